@@ -1,0 +1,28 @@
+#include "app/StartupChecks.h"
+
+#include "app/InfoBox.h"
+#include "app/ProcessValues.h"
+#include "config/IniFile.h"
+
+#include <QFileInfo>
+
+bool CheckSingleInstance(const ProcessValues& values, InfoBox& box,
+                         std::unique_ptr<platform::SingleInstanceToken>& holder) {
+    const IniFile ini(values.programFolder + QStringLiteral("/config.ini"));
+    if (ini.ReadInteger(QStringLiteral("Other"), QStringLiteral("MoreSoft"), 0) != 0) return true;
+    holder = platform::AcquireSingleInstance(values.ApplicationTitle().toStdString());
+    if (!holder) {
+        box.ShowInfo(QStringLiteral("软件已启动，不能重复启动！"));
+        return false;
+    }
+    return true;
+}
+
+bool CheckDataFiles(const ProcessValues& values, InfoBox& box) {
+    // QFileInfo::exists follows symbolic links, so a link counts only if its target exists.
+    for (const QString& name : {QStringLiteral("srvdbcfg.mdb"), QStringLiteral("srvdbcfg.db")}) {
+        if (QFileInfo::exists(values.programFolder + u'/' + name)) return true;
+    }
+    box.ShowInfo(QStringLiteral("映册助手数据库配置文件丢失！"));
+    return false;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/single_instance.h"
+
+#include <QString>
+
+#include <memory>
+
+class InfoBox;
+class ProcessValues;
+
+// The single-instance token stays in `holder` for as long as the caller keeps it: the
+// program keeps it until it ends, so the name stays taken exactly while it runs.
+// MoreSoft (section Other of config.ini) other than 0 skips the check.
+bool CheckSingleInstance(const ProcessValues& values, InfoBox& box,
+                         std::unique_ptr<platform::SingleInstanceToken>& holder);
+
+// The local profile database (srvdbcfg.mdb or srvdbcfg.db) must lie in the program folder.
+bool CheckDataFiles(const ProcessValues& values, InfoBox& box);

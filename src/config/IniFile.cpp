@@ -1,0 +1,92 @@
+#include "config/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include "app/AppError.h"
+#include "config/IniEntries.h"
+#include "config/IniText.h"
+
+namespace {
+
+QByteArray ReadAllOrEmpty(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+[[noreturn]] void ThrowWriteError(const QString& path, const QString& reason) {
+    throw AppError(QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+                   reason);
+}
+
+// The current contents for a rewrite. A file that exists but cannot be read must not be
+// replaced by one holding only the new key.
+QByteArray ReadForRewrite(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) return {};
+    if (!file.open(QIODevice::ReadOnly)) ThrowWriteError(path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) ThrowWriteError(path, file.errorString());
+    return bytes;
+}
+
+void ReplaceFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) ThrowWriteError(path, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        ThrowWriteError(path, reason);
+    }
+    if (!file.commit()) ThrowWriteError(path, file.errorString());
+}
+
+// A line break or NUL inside a name or value would add lines of its own to the file.
+void CheckSingleLine(const QString& path, const QString& text) {
+    for (const QChar c : text) {
+        if (c == u'\r' || c == u'\n' || c == QChar(0)) ThrowWriteError(path, QStringLiteral("line break in a value"));
+    }
+}
+
+}  // namespace
+
+std::optional<int> ParseProfileInteger(const QString& text) {
+    const QString trimmed = text.trimmed();
+    const qsizetype digitsFrom = trimmed.startsWith(u'-') || trimmed.startsWith(u'+') ? 1 : 0;
+    if (trimmed.size() == digitsFrom) return std::nullopt;
+    for (qsizetype i = digitsFrom; i < trimmed.size(); ++i) {
+        if (trimmed[i] < u'0' || trimmed[i] > u'9') return std::nullopt;
+    }
+    bool ok = false;
+    const int value = trimmed.toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+IniFile::IniFile(QString path) : path_(std::move(path)) {}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
+    const IniDocument doc = DecodeIniBytes(ReadAllOrEmpty(path_));
+    return FindIniValue(doc, section, key).value_or(defaultValue);
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const {
+    const IniDocument doc = DecodeIniBytes(ReadAllOrEmpty(path_));
+    const std::optional<QString> text = FindIniValue(doc, section, key);
+    if (!text) return defaultValue;
+    return ParseProfileInteger(*text).value_or(defaultValue);
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value) const {
+    CheckSingleLine(path_, section);
+    CheckSingleLine(path_, key);
+    CheckSingleLine(path_, value);
+    IniDocument doc = DecodeIniBytes(ReadForRewrite(path_));
+    SetIniValue(doc, section, key, value);
+    ReplaceFile(path_, EncodeIniDocument(doc));
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, int value) const {
+    WriteString(section, key, QString::number(value));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// One profile (INI) file, read and written one key at a time like the Windows profile
+// functions: nothing is cached, every call opens the file again. Reading never fails: a
+// missing or unreadable file, section or key gives the default. Every write replaces the file
+// through a temporary file in the same folder, so the old file stays whole if anything fails.
+//
+// Files with a UTF-16LE or UTF-8 byte-order mark are read in that encoding, others in code
+// page 936. A write keeps the encoding unless the new text does not fit the code page; then
+// the file becomes UTF-16LE, as does a new file. Lines that a write does not touch keep their
+// bytes; every line is written with CR LF.
+class IniFile {
+  public:
+    explicit IniFile(QString path);
+
+    const QString& Path() const { return path_; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    // The trimmed text must be a decimal number with an optional sign that fits 32 bits.
+    int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+
+    // Throw AppError when the file cannot be written (or read for a rewrite), or when a name
+    // or the value holds a line break.
+    void WriteString(const QString& section, const QString& key, const QString& value) const;
+    void WriteInteger(const QString& section, const QString& key, int value) const;
+
+  private:
+    QString path_;
+};
+
+// The integer a profile value stands for, or nothing ("12abc", "", "99999999999").
+std::optional<int> ParseProfileInteger(const QString& text);

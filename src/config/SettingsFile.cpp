@@ -1,0 +1,110 @@
+#include "config/SettingsFile.h"
+
+#include <QList>
+
+#include "app/AppError.h"
+#include "config/IniFile.h"
+#include "config/SecretText.h"
+#include "config/SettingsKeys.h"
+
+namespace {
+
+IniFile ConfigFile(const QString& programFolder) { return IniFile(ConfigFilePath(programFolder)); }
+
+void ReadEntry(const IniFile& ini, const SettingKey& entry, ServiceSettings& settings, const LogWriter& log) {
+    const QString section = entry.section.toString();
+    const QString key = entry.key.toString();
+    if (entry.type == SettingType::Integer) {
+        settings.*entry.integerField = ini.ReadInteger(section, key, entry.integerDefault);
+        return;
+    }
+    const QString text = ini.ReadString(section, key, entry.textDefault.toString());
+    settings.*entry.textField = entry.secret ? UnprotectSecret(text, &log, key) : text;
+}
+
+void WriteEntry(const IniFile& ini, const SettingKey& entry, const ServiceSettings& settings) {
+    const QString section = entry.section.toString();
+    const QString key = entry.key.toString();
+    if (entry.type == SettingType::Integer) {
+        ini.WriteInteger(section, key, settings.*entry.integerField);
+        return;
+    }
+    const QString& text = settings.*entry.textField;
+    ini.WriteString(section, key, entry.secret ? ProtectSecret(text) : text);
+}
+
+const SettingKey& ServiceKey(QStringView name) {
+    const SettingKey* entry = FindSettingKey(name);
+    if (!entry || !entry->InServiceSettings()) {
+        throw AppError(QStringLiteral("Not a key of the service settings: ") + name.toString());
+    }
+    return *entry;
+}
+
+const SettingKey& OtherKey(QStringView name) { return *FindSettingKey(name); }
+
+}  // namespace
+
+QString ConfigFilePath(const QString& programFolder) { return programFolder + QStringLiteral("/config.ini"); }
+
+void LoadServiceSettings(const QString& programFolder, ServiceSettings& settings, const LogWriter& log) {
+    const IniFile ini = ConfigFile(programFolder);
+    for (const SettingKey& entry : AllSettingKeys()) {
+        if (entry.InServiceSettings()) ReadEntry(ini, entry, settings, log);
+    }
+}
+
+QString ReadSettingText(const QString& programFolder, QStringView section, QStringView key,
+                        const QString& defaultValue) {
+    return ConfigFile(programFolder).ReadString(section.toString(), key.toString(), defaultValue);
+}
+
+int ReadSettingInteger(const QString& programFolder, QStringView section, QStringView key, int defaultValue) {
+    return ConfigFile(programFolder).ReadInteger(section.toString(), key.toString(), defaultValue);
+}
+
+QString ReadSecret(const QString& programFolder, QStringView section, QStringView key, const LogWriter& log) {
+    return UnprotectSecret(ReadSettingText(programFolder, section, key), &log, key.toString());
+}
+
+void WriteSettingText(const QString& programFolder, QStringView section, QStringView key, const QString& value) {
+    ConfigFile(programFolder).WriteString(section.toString(), key.toString(), value);
+}
+
+void WriteSettingInteger(const QString& programFolder, QStringView section, QStringView key, int value) {
+    ConfigFile(programFolder).WriteInteger(section.toString(), key.toString(), value);
+}
+
+void WriteSecret(const QString& programFolder, QStringView section, QStringView key, const QString& plain) {
+    WriteSettingText(programFolder, section, key, ProtectSecret(plain));
+}
+
+void WriteServiceKeys(const QString& programFolder, const ServiceSettings& settings,
+                      std::initializer_list<QStringView> keys) {
+    QList<const SettingKey*> entries;
+    for (QStringView name : keys) entries.append(&ServiceKey(name));
+    const IniFile ini = ConfigFile(programFolder);
+    for (const SettingKey* entry : entries) WriteEntry(ini, *entry, settings);
+}
+
+void SaveDialogSettings(const QString& programFolder, const ServiceSettings& settings) {
+    const IniFile ini = ConfigFile(programFolder);
+    for (const SettingKey& entry : AllSettingKeys()) {
+        if (entry.savedByDialog) WriteEntry(ini, entry, settings);
+    }
+}
+
+int ReadMoreSoft(const QString& programFolder) {
+    const SettingKey& entry = OtherKey(u"MoreSoft");
+    return ReadSettingInteger(programFolder, entry.section, entry.key, entry.integerDefault);
+}
+
+int ReadSoftId(const QString& programFolder) {
+    const SettingKey& entry = OtherKey(u"Soft_ID");
+    return ReadSettingInteger(programFolder, entry.section, entry.key, entry.integerDefault);
+}
+
+void WriteSoftId(const QString& programFolder, int softId) {
+    const SettingKey& entry = OtherKey(u"Soft_ID");
+    WriteSettingInteger(programFolder, entry.section, entry.key, softId);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <initializer_list>
+
+#include "config/ServiceSettings.h"
+
+class LogWriter;
+
+// config.ini in the program folder: the settings loader and the single-key readers and
+// writers. Every call opens the file, does its work and closes it again. Readers never fail;
+// writers throw AppError when the file cannot be written. Secret keys are written in the
+// protected form and read back as plain text; a plain value found in the file is taken as it is.
+
+QString ConfigFilePath(const QString& programFolder);
+
+// Reads every key of the five transfer sections, in file order and with the table's defaults.
+// A secret that does not open reads as empty and leaves an error record.
+void LoadServiceSettings(const QString& programFolder, ServiceSettings& settings, const LogWriter& log);
+
+QString ReadSettingText(const QString& programFolder, QStringView section, QStringView key,
+                        const QString& defaultValue = {});
+int ReadSettingInteger(const QString& programFolder, QStringView section, QStringView key, int defaultValue);
+QString ReadSecret(const QString& programFolder, QStringView section, QStringView key, const LogWriter& log);
+
+void WriteSettingText(const QString& programFolder, QStringView section, QStringView key, const QString& value);
+void WriteSettingInteger(const QString& programFolder, QStringView section, QStringView key, int value);
+void WriteSecret(const QString& programFolder, QStringView section, QStringView key, const QString& plain);
+
+// Writes the named keys from the service settings with their section, type and protection,
+// one after the other: what the stores learn (tokens, ids). A name that is not a key of the
+// service settings throws AppError before anything is written.
+void WriteServiceKeys(const QString& programFolder, const ServiceSettings& settings,
+                      std::initializer_list<QStringView> keys);
+
+// The storage dialog's save: exactly the keys the user edits there, in file order; the
+// learned keys stay as they are. A failure stops at that key; the keys before it stay written.
+void SaveDialogSettings(const QString& programFolder, const ServiceSettings& settings);
+
+// Section Other.
+int ReadMoreSoft(const QString& programFolder);
+int ReadSoftId(const QString& programFolder);
+void WriteSoftId(const QString& programFolder, int softId);

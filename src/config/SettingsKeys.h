@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QStringView>
+#include <span>
+
+#include "config/ServiceSettings.h"
+
+// The keys of config.ini, in file order, with type, default and where each lives in the
+// service settings. Every reader and writer of the file takes names and defaults from here.
+
+namespace SettingsSection {
+inline constexpr QStringView kMode = u"Mode_Cfg";
+inline constexpr QStringView kPath = u"Path_Cfg";
+inline constexpr QStringView kBaidu = u"Baidu_NetDisk_Cfg";
+inline constexpr QStringView kFtp = u"Ftp_Cfg";
+inline constexpr QStringView kDingtalk = u"Dingtalk_Cfg";
+inline constexpr QStringView kOther = u"Other";
+}  // namespace SettingsSection
+
+enum class SettingType { Integer, Text };
+
+struct SettingKey {
+    QStringView section;
+    QStringView key;
+    SettingType type;
+    int integerDefault;
+    QStringView textDefault;
+    bool secret;         // stored in the protected form
+    bool savedByDialog;  // written when the storage dialog saves; learned values are not
+    // Where the key lives in the service settings; both null for the keys of section Other.
+    int ServiceSettings::*integerField;
+    QString ServiceSettings::*textField;
+
+    bool InServiceSettings() const { return integerField != nullptr || textField != nullptr; }
+};
+
+// Every key, in the order of the file's sections and keys.
+std::span<const SettingKey> AllSettingKeys();
+
+// Key names are unique across the sections; null when the name is not a key of the file.
+const SettingKey* FindSettingKey(QStringView key);

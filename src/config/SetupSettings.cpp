@@ -1,0 +1,46 @@
+#include "config/SetupSettings.h"
+
+#include "config/IniFile.h"
+
+namespace {
+
+void ReadText(const IniFile& ini, QStringView section, QStringView key, QString& value) {
+    value = ini.ReadString(section.toString(), key.toString(), value);
+}
+
+void ReadHostSections(const IniFile& ini, SetupSettings& s) {
+    ReadText(ini, u"Baidu", u"AppId", s.baiduAppId);
+    ReadText(ini, u"Baidu", u"AppKey", s.baiduAppKey);
+    ReadText(ini, u"Baidu", u"SecretKey", s.baiduSecretKey);
+    ReadText(ini, u"Baidu", u"OAuthHost", s.baiduOAuthHost);
+    ReadText(ini, u"Baidu", u"ApiHost", s.baiduApiHost);
+    ReadText(ini, u"Baidu", u"UploadHost", s.baiduUploadHost);
+    ReadText(ini, u"Baidu", u"DownloadUserAgent", s.baiduDownloadUserAgent);
+    ReadText(ini, u"Dingtalk", u"ApiHost", s.dingtalkApiHost);
+    ReadText(ini, u"Dingtalk", u"LegacyApiHost", s.dingtalkLegacyApiHost);
+}
+
+void ReadSiteSection(const IniFile& ini, SetupSettings& s) {
+    ReadText(ini, u"Site", u"WebAddress", s.webAddress);
+    ReadText(ini, u"Site", u"CopyrightLabel", s.copyrightLabel);
+    ReadText(ini, u"Site", u"CopyrightLine", s.copyrightLine);
+    ReadText(ini, u"Site", u"Phone", s.phone);
+    ReadText(ini, u"Site", u"QQ", s.qq);
+    ReadText(ini, u"Site", u"QQHost", s.qqHost);
+}
+
+}  // namespace
+
+SetupSettings LoadSetupSettings(const QString& programFolder) {
+    const IniFile ini(programFolder + QStringLiteral("/setup.ini"));
+    SetupSettings s;
+    ReadText(ini, u"Db", u"OdbcDriver", s.odbcDriver);
+    ReadText(ini, u"Http", u"UserAgent", s.userAgent);
+    ReadText(ini, u"Http", u"CaBundle", s.caBundle);
+    ReadHostSections(ini, s);
+    ReadSiteSection(ini, s);
+    ReadText(ini, u"Update", u"PublicKey", s.updatePublicKey);
+    s.ftpPartPauseMs = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("PartPauseMs"), s.ftpPartPauseMs);
+    ReadText(ini, u"Time", u"NtpServer", s.ntpServer);
+    return s;
+}

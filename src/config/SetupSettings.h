@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+// Values left to the installation: setup.ini beside the executable, read once at start,
+// never written by the program. Absent keys keep these built-in defaults.
+struct SetupSettings {
+    // [Db]
+#ifdef _WIN32
+    QString odbcDriver = QStringLiteral("SQL Server");
+#else
+    QString odbcDriver = QStringLiteral("FreeTDS");
+#endif
+    // [Http]
+    QString userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64)");
+    QString caBundle;  // PEM file of extra trusted certificates
+    // [Baidu]
+    QString baiduAppId;
+    QString baiduAppKey;
+    QString baiduSecretKey;
+    QString baiduOAuthHost = QStringLiteral("openapi.baidu.com");
+    QString baiduApiHost = QStringLiteral("pan.baidu.com");
+    QString baiduUploadHost = QStringLiteral("d.pcs.baidu.com");
+    QString baiduDownloadUserAgent = QStringLiteral("pan.baidu.com");
+    // [Dingtalk]
+    QString dingtalkApiHost = QStringLiteral("api.dingtalk.com");
+    QString dingtalkLegacyApiHost = QStringLiteral("oapi.dingtalk.com");
+    // [Site]
+    QString webAddress;
+    QString copyrightLabel;
+    QString copyrightLine;
+    QString phone;
+    QString qq;
+    QString qqHost;
+    // [Update]
+    QString updatePublicKey;  // Ed25519 key that signs upgrader releases
+    // [Ftp]
+    int ftpPartPauseMs = 100;
+    // [Time]
+    QString ntpServer = QStringLiteral("ntp.aliyun.com");
+};
+
+// Reads programFolder + "/setup.ini"; a missing file or key keeps the default.
+SetupSettings LoadSetupSettings(const QString& programFolder);

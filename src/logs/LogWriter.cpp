@@ -1,0 +1,53 @@
+#include "logs/LogWriter.h"
+
+#include "app/DateText.h"
+
+#include <QDir>
+#include <QFile>
+
+LogWriter::LogWriter(QString programFolder, NowFunction now)
+    : programFolder_(std::move(programFolder)), now_(std::move(now)) {}
+
+QDateTime LogWriter::Now() const { return now_ ? now_() : QDateTime::currentDateTime(); }
+
+QString LogWriter::ErrorRecord(const QDateTime& at, int a, int accountSetId, int c, const QString& locationCode,
+                               const QString& message) {
+    return u'[' + DateText::DateTime(at) + QStringLiteral("] [") + locationCode + QStringLiteral("] [") +
+           QString::number(a) + u'_' + QString::number(accountSetId) + u'_' + QString::number(c) +
+           QStringLiteral("] ") + message + QStringLiteral("\r\n");
+}
+
+void LogWriter::WriteTextLog(const QString& record, const QString& folderName) const noexcept {
+    try {
+        Append(folderName, record);
+    } catch (...) {
+        // A log record that cannot be written is lost; the caller goes on.
+    }
+}
+
+void LogWriter::WriteErrorLog(int a, int accountSetId, int c, const QString& locationCode,
+                              const QString& message) const noexcept {
+    try {
+        Append(QStringLiteral("ErrorLog"), ErrorRecord(Now(), a, accountSetId, c, locationCode, message));
+    } catch (...) {
+    }
+}
+
+void LogWriter::Append(const QString& folderName, const QString& record) const {
+    // Over-long records are cut rather than dropped: the start says what happened.
+    const QString text = record.size() > kMaxUnits ? record.left(kMaxUnits) : record;
+    const QString folder = QDir::cleanPath(programFolder_ + u'/' + folderName);
+    if (!QDir().mkpath(folder)) return;
+    const QString path = folder + u'/' + DateText::Date(Now().date()) + QStringLiteral(".txt");
+    if (path.size() > kMaxUnits) return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + text.size() * 2);
+    for (const QChar ch : text) {
+        const char16_t unit = ch.unicode();
+        bytes.append(static_cast<char>(unit & 0xFF));
+        bytes.append(static_cast<char>(unit >> 8));
+    }
+    file.write(bytes);
+}

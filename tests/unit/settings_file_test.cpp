@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include "app/AppError.h"
+#include "config/IniFile.h"
+#include "config/SecretText.h"
+#include "config/SettingsFile.h"
+#include "config/SettingsKeys.h"
+#include "config/SetupSettings.h"
+#include "logs/LogWriter.h"
+#include "support/QtPrinters.h"
+
+namespace {
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The value a key has in the settings, as text, whatever its type.
+QString FieldText(const ServiceSettings& s, const SettingKey& k) {
+    return k.type == SettingType::Integer ? QString::number(s.*k.integerField) : s.*k.textField;
+}
+
+// A distinct value per key: its position in the table, for texts with a Chinese word.
+QString SampleValue(const SettingKey& k, int position) {
+    return k.type == SettingType::Integer ? QString::number(100 + position)
+                                          : S("值") + QString::number(position) + k.key.toString();
+}
+
+void SetField(ServiceSettings& s, const SettingKey& k, const QString& text) {
+    if (k.type == SettingType::Integer)
+        s.*k.integerField = text.toInt();
+    else
+        s.*k.textField = text;
+}
+
+class SettingsFileTest : public ::testing::Test {
+  protected:
+    QString Folder() const { return dir_.path(); }
+    IniFile Ini() const { return IniFile(ConfigFilePath(Folder())); }
+    bool HasErrorLog() const { return QFile::exists(dir_.filePath(QStringLiteral("ErrorLog"))); }
+    // A file the settings writers made is UTF-16LE with its mark.
+    QString FileText() const {
+        QStringDecoder utf16(QStringConverter::Utf16LE);
+        return utf16.decode(ReadAll(ConfigFilePath(Folder())));
+    }
+
+    QTemporaryDir dir_;
+    LogWriter log_{dir_.path()};
+};
+
+TEST_F(SettingsFileTest, TableDefaultsAreTheServiceSettingsDefaults) {
+    const ServiceSettings fresh;
+    for (const SettingKey& k : AllSettingKeys()) {
+        if (!k.InServiceSettings()) continue;
+        const QString tableDefault =
+            k.type == SettingType::Integer ? QString::number(k.integerDefault) : k.textDefault.toString();
+        EXPECT_EQ(FieldText(fresh, k), tableDefault) << k.key.toString().toStdString();
+    }
+}
+
+TEST_F(SettingsFileTest, LoaderGivesEveryDefaultForAMissingOrEmptyFile) {
+    for (bool createEmpty : {false, true}) {
+        if (createEmpty) QFile(ConfigFilePath(Folder())).open(QIODevice::WriteOnly);
+        ServiceSettings loaded;
+        for (const SettingKey& k : AllSettingKeys()) {
+            if (k.InServiceSettings()) SetField(loaded, k, QStringLiteral("7"));  // anything but the default
+        }
+        LoadServiceSettings(Folder(), loaded, log_);
+        const ServiceSettings fresh;
+        for (const SettingKey& k : AllSettingKeys()) {
+            if (k.InServiceSettings()) {
+                EXPECT_EQ(FieldText(loaded, k), FieldText(fresh, k)) << k.key.toString().toStdString();
+            }
+        }
+        EXPECT_TRUE(loaded.IsBackup());
+        EXPECT_EQ(loaded.F_port, 21);
+    }
+}
+
+TEST_F(SettingsFileTest, LoaderReadsEveryKeyOfTheFiveSections) {
+    int position = 0;
+    for (const SettingKey& k : AllSettingKeys()) {
+        Ini().WriteString(k.section.toString(), k.key.toString(), SampleValue(k, position++));
+    }
+    ServiceSettings loaded;
+    LoadServiceSettings(Folder(), loaded, log_);
+    position = 0;
+    for (const SettingKey& k : AllSettingKeys()) {
+        const QString expected = SampleValue(k, position++);
+        if (k.InServiceSettings()) {
+            EXPECT_EQ(FieldText(loaded, k), expected) << k.key.toString().toStdString();
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, PortWithLettersOrMissingReads21) {
+    Ini().WriteString(QStringLiteral("Ftp_Cfg"), QStringLiteral("F_port"), QStringLiteral("F_port"));
+    ServiceSettings loaded;
+    loaded.F_port = 0;
+    LoadServiceSettings(Folder(), loaded, log_);
+    EXPECT_EQ(loaded.F_port, 21);
+}
+
+TEST_F(SettingsFileTest, DialogSaveWritesItsKeysProtectedAndKeepsLearnedTokens) {
+    ServiceSettings learned;
+    learned.B_N_access_token = QStringLiteral("baidu-access");
+    learned.B_N_expires_in = 2592000;
+    learned.D_access_token = QStringLiteral("ding-access");
+    learned.D_spaceid = QStringLiteral("space-1");
+    learned.D_folderuid = QStringLiteral("folder-uuid");
+    WriteServiceKeys(Folder(), learned,
+                     {u"B_N_access_token", u"B_N_expires_in", u"D_access_token", u"D_spaceid", u"D_folderuid"});
+
+    ServiceSettings edited;
+    edited.M_flag0 = 0;
+    edited.M_flag1 = 1;
+    edited.Restore_path = S("D:\\图文\\恢复\\");
+    edited.F_flag = 1;
+    edited.F_port = 2121;
+    edited.F_password = S("ftp密码");
+    edited.B_N_code = QStringLiteral("auth-code");
+    edited.D_clientsecret = QStringLiteral("client-secret");
+    edited.D_access_token = QStringLiteral("must not be written by the dialog");
+    SaveDialogSettings(Folder(), edited);
+
+    const QString text = FileText();
+    EXPECT_TRUE(text.contains(S("Restore_path=D:\\图文\\恢复\\")));
+    for (const char* plain : {"ftp密码", "auth-code", "client-secret", "baidu-access", "ding-access"}) {
+        EXPECT_FALSE(text.contains(S(plain))) << plain;
+    }
+    ServiceSettings loaded;
+    LoadServiceSettings(Folder(), loaded, log_);
+    EXPECT_EQ(loaded.M_flag0, 0);
+    EXPECT_EQ(loaded.M_flag1, 1);
+    EXPECT_EQ(loaded.Restore_path, S("D:\\图文\\恢复\\"));
+    EXPECT_EQ(loaded.F_port, 2121);
+    EXPECT_EQ(loaded.F_password, S("ftp密码"));
+    EXPECT_EQ(loaded.B_N_code, QStringLiteral("auth-code"));
+    EXPECT_EQ(loaded.D_clientsecret, QStringLiteral("client-secret"));
+    EXPECT_EQ(loaded.B_N_access_token, QStringLiteral("baidu-access"));
+    EXPECT_EQ(loaded.B_N_expires_in, 2592000);
+    EXPECT_EQ(loaded.D_access_token, QStringLiteral("ding-access"));
+    EXPECT_EQ(loaded.D_spaceid, QStringLiteral("space-1"));
+    EXPECT_EQ(loaded.D_folderuid, QStringLiteral("folder-uuid"));
+    EXPECT_FALSE(HasErrorLog());
+}
+
+TEST_F(SettingsFileTest, PlainSecretWrittenByHandIsReadAsItIs) {
+    Ini().WriteString(QStringLiteral("Ftp_Cfg"), QStringLiteral("F_password"), QStringLiteral("typed"));
+    ServiceSettings loaded;
+    LoadServiceSettings(Folder(), loaded, log_);
+    EXPECT_EQ(loaded.F_password, QStringLiteral("typed"));
+    EXPECT_EQ(ReadSecret(Folder(), SettingsSection::kFtp, u"F_password", log_), QStringLiteral("typed"));
+}
+
+TEST_F(SettingsFileTest, SingleKeyWritersAndReaders) {
+    WriteSecret(Folder(), SettingsSection::kDingtalk, u"D_access_token", QStringLiteral("tok"));
+    EXPECT_TRUE(IsProtectedSecret(ReadSettingText(Folder(), SettingsSection::kDingtalk, u"D_access_token")));
+    EXPECT_EQ(ReadSecret(Folder(), SettingsSection::kDingtalk, u"D_access_token", log_), QStringLiteral("tok"));
+
+    WriteSettingText(Folder(), SettingsSection::kDingtalk, u"D_useruid", QStringLiteral("uid"));
+    WriteSettingInteger(Folder(), SettingsSection::kDingtalk, u"D_expires_in", 7200);
+    EXPECT_EQ(ReadSettingText(Folder(), SettingsSection::kDingtalk, u"D_useruid"), QStringLiteral("uid"));
+    EXPECT_EQ(ReadSettingInteger(Folder(), SettingsSection::kDingtalk, u"D_expires_in", 0), 7200);
+
+    EXPECT_THROW(WriteServiceKeys(Folder(), ServiceSettings{}, {u"D_useruid", u"MoreSoft"}), AppError);
+    EXPECT_EQ(ReadSettingText(Folder(), SettingsSection::kDingtalk, u"D_useruid"), QStringLiteral("uid"));
+}
+
+TEST_F(SettingsFileTest, OtherSectionSwitches) {
+    EXPECT_EQ(ReadMoreSoft(Folder()), 0);
+    EXPECT_EQ(ReadSoftId(Folder()), -1);
+    WriteSoftId(Folder(), 51);
+    Ini().WriteString(QStringLiteral("Other"), QStringLiteral("MoreSoft"), QStringLiteral("1"));
+    EXPECT_EQ(ReadSoftId(Folder()), 51);
+    EXPECT_EQ(ReadMoreSoft(Folder()), 1);
+}
+
+TEST_F(SettingsFileTest, WriteIntoAnUnusableFolderThrows) {
+    QFile(dir_.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly);
+    EXPECT_THROW(SaveDialogSettings(dir_.filePath(QStringLiteral("file")), ServiceSettings{}), AppError);
+}
+
+TEST(SetupSettings, MissingFileKeepsTheBuiltInDefaults) {
+    QTemporaryDir dir;
+    const SetupSettings loaded = LoadSetupSettings(dir.path());
+    const SetupSettings defaults;
+    EXPECT_EQ(loaded.odbcDriver, defaults.odbcDriver);
+    EXPECT_EQ(loaded.baiduOAuthHost, QStringLiteral("openapi.baidu.com"));
+    EXPECT_EQ(loaded.dingtalkLegacyApiHost, QStringLiteral("oapi.dingtalk.com"));
+    EXPECT_EQ(loaded.ftpPartPauseMs, 100);
+    EXPECT_EQ(loaded.ntpServer, QStringLiteral("ntp.aliyun.com"));
+    EXPECT_EQ(loaded.webAddress, QString());
+}
+
+TEST(SetupSettings, EveryKeyOverridesItsDefault) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("setup.ini")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "\xEF\xBB\xBF"
+        "[Db]\nOdbcDriver=PostgreSQL Unicode\n"
+        "[Http]\nUserAgent=ua\nCaBundle=/tmp/ca.pem\n"
+        "[Baidu]\nAppId=1\nAppKey=ak\nSecretKey=sk\nOAuthHost=127.0.0.1:8443\nApiHost=127.0.0.1:8444\n"
+        "UploadHost=127.0.0.1:8445\nDownloadUserAgent=dl\n"
+        "[Dingtalk]\nApiHost=127.0.0.1:9443\nLegacyApiHost=127.0.0.1:9444\n"
+        "[Site]\nWebAddress=https://127.0.0.1:7443\nCopyrightLabel=\xE7\x89\x88\xE6\x9D\x83\nCopyrightLine=line\n"
+        "Phone=123\nQQ=456\nQQHost=qq.example\n"
+        "[Update]\nPublicKey=pk\n[Ftp]\nPartPauseMs=0\n[Time]\nNtpServer=127.0.0.1:1123\n");
+    file.close();
+    const SetupSettings s = LoadSetupSettings(dir.path());
+    const std::pair<QString, const char*> expected[] = {
+        {s.odbcDriver, "PostgreSQL Unicode"},
+        {s.userAgent, "ua"},
+        {s.caBundle, "/tmp/ca.pem"},
+        {s.baiduAppId, "1"},
+        {s.baiduAppKey, "ak"},
+        {s.baiduSecretKey, "sk"},
+        {s.baiduOAuthHost, "127.0.0.1:8443"},
+        {s.baiduApiHost, "127.0.0.1:8444"},
+        {s.baiduUploadHost, "127.0.0.1:8445"},
+        {s.baiduDownloadUserAgent, "dl"},
+        {s.dingtalkApiHost, "127.0.0.1:9443"},
+        {s.dingtalkLegacyApiHost, "127.0.0.1:9444"},
+        {s.webAddress, "https://127.0.0.1:7443"},
+        {s.copyrightLabel, "版权"},
+        {s.copyrightLine, "line"},
+        {s.phone, "123"},
+        {s.qq, "456"},
+        {s.qqHost, "qq.example"},
+        {s.updatePublicKey, "pk"},
+        {s.ntpServer, "127.0.0.1:1123"},
+    };
+    for (const auto& [value, text] : expected) EXPECT_EQ(value, S(text));
+    EXPECT_EQ(s.ftpPartPauseMs, 0);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "app/InfoBox.h"
+#include "app/ProcessValues.h"
+#include "app/StartupChecks.h"
+#include "config/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+struct RecordingBox : InfoBox {
+    QStringList shown;
+    void ShowInfo(const QString& text) override { shown << text; }
+    bool AskYesNo(const QString& text) override {
+        shown << text;
+        return true;
+    }
+};
+
+void Touch(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+}  // namespace
+
+TEST(CheckSingleInstance, SecondCopyIsRefusedUntilTheFirstEnds) {
+    QTemporaryDir dir;
+    ProcessValues values;
+    values.programFolder = dir.path();
+    RecordingBox box;
+    std::unique_ptr<platform::SingleInstanceToken> first, second;
+    ASSERT_TRUE(CheckSingleInstance(values, box, first));
+    EXPECT_FALSE(CheckSingleInstance(values, box, second));
+    EXPECT_EQ(box.shown, QStringList{QStringLiteral("软件已启动，不能重复启动！")});
+    first.reset();
+    EXPECT_TRUE(CheckSingleInstance(values, box, second));
+    EXPECT_EQ(box.shown.size(), 1);
+}
+
+TEST(CheckSingleInstance, MoreSoftSkipsTheCheck) {
+    QTemporaryDir dir;
+    ProcessValues values;
+    values.programFolder = dir.path();
+    IniFile(dir.path() + QStringLiteral("/config.ini")).WriteInteger(QStringLiteral("Other"), QStringLiteral("MoreSoft"), 1);
+    RecordingBox box;
+    std::unique_ptr<platform::SingleInstanceToken> first, second;
+    EXPECT_TRUE(CheckSingleInstance(values, box, first));
+    EXPECT_TRUE(CheckSingleInstance(values, box, second));
+    EXPECT_TRUE(box.shown.isEmpty());
+}
+
+TEST(CheckDataFiles, EitherProfileFileOrALiveLinkPasses) {
+    struct Case {
+        const char* name;
+        QStringList files;
+        bool danglingLink;
+        bool pass;
+    };
+    const Case cases[] = {
+        {"none", {}, false, false},
+        {"db", {QStringLiteral("srvdbcfg.db")}, false, true},
+        {"mdb only", {QStringLiteral("srvdbcfg.mdb")}, false, true},
+        {"dangling link", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        ProcessValues values;
+        values.programFolder = dir.path();
+        for (const QString& f : c.files) Touch(dir.path() + u'/' + f);
+        if (c.danglingLink) QFile::link(dir.path() + QStringLiteral("/gone.db"), dir.path() + QStringLiteral("/srvdbcfg.db"));
+        RecordingBox box;
+        EXPECT_EQ(CheckDataFiles(values, box), c.pass) << c.name;
+        EXPECT_EQ(box.shown.isEmpty(), c.pass) << c.name;
+        if (!c.pass) {
+            EXPECT_EQ(box.shown.value(0), QStringLiteral("映册助手数据库配置文件丢失！")) << c.name;
+        }
+    }
+}
