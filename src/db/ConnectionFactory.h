@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Turns a connection definition into an open QSqlDatabase registered under connectionName on
+// the calling thread:
+//   DriverID=SQLite  QSQLITE on the file named by Database (an existing file only: the
+//                    program never creates a database file)
+//   DriverID=MSSQL   QODBC through odbcDriver, login from Server, Database, User_Name,
+//                    Password; OSAuthent=true asks for a Windows login where there is one
+// Throws AppError with the driver's message; nothing stays registered then.
+QSqlDatabase OpenDefinitionConnection(const QStringList& params, const QString& odbcDriver,
+                                      const QString& connectionName);
+
+// Closes and unregisters a connection made by OpenDefinitionConnection.
+void DropConnection(const QString& connectionName);
+
+// Whether a connection given back to the pool may be handed out again: open, and not known
+// by its ODBC driver to be dead. Costs no round trip to the server.
+bool IsConnectionUsable(const QString& connectionName);

@@ -1,0 +1,18 @@
+#include "db/DirectConnection.h"
+
+#include <atomic>
+
+#include "db/ConnectionFactory.h"
+
+namespace {
+std::atomic<quint64> nextDirectNumber{1};
+}
+
+DirectConnection::DirectConnection(const QStringList& params, const QString& odbcDriver)
+    : connectionName_(QStringLiteral("yingce_direct_") + QString::number(nextDirectNumber.fetch_add(1))) {
+    OpenDefinitionConnection(params, odbcDriver, connectionName_);
+}
+
+DirectConnection::~DirectConnection() { DropConnection(connectionName_); }
+
+QSqlDatabase DirectConnection::Database() const { return QSqlDatabase::database(connectionName_, false); }

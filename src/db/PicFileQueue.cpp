@@ -1,0 +1,165 @@
+#include "db/PicFileQueue.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "app/AppError.h"
+#include "app/DateText.h"
+#include "db/ConnectionManager.h"
+#include "db/DbErrorText.h"
+#include "logs/LocationCodes.h"
+#include "logs/LogWriter.h"
+
+namespace {
+
+const QString kStopMarker = QStringLiteral("自定义异常处理");
+constexpr int kMaxAttempts = 4;
+
+QSqlQuery Run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        for (const QVariant& value : values) query.addBindValue(value);
+        ok = ok && query.exec();
+    }
+    if (!ok) throw AppError(DbErrorText(query.lastError()));
+    return query;
+}
+
+// State, date and count columns of the direction.
+struct Columns {
+    QString state, date, times;
+};
+
+Columns ColumnsOf(bool backup) {
+    if (backup) return {QStringLiteral("snd_state"), QStringLiteral("snd_date"), QStringLiteral("snd_times")};
+    return {QStringLiteral("rcv_state"), QStringLiteral("rcv_date"), QStringLiteral("rcv_times")};
+}
+
+QString FinalFailureSql(const Columns& c, const QString& now, const QString& id) {
+    return QStringLiteral("update aa_picfile set ") + c.state + QStringLiteral("=2,") + c.date + QStringLiteral("='") +
+           now + QStringLiteral("',") + c.times + QStringLiteral("=4 where picfileid=") + id;
+}
+
+void RecordSuccess(const QSqlDatabase& db, const OutcomeTarget& target, const QString& now, const QString& id) {
+    if (target.backup) {
+        // The remote id comes from the store: it reaches the server as a parameter only.
+        const QString remoteId = target.newRemoteId.isNull() ? QStringLiteral("") : target.newRemoteId;
+        Run(db,
+            QStringLiteral("update aa_picfile set snd_state=1,snd_b_n_fs_id=?,snd_date='") + now +
+                QStringLiteral("',snd_times=snd_times+1 where picfileid=") + id,
+            {remoteId});
+        return;
+    }
+    Run(db, QStringLiteral("update aa_picfile set rcv_state=1,rcv_date='") + now +
+                QStringLiteral("',rcv_times=rcv_times+1 where picfileid=") + id);
+}
+
+void RecordFailure(const QSqlDatabase& db, const Columns& c, const QString& now, const QString& id) {
+    int times = 0;
+    {
+        QSqlQuery count =
+            Run(db, QStringLiteral("select ") + c.times + QStringLiteral(" from aa_picfile where picfileid=") + id);
+        if (count.next()) times = count.value(0).toInt();
+    }
+    if (times >= kMaxAttempts) {
+        Run(db, FinalFailureSql(c, now, id));
+    } else {
+        Run(db, QStringLiteral("update aa_picfile set ") + c.times + u'=' + c.times +
+                    QStringLiteral("+1 where picfileid=") + id);
+    }
+}
+
+void RunOutcome(const QSqlDatabase& db, Outcome outcome, const OutcomeTarget& target) {
+    const QString now = DateText::Now();
+    const QString id = QString::number(target.picfileid);
+    const Columns columns = ColumnsOf(target.backup);
+    switch (outcome) {
+        case Outcome::Success:
+            RecordSuccess(db, target, now, id);
+            break;
+        case Outcome::Failure:
+            RecordFailure(db, columns, now, id);
+            break;
+        case Outcome::FinalFailure:
+            Run(db, FinalFailureSql(columns, now, id));
+            break;
+        case Outcome::None:
+            break;
+    }
+}
+
+// Runs work in one transaction: committed when it returns, rolled back when it throws.
+template <typename Work>
+void InTransaction(const QSqlDatabase& db, Work work) {
+    QSqlDatabase handle = db;
+    if (!handle.transaction()) throw AppError(DbErrorText(handle.lastError()));
+    try {
+        work();
+        if (!handle.commit()) throw AppError(DbErrorText(handle.lastError()));
+    } catch (...) {
+        handle.rollback();
+        throw;
+    }
+}
+
+}  // namespace
+
+QString PendingRowSelectSql(bool backup, bool sqlServer) {
+    const QString columns = backup ? QStringLiteral("filename,username,picfileid")
+                                   : QStringLiteral("filename,username,picfileid,snd_b_n_fs_id");
+    const QString condition =
+        backup ? QStringLiteral("snd_state=0 and snd_times<4") : QStringLiteral("rcv_state=0 and rcv_times<4");
+    const QString rest =
+        columns + QStringLiteral(" from aa_picfile where ") + condition + QStringLiteral(" order by picfileid asc");
+    if (sqlServer) return QStringLiteral("select top 1 ") + rest;
+    return QStringLiteral("select ") + rest + QStringLiteral(" limit 1");
+}
+
+std::optional<PendingRow> SelectPendingRow(const QSqlDatabase& db, bool backup) {
+    QSqlQuery query = Run(db, PendingRowSelectSql(backup, DbmsKindOf(db) == DbmsKind::SqlServer));
+    if (!query.next()) return std::nullopt;
+    PendingRow row;
+    row.filename = query.value(0).toString();
+    row.username = query.value(1).toString();
+    row.picfileid = query.value(2).toInt();
+    if (!backup) row.snd_b_n_fs_id = query.value(3).toString();
+    return row;
+}
+
+void RecordOutcome(ConnectionManager& manager, const LogWriter& log, Outcome outcome, const OutcomeTarget& target) {
+    if (outcome == Outcome::None) return;
+    try {
+        PooledConnection connection(manager, target.definitionName);
+        const QSqlDatabase db = connection.Database();
+        InTransaction(db, [&] { RunOutcome(db, outcome, target); });
+    } catch (const std::exception& e) {
+        log.WriteErrorLog(0, target.accountSetId, -1, LocationCode::kRecordOutcome, ErrorText(e));
+    } catch (...) {
+        log.WriteErrorLog(0, target.accountSetId, -1, LocationCode::kRecordOutcome, QString());
+    }
+}
+
+QString ResetRows(ConnectionManager& manager, const QString& definitionName, bool backup, bool failedOnly) {
+    const Columns c = ColumnsOf(backup);
+    QString condition = QStringLiteral("1=1");
+    if (failedOnly) {
+        condition += QStringLiteral(" and (") + c.state + QStringLiteral("=2 or ") + c.times + QStringLiteral("=4)");
+    }
+    const QString sql = QStringLiteral("update aa_picfile set ") + c.state + QStringLiteral("=0,") + c.date +
+                        QStringLiteral("=NULL,") + c.times + QStringLiteral("=0 where ") + condition;
+    try {
+        PooledConnection connection(manager, definitionName);
+        const QSqlDatabase db = connection.Database();
+        InTransaction(db, [&] { Run(db, sql); });
+        return QStringLiteral("重置成功！");
+    } catch (const std::exception& e) {
+        const QString message = ErrorText(e);
+        if (message == kStopMarker) return QStringLiteral("重置失败！");
+        return QStringLiteral("重置失败！详细信息：") + message;
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+class ConnectionManager;
+class LogWriter;
+
+// One pending row of aa_picfile.
+struct PendingRow {
+    qint32 picfileid = -1;
+    QString filename;
+    QString username;
+    QString snd_b_n_fs_id;  // restore selection only
+};
+
+enum class Outcome { None = -1, Success = 1, Failure = 2, FinalFailure = 3 };
+
+// The pending-row selection text for the engine and direction.
+QString PendingRowSelectSql(bool backup, bool sqlServer);
+
+// Selects the oldest pending row on an open account-set connection. Throws AppError.
+std::optional<PendingRow> SelectPendingRow(const QSqlDatabase& db, bool backup);
+
+// What RecordOutcome needs to know about the row being finished.
+struct OutcomeTarget {
+    QString definitionName;  // connection-definition prefix + account-set id
+    qint32 accountSetId = 0;
+    qint32 picfileid = -1;
+    bool backup = true;
+    QString newRemoteId;     // backup success only
+};
+
+// Writes the outcome in one transaction on a connection of its own. Never throws: an error
+// is written to the error log as F_10000 and the row keeps its previous values.
+void RecordOutcome(ConnectionManager& manager, const LogWriter& log, Outcome outcome, const OutcomeTarget& target);
+
+// Resets one account set's rows in one transaction; returns "重置成功！" or the failure text.
+QString ResetRows(ConnectionManager& manager, const QString& definitionName, bool backup, bool failedOnly);

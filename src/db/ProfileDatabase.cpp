@@ -1,0 +1,63 @@
+#include "db/ProfileDatabase.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include "app/AppError.h"
+#include "config/SecretText.h"
+#include "db/ConnectionManager.h"
+#include "db/DbErrorText.h"
+
+namespace {
+
+QSqlQuery Run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    for (const QVariant& value : values) query.addBindValue(value);
+    ok = ok && query.exec();
+    if (!ok) throw AppError(DbErrorText(query.lastError()));
+    return query;
+}
+
+// A null text would be stored as NULL; the row keeps empty texts instead.
+QVariant Text(const QString& text) { return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text); }
+
+QString Field(const QSqlQuery& query, const QString& name) {
+    const int index = query.record().indexOf(name);
+    if (index < 0) throw AppError(QStringLiteral("DBConfig: Field '%1' not found").arg(name));
+    return query.value(index).toString();
+}
+
+}  // namespace
+
+std::optional<SavedConnection> ReadSavedConnection(ConnectionManager& pool, const QString& definitionName,
+                                                   const LogWriter& log) {
+    PooledConnection connection(pool, definitionName);
+    QSqlQuery query = Run(connection.Database(), QStringLiteral("select * from DBConfig"));
+    if (!query.next()) return std::nullopt;
+    SavedConnection saved;
+    saved.server = Field(query, QStringLiteral("Srv"));
+    saved.database = Field(query, QStringLiteral("DB"));
+    saved.user = Field(query, QStringLiteral("User"));
+    saved.password = UnprotectSecret(Field(query, QStringLiteral("PWD")), &log, QStringLiteral("DBConfig.PWD"));
+    return saved;
+}
+
+void SaveConnection(ConnectionManager& pool, const QString& definitionName, const SavedConnection& saved) {
+    const QString protectedPassword = ProtectSecret(saved.password);
+    PooledConnection connection(pool, definitionName);
+    const QSqlDatabase db = connection.Database();
+    const QVariantList values{Text(saved.server), Text(saved.database), Text(saved.user), Text(protectedPassword)};
+    // "The first row" is the first one "select * from DBConfig" returns: SQLite's table order.
+    QSqlQuery first = Run(db, QStringLiteral("select rowid from DBConfig limit 1"));
+    if (!first.next()) {
+        Run(db, QStringLiteral("insert into DBConfig (Srv,DB,\"User\",PWD) values (?,?,?,?)"), values);
+        return;
+    }
+    const QVariant rowId = first.value(0);
+    first.finish();
+    Run(db, QStringLiteral("update DBConfig set Srv=?,DB=?,\"User\"=?,PWD=? where rowid=?"),
+        values + QVariantList{rowId});
+}
