@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+"""A real FTP server (pyftpdlib) on a free loopback port for the integration tests.
+
+Prints the port on the first line of stdout (and writes it to --port-file when given),
+then serves until it is terminated. Every command and reply is logged to stderr, so a
+test can count logins and see what reached the server.
+
+Variants, chosen by flags, imitate servers met in the field:
+  --no-utf8              FEAT without UTF8; the control connection and listings use GBK
+                         (a Chinese Windows server with the system code page)
+  --empty-550            an empty folder's listing is answered "550 Directory not found."
+  --drop-appe-after N    after N bytes of an APPE data transfer, reset both connections
+  --refuse-appe          APPE is answered "550 Permission denied."
+  --max-list N           listings hold at most N names and end with
+                         "226 Output truncated to N matches"
+"""
+
+import argparse
+import logging
+import os
+import shutil
+import signal
+import socket
+import struct
+import sys
+import tempfile
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import asynchat  # the module pyftpdlib itself pushes replies with
+from pyftpdlib.servers import FTPServer
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", help="folder served as the login folder (default: a new temporary one)")
+    parser.add_argument("--user", default="tester")
+    parser.add_argument("--password", default="secret")
+    parser.add_argument("--port-file", help="also write the port to this file")
+    parser.add_argument("--no-utf8", action="store_true")
+    parser.add_argument("--empty-550", action="store_true")
+    parser.add_argument("--drop-appe-after", type=int, default=None, metavar="N")
+    parser.add_argument("--refuse-appe", action="store_true")
+    parser.add_argument("--max-list", type=int, default=None, metavar="N")
+    return parser.parse_args()
+
+
+def reset_socket(channel):
+    """Closes a channel with a TCP reset, like a server that crashed or a cut line."""
+    try:
+        channel.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    except OSError:
+        pass
+    channel.close()
+
+
+def make_dtp_handler(args):
+    class TestDTPHandler(DTPHandler):
+        """Data connection that can cut an APPE short and mark truncated listings."""
+
+        def handle_read(self):
+            limit = args.drop_appe_after
+            if limit is None or self.cmd != "APPE":
+                return DTPHandler.handle_read(self)
+            try:
+                chunk = self.recv(self.ac_in_buffer_size)
+            except OSError:
+                return self.handle_error()
+            keep = chunk[: max(0, limit - self.tot_bytes_received)]
+            self.tot_bytes_received += len(keep)
+            if keep:
+                self.file_obj.write(keep)
+                self.file_obj.flush()
+            if len(keep) < len(chunk) or (chunk and self.tot_bytes_received >= limit):
+                self._resp = ()
+                control = self.cmd_channel
+                reset_socket(self)
+                reset_socket(control)
+            elif not chunk:
+                self.transfer_finished = True
+
+        handle_read_event = handle_read
+
+        def close(self):
+            note = getattr(self.cmd_channel, "truncated_note", None)
+            if note and self._resp and self._resp[0].startswith("226"):
+                self._resp = (note, self._resp[1])
+                self.cmd_channel.truncated_note = None
+            DTPHandler.close(self)
+
+    return TestDTPHandler
+
+
+def make_handler(args):
+    encoding = "gbk" if args.no_utf8 else "utf8"
+
+    class TestFTPHandler(FTPHandler):
+        dtp_handler = make_dtp_handler(args)
+        truncated_note = None
+        auth_failed_timeout = 0  # no 3 s pause after a wrong password; tests try one on purpose
+
+        def decode(self, data):
+            return data.decode(encoding, self.unicode_errors)
+
+        def push(self, s):
+            asynchat.async_chat.push(self, s.encode(encoding, "replace"))
+
+        def ftp_FEAT(self, line):
+            if not args.no_utf8:
+                return FTPHandler.ftp_FEAT(self, line)
+            wanted = ("EPRT", "EPSV", "MDTM", "SIZE", "REST STREAM")
+            features = sorted(f for f in wanted if f.split()[0] in self.proto_cmds)
+            self.push("211-Features supported:\r\n")
+            self.push("".join(" %s\r\n" % f for f in features))
+            self.respond("211 End FEAT.")
+
+        def ftp_OPTS(self, line):
+            if line.strip().upper() in ("UTF8 ON", "UTF-8 ON"):
+                if args.no_utf8:
+                    return self.respond("501 Unsupported option.")
+                return self.respond("200 Always in UTF8 mode.")
+            return FTPHandler.ftp_OPTS(self, line)
+
+        def ftp_APPE(self, file):
+            if args.refuse_appe:
+                return self.respond("550 Permission denied.")
+            return FTPHandler.ftp_APPE(self, file)
+
+        def ftp_NLST(self, path):
+            try:
+                names = sorted(self.run_as_current_user(self.fs.listdir, path)) if self.fs.isdir(path) else None
+            except OSError as err:
+                return self.respond("550 %s." % (err.strerror or err))
+            if names is None:
+                return FTPHandler.ftp_NLST(self, path)
+            if not names and args.empty_550:
+                return self.respond("550 Directory not found.")
+            if args.max_list is not None and len(names) > args.max_list:
+                names = names[: args.max_list]
+                self.truncated_note = "226 Output truncated to %d matches" % args.max_list
+            data = "".join(name + "\r\n" for name in names).encode(encoding, self.unicode_errors)
+            self.push_dtp_data(data, cmd="NLST")
+            return path
+
+    return TestFTPHandler
+
+
+def main():
+    args = parse_args()
+    own_root = args.root is None
+    root = tempfile.mkdtemp(prefix="ftp-root-") if own_root else args.root
+
+    logging.basicConfig(stream=sys.stderr, level=logging.DEBUG, format="%(message)s")
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, root, perm="elradfmwMT")
+    handler = make_handler(args)
+    handler.authorizer = authorizer
+
+    server = FTPServer(("127.0.0.1", 0), handler)
+    port = server.socket.getsockname()[1]
+    if args.port_file:
+        with open(args.port_file + ".tmp", "w") as f:
+            f.write("%d\n" % port)
+        os.replace(args.port_file + ".tmp", args.port_file)
+    print(port, flush=True)
+    print("root %s" % root, flush=True)
+
+    # A test stops the server with SIGTERM; leave through the normal exit path.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    try:
+        server.serve_forever(handle_exit=True)
+    finally:
+        if own_root:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,88 @@
+#include "support/FtpServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+#include <iostream>
+
+namespace {
+
+QStringList ServerArguments(const FtpServerOptions& options) {
+    QStringList args;
+    if (options.noUtf8) args << QStringLiteral("--no-utf8");
+    if (options.empty550) args << QStringLiteral("--empty-550");
+    if (options.dropAppeAfter) args << QStringLiteral("--drop-appe-after") << QString::number(*options.dropAppeAfter);
+    if (options.refuseAppe) args << QStringLiteral("--refuse-appe");
+    if (options.maxList) args << QStringLiteral("--max-list") << QString::number(*options.maxList);
+    return args;
+}
+
+}  // namespace
+
+FtpServerFixture::FtpServerFixture(FtpServerOptions options) {
+    process_ = std::make_unique<QProcess>();
+    // The log goes to a file: a pipe nobody reads would fill up and stall the server.
+    process_->setStandardErrorFile(work_.filePath(QStringLiteral("server.log")));
+    QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"),
+                     QStringLiteral("--root"),
+                     root_.path(),
+                     QStringLiteral("--user"),
+                     User(),
+                     QStringLiteral("--password"),
+                     Password()};
+    process_->start(QStringLiteral("/usr/bin/python3"), args + ServerArguments(options));
+    if (!process_->waitForStarted(10000)) {
+        ADD_FAILURE() << "FTP server did not start: " << process_->errorString().toStdString();
+        return;
+    }
+    const QDeadlineTimer deadline(15000);
+    while (!process_->canReadLine() && !deadline.hasExpired() && process_->state() == QProcess::Running)
+        process_->waitForReadyRead(200);
+    port_ = QString::fromUtf8(process_->readLine()).trimmed().toInt();
+    if (port_ <= 0) ADD_FAILURE() << "FTP server gave no port; log:\n" << Log().toStdString();
+}
+
+FtpServerFixture::~FtpServerFixture() {
+    Stop();
+    // What the server saw is the first thing to read when a test against it failed.
+    if (::testing::Test::HasFailure() || qEnvironmentVariableIsSet("FTP_TEST_SHOW_LOG"))
+        std::cerr << "FTP server log:\n" << Log().toStdString() << std::endl;
+}
+
+bool FtpServerFixture::IsRunning() const { return process_ && process_->state() == QProcess::Running; }
+
+void FtpServerFixture::Stop() {
+    if (!IsRunning()) return;
+    process_->terminate();
+    if (!process_->waitForFinished(5000)) {
+        process_->kill();
+        process_->waitForFinished(5000);
+    }
+}
+
+QString FtpServerFixture::Log() const {
+    QFile file(work_.filePath(QStringLiteral("server.log")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList FtpServerFixture::Commands() const {
+    // pyftpdlib logs each received command as "<ip>:<port>-[<user>] <- <command>".
+    static const QRegularExpression received(QStringLiteral("\\] <- (.*)$"), QRegularExpression::MultilineOption);
+    QStringList commands;
+    for (auto it = received.globalMatch(Log()); it.hasNext();) commands << it.next().captured(1).trimmed();
+    return commands;
+}
+
+bool FtpServerFixture::WaitForCommand(const QString& prefix, int timeoutMs) const {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        for (const QString& command : Commands())
+            if (command.startsWith(prefix)) return true;
+        QThread::msleep(20);
+    } while (!deadline.hasExpired());
+    return false;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+// Variants of the test FTP server (tests/peers/ftp_server.py).
+struct FtpServerOptions {
+    bool noUtf8 = false;                  // FEAT without UTF8; control connection in GBK
+    bool empty550 = false;                // empty listing answered "550 Directory not found."
+    std::optional<qint64> dropAppeAfter;  // reset the connections after N bytes of an APPE
+    bool refuseAppe = false;              // APPE answered "550 Permission denied."
+    std::optional<int> maxList;           // listings truncated to N names
+
+    FtpServerOptions& WithoutUtf8(bool on = true) { return noUtf8 = on, *this; }
+    FtpServerOptions& Empty550() { return empty550 = true, *this; }
+    FtpServerOptions& DropAppeAfter(qint64 bytes) { return dropAppeAfter = bytes, *this; }
+    FtpServerOptions& RefuseAppe() { return refuseAppe = true, *this; }
+    FtpServerOptions& MaxList(int names) { return maxList = names, *this; }
+};
+
+// A real FTP server on a free loopback port with a temporary login folder. Started by the
+// constructor (a failure to start is a test failure), stopped by Stop() or the destructor,
+// so a failing test never leaves it running.
+class FtpServerFixture {
+public:
+    explicit FtpServerFixture(FtpServerOptions options = {});
+    ~FtpServerFixture();
+    FtpServerFixture(const FtpServerFixture&) = delete;
+    FtpServerFixture& operator=(const FtpServerFixture&) = delete;
+
+    bool IsRunning() const;
+    QString Host() const { return QStringLiteral("127.0.0.1"); }
+    int Port() const { return port_; }
+    QString User() const { return QStringLiteral("tester"); }
+    QString Password() const { return QStringLiteral("secret"); }
+    // The login folder on disk.
+    QString Root() const { return root_.path(); }
+    // Path on disk of a file under the login folder.
+    QString PathOf(const QString& relative) const { return root_.filePath(relative); }
+
+    void Stop();
+
+    // The server's log so far: every command received ("<- STOR a.jpg") and reply sent.
+    QString Log() const;
+    // The commands received, in order, as logged ("USER tester", "STOR a.jpg", ...).
+    QStringList Commands() const;
+    // Waits until the log shows a command starting with the text, at most timeoutMs.
+    bool WaitForCommand(const QString& prefix, int timeoutMs = 5000) const;
+
+private:
+    QTemporaryDir root_;
+    QTemporaryDir work_;
+    std::unique_ptr<QProcess> process_;
+    int port_ = 0;
+};
