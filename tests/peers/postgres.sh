@@ -106,6 +106,8 @@ BEGIN
     END IF;
 END
 \$\$;
+-- Dropping a test database "with (force)" may have to end an autovacuum worker.
+GRANT pg_signal_backend TO ${TEST_ROLE};
 SQL
 }
 

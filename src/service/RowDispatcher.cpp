@@ -1,0 +1,80 @@
+#include "service/RowDispatcher.h"
+
+#include <QDir>
+
+#include "app/ProcessValues.h"
+#include "service/StartCheck.h"
+#include "service/StatusTexts.h"
+#include "service/StoreConfig.h"
+#include "service/TransferService.h"
+#include "service/UiSink.h"
+
+RowDispatcher::RowDispatcher(TransferService& service) : service_(service) {}
+
+void RowDispatcher::Run() {
+    try {
+        Prepare();
+        Conclude(CallStores());
+    } catch (...) {
+        // The worker state stays 2: the row waits for the next tick of the 60-second clock.
+        service_.Status().StatusEntry(EntryKind::kFailure, QStringLiteral("异常"));
+    }
+    service_.ShowStatusPanels();
+}
+
+void RowDispatcher::Prepare() {
+    TransferState& state = service_.state;
+    state.abortFlag = false;
+    state.verificationFlag = 0;
+    state.missingCount = 0;
+    // Only the Baidu store sets it; cleared so that a row never gets ids of another row.
+    state.newRemoteId.clear();
+    service_.Sink().SetStoreCaption(QString());
+    const ServiceSettings& settings = service_.settings;
+    // A folder that cannot be made is reported by the stores, file by file.
+    if (!settings.IsBackup() && !settings.Restore_path.isEmpty()) QDir().mkpath(settings.Restore_path);
+}
+
+StoreResults RowDispatcher::CallStores() {
+    StoreResults results;
+    for (const StoreKind kind : StoreConfig::kAllStores) results[StoreConfig::Index(kind)] = CallStore(kind);
+    return results;
+}
+
+QString RowDispatcher::CallStore(StoreKind kind) {
+    TransferState& state = service_.state;
+    if (!StoreConfig::Ready(service_.settings, kind) || state.fileList.isEmpty()) return {};
+    const QString name = StoreConfig::Name(kind);
+    state.elapsedTexts[StoreConfig::Index(kind)].clear();
+    const QString direction =
+        service_.settings.IsBackup() ? QStringLiteral("备份中...]") : QStringLiteral("恢复中...]");
+    service_.Sink().SetStoreCaption(u'[' + name + direction);
+    StoreDriver* driver = service_.Driver(kind);
+    // Reached only if a driver was taken away after the start check: it must not pass.
+    if (!driver) return MissingDriverText(name);
+    return driver->Run(StoreMode::kTransfer);
+}
+
+void RowDispatcher::Conclude(const StoreResults& results) {
+    TransferState& state = service_.state;
+    const ServiceSettings& settings = service_.settings;
+    if (settings.M_flag1 == 1 && state.missingCount == state.fileList.size()) {
+        state.fileList.clear();
+        service_.RecordRowOutcome(Outcome::FinalFailure);
+        Finish(EntryKind::kFailure, DispatchMessages::MissingEverywhere(settings), 1);
+        return;
+    }
+    if (DispatchMessages::AllSucceeded(results)) {
+        state.fileList.clear();
+        service_.RecordRowOutcome(Outcome::Success);
+        Finish(EntryKind::kSuccess, DispatchMessages::Success(settings, state.elapsedTexts), 1);
+        return;
+    }
+    if (DispatchMessages::IsCountedFailure(results, state.abortFlag)) service_.RecordRowOutcome(Outcome::Failure);
+    Finish(EntryKind::kFailure, DispatchMessages::Failure(settings, results), 3);
+}
+
+void RowDispatcher::Finish(int entryKind, const QString& message, int workerState) {
+    service_.Status().StatusEntry(entryKind, message);
+    service_.Values().workerState = workerState;
+}

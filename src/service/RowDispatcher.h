@@ -1,0 +1,28 @@
+#pragma once
+
+#include "service/DispatchMessages.h"
+#include "service/StoreDriver.h"
+
+class TransferService;
+
+// Hands the picked row's file list to every ready store in the order Baidu, FTP, DingTalk,
+// whatever the store before returned, then records the row's outcome and adds its entry:
+//   missing on the stores (restore, M_flag1 1) -> final failure, worker ready
+//   every result empty                         -> success, worker ready
+//   otherwise                                  -> failure (counted unless network, authorization or stop), worker waits
+//   an error escaping                          -> "异常", nothing recorded, worker waits
+// Runs on the worker thread.
+class RowDispatcher {
+public:
+    explicit RowDispatcher(TransferService& service);
+    void Run();
+
+private:
+    void Prepare();
+    StoreResults CallStores();
+    QString CallStore(StoreKind kind);
+    void Conclude(const StoreResults& results);
+    void Finish(int entryKind, const QString& message, int workerState);
+
+    TransferService& service_;
+};

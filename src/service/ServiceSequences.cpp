@@ -1,0 +1,73 @@
+#include "app/ProcessValues.h"
+#include "db/DataModule.h"
+#include "logs/LocationCodes.h"
+#include "service/Clock.h"
+#include "service/StartCheck.h"
+#include "service/StatusTexts.h"
+#include "service/TransferService.h"
+#include "service/UiSink.h"
+
+namespace {
+
+constexpr qint64 kStopWaitMs = 15000;
+constexpr int kStopPollMs = 100;
+
+}  // namespace
+
+void TransferService::AnnounceMissingAccountSets() {
+    if (values_.accountSets.size() == 0) status_.StatusEntry(EntryKind::kReminder, QStringLiteral("请配置数据库"));
+}
+
+void TransferService::StartSequence() {
+    std::lock_guard sequence(sequenceMutex_);
+    sink_.ProgressPanel(ProgressOp::kEnd, 0);
+    sink_.ShowWait(QStringLiteral("正在启动服务，请稍候......"));
+    // A worker that outlived the 15 s of the last stop still reads the account sets and the
+    // settings: it has to end before they are loaded again and before a new one starts.
+    EndOldWorker();
+    data_.LoadProfile();
+    LoadSettings();
+    const StartCheckResult check = CheckStart(settings, DriversBuilt());
+    for (const QString& missing : check.missingDrivers) WriteErrorLog(LocationCode::kServiceStart, missing);
+    if (check.usable) {
+        values_.workerState = 1;
+        LaunchWorker();
+    } else {
+        values_.workerState = 0;
+        status_.StatusEntry(EntryKind::kReminder, QStringLiteral("请配置图文"));
+    }
+    ShowStatusPanels();
+    sink_.HideWait();
+}
+
+void TransferService::EndOldWorker() {
+    bool running = false;
+    {
+        std::lock_guard lock(threadsMutex_);
+        running = worker_.joinable();
+    }
+    if (!running) return;
+    // Normally it was asked to stop already; a start without a stop before it asks now
+    // rather than waiting for a worker that would never end.
+    int runningRequest = 0;
+    if (state.stopRequest.compare_exchange_strong(runningRequest, 1)) StopCheck(0);
+    JoinWorker();
+}
+
+void TransferService::StopSequence() {
+    std::lock_guard sequence(sequenceMutex_);
+    sink_.ProgressPanel(ProgressOp::kEnd, 0);
+    sink_.ShowWait(QStringLiteral("正在停止服务，请稍候......"));
+    StopWorker();
+    values_.workerState = 0;
+    ShowStatusPanels();
+    sink_.HideWait();
+}
+
+void TransferService::StopWorker() {
+    if (values_.workerState == 0) return;
+    state.stopRequest = 1;
+    StopCheck(0);
+    const qint64 start = clock_.MonotonicMs();
+    while (state.stopRequest != 2 && clock_.MonotonicMs() - start < kStopWaitMs) clock_.SleepMs(kStopPollMs);
+}

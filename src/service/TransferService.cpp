@@ -1,0 +1,209 @@
+#include "service/TransferService.h"
+
+#include "app/AppError.h"
+#include "app/ProcessValues.h"
+#include "config/SettingsFile.h"
+#include "db/DataModule.h"
+#include "logs/LocationCodes.h"
+#include "service/Clock.h"
+#include "service/StartCheck.h"
+#include "service/StoreConfig.h"
+#include "service/TransferWorker.h"
+#include "service/UiSink.h"
+
+TransferService::TransferService(ProcessValues& values, DataModule& data, const SetupSettings& setup, UiSink& sink,
+                                 Clock& clock)
+    : values_(values),
+      data_(data),
+      setup_(setup),
+      sink_(sink),
+      clock_(clock),
+      log_(values.programFolder),
+      status_(sink, log_, [this] { return CurrentContext(); }) {}
+
+TransferService::~TransferService() {
+    {
+        std::lock_guard lock(threadsMutex_);
+        closing_ = true;  // queued sequences do nothing from now on, and no worker is started
+    }
+    turnChanged_.notify_all();
+    state.stopRequest = 1;
+    StopCheck(0);
+    WaitForBackgroundThreads();
+    JoinWorker();
+}
+
+void TransferService::SetStoreDriver(StoreKind kind, StoreDriver* driver) {
+    drivers_[StoreConfig::Index(kind)].store(driver);
+}
+
+StoreDriver* TransferService::Driver(StoreKind kind) const { return drivers_[StoreConfig::Index(kind)].load(); }
+
+std::array<bool, 3> TransferService::DriversBuilt() const {
+    std::array<bool, 3> built{};
+    for (const StoreKind kind : StoreConfig::kAllStores) built[StoreConfig::Index(kind)] = Driver(kind) != nullptr;
+    return built;
+}
+
+void TransferService::SetRunning(bool running) { running_ = running; }
+
+void TransferService::UpdateService() {
+    const bool start = running_;
+    serviceStarted_ = start;
+    sink_.SetServiceSwitch(ServiceStatusText(), start ? 0 : 1);
+    std::lock_guard lock(threadsMutex_);
+    ReapFinishedSequences();
+    const quint64 ticket = nextTicket_++;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, start, ticket, done] {
+        RunSequenceInTurn(start, ticket);
+        *done = true;
+    });
+    sequences_.push_back({std::move(thread), std::move(done)});
+}
+
+// Sequences run in the order of their tickets, so a quick off-on-off of the switch leaves
+// the service in the state the switch shows.
+void TransferService::RunSequenceInTurn(bool start, quint64 ticket) {
+    bool skip = false;
+    {
+        std::unique_lock lock(threadsMutex_);
+        turnChanged_.wait(lock, [&] { return servingTicket_ == ticket || closing_; });
+        skip = closing_;
+    }
+    try {
+        if (!skip && start) {
+            AnnounceMissingAccountSets();
+            StartSequence();
+        } else if (!skip) {
+            StopSequence();
+        }
+    } catch (const std::exception& e) {
+        WriteErrorLog(LocationCode::kServiceWorker, ErrorText(e));
+    } catch (...) {
+        WriteErrorLog(LocationCode::kServiceWorker, QString());
+    }
+    {
+        std::lock_guard lock(threadsMutex_);
+        if (servingTicket_ == ticket) ++servingTicket_;
+    }
+    turnChanged_.notify_all();
+}
+
+void TransferService::ReapFinishedSequences() {
+    for (auto it = sequences_.begin(); it != sequences_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = sequences_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TransferService::WaitForBackgroundThreads() {
+    std::vector<SequenceThread> threads;
+    {
+        std::lock_guard lock(threadsMutex_);
+        threads.swap(sequences_);
+    }
+    for (SequenceThread& t : threads) t.thread.join();
+}
+
+void TransferService::LaunchWorker() {
+    JoinWorker();
+    std::lock_guard lock(threadsMutex_);
+    if (closing_) {
+        values_.workerState = 0;
+        return;
+    }
+    // Cleared here rather than in the worker, so a stop asked for right after this start
+    // is never overwritten by the worker starting up.
+    state.stopRequest = 0;
+    worker_ = std::thread([this] { TransferWorker(*this).Run(); });
+}
+
+void TransferService::JoinWorker() {
+    std::thread old;
+    {
+        std::lock_guard lock(threadsMutex_);
+        old.swap(worker_);
+    }
+    if (old.joinable()) old.join();
+}
+
+bool TransferService::StopCheck(int source) {
+    const int stop = state.stopRequest;
+    const bool stopAsked = stop != 0 && stop != -1;
+    bool abort = stopAsked;
+    StoreDriver* ftp = Driver(StoreKind::Ftp);
+    if (source == 0) {
+        if (ftp) ftp->RequestDisconnect();
+    } else if (source == 2) {
+        abort = false;
+        if (ftp) ftp->DisconnectNow();
+    }
+    state.abortFlag = abort;
+    return abort;
+}
+
+void TransferService::LoadSettings() { LoadServiceSettings(values_.programFolder, settings, log_); }
+
+ConnectionManager& TransferService::Pool() { return data_.Pool(); }
+
+void TransferService::WriteErrorLog(const QString& locationCode, const QString& message) const {
+    log_.WriteErrorLog(0, values_.currentAccountSetId, -1, locationCode, message);
+}
+
+QString TransferService::ServiceStatusText() const {
+    return serviceStarted_ ? QStringLiteral("已启动服务") : QStringLiteral("已停止服务");
+}
+
+void TransferService::ShowStatusPanels() { status_.ShowStatusPanels(ServiceStatusText()); }
+
+void TransferService::SetCurrentAccountSet(qint32 id, const QString& name) {
+    values_.currentAccountSetId = id;
+    SetCurrentAccountSetName(name);
+}
+
+void TransferService::SetCurrentAccountSetName(const QString& name) {
+    std::lock_guard lock(state.rowMutex);
+    state.currentAccountSetName = name;
+}
+
+void TransferService::SetCurrentRow(const QString& fileName, const QString& customName, qint32 rowId) {
+    {
+        std::lock_guard lock(state.rowMutex);
+        state.currentFileName = fileName;
+        state.currentCustomName = customName;
+    }
+    state.currentRowId = rowId;
+}
+
+void TransferService::ClearCurrentNames() {
+    std::lock_guard lock(state.rowMutex);
+    state.currentFileName.clear();
+    state.currentCustomName.clear();
+    state.currentAccountSetName.clear();
+}
+
+void TransferService::RecordRowOutcome(Outcome outcome) {
+    OutcomeTarget target;
+    target.accountSetId = values_.currentAccountSetId;
+    target.definitionName = values_.connectionDefPrefix + QString::number(target.accountSetId);
+    target.picfileid = state.currentRowId;
+    target.backup = settings.IsBackup();
+    target.newRemoteId = state.newRemoteId;
+    RecordOutcome(data_.Pool(), log_, outcome, target);
+}
+
+EntryContext TransferService::CurrentContext() const {
+    EntryContext context;
+    context.M_flag0 = settings.M_flag0;
+    context.accountSetId = values_.currentAccountSetId;
+    std::lock_guard lock(state.rowMutex);
+    context.accountSetName = state.currentAccountSetName;
+    context.customName = state.currentCustomName;
+    context.fileName = state.currentFileName;
+    return context;
+}

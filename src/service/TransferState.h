@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+// Values of the transfer shared between the worker, the stop thread, the store drivers
+// and the window. Values another thread reads while one writes are atomics; the texts of
+// the current row are read by the status display under rowMutex.
+struct TransferState {
+    // Worker cycle and the stop handshake.
+    std::atomic<int> workerStep{0};   // 0 pick the next row, 1 process the picked row
+    std::atomic<int> stopRequest{0};  // 0 runs, 1 stop asked, 2 worker ended, -1 verification
+    std::atomic<bool> abortFlag{false};
+    std::atomic<int> verificationFlag{0};
+
+    // The row being handled (worker thread; the display reads them under rowMutex).
+    mutable std::mutex rowMutex;
+    QString currentAccountSetName;
+    QString currentFileName;
+    QString currentCustomName;
+    std::atomic<qint32> currentRowId{-1};
+
+    // Handed to the store drivers for one row (or one verification).
+    QStringList fileList;
+    QString rowRemoteId;  // snd_b_n_fs_id of the row, restore only
+    QString newRemoteId;  // Baidu file ids of a backup, joined by ","
+    std::array<QString, 3> elapsedTexts;  // by StoreKind
+    std::atomic<int> missingCount{0};
+
+    // Worker timing in monotonic seconds, and the activity marks of the status bar.
+    QString activityMarks;
+    qint64 lastPickSecond = 0;
+    qint64 pickCheckSecond = 0;
+    qint64 clockStartSecond = 0;
+    qint64 markUpdateSecond = 0;
+};

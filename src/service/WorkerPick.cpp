@@ -1,0 +1,76 @@
+#include <QFileInfo>
+
+#include "app/AppError.h"
+#include "app/ProcessValues.h"
+#include "db/PicFileQueue.h"
+#include "logs/LocationCodes.h"
+#include "service/FileNames.h"
+#include "service/StatusTexts.h"
+#include "service/TransferService.h"
+#include "service/TransferWorker.h"
+
+// One account set per call, in list order; the call after the last one serves none, so a
+// cycle over N account sets takes N + 1 picks.
+void TransferWorker::Pick() {
+    state_.activityMarks = StatusTexts::NextMarks(MarkKind::kPicking, state_.activityMarks);
+    state_.lastPickSecond = state_.pickCheckSecond;
+    const AccountSetList& sets = values_.accountSets;
+    if (sets.size() == 0) {
+        service_.SetCurrentAccountSetName(QStringLiteral("当前无账套"));
+        service_.Status().StatusEntry(EntryKind::kReminder, QStringLiteral("当前无账套"));
+        service_.ShowStatusPanels();
+        return;
+    }
+    const int cursor = values_.accountSetCursor;
+    if (cursor >= sets.size() || cursor < 0) {
+        values_.accountSetCursor = 0;
+        return;
+    }
+    const qint32 id = sets.ids.at(cursor);
+    service_.SetCurrentAccountSet(id, sets.names.at(cursor));
+    service_.ShowStatusPanels();
+    values_.accountSetCursor = cursor + 1;
+    try {
+        ReadPendingRow(id);
+    } catch (const std::exception& e) {
+        service_.Status().StatusEntry(EntryKind::kReminder, QStringLiteral("读取数据错误！详细信息：") + ErrorText(e));
+    }
+}
+
+void TransferWorker::ReadPendingRow(qint32 accountSetId) {
+    connection_.reset();
+    connection_.emplace(service_.Pool(), values_.connectionDefPrefix + QString::number(accountSetId));
+    const std::optional<PendingRow> row = SelectPendingRow(connection_->Database(), service_.settings.IsBackup());
+    if (row) TakeRow(*row);
+}
+
+// Builds the file list of the row. A backup sends the variants that exist in Bak_path; a
+// row without any goes straight to its final failure, as does a row whose name cannot be
+// used as a file name in either direction.
+void TransferWorker::TakeRow(const PendingRow& row) {
+    const ServiceSettings& settings = service_.settings;
+    service_.SetCurrentRow(row.filename, row.username, row.picfileid);
+    state_.fileList.clear();
+    const QString unsafe = FileNames::UnsafeReason(row.filename);
+    if (!unsafe.isEmpty()) {
+        service_.WriteErrorLog(LocationCode::kUnsafeFileName,
+                               unsafe + QStringLiteral("，按图文不存在处理（picfileid=") +
+                                   QString::number(row.picfileid) + QStringLiteral("）"));
+        service_.RecordRowOutcome(Outcome::FinalFailure);
+        return;
+    }
+    if (settings.IsBackup()) {
+        for (const QString& name : FileNames::Variants(row.filename)) {
+            if (QFileInfo(FileNames::LocalPath(settings.Bak_path, name)).isFile()) state_.fileList.append(name);
+        }
+        if (state_.fileList.isEmpty()) {
+            service_.RecordRowOutcome(Outcome::FinalFailure);
+            return;
+        }
+    } else {
+        state_.fileList = FileNames::Variants(row.filename);
+        state_.rowRemoteId = row.snd_b_n_fs_id;
+    }
+    values_.workerState = 2;
+    state_.workerStep = 1;
+}

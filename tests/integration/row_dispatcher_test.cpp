@@ -1,0 +1,183 @@
+// The row dispatcher through a running worker: which stores are called, the entry of each
+// outcome, what is written to the row, and an error escaping a store.
+#include <QDir>
+
+#include "app/AppError.h"
+#include "app/ProcessValues.h"
+#include "service/StatusTexts.h"
+#include "support/QtPrinters.h"
+#include "support/ServiceFixture.h"
+
+namespace {
+
+class RowDispatcherTest : public ServiceTest {
+protected:
+    QString OneBackupRow(const QString& name = QStringLiteral("a.jpg")) {
+        const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = name}});
+        BakFile(name);
+        return db;
+    }
+    // Runs the service until the first entry of the kind and switches it off again.
+    void RunUntilEntry(int kind) {
+        SwitchOn();
+        ASSERT_TRUE(WaitUntil([&] { return !TextsOfKind(kind).isEmpty(); }));
+        SwitchOff();
+    }
+};
+
+TEST_F(RowDispatcherTest, SuccessOnEveryStoreNamesTheirElapsedTimesAndStoresTheRemoteIds) {
+    const QString db = OneBackupRow();
+    ServiceSettings settings = FtpBackup();
+    EnableBaidu(settings);
+    WriteSettings(settings);
+    CreateService();
+    Store(StoreKind::Baidu).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
+        s.Service().state.newRemoteId = QStringLiteral("fs'1");
+        s.SetElapsed(QStringLiteral("耗时：3秒"));
+        return QString();
+    });
+    Store(StoreKind::Ftp).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
+        s.SetElapsed(QStringLiteral("耗时：850毫秒"));
+        return QString();
+    });
+    RunUntilEntry(EntryKind::kSuccess);
+
+    EXPECT_EQ(TextsOfKind(EntryKind::kSuccess),
+              QStringList{QStringLiteral("[百度网盘/耗时：3秒][ftp服务器/耗时：850毫秒]")});
+    const ListEntry entry = sink_.EntriesOfKind(EntryKind::kSuccess).first();
+    EXPECT_EQ(entry.accountSet, QStringLiteral("A"));
+    EXPECT_EQ(entry.fileName, QStringLiteral("a.jpg"));
+    EXPECT_EQ(entry.category, QStringLiteral("备份"));
+    EXPECT_EQ(sink_.StoreCaptions().mid(0, 3),
+              (QStringList{QString(), QStringLiteral("[百度网盘备份中...]"), QStringLiteral("[ftp服务器备份中...]")}));
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 1);
+    EXPECT_EQ(row.snd_times, 1);
+    EXPECT_EQ(row.snd_b_n_fs_id, QStringLiteral("fs'1"));
+}
+
+// The Baidu store sets the remote ids only when it produces some; a row must never be
+// written with the ids of the row before it.
+TEST_F(RowDispatcherTest, ARowNeverGetsTheRemoteIdsOfTheRowBefore) {
+    const QString db = AddAccountSet(
+        3, QStringLiteral("A"),
+        {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}, {.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
+    BakFile(QStringLiteral("a.jpg"));
+    BakFile(QStringLiteral("b.jpg"));
+    ServiceSettings settings = FtpBackup();
+    EnableBaidu(settings);
+    WriteSettings(settings);
+    CreateService();
+    Store(StoreKind::Baidu).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {
+        if (call.rowId == 1) s.Service().state.newRemoteId = QStringLiteral("fs-of-row-1");
+        return QString();
+    });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 2; }));
+    SwitchOff();
+    EXPECT_EQ(ReadPicRow(db, 1).snd_b_n_fs_id, QStringLiteral("fs-of-row-1"));
+    EXPECT_EQ(ReadPicRow(db, 2).snd_b_n_fs_id, QString());
+    EXPECT_EQ(ReadPicRow(db, 2).snd_state, 1);
+}
+
+// Every enabled store is called whatever the one before returned; the failure is counted.
+TEST_F(RowDispatcherTest, AFailingStoreDoesNotKeepTheOthersFromTheRow) {
+    const QString db = OneBackupRow();
+    ServiceSettings settings = FtpBackup();
+    EnableBaidu(settings);
+    EnableDingtalk(settings);
+    WriteSettings(settings);
+    CreateService();
+    Store(StoreKind::Baidu).SetBehaviour(ScriptedStore::Returns(QStringLiteral("序号1：文件上传失败！")));
+    Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(QStringLiteral("序号1：550 Permission denied.")));
+    RunUntilEntry(EntryKind::kFailure);
+
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure).first(),
+              QStringLiteral("其它异常(60秒后自动重试)[百度网盘][ftp服务器](序号1：文件上传失败！)"));
+    // The worker may have reached the next 60 s tick before it stopped: every attempt went
+    // to all three stores and was counted.
+    const int attempts = Store(StoreKind::Ftp).CallCount();
+    EXPECT_GE(attempts, 1);
+    EXPECT_EQ(Store(StoreKind::Baidu).CallCount(), attempts);
+    EXPECT_EQ(Store(StoreKind::Dingtalk).CallCount(), attempts);
+    EXPECT_EQ(sink_.StoreCaptions().mid(0, 4), (QStringList{QString(), QStringLiteral("[百度网盘备份中...]"),
+                                                            QStringLiteral("[ftp服务器备份中...]"),
+                                                            QStringLiteral("[钉盘备份中...]")}));
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_times, attempts);
+    EXPECT_EQ(row.snd_state, 0);
+}
+
+// An error escaping a store: "异常", nothing written, and the row waits for the 60 s tick.
+TEST_F(RowDispatcherTest, AnErrorEscapingAStoreIsShownAndTheRowRetriedAtTheTick) {
+    const QString db = OneBackupRow();
+    WriteSettings(FtpBackup());
+    CreateService();
+    Store(StoreKind::Ftp).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) -> QString {
+        if (s.CallCount() == 1) throw AppError(QStringLiteral("driver broke"));
+        return QString();
+    });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return !TextsOfKind(EntryKind::kSuccess).isEmpty(); }));
+    SwitchOff();
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{QStringLiteral("异常")});
+    const QList<ScriptedStore::Call> calls = Store(StoreKind::Ftp).Calls();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_GE(calls.at(1).atMs, kStartMs + 60'000);
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 1);
+    EXPECT_EQ(row.snd_times, 1);  // only the success was written
+}
+
+struct MissingCase {
+    const char* name;
+    int M_flag1;
+    int rcv_state;
+    int rcv_times;
+    int entryKind;
+    QString message;
+};
+
+// Restore: the FTP store reports all four files missing without an error. With M_flag1 1
+// the row fails for good; with 0 the missing test is skipped and the row counts as restored.
+TEST_F(RowDispatcherTest, FilesMissingOnTheStoreInRestore) {
+    const MissingCase cases[] = {
+        {"M_flag1 1", 1, 2, 4, EntryKind::kFailure, QStringLiteral("[ftp服务器/图文不存在]")},
+        {"M_flag1 0", 0, 1, 1, EntryKind::kSuccess, QStringLiteral("[ftp服务器]")},
+    };
+    for (const MissingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink_.Clear();
+        ClearAccountSets();
+        const QString db = AddAccountSet(3, QStringLiteral("A"),
+                                         {{.picfileid = 1,
+                                           .filename = QStringLiteral("r.jpg"),
+                                           .snd_state = 1,
+                                           .snd_b_n_fs_id = QStringLiteral("11,12")}});
+        ServiceSettings settings = FtpBackup();
+        settings.M_flag0 = 0;
+        settings.M_flag1 = c.M_flag1;
+        settings.Restore_path = ProgramFolder() + QStringLiteral("/restore/") + QString::number(c.M_flag1) + u'/';
+        WriteSettings(settings);
+        CreateService();
+        Store(StoreKind::Ftp).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {
+            s.Service().state.missingCount += static_cast<int>(call.files.size());
+            return QString();
+        });
+        RunUntilEntry(c.entryKind);
+        EXPECT_EQ(TextsOfKind(c.entryKind).first(), c.message);
+        EXPECT_EQ(sink_.EntriesOfKind(c.entryKind).first().category, QStringLiteral("恢复"));
+        const ScriptedStore::Call call = Store(StoreKind::Ftp).Calls().first();
+        EXPECT_EQ(call.files, (QStringList{QStringLiteral("r.jpg"), QStringLiteral("l_r.jpg"),
+                                           QStringLiteral("s_r.jpg"), QStringLiteral("m_r.jpg")}));
+        EXPECT_EQ(call.rowRemoteId, QStringLiteral("11,12"));
+        EXPECT_FALSE(call.backup);
+        EXPECT_TRUE(QDir(settings.Restore_path).exists());
+        const PicRow row = ReadPicRow(db, 1);
+        EXPECT_EQ(row.rcv_state, c.rcv_state);
+        EXPECT_EQ(row.rcv_times, c.rcv_times);
+        EXPECT_EQ(row.snd_state, 1);  // the backup record is left alone
+    }
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The service switch: start and stop sequences, the start check, the stop handshake with a
+// store at work, and the rule that there is never more than one worker.
+#include <QDir>
+#include <chrono>
+#include <thread>
+
+#include "app/ProcessValues.h"
+#include "service/StatusTexts.h"
+#include "support/ErrorLogText.h"
+#include "support/QtPrinters.h"
+#include "support/ServiceFixture.h"
+
+namespace {
+
+const QString kStarted = QStringLiteral("启动服务！");
+const QString kStopped = QStringLiteral("停止服务！");
+
+class TransferServiceTest : public ServiceTest {
+protected:
+    // One account set with one backup row whose file exists.
+    QString OneRow() {
+        const QString db =
+            AddAccountSet(3, QStringLiteral("001账套"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+        BakFile(QStringLiteral("a.jpg"));
+        return db;
+    }
+    // Worker bodies running at once, from the start and stop entries in list order.
+    int MostWorkersAtOnce() const {
+        int running = 0, most = 0;
+        for (const ListEntry& e : sink_.Entries()) {
+            if (e.text == kStarted) most = std::max(most, ++running);
+            if (e.text == kStopped) --running;
+        }
+        return most;
+    }
+};
+
+TEST_F(TransferServiceTest, StartAndStopSequencesShowEveryStep) {
+    OneRow();
+    WriteSettings(FtpBackup());
+    CreateService();
+    Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(QString()));
+    SwitchOn();
+    ASSERT_TRUE(WaitForEntryText(QStringLiteral("[ftp服务器]")));
+    SwitchOff();
+
+    EXPECT_EQ(sink_.ServiceSwitches(),
+              (QList<std::pair<QString, int>>{{QStringLiteral("已启动服务"), 0}, {QStringLiteral("已停止服务"), 1}}));
+    EXPECT_EQ(sink_.WaitTexts(), (QStringList{QStringLiteral("正在启动服务，请稍候......"),
+                                              QStringLiteral("正在停止服务，请稍候......")}));
+    EXPECT_EQ(sink_.HideWaitCount(), 2);
+    const QStringList journal = sink_.Journal();
+    ASSERT_GE(journal.size(), 4);
+    EXPECT_EQ(journal.at(0), QStringLiteral("switch 已启动服务 0"));
+    EXPECT_EQ(journal.at(1), QStringLiteral("panel 1 0"));  // progress panel hidden first
+    EXPECT_EQ(journal.at(2), QStringLiteral("wait 正在启动服务，请稍候......"));
+    EXPECT_EQ(journal.last(), QStringLiteral("unwait"));
+    EXPECT_EQ(journal.at(journal.size() - 2), QStringLiteral("panels 账套： | 状态：已停止服务"));
+    EXPECT_TRUE(journal.contains(QStringLiteral("panels 账套：001账套 | 状态：已启动服务")));
+    EXPECT_TRUE(journal.contains(QStringLiteral("panel3 状态：已启动服务[运行中●]")));
+
+    const QStringList texts = sink_.EntryTexts();
+    EXPECT_EQ(texts.first(), kStarted);
+    EXPECT_EQ(texts.last(), kStopped);
+    EXPECT_EQ(sink_.Entries().first().status, QStringLiteral("启动[1]"));
+    EXPECT_EQ(Service().state.stopRequest, 2);
+    EXPECT_EQ(values_->workerState, 0);
+    EXPECT_EQ(Store(StoreKind::Ftp).Calls().first().files, QStringList{QStringLiteral("a.jpg")});
+}
+
+struct StartCase {
+    const char* name;
+    std::function<void(ServiceSettings&)> change;
+    std::array<bool, 3> built;
+    bool starts;
+    QString errorText;  // expected in the error log, if any
+};
+
+TEST_F(TransferServiceTest, StartCheckDecidesWhetherTheWorkerStarts) {
+    OneRow();
+    const StartCase cases[] = {
+        {"ftp configured", [](ServiceSettings&) {}, {false, true, false}, true, {}},
+        {"no store enabled", [](ServiceSettings& s) { s.F_flag = 0; }, {true, true, true}, false, {}},
+        {"backup without folder", [](ServiceSettings& s) { s.Bak_path.clear(); }, {true, true, true}, false, {}},
+        {"ftp without host", [](ServiceSettings& s) { s.F_host.clear(); }, {true, true, true}, false, {}},
+        {"baidu enabled but not built",
+         [](ServiceSettings& s) { EnableBaidu(s); },
+         {false, true, true},
+         false,
+         QStringLiteral("[Srv_10000] [0_0_-1] 本程序尚未提供百度网盘存储，请在图文配置中关闭该存储。")},
+        {"dingtalk enabled but not built",
+         [](ServiceSettings& s) { EnableDingtalk(s); },
+         {true, true, false},
+         false,
+         QStringLiteral("[Srv_10000] [0_0_-1] 本程序尚未提供钉盘存储，请在图文配置中关闭该存储。")},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink_.Clear();
+        QDir(ProgramFolder() + QStringLiteral("/ErrorLog")).removeRecursively();
+        ServiceSettings settings = FtpBackup();
+        c.change(settings);
+        WriteSettings(settings);
+        CreateService(c.built);
+        SwitchOn();
+        Service().WaitForBackgroundThreads();
+        if (c.starts) {
+            ASSERT_TRUE(WaitForEntryText(kStarted));
+        }
+        EXPECT_EQ(values_->workerState != 0, c.starts);
+        EXPECT_EQ(sink_.HasEntry(EntryKind::kReminder, QStringLiteral("请配置图文")), !c.starts);
+        EXPECT_EQ(sink_.HasEntry(EntryKind::kStart, kStarted), c.starts);
+        // The switch keeps showing the service as started either way.
+        EXPECT_EQ(sink_.ServiceSwitches().last().first, QStringLiteral("已启动服务"));
+        EXPECT_EQ(sink_.StatusPanels().last().second, QStringLiteral("状态：已启动服务"));
+        if (!c.errorText.isEmpty()) {
+            EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(c.errorText));
+        }
+        SwitchOff();
+        for (const StoreKind kind : {StoreKind::Baidu, StoreKind::Ftp, StoreKind::Dingtalk}) {
+            if (c.built[static_cast<int>(kind)] && !c.starts) {
+                EXPECT_EQ(Store(kind).CallCount(), 0);
+            }
+        }
+    }
+}
+
+TEST_F(TransferServiceTest, WithoutAccountSetsTheServiceSaysSoAtEveryPick) {
+    WriteSettings(FtpBackup());
+    CreateService();
+    SwitchOn();
+    ASSERT_TRUE(WaitForFakeTime(7000));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kReminder).count(QStringLiteral("当前无账套")) >= 3; }));
+    SwitchOff();
+    const QStringList texts = sink_.EntryTexts();
+    EXPECT_EQ(texts.at(0), QStringLiteral("请配置数据库"));
+    EXPECT_EQ(texts.at(1), kStarted);
+    EXPECT_EQ(texts.at(2), QStringLiteral("当前无账套"));
+    EXPECT_TRUE(sink_.Journal().contains(QStringLiteral("panels 账套：当前无账套 | 状态：已启动服务")));
+    EXPECT_EQ(Store(StoreKind::Ftp).CallCount(), 0);
+}
+
+// The stop reaches the store through the stop check; the worker adds its last entry only
+// after the store has given up, and the stop sequence waits for that.
+TEST_F(TransferServiceTest, StopDuringABlockingStoreWaitsForTheStoreToReact) {
+    const QString db = OneRow();
+    WriteSettings(FtpBackup());
+    CreateService();
+    ScriptedStore& ftp = Store(StoreKind::Ftp);
+    ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
+        return s.WaitUntilStopped(QStringLiteral("序号1：Socket Error # 103\r\nSoftware caused connection abort"));
+    });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
+    SwitchOff();
+
+    EXPECT_GE(ftp.DisconnectRequests(), 1);
+    EXPECT_EQ(Service().state.stopRequest, 2);
+    const QStringList journal = sink_.Journal();
+    const qsizetype failure = journal.indexOf(QStringLiteral("entry 失败[2] 网络异常(60秒后自动重试)[ftp服务器]"));
+    const qsizetype stopped = journal.indexOf(QStringLiteral("entry 停止[3] 停止服务！"));
+    const qsizetype unwait = journal.lastIndexOf(QStringLiteral("unwait"));
+    ASSERT_NE(failure, -1);
+    EXPECT_LT(failure, stopped);
+    EXPECT_LT(stopped, unwait);
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 0);
+    EXPECT_EQ(row.snd_times, 0);
+}
+
+// A store that never reacts: the stop sequence gives up after 15 s of the clock, a new start
+// waits for the old worker, and the worker ends as soon as the store lets go.
+TEST_F(TransferServiceTest, AStuckWorkerIsWaitedForAndNeverRunsBesideANewOne) {
+    const QString db = OneRow();
+    WriteSettings(FtpBackup());
+    CreateService();
+    ScriptedStore& ftp = Store(StoreKind::Ftp);
+    ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {
+        if (s.CallCount() == 1) return s.WaitUntilReleased(QStringLiteral("自定义异常处理"));
+        Q_UNUSED(call);
+        return QString();
+    });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
+    const qint64 before = clock_.MonotonicMs();
+    SwitchOff();
+    EXPECT_GE(clock_.MonotonicMs() - before, 15000);
+    EXPECT_EQ(values_->workerState, 0);
+    EXPECT_EQ(Service().state.stopRequest, 1);
+    EXPECT_FALSE(sink_.HasEntry(EntryKind::kStop, kStopped));
+    EXPECT_EQ(sink_.HideWaitCount(), 2);
+
+    SwitchOn();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1);  // the new start is waiting
+    ftp.Release();
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kStart).size() == 2; }));
+    ASSERT_TRUE(WaitForEntryText(QStringLiteral("[ftp服务器]")));
+    SwitchOff();
+
+    EXPECT_EQ(MostWorkersAtOnce(), 1);
+    EXPECT_EQ(ftp.MaxConcurrentRuns(), 1);
+    EXPECT_EQ(ftp.CallCount(), 2);
+    // The stopped attempt was not counted; the new worker sent the row again.
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 1);
+    EXPECT_EQ(row.snd_times, 1);
+}
+
+// A start that is not preceded by a stop ends the running worker before it starts the next.
+TEST_F(TransferServiceTest, AStartWithoutAStopReplacesTheWorker) {
+    OneRow();
+    WriteSettings(FtpBackup());
+    CreateService();
+    SwitchOn();
+    ASSERT_TRUE(WaitForEntryText(QStringLiteral("[ftp服务器]")));
+    Service().StartSequence();
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kStart).size() == 2; }));
+    SwitchOff();
+    EXPECT_EQ(MostWorkersAtOnce(), 1);
+    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStop).size(), 2);
+}
+
+TEST_F(TransferServiceTest, DestroyingTheServiceStopsARunningWorker) {
+    OneRow();
+    WriteSettings(FtpBackup());
+    CreateService();
+    ScriptedStore& ftp = Store(StoreKind::Ftp);
+    ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) { return s.WaitUntilStopped(kStopMarker); });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
+    DestroyService();
+    EXPECT_EQ(sink_.EntryTexts().last(), kStopped);
+}
+
+}  // namespace

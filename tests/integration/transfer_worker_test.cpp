@@ -1,0 +1,206 @@
+// The transfer worker on the FakeClock: the order and spacing of picks, the 60-second retry
+// clock, the attempt count, the file list of a row, and a database that goes away.
+#include <QDir>
+#include <QFile>
+
+#include "app/ProcessValues.h"
+#include "service/StatusTexts.h"
+#include "support/ErrorLogText.h"
+#include "support/QtPrinters.h"
+#include "support/ServiceFixture.h"
+
+namespace {
+
+const QString kRefused = QStringLiteral("序号1：550 Permission denied.");
+
+class TransferWorkerTest : public ServiceTest {
+protected:
+    static PicRow Row(int id, const QString& name) { return {.picfileid = id, .filename = name}; }
+    static qint64 Seconds(qint64 ms) { return ms / 1000; }
+};
+
+// A with three pending rows, B with none: the picks go A, B, (no account set), A, ... at
+// least 2 s apart, so A's rows go out one per cycle of three picks.
+TEST_F(TransferWorkerTest, PicksCycleThroughTheAccountSetsAndAnEmptyPick) {
+    AddAccountSet(
+        3, QStringLiteral("A"),
+        {Row(1, QStringLiteral("a1.jpg")), Row(2, QStringLiteral("a2.jpg")), Row(3, QStringLiteral("a3.jpg"))});
+    AddAccountSet(7, QStringLiteral("B"));
+    for (const char* name : {"a1.jpg", "a2.jpg", "a3.jpg"}) BakFile(QString::fromUtf8(name));
+    WriteSettings(FtpBackup());
+    CreateService();
+    ScriptedStore& ftp = Store(StoreKind::Ftp);
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return ftp.CallCount() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 3; }));
+    SwitchOff();
+
+    const QList<ScriptedStore::Call> calls = ftp.Calls();
+    EXPECT_EQ(calls.at(0).rowId, 1);
+    EXPECT_EQ(calls.at(1).rowId, 2);
+    EXPECT_EQ(calls.at(2).rowId, 3);
+    EXPECT_EQ(Seconds(calls.at(0).atMs - kStartMs), 2);  // the first pick comes 2 s after the start
+    for (int i = 1; i < 3; ++i) {
+        const qint64 gap = Seconds(calls.at(i).atMs) - Seconds(calls.at(i - 1).atMs);
+        EXPECT_GE(gap, 6) << i;  // three picks, each at least 2 s after the one before
+        EXPECT_LT(gap, 8) << i;
+        EXPECT_EQ(calls.at(i).accountSet, QStringLiteral("A"));
+    }
+    QStringList visited;
+    for (const auto& panels : sink_.StatusPanels()) {
+        if (visited.isEmpty() || visited.last() != panels.first) visited.append(panels.first);
+    }
+    EXPECT_EQ(visited.mid(0, 5),
+              (QStringList{QStringLiteral("账套："), QStringLiteral("账套：A"), QStringLiteral("账套：B"),
+                           QStringLiteral("账套：A"), QStringLiteral("账套：B")}));
+}
+
+// Worker started at 10:00:00, row failing at 10:00:50: retried after the tick at 10:01:00,
+// at the second pick after it (the first closes the cycle over the one account set).
+TEST_F(TransferWorkerTest, AFailedRowIsRetriedAtTheNextTickOfTheFreeRunningClock) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {Row(1, QStringLiteral("a.jpg"))});
+    BakFile(QStringLiteral("a.jpg"));
+    WriteSettings(FtpBackup());
+    CreateService();
+    ScriptedStore& ftp = Store(StoreKind::Ftp);
+    ftp.SetBehaviour([this](ScriptedStore& s, const ScriptedStore::Call& call) {
+        if (s.CallCount() > 1) return QString();
+        clock_.AdvanceMs(kStartMs + 50'000 - call.atMs);  // a long transfer that fails at 10:00:50
+        return kRefused;
+    });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 1; }));
+    SwitchOff();
+
+    const QList<ScriptedStore::Call> calls = ftp.Calls();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_GE(calls.at(1).atMs, kStartMs + 60'000);
+    EXPECT_LT(calls.at(1).atMs, kStartMs + 65'000);
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{QStringLiteral("其它异常(60秒后自动重试)[ftp服务器]()")});
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 1);
+    EXPECT_EQ(row.snd_times, 2);
+}
+
+TEST_F(TransferWorkerTest, FourCountedFailuresExhaustTheRow) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {Row(1, QStringLiteral("a.jpg"))});
+    BakFile(QStringLiteral("a.jpg"));
+    WriteSettings(FtpBackup());
+    CreateService();
+    ScriptedStore& ftp = Store(StoreKind::Ftp);
+    ftp.SetBehaviour(ScriptedStore::Returns(kRefused));
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kFailure).size() == 4; }));
+    ASSERT_TRUE(WaitForFakeTime(400'000));
+    SwitchOff();
+
+    EXPECT_EQ(ftp.CallCount(), 4);  // no longer selected
+    const QList<ScriptedStore::Call> calls = ftp.Calls();
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(Seconds(calls.at(i).atMs - kStartMs) / 60, i) << i;  // one per tick
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 0);
+    EXPECT_EQ(row.snd_times, 4);
+}
+
+struct UncountedCase {
+    const char* name;
+    QString baidu;
+    QString ftp;
+    bool abort;
+    QString message;
+};
+
+// Network, authorization, token and stop failures leave the row as it was.
+TEST_F(TransferWorkerTest, UncountedFailuresLeaveTheRowUnchanged) {
+    const QString socket = QStringLiteral("序号1：Socket Error # 104\r\nConnection reset by peer");
+    const UncountedCase cases[] = {
+        {"baidu transport", QStringLiteral("序号1：Error sending data: (7) Failed to connect"), QString(), false,
+         QStringLiteral("网络异常(60秒后自动重试)[百度网盘]")},
+        {"baidu code", QStringLiteral("授权码无效，请重新获取！"), QString(), false,
+         QStringLiteral("其它异常(60秒后自动重试)[百度网盘](授权码无效，请重新获取！)")},
+        {"baidu token", QStringLiteral("刷新Token失败"), QString(), false,
+         QStringLiteral("其它异常(60秒后自动重试)[百度网盘](刷新Token失败)")},
+        {"ftp socket", QString(), socket, false, QStringLiteral("网络异常(60秒后自动重试)[ftp服务器]")},
+        {"abort flag", QString(), QStringLiteral("自定义异常处理"), true,
+         QStringLiteral("其它异常(60秒后自动重试)[ftp服务器]()")},
+    };
+    for (const UncountedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink_.Clear();
+        ClearAccountSets();
+        const QString db = AddAccountSet(3, QStringLiteral("A"), {Row(1, QStringLiteral("a.jpg"))});
+        BakFile(QStringLiteral("a.jpg"));
+        ServiceSettings settings = FtpBackup();
+        EnableBaidu(settings);
+        WriteSettings(settings);
+        CreateService();
+        Store(StoreKind::Baidu).SetBehaviour(ScriptedStore::Returns(c.baidu));
+        const bool abort = c.abort;
+        const QString ftpResult = c.ftp;
+        Store(StoreKind::Ftp).SetBehaviour([abort, ftpResult](ScriptedStore& s, const ScriptedStore::Call&) {
+            if (abort) s.Service().state.abortFlag = true;
+            return ftpResult;
+        });
+        SwitchOn();
+        ASSERT_TRUE(WaitUntil([&] { return !TextsOfKind(EntryKind::kFailure).isEmpty(); }));
+        SwitchOff();
+        EXPECT_EQ(TextsOfKind(EntryKind::kFailure).first(), c.message);
+        EXPECT_EQ(Store(StoreKind::Baidu).CallCount(), Store(StoreKind::Ftp).CallCount());
+        const PicRow row = ReadPicRow(db, 1);
+        EXPECT_EQ(row.snd_state, 0);
+        EXPECT_EQ(row.snd_times, 0);
+        EXPECT_TRUE(row.snd_date.isEmpty());
+        DropDatabase(db);
+    }
+}
+
+// Only the variants present in Bak_path are sent; the folder text is followed directly by
+// the name, so a folder written without its trailing separator finds the neighbour's files.
+TEST_F(TransferWorkerTest, TheFileListHoldsTheVariantsFoundInTheBackupFolder) {
+    AddAccountSet(3, QStringLiteral("A"), {Row(1, QStringLiteral("合同.jpg"))});
+    BakFile(QStringLiteral("合同.jpg"));
+    BakFile(QStringLiteral("s_合同.jpg"));
+    BakFile(QStringLiteral("m_合同.jpg"));
+    QDir().mkpath(BakFolder() + QStringLiteral("l_合同.jpg"));  // a folder is not a file
+    QFile neighbour(ProgramFolder() + QStringLiteral("/bakb.jpg"));
+    ASSERT_TRUE(neighbour.open(QIODevice::WriteOnly));
+    neighbour.close();
+    ServiceSettings settings = FtpBackup();
+    WriteSettings(settings);
+    CreateService();
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return Store(StoreKind::Ftp).CallCount() == 1; }));
+    SwitchOff();
+    EXPECT_EQ(Store(StoreKind::Ftp).Calls().first().files,
+              (QStringList{QStringLiteral("合同.jpg"), QStringLiteral("s_合同.jpg"), QStringLiteral("m_合同.jpg")}));
+
+    sink_.Clear();
+    ClearAccountSets();
+    AddAccountSet(4, QStringLiteral("B"), {Row(2, QStringLiteral("b.jpg"))});
+    settings.Bak_path = ProgramFolder() + QStringLiteral("/bak");
+    WriteSettings(settings);
+    CreateService();
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return Store(StoreKind::Ftp).CallCount() == 1; }));
+    SwitchOff();
+    EXPECT_EQ(Store(StoreKind::Ftp).Calls().first().files, QStringList{QStringLiteral("b.jpg")});
+}
+
+// None of the four files exists: the row fails for good at once, silently, no store called.
+TEST_F(TransferWorkerTest, ABackupRowWithoutLocalFilesFailsFinallyWithoutAnEntry) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {Row(1, QStringLiteral("gone.jpg"))});
+    WriteSettings(FtpBackup());
+    CreateService();
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 2; }));
+    SwitchOff();
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_times, 4);
+    EXPECT_FALSE(row.snd_date.isEmpty());
+    EXPECT_EQ(Store(StoreKind::Ftp).CallCount(), 0);
+    EXPECT_TRUE(TextsOfKind(EntryKind::kFailure).isEmpty());
+    EXPECT_TRUE(TextsOfKind(EntryKind::kSuccess).isEmpty());
+    EXPECT_TRUE(TextsOfKind(EntryKind::kReminder).isEmpty());
+}
+
+}  // namespace

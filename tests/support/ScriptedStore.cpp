@@ -1,0 +1,97 @@
+#include "support/ScriptedStore.h"
+
+#include <chrono>
+#include <thread>
+
+#include "service/Clock.h"
+#include "service/TransferService.h"
+
+ScriptedStore::ScriptedStore(TransferService& service, StoreKind kind) : service_(service), kind_(kind) {}
+
+ScriptedStore::~ScriptedStore() = default;
+
+void ScriptedStore::SetBehaviour(Behaviour behaviour) {
+    std::lock_guard lock(mutex_);
+    behaviour_ = std::move(behaviour);
+}
+
+QString ScriptedStore::Run(int mode) {
+    const int now = running_.fetch_add(1) + 1;
+    int seen = maxRunning_.load();
+    while (now > seen && !maxRunning_.compare_exchange_weak(seen, now)) {
+    }
+    Call call;
+    call.atMs = service_.Time().MonotonicMs();
+    call.mode = mode;
+    call.files = service_.state.fileList;
+    call.rowId = service_.state.currentRowId;
+    call.rowRemoteId = service_.state.rowRemoteId;
+    call.backup = service_.settings.IsBackup();
+    {
+        std::lock_guard rowLock(service_.state.rowMutex);
+        call.accountSet = service_.state.currentAccountSetName;
+    }
+    Behaviour behaviour;
+    {
+        std::lock_guard lock(mutex_);
+        calls_.append(call);
+        behaviour = behaviour_;
+    }
+    struct Leave {
+        std::atomic<int>& running;
+        ~Leave() { running.fetch_sub(1); }
+    } leave{running_};
+    return behaviour ? behaviour(*this, call) : QString();
+}
+
+void ScriptedStore::RequestDisconnect() { disconnectRequests_.fetch_add(1); }
+
+void ScriptedStore::DisconnectNow() {}
+
+ScriptedStore::Behaviour ScriptedStore::Returns(const QString& text) {
+    return [text](ScriptedStore&, const Call&) { return text; };
+}
+
+ScriptedStore::Behaviour ScriptedStore::ReturnsInTurn(const QStringList& texts) {
+    auto next = std::make_shared<int>(0);
+    return [texts, next](ScriptedStore&, const Call&) {
+        const int i = qMin(*next, static_cast<int>(texts.size()) - 1);
+        ++*next;
+        return texts.value(i);
+    };
+}
+
+QString ScriptedStore::WaitUntilStopped(const QString& result) {
+    const int source = kind_ == StoreKind::Dingtalk ? 3 : 1;
+    const int requestsBefore = disconnectRequests_.load();
+    while (!service_.StopCheck(source) && disconnectRequests_.load() == requestsBefore) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return result;
+}
+
+QString ScriptedStore::WaitUntilReleased(const QString& result) {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [this] { return release_; });
+    return result;
+}
+
+void ScriptedStore::Release() {
+    {
+        std::lock_guard lock(mutex_);
+        release_ = true;
+    }
+    released_.notify_all();
+}
+
+void ScriptedStore::SetElapsed(const QString& text) { service_.state.elapsedTexts[static_cast<int>(kind_)] = text; }
+
+int ScriptedStore::CallCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(calls_.size());
+}
+
+QList<ScriptedStore::Call> ScriptedStore::Calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "service/StoreDriver.h"
+
+class TransferService;
+
+// A store driver for the worker and dispatcher tests, standing in for a real store: it
+// records every call and answers as the test's behaviour says (a given text, a missing
+// count, an elapsed text, an error, or blocking until the stop reaches it or the test lets
+// it go). Runs on the worker thread; the test reads its records from any thread.
+class ScriptedStore final : public StoreDriver {
+public:
+    struct Call {
+        qint64 atMs = 0;  // the service clock when the call began
+        int mode = -1;
+        QStringList files;
+        qint32 rowId = -1;
+        QString accountSet;
+        QString rowRemoteId;
+        bool backup = true;
+    };
+    using Behaviour = std::function<QString(ScriptedStore& store, const Call& call)>;
+
+    ScriptedStore(TransferService& service, StoreKind kind);
+    ~ScriptedStore() override;
+
+    void SetBehaviour(Behaviour behaviour);
+    QString Run(int mode) override;
+    void RequestDisconnect() override;
+    void DisconnectNow() override;
+
+    // Behaviours.
+    static Behaviour Returns(const QString& text);
+    static Behaviour ReturnsInTurn(const QStringList& texts);  // the last one repeats
+    // Polls the stop check as a progress event would until it reports a stop (or the FTP
+    // disconnect request arrives), then returns the text.
+    QString WaitUntilStopped(const QString& result);
+    // Ignores the stop until Release(); then returns the text.
+    QString WaitUntilReleased(const QString& result);
+    void Release();
+
+    TransferService& Service() { return service_; }
+    StoreKind Kind() const { return kind_; }
+    void SetElapsed(const QString& text);  // this store's elapsed text, from inside a behaviour
+
+    int CallCount() const;
+    QList<Call> Calls() const;
+    int MaxConcurrentRuns() const { return maxRunning_.load(); }
+    bool Running() const { return running_.load() > 0; }
+    int DisconnectRequests() const { return disconnectRequests_.load(); }
+
+private:
+    TransferService& service_;
+    StoreKind kind_;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+    Behaviour behaviour_;
+    QList<Call> calls_;
+    std::atomic<int> running_{0};
+    std::atomic<int> maxRunning_{0};
+    std::atomic<int> disconnectRequests_{0};
+};
