@@ -1,0 +1,184 @@
+// FTP upload figures, printed, never asserted against a goal:
+//  - a 64 MiB file sent to the loopback FTP server through RunFtpStore, beside a bash loop
+//    that sends the same 1 MiB part files with `curl -a -T` after an empty upload, with the
+//    part pause at 0 and at 100 ms: wall time of each and their ratio;
+//  - the peak resident memory of the process during the driver run alone (VmHWM, reset
+//    through /proc/self/clear_refs before the run), beside the resident memory before it;
+//  - the CPU time a running worker with nothing pending takes over 30 s (needs PostgreSQL:
+//    YINGCE_PG_* as for the tests; skipped with a message without them).
+//
+//   YINGCE_BENCH_FTP_MIB (default 64), YINGCE_BENCH_IDLE_SECONDS (default 30)
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
+#include <thread>
+
+#include "app/ProcessValues.h"
+#include "config/SettingsFile.h"
+#include "support/ByteFiles.h"
+#include "support/FtpStoreFixture.h"
+#include "support/PgFixture.h"
+#include "support/RecordingSink.h"
+
+namespace {
+
+int EnvInt(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+qint64 StatusKiB(const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith(field + ':')) continue;
+        return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+bool ResetPeakResident() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+const char* const kCurlLoop = R"(set -eu
+curl -sS --user "$FTP_USER:$FTP_PASSWORD" -T "$EMPTY_FILE" "$FTP_URL"
+for ((i = 0; i < PART_COUNT; i++)); do
+    if [ "$PAUSE" != 0 ]; then sleep "$PAUSE"; fi
+    curl -sS --user "$FTP_USER:$FTP_PASSWORD" -a -T "$PART_FOLDER/T_BlockList$i" "$FTP_URL"
+done
+)";
+
+class FtpUploadBench : public FtpStoreTest {
+protected:
+    // The local file, written a part at a time so the bench itself never holds it.
+    void WriteBigFile(const QString& name, int mebibytes) {
+        QFile file(BakFolder() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < mebibytes; ++i) ASSERT_EQ(file.write(PatternBytes(kPart, quint32(i + 1))), kPart);
+    }
+
+    double DriverSeconds(int pauseMs, qint64 expectedSize) {
+        setup_.ftpPartPauseMs = pauseMs;
+        const qint64 rssBefore = StatusKiB("VmRSS");
+        const bool peakReset = ResetPeakResident();
+        QElapsedTimer timer;
+        timer.start();
+        const QString result = Run();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        EXPECT_EQ(result, QString()) << result.toStdString();
+        EXPECT_EQ(QFileInfo(RemotePath(QStringLiteral("big.bin"))).size(), expectedSize);
+        std::printf("driver     pause %3d ms: %7.2f s   resident before %6lld KiB, peak during run %6lld KiB%s\n",
+                    pauseMs, seconds, rssBefore, StatusKiB("VmHWM"), peakReset ? "" : " (peak since start)");
+        std::fflush(stdout);
+        return seconds;
+    }
+
+    double CurlLoopSeconds(int pauseMs, int parts, qint64 expectedSize) {
+        const QString empty = ProgramFolder() + QStringLiteral("/empty.bin");
+        EXPECT_TRUE(WriteFileBytes(empty, QByteArray()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FTP_USER"), Server().User());
+        env.insert(QStringLiteral("FTP_PASSWORD"), Server().Password());
+        env.insert(QStringLiteral("FTP_URL"),
+                   QStringLiteral("ftp://127.0.0.1:%1/pictures/shell.bin").arg(Server().Port()));
+        env.insert(QStringLiteral("EMPTY_FILE"), empty);
+        env.insert(QStringLiteral("PART_FOLDER"), PartFolder());
+        env.insert(QStringLiteral("PART_COUNT"), QString::number(parts));
+        env.insert(QStringLiteral("PAUSE"), pauseMs == 0 ? QStringLiteral("0") : QString::number(pauseMs / 1000.0));
+        QProcess bash;
+        bash.setProcessEnvironment(env);
+        QElapsedTimer timer;
+        timer.start();
+        bash.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QString::fromUtf8(kCurlLoop)});
+        EXPECT_TRUE(bash.waitForFinished(600'000));
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        EXPECT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
+        EXPECT_EQ(QFileInfo(RemotePath(QStringLiteral("shell.bin"))).size(), expectedSize);
+        std::printf("curl loop  pause %3d ms: %7.2f s\n", pauseMs, seconds);
+        std::fflush(stdout);
+        return seconds;
+    }
+};
+
+TEST_F(FtpUploadBench, DriverBesideACurlLoop) {
+    const int mebibytes = EnvInt("YINGCE_BENCH_FTP_MIB", 64);
+    StartServer();
+    UseBackup();
+    WriteBigFile(QStringLiteral("big.bin"), mebibytes);
+    SetFiles({QStringLiteral("big.bin")});
+    const qint64 size = qint64(mebibytes) * kPart;
+    std::printf("upload of %d MiB in %d parts to 127.0.0.1\n", mebibytes, mebibytes);
+    for (const int pauseMs : {0, 100}) {
+        const double driver = DriverSeconds(pauseMs, size);
+        const double loop = CurlLoopSeconds(pauseMs, mebibytes, size);
+        std::printf("pause %3d ms: driver %.1f MiB/s, curl loop %.1f MiB/s, driver time / curl loop time = %.2f\n",
+                    pauseMs, mebibytes / driver, mebibytes / loop, driver / loop);
+        std::fflush(stdout);
+    }
+}
+
+// A worker on the system clock with one empty account set and the FTP store enabled. Without
+// PostgreSQL the set-up skips it and says why.
+class IdleWorkerBench : public PgTest {};
+
+TEST_F(IdleWorkerBench, CpuOfARunningWorkerWithNothingPending) {
+    const int seconds = EnvInt("YINGCE_BENCH_IDLE_SECONDS", 30);
+    QTemporaryDir dir;
+    ProcessValues values;
+    values.programFolder = dir.path();
+    values.InitGlobalNames(QString(), QString(), QString());
+    values.db = {
+        Pg().Server(),
+        CreateSystemDb({{.sysinfoid = 1, .accountname = QStringLiteral("A"), .databasename = CreateAccountSetDb()}}),
+        Pg().user, Pg().password};
+    values.databaseReady = true;
+    ServiceSettings settings;
+    settings.Bak_path = dir.path() + QStringLiteral("/bak/");
+    settings.F_flag = 1;
+    settings.F_host = QStringLiteral("127.0.0.1");
+    settings.F_username = QStringLiteral("nobody");
+    settings.F_password = QStringLiteral("unused");
+    settings.F_folder = QStringLiteral("pictures");
+    SaveDialogSettings(dir.path(), settings);
+    const SetupSettings setup = OdbcSetup();
+    LogWriter log(dir.path());
+    DataModule data(values, setup, log);
+    data.LoadProfile();
+    RecordingSink sink;
+    SystemClock clock;
+    std::unique_ptr<FtpStore> store;
+    TransferService service(values, data, setup, sink, clock);
+    store = std::make_unique<FtpStore>(service);
+    service.SetStoreDriver(StoreKind::Ftp, store.get());
+    service.SetRunning(true);
+    service.UpdateService();
+    ASSERT_TRUE(sink.WaitForEntryText(QStringLiteral("启动服务！"), 20'000));
+
+    const double cpuBefore = CpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double cpu = CpuSeconds() - cpuBefore;
+    const double wall = timer.nsecsElapsed() / 1e9;
+    std::printf("idle worker: %.3f s CPU over %.1f s (%.2f %% of one core)\n", cpu, wall, 100.0 * cpu / wall);
+    std::fflush(stdout);
+    service.SetRunning(false);
+    service.UpdateService();
+    service.WaitForBackgroundThreads();
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The FTP store against the real test FTP server: parts and part counters, folders,
+// encodings, look-ups, restores with missing files and verification files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "service/StoreConfig.h"
+#include "stores/ftp/FtpTestFile.h"
+#include "support/ByteFiles.h"
+#include "support/ErrorLogText.h"
+#include "support/FtpStoreFixture.h"
+#include "support/QtPrinters.h"
+
+namespace {
+
+QStringList Counters(const QList<PartProgressView>& views) {
+    QStringList counters;
+    for (const PartProgressView& view : views)
+        if (counters.isEmpty() || counters.last() != view.counter) counters.append(view.counter);
+    return counters;
+}
+
+QStringList PartFilesIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("T_BlockList*")}, QDir::Files, QDir::Name);
+}
+
+struct PartCase {
+    qint64 size;
+    QList<qint64> partSizes;
+    QStringList counters;
+};
+
+// 0 bytes: created by the STOR alone; otherwise one APPE per part, the last one holding the rest.
+TEST_F(FtpStoreTest, BackupSendsAFileAsAnEmptyStoreAndOneAppendPerPart) {
+    StartServer();
+    UseBackup();
+    const PartCase cases[] = {
+        {0, {}, {}},
+        {kPart, {kPart}, {QStringLiteral("1/1")}},
+        {2 * kPart, {kPart, kPart}, {QStringLiteral("1/2"), QStringLiteral("2/2")}},
+        {2'500'000, {kPart, kPart, 402'848}, {QStringLiteral("1/3"), QStringLiteral("2/3"), QStringLiteral("3/3")}},
+    };
+    quint32 seed = 1;
+    for (const PartCase& c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString name = QStringLiteral("pic%1.jpg").arg(c.size);
+        const QByteArray bytes = PatternBytes(c.size, seed++);
+        BakFile(name, bytes);
+        SetFiles({name});
+        sink_.recorded.Clear();
+        const int appendsBefore = CommandCount(QStringLiteral("APPE"));
+
+        EXPECT_EQ(Run(), QString());
+
+        EXPECT_EQ(ReadFileBytes(RemotePath(name)), bytes);
+        EXPECT_EQ(CommandCount(QStringLiteral("APPE")) - appendsBefore, c.partSizes.size());
+        if (c.size == 0) {
+            EXPECT_TRUE(PartFilesIn(PartFolder()).isEmpty());
+        }
+        for (int i = 0; i < c.partSizes.size(); ++i) {
+            const QByteArray part = ReadFileBytes(PartFolder() + QStringLiteral("/T_BlockList%1").arg(i));
+            EXPECT_EQ(part, bytes.mid(i * kPart, c.partSizes[i])) << "part " << i;
+        }
+        const QList<PartProgressView> views = sink_.recorded.PartProgress();
+        EXPECT_EQ(Counters(views), c.counters);
+        if (!views.isEmpty()) {
+            EXPECT_EQ(views.last().position, c.size);
+            EXPECT_EQ(views.last().maximum, c.size);
+        }
+        const auto ops = sink_.recorded.PanelOps();
+        const qsizetype begin = ops.indexOf(std::make_pair(ProgressOp::kBegin, 1));
+        ASSERT_GE(begin, 0);
+        EXPECT_GT(ops.indexOf(std::make_pair(ProgressOp::kStep, 0)), begin);
+        EXPECT_EQ(ops.last().first, ProgressOp::kEnd);
+        EXPECT_TRUE(State().elapsedTexts[StoreConfig::Index(StoreKind::Ftp)].startsWith(QStringLiteral("耗时：")));
+    }
+    // One MKD for the first run; the later runs find the folder.
+    EXPECT_EQ(CommandCount(QStringLiteral("MKD")), 1);
+    EXPECT_EQ(CommandCount(QStringLiteral("OPTS UTF8 ON")), 4);
+    EXPECT_EQ(CommandCount(QStringLiteral("OPTS UTF-8 NLST")), 0);
+    EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), 4);
+}
+
+// The server keeps names as sent; a name that differs from the listed one only in letter
+// case counts as present and the server's file comes back under the local name.
+TEST_F(FtpStoreTest, LetterCaseOfNamesDoesNotHideAFile) {
+    StartServer();
+    const QByteArray bytes = PatternBytes(300'000, 7);
+    RemoteFile(QStringLiteral("Photo.JPG"), bytes);
+    UseRestore();
+    SetFiles({QStringLiteral("photo.jpg")});
+
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(State().missingCount, 0);
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("photo.jpg")), bytes);
+    EXPECT_EQ(CommandCount(QStringLiteral("RETR Photo.JPG")), 1);
+}
+
+struct RestoreCase {
+    const char* name;
+    QStringList onServer;
+    int missing;
+};
+
+TEST_F(FtpStoreTest, RestoreCountsFilesTheServerDoesNotHaveWithoutFailing) {
+    StartServer();
+    const QStringList row{QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg"), QStringLiteral("s_a.jpg"),
+                          QStringLiteral("m_a.jpg")};
+    const RestoreCase cases[] = {
+        {"variants missing", {QStringLiteral("a.jpg")}, 3},
+        {"all missing", {}, 4},
+        {"all there", row, 0},
+    };
+    for (const RestoreCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(Server().PathOf(QStringLiteral("pictures"))).removeRecursively();
+        QDir(RestoreFolder()).removeRecursively();
+        QDir().mkpath(RestoreFolder());
+        quint32 seed = 10;
+        for (const QString& name : c.onServer) RemoteFile(name, PatternBytes(5000, seed++));
+        if (c.onServer.isEmpty()) QDir().mkpath(Server().PathOf(QStringLiteral("pictures")));
+        UseRestore();
+        SetFiles(row);
+
+        EXPECT_EQ(Run(), QString());
+        EXPECT_EQ(State().missingCount, c.missing);
+        for (const QString& name : row) {
+            const bool there = c.onServer.contains(name);
+            EXPECT_EQ(QFile::exists(RestoreFolder() + name), there) << name.toStdString();
+            if (there) {
+                EXPECT_EQ(ReadFileBytes(RestoreFolder() + name), ReadFileBytes(RemotePath(name)));
+            }
+        }
+    }
+}
+
+// A Chinese Windows server without UTF8: no OPTS, names travel in code page 936.
+TEST_F(FtpStoreTest, ServerWithoutUtf8GetsNoOptsAndNamesInCodePage936) {
+    StartServer(FtpServerOptions().WithoutUtf8());
+    const QString name = QStringLiteral("图文一.jpg");
+    const QByteArray bytes = PatternBytes(1'500'000, 3);
+    UseBackup();
+    Settings().F_folder = QStringLiteral("图文");
+    BakFile(name, bytes);
+    SetFiles({name});
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(ReadFileBytes(Server().PathOf(QStringLiteral("图文/") + name)), bytes);
+
+    UseRestore();
+    Settings().F_folder = QStringLiteral("图文");
+    SetFiles({name, QStringLiteral("l_") + name});
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + name), bytes);
+    EXPECT_EQ(State().missingCount, 1);
+    EXPECT_EQ(CommandCount(QStringLiteral("OPTS")), 0);
+}
+
+// "550 Directory not found." for the empty login folder: one F_10007 record, the folder is
+// made and the backup goes on.
+TEST_F(FtpStoreTest, EmptyFolderAnsweredWithDirectoryNotFoundIsCreated) {
+    StartServer(FtpServerOptions().Empty550());
+    UseBackup();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(1000));
+    SetFiles({QStringLiteral("a.jpg")});
+
+    EXPECT_EQ(Run(), QString());
+    EXPECT_TRUE(QFileInfo(Server().PathOf(QStringLiteral("pictures"))).isDir());
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(1000));
+    EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 1);
+    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("Directory not found.")));
+}
+
+// The test file: exact lines, UTF-8 without BOM, CR LF; in restore mode it is also fetched
+// back into the restore folder.
+TEST_F(FtpStoreTest, VerificationSendsTheTestFileAndInRestoreFetchesItBack) {
+    StartServer();
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "backup" : "restore");
+        backup ? UseBackup() : UseRestore();
+        SetFiles({QStringLiteral("left over")});
+        EXPECT_EQ(Run(StoreMode::kVerification), QString());
+
+        const QString name = FtpTestFile::FileName(backup);
+        const QString path = ProgramFolder() + u'/' + name;
+        EXPECT_EQ(State().fileList, QStringList{path});
+        const QByteArray content = ReadFileBytes(path);
+        const QStringList lines = QString::fromUtf8(content).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 5);
+        EXPECT_FALSE(content.startsWith("\xEF\xBB\xBF"));
+        EXPECT_EQ(lines[0], QStringLiteral("澄枫测试客户，您好："));
+        EXPECT_EQ(lines[1], backup ? QStringLiteral("这是一份来自澄枫映册助手测试，备份图文将上传到您的ftp服务器上。")
+                                   : QStringLiteral("这是一份来自澄枫映册助手测试，恢复图文将上传到您的ftp服务器上。"));
+        EXPECT_EQ(lines[2],
+                  backup ? QStringLiteral("请注意当图文备份图文过大时可能会发送不成功，请手动上传到您的ftp服务器上！")
+                         : QStringLiteral("请注意当恢复的图文过大时可能会下载不成功，请手动下载！"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                        .match(lines[3])
+                        .hasMatch())
+            << lines[3].toStdString();
+        EXPECT_EQ(lines[4], QString());
+        EXPECT_EQ(ReadFileBytes(RemotePath(name)), content);
+        EXPECT_EQ(QFile::exists(RestoreFolder() + name), !backup);
+        if (!backup) {
+            EXPECT_EQ(ReadFileBytes(RestoreFolder() + name), content);
+        }
+    }
+}
+
+// A server that caps its listings: SIZE still finds a file beyond the cap.
+TEST_F(FtpStoreTest, FileBeyondAListingCapIsStillFound) {
+    StartServer(FtpServerOptions().MaxList(2));
+    for (const char* name : {"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg"}) RemoteFile(QString::fromUtf8(name), "x");
+    RemoteFile(QStringLiteral("zz.jpg"), PatternBytes(4000));
+    UseRestore();
+    SetFiles({QStringLiteral("zz.jpg"), QStringLiteral("l_zz.jpg")});
+
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("zz.jpg")), PatternBytes(4000));
+    EXPECT_EQ(State().missingCount, 1);
+    EXPECT_TRUE(Server().Log().contains(QStringLiteral("Output truncated to 2 matches")));
+}
+
+TEST_F(FtpStoreTest, MissingLocalFileFailsThatFileOnly) {
+    StartServer();
+    UseBackup();
+    BakFile(QStringLiteral("b.jpg"), PatternBytes(100));
+    SetFiles({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    EXPECT_EQ(Run(), QStringLiteral("序号1：上传图文失败！原始图文不存在！"));
+    EXPECT_TRUE(QFile::exists(RemotePath(QStringLiteral("b.jpg"))));
+}
+
+}  // namespace

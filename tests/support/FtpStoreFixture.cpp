@@ -1,0 +1,97 @@
+#include "support/FtpStoreFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "support/ByteFiles.h"
+#include "support/ErrorLogText.h"
+
+void HookedSink::ProgressPanel(int operation, int fileCount) {
+    if (onPanel) onPanel(operation);
+    recorded.ProgressPanel(operation, fileCount);
+}
+
+void HookedSink::ShowPartProgress(const PartProgressView& view) {
+    if (onPartProgress) onPartProgress(view);
+    recorded.ShowPartProgress(view);
+}
+
+void FtpStoreTest::SetUp() {
+    ASSERT_TRUE(dir_.isValid());
+    QDir().mkpath(BakFolder());
+    QDir().mkpath(RestoreFolder());
+    setup_.ftpPartPauseMs = 0;
+    values_ = std::make_unique<ProcessValues>();
+    values_->programFolder = ProgramFolder();
+    values_->customerName = QStringLiteral("澄枫测试客户");
+    log_ = std::make_unique<LogWriter>(ProgramFolder());
+    data_ = std::make_unique<DataModule>(*values_, setup_, *log_);
+    service_ = std::make_unique<TransferService>(*values_, *data_, setup_, sink_, clock_);
+    store_ = std::make_unique<FtpStore>(*service_);
+    service_->SetStoreDriver(StoreKind::Ftp, store_.get());
+}
+
+void FtpStoreTest::TearDown() {
+    service_.reset();
+    store_.reset();
+    data_.reset();
+    log_.reset();
+    values_.reset();
+    server_.reset();
+}
+
+FtpServerFixture& FtpStoreTest::StartServer(FtpServerOptions options) {
+    server_ = std::make_unique<FtpServerFixture>(options);
+    return *server_;
+}
+
+void FtpStoreTest::UseBackup() {
+    ServiceSettings& s = service_->settings;
+    s.M_flag0 = 1;
+    s.M_flag1 = 0;
+    s.Bak_path = BakFolder();
+    s.Restore_path = RestoreFolder();
+    s.F_flag = 1;
+    s.F_host = server_->Host();
+    s.F_port = server_->Port();
+    s.F_username = server_->User();
+    s.F_password = server_->Password();
+    s.F_folder = QStringLiteral("pictures");
+}
+
+void FtpStoreTest::UseRestore() {
+    UseBackup();
+    service_->settings.M_flag0 = 0;
+    service_->settings.M_flag1 = 1;
+}
+
+QString FtpStoreTest::Run(int mode) {
+    service_->state.missingCount = 0;
+    service_->state.verificationFlag = mode == StoreMode::kVerification ? 1 : 0;
+    service_->state.stopRequest = mode == StoreMode::kVerification ? -1 : 0;
+    return store_->Run(mode);
+}
+
+void FtpStoreTest::BakFile(const QString& name, const QByteArray& bytes) {
+    ASSERT_TRUE(WriteFileBytes(BakFolder() + name, bytes)) << name.toStdString();
+}
+
+void FtpStoreTest::RemoteFile(const QString& name, const QByteArray& bytes) {
+    QDir().mkpath(server_->PathOf(QStringLiteral("pictures")));
+    ASSERT_TRUE(WriteFileBytes(RemotePath(name), bytes)) << name.toStdString();
+}
+
+QString FtpStoreTest::RemotePath(const QString& name) const {
+    return server_->PathOf(QStringLiteral("pictures/") + name);
+}
+
+int FtpStoreTest::ErrorRecords(const QString& locationCode) const {
+    return int(ReadErrorLogText(ProgramFolder()).count(locationCode));
+}
+
+int FtpStoreTest::CommandCount(const QString& prefix) const {
+    int count = 0;
+    for (const QString& command : server_->Commands())
+        if (command.startsWith(prefix)) ++count;
+    return count;
+}
