@@ -1,0 +1,221 @@
+#include "net/HttpClient.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <mutex>
+
+#include "app/AppError.h"
+#include "net/HttpError.h"
+#include "net/HttpMultipart.h"
+#include "net/HttpTransfer.h"
+#include "net/HttpUrl.h"
+
+namespace {
+
+constexpr long kMaxRedirects = 5;
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool HoldsLineBreak(const QByteArray& text) { return text.contains('\r') || text.contains('\n'); }
+
+void SetHeader(HttpHeaders& headers, const QByteArray& name, const QByteArray& value) {
+    for (HttpHeader& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            header.second = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+QString FileError(const QString& what, const QString& path, const QString& reason) {
+    return QStringLiteral("%1：%2（%3）！").arg(what, path, reason);
+}
+
+}  // namespace
+
+// What one operation adds to the common request: its body or sink, and the local file
+// it reads or writes, for the error text.
+struct HttpClient::Plan {
+    QByteArray contentType;
+    std::function<void(CURL*, HttpTransfer&)> setup;
+    QString localFile;
+    std::function<bool()> localReadFailed;
+};
+
+HttpClient::HttpClient(HttpClientConfig config)
+    : config_(std::move(config)), trust_(config_.caBundle, config_.systemCaFile) {
+    InitCurlOnce();
+    handle_.reset(curl_easy_init());
+    if (!handle_) throw AppError(QStringLiteral("无法创建HTTP连接！"));
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::AddHeader(const QByteArray& name, const QByteArray& value) {
+    if (name.isEmpty() || name.contains(':') || HoldsLineBreak(name) || HoldsLineBreak(value))
+        throw AppError(QStringLiteral("HTTP头无效：%1！").arg(QString::fromUtf8(name)));
+    SetHeader(customHeaders_, name, value);
+}
+
+void HttpClient::RemoveHeader(const QByteArray& name) {
+    customHeaders_.removeIf([&](const HttpHeader& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+HttpResponse HttpClient::Get(const QString& url) {
+    Plan plan;
+    plan.setup = [](CURL* h, HttpTransfer&) { curl_easy_setopt(h, CURLOPT_HTTPGET, 1L); };
+    return Perform(url, plan);
+}
+
+HttpResponse HttpClient::GetToFile(const QString& url, const QString& filePath) {
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(FileError(QStringLiteral("无法写入文件"), filePath, file.errorString()));
+    Plan plan;
+    plan.setup = [&](CURL* h, HttpTransfer& t) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        t.SetSink(&file);
+    };
+    plan.localFile = filePath;
+    HttpResponse response = Perform(url, plan);
+    if (!response.IsSuccess()) return response;  // the file is left as it was
+    if (!file.commit()) throw AppError(FileError(QStringLiteral("无法写入文件"), filePath, file.errorString()));
+    return response;
+}
+
+HttpResponse HttpClient::PostMultipart(const QString& url, const MultipartForm& form) {
+    std::unique_ptr<HttpMultipartBody> body;
+    Plan plan;
+    plan.setup = [&](CURL* h, HttpTransfer& t) {
+        body = std::make_unique<HttpMultipartBody>(h, form);
+        curl_easy_setopt(h, CURLOPT_MIMEPOST, body->Mime());
+        t.SetBodySize(-1);
+    };
+    plan.localFile = form.filePath;
+    plan.localReadFailed = [&] { return body && body->FileFailed(); };
+    return Perform(url, plan);
+}
+
+HttpResponse HttpClient::PostJson(const QString& url, const QByteArray& json) {
+    Plan plan;
+    plan.contentType = config_.contentType.isEmpty() ? QByteArrayLiteral("application/json") : config_.contentType;
+    plan.setup = [&](CURL* h, HttpTransfer& t) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(json.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, json.constData());
+        t.SetBodySize(json.size());
+    };
+    return Perform(url, plan);
+}
+
+HttpResponse HttpClient::Put(const QString& url, const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return PutFrom(url, buffer, {});
+}
+
+HttpResponse HttpClient::PutFile(const QString& url, const QString& filePath) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(FileError(QStringLiteral("无法读取文件"), filePath, file.errorString()));
+    return PutFrom(url, file, filePath);
+}
+
+HttpResponse HttpClient::PutFrom(const QString& url, QIODevice& source, const QString& localFile) {
+    const qint64 size = source.size();
+    Plan plan;
+    plan.contentType = config_.contentType;
+    plan.setup = [&](CURL* h, HttpTransfer& t) {
+        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+        t.SetSource(&source, size);
+    };
+    plan.localFile = localFile;
+    return Perform(url, plan);
+}
+
+HttpResponse HttpClient::Perform(const QString& url, const Plan& plan) {
+    if (abortRequested_.load()) throw HttpAborted();
+    CURL* h = handle_.get();
+    curl_easy_reset(h);
+    errorBuffer_[0] = '\0';
+    ApplyBaseOptions(EncodeUrl(url));
+    const std::unique_ptr<curl_slist, ListDeleter> headers(BuildHeaders(plan.contentType));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    HttpTransfer transfer(h, {config_.maxBodyBytes, config_.sendTimeoutMs, config_.responseTimeoutMs, sendProgress_,
+                              receiveProgress_, &abortRequested_});
+    CURLcode code = CURLE_OK;
+    long osErrno = 0;
+    {
+        // Whatever happens, the handle keeps no pointer into this request's buffers.
+        const auto forget = qScopeGuard([h] { curl_easy_reset(h); });
+        plan.setup(h, transfer);
+        code = transfer.Run();
+        curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+    }
+    if (plan.localReadFailed && plan.localReadFailed())
+        throw AppError(FileError(QStringLiteral("无法读取文件"), plan.localFile, QStringLiteral("读取中断")));
+    if (code != CURLE_OK || transfer.StopReason() != HttpTransfer::Stop::None)
+        ThrowFailure(code, osErrno, transfer, url, plan.localFile);
+    return std::move(transfer.Response());
+}
+
+void HttpClient::ApplyBaseOptions(const QByteArray& url) {
+    CURL* h = handle_.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(config_.connectTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    if (!config_.userAgent.isEmpty()) curl_easy_setopt(h, CURLOPT_USERAGENT, config_.userAgent.constData());
+    trust_.Apply(h);
+}
+
+curl_slist* HttpClient::BuildHeaders(const QByteArray& contentType) const {
+    HttpHeaders headers = config_.defaultHeaders;
+    if (!contentType.isEmpty()) SetHeader(headers, QByteArrayLiteral("Content-Type"), contentType);
+    // No "Expect: 100-continue" wait before large bodies; servers answer early anyway.
+    SetHeader(headers, QByteArrayLiteral("Expect"), {});
+    for (const HttpHeader& header : customHeaders_) SetHeader(headers, header.first, header.second);
+    curl_slist* list = nullptr;
+    for (const HttpHeader& header : headers) {
+        // "Name:" tells curl to send no such header, not even its own.
+        const QByteArray line = header.second.isEmpty() ? header.first + ':' : header.first + ": " + header.second;
+        list = curl_slist_append(list, line.constData());
+    }
+    return list;
+}
+
+void HttpClient::ThrowFailure(CURLcode code, long osErrno, const HttpTransfer& transfer, const QString& url,
+                              const QString& localFile) const {
+    using Stop = HttpTransfer::Stop;
+    switch (transfer.StopReason()) {
+        case Stop::CallbackThrew:
+            std::rethrow_exception(transfer.CallbackError());
+        case Stop::Aborted:
+            throw HttpAborted();
+        case Stop::TimedOut:
+            throw TimedOutError();
+        case Stop::TooLarge:
+            throw AppError(
+                QStringLiteral("服务器的应答超过%1字节，未读取：%2！").arg(config_.maxBodyBytes).arg(RedactedUrl(url)));
+        case Stop::SinkFailed:
+            throw AppError(FileError(QStringLiteral("无法写入文件"), localFile, QStringLiteral("写入中断")));
+        case Stop::SourceFailed:
+            throw AppError(FileError(QStringLiteral("无法读取文件"), localFile, QStringLiteral("读取中断")));
+        case Stop::None:
+            break;
+    }
+    if (code == CURLE_URL_MALFORMAT) throw AppError(QStringLiteral("地址无效：%1！").arg(RedactedUrl(url)));
+    throw TransportErrorFromCurl(code, osErrno, RedactedUrl(QString::fromUtf8(errorBuffer_).trimmed()));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <QFile>
+
+#include "net/HttpTypes.h"
+
+// A multipart/form-data body as curl sends it: the text parts in the form's order, then
+// the file part, read from disk while it goes out. curl knows every part's size, so the
+// request carries a Content-Length (upload hosts refuse chunked bodies).
+class HttpMultipartBody {
+public:
+    // Opens the form's file; throws AppError when it cannot be read.
+    HttpMultipartBody(CURL* handle, const MultipartForm& form);
+    ~HttpMultipartBody();
+    HttpMultipartBody(const HttpMultipartBody&) = delete;
+    HttpMultipartBody& operator=(const HttpMultipartBody&) = delete;
+
+    curl_mime* Mime() const { return mime_; }
+    // True when the file could not be read to its end while it was sent.
+    bool FileFailed() const { return fileFailed_; }
+    QString FilePath() const { return file_.fileName(); }
+
+private:
+    static size_t OnRead(char* buffer, size_t size, size_t count, void* self);
+    static int OnSeek(void* self, curl_off_t offset, int origin);
+    void AddFilePart(const MultipartForm& form);
+
+    curl_mime* mime_;
+    QFile file_;
+    qint64 fileSize_ = 0;
+    bool fileFailed_ = false;
+};

@@ -1,0 +1,96 @@
+"""What the fake remembers: the requests it received, the failures it was told to
+produce, and the Baidu account (codes, tokens, files, upload sessions)."""
+
+import base64
+import os
+import random
+import threading
+import time
+
+
+def big_request_id():
+    """Baidu's request ids are often beyond 2^53."""
+    return random.randint(2 ** 60, 2 ** 63 - 1)
+
+
+class Fault:
+    """One failure to produce on a route, `times` times (-1: until cleared)."""
+
+    def __init__(self, spec):
+        self.route = spec.get("route", "*")
+        self.kind = spec["kind"]
+        self.times = int(spec.get("times", 1))
+        self.params = spec
+
+
+class BaiduAccount:
+    def __init__(self, app_key, secret_key, download_ua):
+        self.app_key = app_key
+        self.secret_key = secret_key
+        self.download_ua = download_ua
+        self.codes = set()            # authorization codes not yet redeemed
+        self.access_tokens = set()    # valid access tokens
+        self.refresh_tokens = set()   # refresh tokens not yet used
+        self.files = {}               # path -> {"data", "fs_id", "ctime"}
+        self.uploads = {}             # uploadid -> {"path", "size", "block_list", "parts": {seq: data}}
+        self.next_fs_id = random.randint(2 * 10 ** 14, 9 * 10 ** 14)
+
+    def issue_tokens(self):
+        access = "121.%s.%s.%s" % (os.urandom(16).hex(), _b64(30), _b64(4))
+        refresh = "122.%s.%s.%s" % (os.urandom(16).hex(), _b64(30), _b64(4))
+        self.access_tokens.add(access)
+        self.refresh_tokens.add(refresh)
+        return {"expires_in": 2592000, "refresh_token": refresh, "access_token": access,
+                "session_secret": "", "session_key": "", "scope": "basic netdisk"}
+
+    def store_file(self, path, data):
+        fs_id = self.new_fs_id()  # an overwritten file is a new file
+        self.files[path] = {"data": data, "fs_id": fs_id, "ctime": int(time.time())}
+        return fs_id
+
+    def file_by_id(self, fs_id):
+        for path, entry in self.files.items():
+            if entry["fs_id"] == fs_id:
+                return path, entry
+        return None, None
+
+    def new_upload_id(self):
+        raw = "127.0.0.1:%d:%d" % (int(time.time()), random.randint(10 ** 18, 10 ** 19 - 1))
+        return "N1-" + base64.b64encode(raw.encode("ascii")).decode("ascii")
+
+    def new_fs_id(self):
+        self.next_fs_id += random.randint(1, 10 ** 6)
+        return self.next_fs_id
+
+
+def _b64(length):
+    return base64.urlsafe_b64encode(os.urandom(length)).decode("ascii").rstrip("=")[:length]
+
+
+class State:
+    def __init__(self, app_key, secret_key, download_ua):
+        self.lock = threading.RLock()
+        self.requests = []
+        self.faults = []
+        self.baidu = BaiduAccount(app_key, secret_key, download_ua)
+        self.stopping = threading.Event()
+
+    def record(self, entry):
+        with self.lock:
+            self.requests.append(entry)
+
+    def add_fault(self, spec):
+        with self.lock:
+            self.faults.append(Fault(spec))
+
+    def take_fault(self, route):
+        """The first fault for the route (or for any route), used up once."""
+        with self.lock:
+            for fault in self.faults:
+                if fault.route in (route, "*"):
+                    if fault.times > 0:
+                        fault.times -= 1
+                        if fault.times == 0:
+                            self.faults.remove(fault)
+                    return fault
+        return None

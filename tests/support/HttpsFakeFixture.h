@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+#include "config/SetupSettings.h"
+
+struct HttpsFakeOptions {
+    QString certHosts;          // names of the server certificate; empty: 127.0.0.1 and localhost
+    QString downloadUserAgent;  // the User-Agent dlinks demand; empty: "pan.baidu.com"
+};
+
+// The HTTPS fake of the cloud services (tests/peers/https_fake) on a free loopback port,
+// with its own test CA made at start. Started by the constructor (a failure to start is
+// a test failure), stopped by Stop() or the destructor. Control calls go through the
+// fake's /__control channel; a failed call is a test failure.
+class HttpsFakeFixture {
+public:
+    explicit HttpsFakeFixture(HttpsFakeOptions options = {});
+    ~HttpsFakeFixture();
+    HttpsFakeFixture(const HttpsFakeFixture&) = delete;
+    HttpsFakeFixture& operator=(const HttpsFakeFixture&) = delete;
+
+    bool IsRunning() const;
+    int Port() const { return port_; }
+    // "127.0.0.1:port", as setup.ini takes a host.
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    QString BaseUrl() const { return QStringLiteral("https://") + Host(); }
+    // PEM file of the fake's CA: what setup.ini's Http/CaBundle names.
+    QString CaFile() const { return dir_.filePath(QStringLiteral("ca.pem")); }
+
+    static QString AppId() { return QStringLiteral("12345678"); }
+    static QString AppKey() { return QStringLiteral("FakeAppKey0123456789abcdefABCDEF"); }
+    static QString SecretKey() { return QStringLiteral("FakeSecretKey0123456789abcdefABC"); }
+
+    // Points the CA bundle, the Baidu hosts and credentials of the settings at this fake.
+    void ApplyTo(SetupSettings& setup) const;
+    // Writes the same as setup.ini into the folder.
+    void WriteSetupIni(const QString& folder) const;
+
+    // Requests received (never the control calls), optionally of one route only.
+    QJsonArray Requests(const QString& route = {}) const;
+    void Reset() const;
+    // A failure to produce: {"route": ..., "kind": ..., "times": ...} (faults.py).
+    void Fail(const QJsonObject& fault) const;
+    void ClearFaults() const;
+
+    void AddBaiduCode(const QString& code) const;
+    // A fresh valid token pair: "access_token", "refresh_token", "expires_in".
+    QJsonObject IssueBaiduToken() const;
+    // The token (or every token, when empty) stops working.
+    void ExpireBaiduTokens(const QString& accessToken = {}) const;
+    // Puts a file on the netdisk; returns its fs_id.
+    qint64 SeedBaiduFile(const QString& path, const QByteArray& data) const;
+    std::optional<QByteArray> BaiduFile(const QString& path) const;
+    QJsonArray BaiduFiles() const;
+    QJsonArray BaiduUploads() const;
+
+    // What the fake logged (one line per request, connection errors).
+    QString Log() const;
+    void Stop();
+
+private:
+    QByteArray Call(const QByteArray& method, const QString& path, const QJsonObject& body = {}) const;
+
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> process_;
+    int port_ = 0;
+};
