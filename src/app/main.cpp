@@ -1,0 +1,13 @@
+// The process entry: the application object and the desktop services, then the start-up.
+#include <QApplication>
+
+#include "ui/DesktopServices.h"
+#include "ui/ProgramStart.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    DesktopShell shell;
+    SystemClipboard clipboard;
+    MessageBoxInfo info;
+    return RunProgram(app, {QCoreApplication::applicationDirPath(), info, shell, clipboard});
+}

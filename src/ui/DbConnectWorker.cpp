@@ -1,0 +1,94 @@
+#include "ui/DbConnectWorker.h"
+
+#include "app/AppError.h"
+#include "app/ProcessValues.h"
+#include "config/SettingsFile.h"
+#include "config/SetupSettings.h"
+#include "db/DataModule.h"
+#include "db/DirectConnection.h"
+#include "db/ProfileDatabase.h"
+#include "logs/LogWriter.h"
+#include "service/StoreDriver.h"
+#include "ui/DataModuleSlot.h"
+#include "ui/GuiCall.h"
+#include "ui/ProductList.h"
+#include "ui/TFrm_Srv_DBCfg.h"
+#include "ui/UiLocationCodes.h"
+#include "ui/UiServices.h"
+
+namespace {
+
+constexpr int kDefaultProductCode = 51;
+
+}  // namespace
+
+DbConnectWorker::DbConnectWorker(TFrm_Srv_DBCfg& dialog, UiServices& services) : dialog_(dialog), services_(services) {}
+
+QStringList DbConnectWorker::TestConnectionParams(const DbBoxes& boxes) {
+    return {QStringLiteral("DriverID=MSSQL"),
+            QStringLiteral("Server=") + boxes.server,
+            QStringLiteral("Database=") + boxes.database,
+            QStringLiteral("User_Name=") + boxes.user,
+            QStringLiteral("Password=") + boxes.password,
+            QStringLiteral("CharacterSet=UTF8")};
+}
+
+QString DbConnectWorker::FailureText(const QString& error) {
+    if (error == kStopMarker) return QStringLiteral("连接数据库失败！");
+    if (error.contains(QStringLiteral("登录失败"))) return QStringLiteral("数据库登陆密码错误，请重新输入！");
+    return QStringLiteral("连接数据库失败！详细信息：") + error;
+}
+
+void DbConnectWorker::Run() {
+    TFrm_Srv_DBCfg* dialog = &dialog_;
+    RunOnThreadOf(dialog, [dialog] { dialog->MainShowWait(true); });
+    const QString message = RunOnThreadOf(dialog, [dialog] { return dialog->MainEnsureDataModule(); });
+    if (!message.isEmpty()) {
+        RunOnThreadOf(dialog, [dialog] { dialog->MainShowWait(false); });
+        RunOnThreadOf(dialog, [dialog, message] { dialog->MainFailed(message); });
+        return;
+    }
+    DbBoxes boxes;
+    const QString result = Attempt(boxes);
+    dialog_.savedValuesLoaded_ = true;
+    RunOnThreadOf(dialog, [dialog] { dialog->MainShowWait(false); });
+    if (result.isEmpty()) {
+        Publish(boxes);
+        RunOnThreadOf(dialog, [dialog] { dialog->MainConnected(); });
+    } else {
+        RunOnThreadOf(dialog, [dialog, result] { dialog->MainFailed(result); });
+    }
+}
+
+QString DbConnectWorker::Attempt(DbBoxes& boxes) {
+    TFrm_Srv_DBCfg* dialog = &dialog_;
+    try {
+        DataModule* module = services_.dataModule.Get();
+        const std::optional<SavedConnection> saved =
+            ReadSavedConnection(module->Pool(), services_.values.profileDefName, services_.log);
+        boxes = RunOnThreadOf(dialog, [dialog, saved] { return dialog->MainTakeBoxes(saved); });
+        if (boxes.database.isEmpty()) throw AppError(kStopMarker);
+        { DirectConnection test(TestConnectionParams(boxes), services_.setup.odbcDriver); }
+        SaveConnection(module->Pool(), services_.values.profileDefName,
+                       {boxes.server, boxes.database, boxes.user, boxes.password});
+        return {};
+    } catch (const std::exception& e) {
+        return FailureText(ErrorText(e));
+    } catch (...) {
+        return FailureText(QString());
+    }
+}
+
+void DbConnectWorker::Publish(const DbBoxes& boxes) {
+    ProcessValues& values = services_.values;
+    values.db = {boxes.server, boxes.database, boxes.user, boxes.password};
+    values.databaseReady = true;
+    const int code = boxes.productCode < 0 ? kDefaultProductCode : boxes.productCode;
+    try {
+        WriteSoftId(values.programFolder, code);
+    } catch (const std::exception& e) {
+        // The login works and is saved; only the product choice is not remembered.
+        services_.log.WriteErrorLog(0, values.currentAccountSetId, -1, UiLocationCode::kDbDialog, ErrorText(e));
+    }
+    values.productCodeText = ProductList::CodeText(code);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QThread>
+#include <atomic>
+#include <exception>
+
+// The synchronous hand-over of the main window: background threads run their window work
+// on the GUI thread and wait for it (Qt::BlockingQueuedConnection); a caller already on the
+// GUI thread runs it at once. An exception thrown by the work reaches the caller.
+//
+// After Close() the work is dropped: a background thread that still calls in (a worker that
+// outlived the exit wait) returns at once instead of waiting for an event loop that has
+// ended. Calls already queued are delivered to a drain thread that drops them too.
+class GuiHandOver : public QObject {
+public:
+    GuiHandOver();  // on the GUI thread
+    ~GuiHandOver() override;
+    GuiHandOver(const GuiHandOver&) = delete;
+    GuiHandOver& operator=(const GuiHandOver&) = delete;
+
+    template <typename F>
+    void Run(F&& f);
+
+    // GUI thread only.
+    void Close();
+    bool IsClosed() const { return closed_.load(); }
+
+private:
+    QThread* guiThread_;
+    QThread drain_;
+    std::atomic<bool> closed_{false};
+};
+
+template <typename F>
+void GuiHandOver::Run(F&& f) {
+    if (closed_) return;
+    if (QThread::currentThread() == guiThread_) {
+        f();
+        return;
+    }
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            if (closed_) return;
+            try {
+                f();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error) std::rethrow_exception(error);
+}

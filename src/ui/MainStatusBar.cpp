@@ -1,0 +1,54 @@
+#include "ui/MainStatusBar.h"
+
+#include <QLabel>
+
+#include "app/DateText.h"
+#include "service/StatusTexts.h"
+
+namespace {
+const QList<int> kPanelWidths{220, 220, 180, 500};
+constexpr int kHeight = 21;
+constexpr int kRefreshMs = 1000;
+}  // namespace
+
+MainStatusBar::MainStatusBar(QWidget* parent, NowFunction now) : QStatusBar(parent), now_(std::move(now)) {
+    setFixedHeight(kHeight);
+    setSizeGripEnabled(true);
+    setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
+    for (int width : kPanelWidths) {
+        auto* panel = new QLabel(this);
+        panel->setFixedWidth(width);
+        panel->setContentsMargins(4, 0, 4, 0);
+        addWidget(panel);
+        panels_.append(panel);
+    }
+    Timer_RunTime.setInterval(kRefreshMs);
+    connect(&Timer_RunTime, &QTimer::timeout, this, &MainStatusBar::RefreshRunningTime);
+}
+
+QDateTime MainStatusBar::Now() const { return now_ ? now_() : QDateTime::currentDateTime(); }
+
+void MainStatusBar::Start(const QDateTime& startTime) {
+    startTime_ = startTime;
+    panels_[0]->setText(StatusTexts::StartTimeText(DateText::DateTime(startTime)));
+    RefreshRunningTime();
+    Timer_RunTime.start();
+}
+
+void MainStatusBar::RefreshRunningTime() {
+    if (!startTime_.isValid()) return;
+    panels_[1]->setText(StatusTexts::RunningTimeText(startTime_.secsTo(Now())));
+}
+
+void MainStatusBar::SetPanels(const QString& accountPanel, const QString& statusPanel) {
+    setUpdatesEnabled(false);
+    panels_[2]->setText(accountPanel);
+    panels_[3]->setText(statusPanel);
+    setUpdatesEnabled(true);
+}
+
+void MainStatusBar::SetStatusPanel(const QString& statusPanel) { panels_[3]->setText(statusPanel); }
+
+QString MainStatusBar::PanelText(int panel) const {
+    return panel >= 0 && panel < panels_.size() ? panels_.at(panel)->text() : QString();
+}

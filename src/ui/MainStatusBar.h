@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDateTime>
+#include <QStatusBar>
+#include <QTimer>
+#include <functional>
+
+class QLabel;
+
+// The status bar of the main window: start time, running time (refreshed every second),
+// account set and service state, in four panels without bevels.
+class MainStatusBar : public QStatusBar {
+public:
+    using NowFunction = std::function<QDateTime()>;
+
+    explicit MainStatusBar(QWidget* parent = nullptr, NowFunction now = {});
+
+    // Panel 0 and the start of the running time; starts the one-second refresh.
+    void Start(const QDateTime& startTime);
+    void RefreshRunningTime();                                                // panel 1
+    void SetPanels(const QString& accountPanel, const QString& statusPanel);  // panels 2 and 3
+    void SetStatusPanel(const QString& statusPanel);                          // panel 3
+
+    QString PanelText(int panel) const;
+    bool IsRefreshing() const { return Timer_RunTime.isActive(); }
+
+private:
+    QDateTime Now() const;
+
+    NowFunction now_;
+    QDateTime startTime_;
+    QTimer Timer_RunTime;
+    QList<QLabel*> panels_;
+};

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "service/Clock.h"
+#include "service/StoreDriver.h"
+#include "service/UiSink.h"
+#include "ui/GuiHandOver.h"
+
+class DataModule;
+class MainStatusBar;
+class ProgressStrip;
+class QAction;
+class QMenu;
+class QToolButton;
+class TransferListView;
+class TransferService;
+class TrayIcon;
+struct UiServices;
+
+// The main window: owner of the transfer service and its store drivers, the transfer list,
+// the progress panel and the status bar, the tool bar, the menus and the tray icon. It lives
+// in the notification area: minimising or closing hides it, only the exit command ends the
+// program. It is the service's UiSink: every call runs on the GUI thread, and a caller on
+// another thread waits for it (GuiHandOver).
+class TFrm_Main : public QMainWindow, public UiSink {
+public:
+    static inline const QString kRefusedWhileRunning = QStringLiteral("当前已开启服务，请先停止服务！");
+
+    // The data module exists: the database dialog has connected before the window is made.
+    TFrm_Main(UiServices& services, DataModule& data);
+    ~TFrm_Main() override;  // drops window work still asked for, then stops the service
+
+    TransferService& Service() { return *service_; }
+    // Puts a store driver in its slot; the window keeps it for as long as the service lives.
+    void AttachStore(StoreKind kind, std::unique_ptr<StoreDriver> driver);
+    // After the exit wait: true when a worker was asked to stop and has not ended yet.
+    bool WorkerStillEnding() const;
+
+    // Commands.
+    void B_X_GsxxClick();                               // service switch
+    void B_X_SjkpzClick();                              // database configuration
+    void OpenFolderCommand(const QString& folderName);  // empty: the program folder
+    void WebSiteCommand();
+    void AboutCommand();
+    void ExitCommand();  // close request: question, then the exit thread
+
+    // UiSink.
+    void AddListEntry(const ListEntry& entry) override;
+    void SetStoreCaption(const QString& caption) override;
+    void ProgressPanel(int operation, int fileCount) override;
+    void ShowPartProgress(const PartProgressView& view) override;
+    void SetStatusPanels(const QString& accountPanel, const QString& statusPanel) override;
+    void SetStatusPanel(const QString& statusPanel) override;
+    void SetServiceSwitch(const QString& caption, int imageIndex) override;
+    void ShowWait(const QString& text) override;
+    void HideWait() override;
+    void ShowInfo(const QString& text) override;
+
+    // Parts, for the tests.
+    TransferListView* TransferList() const { return LV_Status; }
+    ProgressStrip* Progress() const { return progress_; }
+    MainStatusBar* Status() const { return statusBar_; }
+    TrayIcon* Tray() const { return tray_.get(); }
+    QToolButton* ServiceSwitch() const { return B_X_Gsxx; }
+    QList<QToolButton*> ToolButtons() const;
+    QList<QMenu*> MainMenus() const;
+    bool IsExiting() const { return exiting_; }
+    bool IsQuitting() const { return quitting_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Building (TFrm_Main_Setup.cpp).
+    void setupWindow();
+    void setupCentral();
+    QWidget* setupToolBar();
+    QToolButton* ToolButton(const QString& caption, int imageIndex);
+    void setupMenus();
+    void setupSystemMenu();
+    void setupToolsMenu();
+    void setupHelpMenu();
+    void setupTray();
+
+    bool RefuseWhileRunning();
+    void RunExitThread();
+    void FinishExit();
+
+    UiServices& services_;
+    DataModule& data_;
+    SystemClock clock_;
+    GuiHandOver handOver_;
+    // Declared before the service: the drivers outlive it.
+    std::array<std::unique_ptr<StoreDriver>, 3> drivers_;
+    std::unique_ptr<TransferService> service_;
+    std::unique_ptr<TrayIcon> tray_;
+    bool firstShown_ = false;
+    bool exiting_ = false;
+    bool quitting_ = false;
+    std::thread exitThread_;
+
+    QToolButton* B_X_Gsxx = nullptr;
+    QToolButton* B_X_Sjkpz = nullptr;
+    QToolButton* B_X_Bfhfpz = nullptr;
+    QToolButton* B_X_Cshztsj = nullptr;
+    QToolButton* B_X_Tcxt = nullptr;
+    TransferListView* LV_Status = nullptr;
+    ProgressStrip* progress_ = nullptr;
+    MainStatusBar* statusBar_ = nullptr;
+    QMenu* MM_System = nullptr;
+    QMenu* MM_Tools = nullptr;
+    QMenu* MM_Help = nullptr;
+};

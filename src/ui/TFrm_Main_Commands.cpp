@@ -1,0 +1,93 @@
+// The main window's commands and the exit sequence.
+#include <QApplication>
+#include <QDir>
+#include <QUrl>
+
+#include "app/AppError.h"
+#include "app/InfoBox.h"
+#include "app/ProcessValues.h"
+#include "db/DataModule.h"
+#include "logs/LogWriter.h"
+#include "service/TransferService.h"
+#include "ui/ShellOpener.h"
+#include "ui/TFrm_About.h"
+#include "ui/TFrm_Main.h"
+#include "ui/TFrm_Srv_DBCfg.h"
+#include "ui/UiLocationCodes.h"
+#include "ui/UiServices.h"
+#include "ui/WebLinks.h"
+
+namespace {
+
+// Dialogs opened from the main window are modal without a nested event loop: shown, and
+// destroyed when they close.
+void ShowModal(QDialog* dialog) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
+}  // namespace
+
+bool TFrm_Main::RefuseWhileRunning() {
+    if (!service_->Running()) return false;
+    services_.info.ShowInfo(kRefusedWhileRunning);
+    return true;
+}
+
+void TFrm_Main::B_X_GsxxClick() {
+    service_->SetRunning(!service_->Running());
+    service_->UpdateService();
+}
+
+void TFrm_Main::B_X_SjkpzClick() {
+    if (RefuseWhileRunning()) return;
+    auto* dialog = new TFrm_Srv_DBCfg(services_, this);
+    dialog->SetMode(TFrm_Srv_DBCfg::kReconfigurationMode);
+    ShowModal(dialog);
+}
+
+void TFrm_Main::OpenFolderCommand(const QString& folderName) {
+    const QString folder =
+        folderName.isEmpty() ? services_.values.programFolder : services_.values.programFolder + u'/' + folderName;
+    if (!QDir(folder).exists()) {
+        services_.info.ShowInfo(QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(folder));
+        return;
+    }
+    if (!services_.shell.Open(QUrl::fromLocalFile(folder))) {
+        services_.info.ShowInfo(QStringLiteral("无法打开：") + QDir::toNativeSeparators(folder));
+    }
+}
+
+void TFrm_Main::WebSiteCommand() { WebLinks::OpenWebSite(services_); }
+
+void TFrm_Main::AboutCommand() { ShowModal(new TFrm_About(services_, this)); }
+
+// The online update is not part of this build, so no upgrade is ever pending: the question
+// is always asked.
+void TFrm_Main::ExitCommand() {
+    if (exiting_) return;
+    if (!services_.info.AskYesNo(QStringLiteral("是否确定退出系统？"))) return;
+    exiting_ = true;
+    RunExitThread();
+}
+
+void TFrm_Main::RunExitThread() {
+    exitThread_ = std::thread([this] {
+        try {
+            ShowWait(QStringLiteral("正在退出系统，请稍候......"));
+            service_->StopWorker();  // at most 15 s
+            HideWait();
+        } catch (const std::exception& e) {
+            services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, UiLocationCode::kMainWindow,
+                                        ErrorText(e));
+        }
+        handOver_.Run([this] { FinishExit(); });
+    });
+}
+
+void TFrm_Main::FinishExit() {
+    data_.Pool().Close();
+    quitting_ = true;
+    QApplication::quit();
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "db/ProfileDatabase.h"
+
+class ClickLabel;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QThread;
+class QWidget;
+struct UiServices;
+
+// The login typed into the boxes and the chosen product, as the connect worker takes them.
+struct DbBoxes {
+    QString server;
+    QString database;
+    QString user;
+    QString password;
+    int productCode = -1;  // -1 when no product is chosen
+};
+
+// The database configuration dialog ("数据库配置"): SQL Server instance, product, system
+// database and login. The connection is tested on a background thread (DbConnectWorker);
+// a working login is saved in the profile database, published as the database settings
+// and the connection definitions are reloaded.
+//   start-up mode: the saved login is tried at once; success closes the dialog by itself.
+//   reconfiguration mode: the boxes start from the current settings; nothing is tried
+//   before the user presses the button.
+class TFrm_Srv_DBCfg : public QDialog {
+public:
+    static constexpr int kStartupMode = 0;
+    static constexpr int kReconfigurationMode = 1;
+
+    // Without an owner the dialog has its own taskbar button (start-up); with one it is
+    // centred on it.
+    TFrm_Srv_DBCfg(UiServices& services, QWidget* owner);
+    ~TFrm_Srv_DBCfg() override;  // waits for a connect worker that is still ending
+
+    void SetMode(int mode) { mode_ = mode; }
+    int Mode() const { return mode_; }
+    bool IsConnecting() const { return connecting_.load(); }
+    int StoredProductCode() const { return storedProductCode_; }
+
+    // Handlers.
+    void B_ConnectClick();
+    void CB_SoftChange();
+    void LB_CopyrightClick();
+    void LB_WebClick();
+
+    // Controls, for the tests.
+    QComboBox* ServerBox() const { return CB_Server; }
+    QComboBox* ProductBox() const { return CB_Soft; }
+    QLineEdit* DatabaseBox() const { return Edit_DB; }
+    QLineEdit* UserBox() const { return Edit_User; }
+    QLineEdit* PasswordBox() const { return Edit_Pwd; }
+    QPushButton* ConnectButton() const { return B_Connect; }
+    QPushButton* CancelButton() const { return B_Cancel; }
+    QLabel* VersionLabel() const { return LB_Ver; }
+    QLabel* LeftPicture() const { return Img_Left; }
+    QLabel* ServerLabel() const { return LB_Server; }
+
+    void done(int result) override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    friend class DbConnectWorker;
+
+    // Layout (TFrm_Srv_DBCfg_Layout.cpp).
+    void setupArtwork();
+    QWidget* setupGrid();
+    void setupFields(QGridLayout* grid);
+    void setupButtons(QGridLayout* grid);
+    void setupLinks(QGridLayout* grid);
+    QLabel* FieldLabel(const QString& text);
+
+    void FirstShow();
+    void FillProducts();
+    void SetDatabaseHint(const QString& hint);
+    void FocusServer();
+    bool FocusNextBox(QObject* box);
+    void StartConnectWorker();
+    // Dragging the borderless window by its background, pictures and field labels.
+    bool BeginDrag(QMouseEvent* event);
+    void DragTo(QMouseEvent* event);
+
+    // Steps the connect worker hands to the GUI thread.
+    void MainShowWait(bool show);
+    QString MainEnsureDataModule();
+    DbBoxes MainTakeBoxes(const std::optional<SavedConnection>& saved);
+    void MainFailed(const QString& message);
+    void MainConnected();
+
+    UiServices& services_;
+    int mode_ = kStartupMode;
+    int storedProductCode_ = -1;
+    QString message_;
+    std::atomic<bool> savedValuesLoaded_{false};
+    bool ready_ = false;
+    bool shownOnce_ = false;
+    std::atomic<bool> connecting_{false};
+    std::unique_ptr<QThread> worker_;
+    bool dragging_ = false;
+    QPoint dragOffset_;
+
+    QLabel* Img_Left = nullptr;
+    QLabel* LB_Ver = nullptr;
+    QLabel* Img_Logo = nullptr;
+    QWidget* GP_Right = nullptr;
+    QLabel* LB_Title = nullptr;
+    QLabel* LB_Server = nullptr;
+    QComboBox* CB_Server = nullptr;
+    QLabel* LB_Soft = nullptr;
+    QComboBox* CB_Soft = nullptr;
+    QLabel* LB_DB = nullptr;
+    QLineEdit* Edit_DB = nullptr;
+    QLabel* LB_User = nullptr;
+    QLineEdit* Edit_User = nullptr;
+    QLabel* LB_Pwd = nullptr;
+    QLineEdit* Edit_Pwd = nullptr;
+    QPushButton* B_Connect = nullptr;
+    QPushButton* B_Cancel = nullptr;
+    ClickLabel* LB_Copyright = nullptr;
+    ClickLabel* LB_Web = nullptr;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "service/UiSink.h"
+#include "ui/TransferListSort.h"
+
+class TransferListModel;
+
+// Draws a selected entry on an aqua background, over the alternating colour, and keeps the
+// entry's own text colour.
+class TransferListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static QColor SelectedBackground();
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The transfer list of the main window: a read-only report with grid lines, whole-row
+// selection and 24-pixel status images. New entries go to the top and are selected; a click
+// on a column header sorts the entries (ListSortState).
+class TransferListView : public QTableView {
+public:
+    explicit TransferListView(QWidget* parent = nullptr);
+
+    void AddEntry(const ListEntry& entry);
+    void HeaderClicked(int column);
+
+    TransferListModel* Model() const { return model_; }
+    const ListSortState& SortState() const { return sort_; }
+
+private:
+    TransferListModel* model_;
+    ListSortState sort_;
+};

@@ -1,0 +1,57 @@
+#include "ui/TrayIcon.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include "ui/Appearance.h"
+
+bool TrayIcon::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+TrayIcon::TrayIcon(QWidget* window, const QString& hint, std::function<void()> exitCommand)
+    : window_(window), icon_(new QSystemTrayIcon(Appearance::Emblem(), this)), menu_(new QMenu) {
+    menu_->setFont(Appearance::WindowFont());
+    N_Toggle = menu_->addAction(QStringLiteral("显示窗口"));
+    menu_->addSeparator();
+    N_Exit = menu_->addAction(QStringLiteral("退出系统"));
+    connect(N_Toggle, &QAction::triggered, this, &TrayIcon::ToggleItemClicked);
+    connect(N_Exit, &QAction::triggered, this, [exitCommand] { exitCommand(); });
+    icon_->setToolTip(hint);
+    icon_->setContextMenu(menu_);
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) IconClicked();
+    });
+    icon_->show();
+}
+
+TrayIcon::~TrayIcon() {
+    icon_->hide();
+    delete menu_;
+}
+
+void TrayIcon::IconClicked() {
+    if (!window_) return;
+    if (window_->isVisible()) {
+        window_->hide();
+    } else {
+        ShowWindow();
+    }
+}
+
+void TrayIcon::ToggleItemClicked() {
+    if (!window_) return;
+    if (window_->isVisible()) {
+        window_->hide();
+        N_Toggle->setText(QStringLiteral("显示窗口"));
+    } else {
+        ShowWindow();
+        N_Toggle->setText(QStringLiteral("隐藏窗口"));
+    }
+}
+
+void TrayIcon::ShowWindow() {
+    window_->showNormal();
+    window_->raise();
+    window_->activateWindow();
+}

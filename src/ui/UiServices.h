@@ -1,0 +1,23 @@
+#pragma once
+
+class ClipboardWriter;
+class DataModuleSlot;
+class InfoBox;
+class LogWriter;
+class ProcessValues;
+class ShellOpener;
+class WaitOverlays;
+struct SetupSettings;
+
+// What the windows are given by the start-up: the process-wide values and the services they
+// use. Created once in the start-up, before any window; the windows keep the reference.
+struct UiServices {
+    ProcessValues& values;
+    const SetupSettings& setup;
+    const LogWriter& log;
+    InfoBox& info;
+    ShellOpener& shell;
+    ClipboardWriter& clipboard;
+    WaitOverlays& wait;
+    DataModuleSlot& dataModule;
+};

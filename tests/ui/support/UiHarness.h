@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <QWidget>
+#include <functional>
+
+#include "app/ProcessValues.h"
+#include "config/SetupSettings.h"
+#include "logs/LogWriter.h"
+#include "ui/DataModuleSlot.h"
+#include "ui/UiServices.h"
+#include "ui/WaitOverlays.h"
+#include "ui/support/RecordingDesktop.h"
+
+// A program folder of its own (with the empty profile database the build makes) and the
+// services the windows are given, with recording desktop services.
+struct UiHarness {
+    UiHarness();
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    // Writes setup.ini with the psqlODBC driver and the site texts of the tests.
+    void WriteSetupIni(const QString& odbcDriver = QStringLiteral("PostgreSQL Unicode"));
+    // Every error record written so far (tests/support/ErrorLogText.h).
+    QString ErrorLog() const;
+
+    QTemporaryDir dir;
+    ProcessValues values;
+    SetupSettings setup;
+    LogWriter log;
+    RecordingInfoBox info;
+    RecordingShell shell;
+    RecordingClipboard clipboard;
+    WaitOverlays wait;
+    DataModuleSlot dataModule;
+    UiServices services;
+};
+
+// Copies the empty profile database of the build into the folder.
+bool CopyEmptyProfileDb(const QString& folder);
+
+// Processes events until pred holds or the time is up.
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
+
+// Saves what the widget shows into the build tree's screenshots folder; returns the path.
+QString SaveScreenshot(QWidget& widget, const QString& name);
