@@ -1,0 +1,114 @@
+#include <QDate>
+#include <QDateTime>
+
+#include "app/AppError.h"
+#include "app/DateText.h"
+#include "app/ProcessValues.h"
+#include "config/SettingsFile.h"
+#include "config/SetupSettings.h"
+#include "logs/LocationCodes.h"
+#include "service/TransferService.h"
+#include "stores/baidu/BaiduJson.h"
+#include "stores/baidu/BaiduStore.h"
+
+namespace {
+
+// A token counts as too old from this many calendar days after the day it was obtained.
+constexpr qint64 kTokenDays = 30;
+
+const QString kTokenFailed = QStringLiteral("获取Token失败！详细信息：");
+
+QDateTime ReadDateTime(const QString& text) {
+    const QString trimmed = text.trimmed();
+    QDateTime value = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!value.isValid()) value = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd H:mm:ss"));
+    if (!value.isValid()) value = QDateTime(QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    return value;
+}
+
+QString TokenAddress(const SetupSettings& setup, const QString& grant) {
+    using BaiduTexts::QueryValue;
+    return QStringLiteral("https://") + setup.baiduOAuthHost + QStringLiteral("/oauth/2.0/token?") + grant +
+           QStringLiteral("&client_id=") + QueryValue(setup.baiduAppKey) + QStringLiteral("&client_secret=") +
+           QueryValue(setup.baiduSecretKey);
+}
+
+}  // namespace
+
+QString NormalizeDateText(int kind, const QString& text) {
+    if (text.isEmpty()) return {};
+    const QDateTime value = ReadDateTime(text);
+    const bool dateOnly = kind == 0 || kind == 2 || kind == 3;
+    if (value.isValid()) return dateOnly ? DateText::Date(value.date()) : DateText::DateTime(value);
+    if (kind == 2) return DateText::Date(QDate::currentDate());
+    return {};
+}
+
+QString BaiduStore::BaiduAuthorizeUrl() const {
+    const SetupSettings& setup = service_.Setup();
+    return QStringLiteral("https://") + setup.baiduOAuthHost +
+           QStringLiteral("/oauth/2.0/authorize?response_type=code&client_id=") +
+           BaiduTexts::QueryValue(setup.baiduAppKey) +
+           QStringLiteral("&redirect_uri=oob&scope=basic,netdisk&device_id=") +
+           BaiduTexts::QueryValue(setup.baiduAppId);
+}
+
+QString BaiduStore::BaiduHttpGet(const QString& url) {
+    try {
+        return apiClient_->Get(url).Text();
+    } catch (const std::exception& e) {
+        // The client's texts never carry the address, so no token reaches the log.
+        service_.WriteErrorLog(LocationCode::kHttpGet, ErrorText(e));
+        return {};
+    }
+}
+
+QString BaiduStore::BaiduGetToken(int kind) {
+    ServiceSettings& settings = service_.settings;
+    using BaiduTexts::QueryValue;
+    const QString grant =
+        kind == 0 ? QStringLiteral("grant_type=authorization_code&code=") + QueryValue(settings.B_N_code) +
+                        QStringLiteral("&redirect_uri=oob")
+                  : QStringLiteral("grant_type=refresh_token&refresh_token=") + QueryValue(settings.B_N_refresh_token);
+    try {
+        const QString body = BaiduHttpGet(TokenAddress(service_.Setup(), grant));
+        const std::optional<QJsonObject> answer = BaiduJson::Object(body.toUtf8());
+        if (!answer) return kTokenFailed + body;
+        if (answer->contains(u"access_token")) {
+            const QString token = BaiduJson::Text(answer->value(u"access_token"));
+            if (token.isEmpty()) return QStringLiteral("获取Token失败！Token为空！");
+            settings.B_N_access_token = token;
+            settings.B_N_refresh_token = BaiduJson::Text(answer->value(u"refresh_token"));
+            settings.B_N_expires_in = BaiduJson::Text(answer->value(u"expires_in")).toInt();
+            settings.B_N_date_token = DateText::Now();
+            WriteServiceKeys(service_.Values().programFolder, settings,
+                             {u"B_N_access_token", u"B_N_refresh_token", u"B_N_expires_in", u"B_N_date_token"});
+            return {};
+        }
+        if (answer->contains(u"error"))
+            return kTokenFailed + BaiduJson::Text(answer->value(u"error")) + QLatin1Char('[') +
+                   BaiduJson::Text(answer->value(u"error_description")) + QLatin1Char(']');
+        return kTokenFailed + body;
+    } catch (const std::exception& e) {
+        const QString message = ErrorText(e);
+        service_.WriteErrorLog(LocationCode::kTokenRequest, message);
+        return kTokenFailed + message;
+    }
+}
+
+QString BaiduStore::BaiduCheckToken() {
+    const ServiceSettings& settings = service_.settings;
+    if (settings.B_N_code.isEmpty()) return QStringLiteral("授权码为空，请重新输入！");
+    if (settings.B_N_access_token.isEmpty()) return BaiduGetToken(0);
+    if (settings.B_N_date_token.isEmpty()) return BaiduGetToken(1);
+    const QDate tokenDay =
+        QDate::fromString(NormalizeDateText(0, settings.B_N_date_token), QStringLiteral("yyyy-MM-dd"));
+    if (!tokenDay.isValid()) {
+        // The stored token is still tried: the next answer tells whether it works.
+        service_.WriteErrorLog(LocationCode::kTokenAge,
+                               QStringLiteral("无法识别Token日期：") + settings.B_N_date_token);
+        return {};
+    }
+    if (QDate::currentDate() >= tokenDay.addDays(kTokenDays)) return BaiduGetToken(1);
+    return {};
+}

@@ -1,0 +1,102 @@
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <filesystem>
+#include <system_error>
+
+#include "app/AppError.h"
+#include "config/SetupSettings.h"
+#include "logs/LocationCodes.h"
+#include "service/TransferService.h"
+#include "stores/baidu/BaiduJson.h"
+#include "stores/baidu/BaiduStore.h"
+
+namespace {
+
+// An error answer is short; a longer body is never one.
+constexpr qint64 kErrorAnswerMax = 64 * 1024;
+
+QByteArray ReadHead(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.read(kErrorAnswerMax);
+}
+
+bool IsMissingAnswer(const QByteArray& body) {
+    const std::optional<QJsonObject> answer = BaiduJson::Object(body);
+    return answer && BaiduJson::Text(answer->value(u"error_code")) == QStringLiteral("31066") &&
+           BaiduJson::Text(answer->value(u"error_msg")) == QStringLiteral("file does not exist");
+}
+
+// Puts the complete download in place of the file of that name, in one step.
+void ReplaceFile(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            error);
+    if (error) throw AppError(QStringLiteral("无法写入文件%1：%2").arg(to, QString::fromLocal8Bit(error.message())));
+}
+
+}  // namespace
+
+void BaiduStore::BaiduGetDownloadLinks() {
+    const QString url = Api(QStringLiteral("filemetas"), QStringLiteral("/rest/2.0/xpan/multimedia")) +
+                        QStringLiteral("&fsids=") +
+                        BaiduTexts::QueryValue(QLatin1Char('[') + service_.state.rowRemoteId + QLatin1Char(']')) +
+                        QStringLiteral("&dlink=1");
+    const QString body = BaiduHttpGet(url);
+    const std::optional<QJsonObject> answer = BaiduJson::Object(body.toUtf8());
+    if (!answer || !answer->value(u"list").isArray()) return;
+    for (const QJsonValue& element : answer->value(u"list").toArray()) {
+        if (!element.isObject()) continue;
+        const QJsonObject file = element.toObject();
+        if (!file.value(u"dlink").isString()) {
+            service_.WriteErrorLog(LocationCode::kBaiduDownload, QStringLiteral("文件信息中没有dlink：") + body);
+            return;
+        }
+        links_.append({BaiduJson::Text(file.value(u"filename")), file.value(u"dlink").toString()});
+    }
+}
+
+QString BaiduStore::BaiduDownloadFile(const QString& link) {
+    downloadSize_ = 0;
+    reporter_->StartFile(0);
+    reporter_->StartPart(0, 1);
+    // The download lands beside its final name and replaces it only when complete, so an
+    // interrupted one leaves an older file as it was.
+    const QString tempPath = localPath_ + QStringLiteral(".download");
+    try {
+        const HttpResponse response = transferClient_->GetToFile(DownloadUrl(link), tempPath);
+        return FinishDownload(response, tempPath);
+    } catch (const std::exception& e) {
+        QFile::remove(tempPath);
+        const QString message = ErrorText(e);
+        service_.WriteErrorLog(LocationCode::kBaiduDownload, message);
+        return Numbered(QStringLiteral("：下载失败！详细信息：") + message);
+    }
+}
+
+QString BaiduStore::DownloadUrl(const QString& link) {
+    // Both kinds of download end on the netdisk's CDN, which answers only the netdisk's own
+    // client name; a download by path on a client that never fetched a link would fail.
+    transferClient_->ClearHeaders();
+    transferClient_->AddHeader("User-Agent", service_.Setup().baiduDownloadUserAgent.toUtf8());
+    if (!link.isEmpty()) return link + TokenQuery();
+    return Api(QStringLiteral("download"), QStringLiteral("/rest/2.0/xpan/file")) + QStringLiteral("&path=") +
+           BaiduTexts::UrlPathEncode(remotePath_);
+}
+
+QString BaiduStore::FinishDownload(const HttpResponse& response, const QString& tempPath) {
+    const qint64 announced = response.ContentLength() >= 0 ? response.ContentLength() : downloadSize_;
+    if (response.IsSuccess()) {
+        const qint64 size = QFileInfo(tempPath).size();
+        if (size >= 1 && size == announced && !localPath_.isEmpty()) {
+            ReplaceFile(tempPath, localPath_);
+            reporter_->FinishPart(size);
+            return {};
+        }
+    }
+    const QByteArray body = response.IsSuccess() ? ReadHead(tempPath) : response.body;
+    QFile::remove(tempPath);
+    if (IsMissingAnswer(body)) return QStringLiteral("文件不存在！");
+    return Numbered(QStringLiteral("：下载失败！"));
+}

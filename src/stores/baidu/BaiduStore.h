@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "net/HttpClient.h"
+#include "service/ProgressReporter.h"
+#include "service/StoreDriver.h"
+
+class TransferService;
+struct BaiduPartSet;
+
+// One download link of a file-metadata answer, with the file name the answer gives it
+// (empty when the answer names none).
+struct BaiduLink {
+    QString fileName;
+    QString link;
+};
+
+// The Baidu Netdisk store: uploads the files of the service's file list from the backup
+// folder into the application folder of the netdisk, or fetches them back into the
+// restore folder; in verification mode it sends (and in restore mode fetches back) a
+// generated test file.
+//
+// A run: token check (code -> token, renewal after 30 calendar days) -> for each entry
+// an upload or a download. One upload:
+//
+//   cut 4 MiB parts, hashing them and the whole file in the same pass
+//     -> precreate (uploadid) -> [stop check, superfile2 part i -> md5]* -> create (fs_id)
+//
+// A stop reaches the run through the progress callbacks of both clients (the stop check
+// of the service) or through RequestDisconnect, which aborts the running request; the
+// run then reports "序号n：终止传输！".
+class BaiduStore final : public StoreDriver {
+public:
+    explicit BaiduStore(TransferService& service);
+    ~BaiduStore() override;
+
+    QString Run(int mode) override { return RunBaiduStore(mode); }
+    void RequestDisconnect() override;  // any thread
+
+    QString RunBaiduStore(int mode);
+
+    // Authorization (BaiduAuth.cpp).
+    QString BaiduAuthorizeUrl() const;
+    QString BaiduHttpGet(const QString& url);
+    QString BaiduGetToken(int kind);  // 0 by authorization code, 1 by refresh token
+    QString BaiduCheckToken();
+
+    // Upload (BaiduUpload.cpp): the current local path to the remote path.
+    QString BaiduUploadFile();
+    void BaiduShowProgress(qint64 contentLength, qint64 count);
+
+    // Download (BaiduDownload.cpp).
+    void BaiduGetDownloadLinks();
+    QString BaiduDownloadFile(const QString& link);
+    const QList<BaiduLink>& DownloadLinks() const { return links_; }
+
+    HttpClient& ApiClient() { return *apiClient_; }            // NHP_BaiduNetdisk_T
+    HttpClient& TransferClient() { return *transferClient_; }  // NHP_BaiduNetdisk
+
+private:
+    void PrepareTestFile();
+    QString TransferEntry(int index, const QString& entry, int mode);
+    QString BackupEntry(const QString& entry, int mode);
+    QString RestoreEntry(int index, const QString& entry, int mode);
+    QString DownloadEntry(int index, const QString& entry, int mode);
+    QString RunFailureText(const QString& message) const;
+
+    QString Precreate(const BaiduPartSet& parts);
+    QString UploadParts(const BaiduPartSet& parts, QStringList& serverMd5s);
+    QString UploadPart(const BaiduPartSet& parts, int index, QStringList& serverMd5s);
+    QString Create(const BaiduPartSet& parts, const QStringList& serverMd5s, QString& fsId);
+    void AppendFsId(const QString& fsId);
+    QString PartFolder() const;
+
+    QString DownloadUrl(const QString& link);
+    QString FinishDownload(const HttpResponse& response, const QString& tempPath);
+
+    QString Api(const QString& method, const QString& path) const;
+    QString TokenQuery() const;
+    bool OnProgress(bool sending, qint64 contentLength, qint64 count);
+    [[noreturn]] void ThrowStop() const;
+    bool Stopped() const;
+    QString Numbered(const QString& text) const;
+
+    TransferService& service_;
+    std::unique_ptr<HttpClient> apiClient_;
+    std::unique_ptr<HttpClient> transferClient_;
+    std::optional<ProgressReporter> reporter_;
+
+    QString localPath_;   // the current local path
+    QString remotePath_;  // the remote path
+    QString uploadId_;
+    QList<BaiduLink> links_;
+    int itemNumber_ = 1;
+    qint64 fileSize_ = 0;
+    qint64 downloadSize_ = 0;
+};
+
+// The parts of "Baidu" that need no store: texts and encodings.
+namespace BaiduTexts {
+// "/apps/澄枫映册助手/" + folder + "/" (when the folder is not empty).
+QString RemoteFolder(const QString& folder);
+// Percent-encoded UTF-8 for the path of an address: "/" stays, every other byte but the
+// unreserved letters, digits and "-._~" becomes %XX, so "&", "#", "+" and "=" in a name
+// cannot change the query it is put into.
+QString UrlPathEncode(const QString& text);
+// A query value: like UrlPathEncode, "/" included.
+QString QueryValue(const QString& text);
+}  // namespace BaiduTexts
+
+// The date text of a token in one of the forms of the service (kind 0, 2, 3: "yyyy-mm-dd";
+// other kinds "yyyy-mm-dd hh:mm:ss"); an unreadable text gives today's date for kind 2
+// and an empty text otherwise.
+QString NormalizeDateText(int kind, const QString& text);

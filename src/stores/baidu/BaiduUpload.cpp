@@ -1,0 +1,113 @@
+#include "app/AppError.h"
+#include "config/SetupSettings.h"
+#include "logs/LocationCodes.h"
+#include "net/HttpError.h"
+#include "service/TransferService.h"
+#include "stores/baidu/BaiduJson.h"
+#include "stores/baidu/BaiduParts.h"
+#include "stores/baidu/BaiduStore.h"
+
+namespace {
+
+// ["a","b"]: compact, as the service compares it.
+QByteArray JsonList(const QStringList& md5s) {
+    QByteArray list = "[";
+    for (int i = 0; i < md5s.size(); ++i) list += (i ? ",\"" : "\"") + md5s.at(i).toLatin1() + '"';
+    return list + ']';
+}
+
+}  // namespace
+
+QString BaiduStore::BaiduUploadFile() {
+    uploadId_.clear();
+    QString outcome = Numbered(QStringLiteral("：上传失败！"));
+    QString fsId;
+    try {
+        const BaiduPartSet parts = CutBaiduParts(localPath_, PartFolder());
+        fileSize_ = parts.fileSize;
+        reporter_->StartFile(fileSize_);
+        QStringList serverMd5s;
+        outcome = Precreate(parts);
+        if (outcome.isEmpty()) outcome = UploadParts(parts, serverMd5s);
+        if (outcome.isEmpty()) outcome = Create(parts, serverMd5s, fsId);
+    } catch (const std::exception& e) {
+        const QString message = ErrorText(e);
+        const bool stop = dynamic_cast<const HttpAborted*>(&e) || message == kStopMarker;
+        if (stop && Stopped()) {
+            outcome = Numbered(QStringLiteral("：终止传输！详细信息：") + kStopMarker);
+        } else {
+            service_.WriteErrorLog(LocationCode::kUploadFile, message);
+            outcome = Numbered(QStringLiteral("：上传失败！详细信息：") + message);
+        }
+    }
+    AppendFsId(fsId);
+    return outcome;
+}
+
+QString BaiduStore::Precreate(const BaiduPartSet& parts) {
+    MultipartForm form;
+    form.AddText("path", remotePath_).Add("size", QByteArray::number(parts.fileSize)).Add("isdir", "0");
+    form.Add("block_list", JsonList(parts.partMd5s)).Add("autoinit", "1").Add("rtype", "3");
+    form.AddText("content-md5", parts.fileMd5);
+    const QByteArray body =
+        apiClient_->PostMultipart(Api(QStringLiteral("precreate"), QStringLiteral("/rest/2.0/xpan/file")), form).body;
+    const QString text = QString::fromUtf8(body);
+    const std::optional<QJsonObject> answer = BaiduJson::Object(body);
+    if (!answer) return Numbered(QStringLiteral("：预上传失败！详细信息：") + text);
+    if (!answer->contains(u"uploadid")) return Numbered(QStringLiteral("：预上传解析uploadid失败！详细信息：") + text);
+    uploadId_ = BaiduJson::Text(answer->value(u"uploadid"));
+    if (uploadId_.isEmpty()) return Numbered(QStringLiteral("：预上传获取uploadid失败！详细信息：") + text);
+    return {};
+}
+
+QString BaiduStore::UploadParts(const BaiduPartSet& parts, QStringList& serverMd5s) {
+    for (int index = 0; index < parts.Count(); ++index) {
+        if (Stopped()) ThrowStop();
+        reporter_->StartPart(index, parts.Count());
+        const QString outcome = UploadPart(parts, index, serverMd5s);
+        reporter_->FinishPart(parts.SizeOf(index));
+        // A failed part ends this file at once: the rest and the create step would fail too.
+        if (!outcome.isEmpty()) return outcome;
+    }
+    return {};
+}
+
+QString BaiduStore::UploadPart(const BaiduPartSet& parts, int index, QStringList& serverMd5s) {
+    using BaiduTexts::QueryValue;
+    const QString url = QStringLiteral("https://") + service_.Setup().baiduUploadHost +
+                        QStringLiteral("/rest/2.0/pcs/superfile2?method=upload") + TokenQuery() +
+                        QStringLiteral("&type=tmpfile&path=") + QueryValue(remotePath_) + QStringLiteral("&uploadid=") +
+                        QueryValue(uploadId_) + QStringLiteral("&partseq=") + QString::number(index);
+    MultipartForm form;
+    form.SetFile("file", parts.PathOf(index), BaiduPartFileName(index));
+    const QByteArray body = transferClient_->PostMultipart(url, form).body;
+    const QString text = QString::fromUtf8(body);
+    const QString part = QStringLiteral("：分片") + QString::number(index);
+    const std::optional<QJsonObject> answer = BaiduJson::Object(body);
+    if (!answer) return Numbered(part + QStringLiteral("上传失败！详细信息：") + text);
+    if (!answer->contains(u"md5")) return Numbered(part + QStringLiteral("上传解析md5失败！详细信息：") + text);
+    const QString md5 = BaiduJson::Text(answer->value(u"md5"));
+    if (md5.isEmpty()) return Numbered(part + QStringLiteral("上传获取md5失败！详细信息：") + text);
+    serverMd5s.append(md5);
+    return {};
+}
+
+QString BaiduStore::Create(const BaiduPartSet& parts, const QStringList& serverMd5s, QString& fsId) {
+    MultipartForm form;
+    form.AddText("path", remotePath_).Add("size", QByteArray::number(parts.fileSize)).Add("isdir", "0");
+    form.Add("rtype", "3").AddText("uploadid", uploadId_).Add("block_list", JsonList(serverMd5s)).Add("mode", "3");
+    const QByteArray body =
+        apiClient_->PostMultipart(Api(QStringLiteral("create"), QStringLiteral("/rest/2.0/xpan/file")), form).body;
+    const std::optional<QJsonObject> answer = BaiduJson::Object(body);
+    const QString failed = QStringLiteral("：创建图文失败！详细信息：");
+    if (!answer) return Numbered(failed + QString::fromUtf8(body));
+    const QString errorNumber = BaiduJson::Text(answer->value(u"errno"));
+    fsId = BaiduJson::Text(answer->value(u"fs_id"));
+    if (errorNumber == QStringLiteral("0")) return {};
+    return Numbered(failed + errorNumber);
+}
+
+void BaiduStore::AppendFsId(const QString& fsId) {
+    QString& list = service_.state.newRemoteId;
+    list = list.isEmpty() ? fsId : list + QLatin1Char(',') + fsId;
+}

@@ -1,0 +1,298 @@
+// The Baidu store's token check and upload against the HTTPS fake.
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+
+#include "app/DateText.h"
+#include "config/SettingsFile.h"
+#include "logs/LocationCodes.h"
+#include "support/BaiduStoreFixture.h"
+#include "support/ByteFiles.h"
+#include "support/QtPrinters.h"
+
+namespace {
+
+constexpr qint64 kPart = 4'194'304;
+
+QStringList PartSeqs(const QJsonArray& requests) {
+    QStringList seqs;
+    for (const QJsonValue& r : requests) seqs << r.toObject().value(u"query").toObject().value(u"partseq").toString();
+    return seqs;
+}
+
+// The MD5 the fake holds for the path (its listing, not the control call by path, which
+// cannot carry a "+" in a name).
+QString Md5On(const QJsonArray& files, const QString& path) {
+    for (const QJsonValue& f : files)
+        if (f.toObject().value(u"path").toString() == path) return f.toObject().value(u"md5").toString();
+    return {};
+}
+
+QString FsIdOf(const QJsonArray& files, const QString& path) {
+    for (const QJsonValue& f : files)
+        if (f.toObject().value(u"path").toString() == path)
+            return QString::number(f.toObject().value(u"fs_id").toInteger());
+    return {};
+}
+
+}  // namespace
+
+struct PartCase {
+    qint64 size;
+    QStringList partSeqs;
+};
+
+class BaiduPartCountTest : public BaiduStoreTest, public ::testing::WithParamInterface<PartCase> {};
+
+TEST_P(BaiduPartCountTest, FileArrivesWholeInItsParts) {
+    UseBackup();
+    const QByteArray bytes = PatternBytes(GetParam().size);
+    BakFile(QStringLiteral("a.jpg"), bytes);
+    SetFiles({QStringLiteral("a.jpg")});
+
+    EXPECT_EQ(Run(), QString());
+
+    EXPECT_EQ(Fake().BaiduFile(Remote(QStringLiteral("a.jpg"))), bytes);
+    EXPECT_EQ(PartSeqs(Fake().Requests(QStringLiteral("superfile2"))), GetParam().partSeqs);
+    EXPECT_EQ(State().newRemoteId, FsIdOf(Fake().BaiduFiles(), Remote(QStringLiteral("a.jpg"))));
+    EXPECT_FALSE(State().newRemoteId.isEmpty());
+    EXPECT_EQ(PanelOps().first(), ProgressOp::kBegin);
+    EXPECT_EQ(PanelOps().last(), ProgressOp::kEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BaiduPartCountTest,
+                         ::testing::Values(PartCase{1, {QStringLiteral("0")}}, PartCase{kPart, {QStringLiteral("0")}},
+                                           PartCase{kPart + 1, {QStringLiteral("0"), QStringLiteral("1")}}));
+
+struct PathCase {
+    QString folder;
+    QString name;
+    QString remote;
+};
+
+class BaiduRemotePathTest : public BaiduStoreTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(BaiduRemotePathTest, FileLandsUnderItsRemotePath) {
+    UseBackup();
+    Settings().B_N_folder = GetParam().folder;
+    const QByteArray bytes = PatternBytes(1000);
+    BakFile(GetParam().name, bytes);
+    SetFiles({GetParam().name});
+
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(Md5On(Fake().BaiduFiles(), GetParam().remote),
+              QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BaiduRemotePathTest,
+    ::testing::Values(
+        PathCase{{}, QStringLiteral("a.jpg"), QStringLiteral("/apps/澄枫映册助手/a.jpg")},
+        PathCase{QStringLiteral("pics"), QStringLiteral("a.jpg"), QStringLiteral("/apps/澄枫映册助手/pics/a.jpg")},
+        PathCase{QStringLiteral("相册 2024"), QStringLiteral("图 片 1.jpg"),
+                 QStringLiteral("/apps/澄枫映册助手/相册 2024/图 片 1.jpg")},
+        PathCase{{}, QStringLiteral("a&b=c#d+e.jpg"), QStringLiteral("/apps/澄枫映册助手/a&b=c#d+e.jpg")}));
+
+TEST_F(BaiduStoreTest, RowOfThreeFilesCollectsTheirIdsAndReportsAMissingOne) {
+    UseBackup();
+    const QStringList names{QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg"), QStringLiteral("gone.jpg"),
+                            QStringLiteral("s_a.jpg")};
+    for (const QString& name : names)
+        if (name != QStringLiteral("gone.jpg")) BakFile(name, PatternBytes(500, quint32(name.size())));
+    SetFiles(names);
+
+    EXPECT_EQ(Run(), QStringLiteral("序号3：上传图文失败！原始图文不存在！"));
+
+    const QJsonArray files = Fake().BaiduFiles();
+    const QStringList expected{FsIdOf(files, Remote(names[0])), FsIdOf(files, Remote(names[1])),
+                               FsIdOf(files, Remote(names[3]))};
+    EXPECT_EQ(State().newRemoteId, expected.join(QLatin1Char(',')));
+}
+
+struct AnswerCase {
+    const char* route;
+    const char* body;
+    const char* expected;  // the result after "序号1："
+};
+
+class BaiduAnswerShapeTest : public BaiduStoreTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(BaiduAnswerShapeTest, UnusableAnswerFailsTheFile) {
+    UseBackup();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
+    SetFiles({QStringLiteral("a.jpg")});
+    const QString body = QString::fromUtf8(GetParam().body);
+    Fail(QString::fromUtf8(GetParam().route), QStringLiteral("status"),
+         {{QStringLiteral("status"), 200},
+          {QStringLiteral("body"), body},
+          {QStringLiteral("content_type"), QStringLiteral("application/json")}});
+
+    EXPECT_EQ(Run(), QStringLiteral("序号1：") + QString::fromUtf8(GetParam().expected));
+    EXPECT_FALSE(Fake().BaiduFile(Remote(QStringLiteral("a.jpg"))).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BaiduAnswerShapeTest,
+    ::testing::Values(
+        AnswerCase{"precreate", "<html>bad</html>", "预上传失败！详细信息：<html>bad</html>"},
+        AnswerCase{"precreate", R"({"errno":0})", R"(预上传解析uploadid失败！详细信息：{"errno":0})"},
+        AnswerCase{"precreate", R"({"uploadid":""})", R"(预上传获取uploadid失败！详细信息：{"uploadid":""})"},
+        AnswerCase{"precreate", "[1,2]", "预上传失败！详细信息：[1,2]"},
+        AnswerCase{"superfile2", R"({"request_id":1})", R"(分片0上传解析md5失败！详细信息：{"request_id":1})"},
+        AnswerCase{"superfile2", R"({"md5":""})", R"(分片0上传获取md5失败！详细信息：{"md5":""})"},
+        AnswerCase{"superfile2", "oops", "分片0上传失败！详细信息：oops"},
+        AnswerCase{"create", R"({"errno":-8,"errmsg":"file already exist"})", "创建图文失败！详细信息：-8"},
+        AnswerCase{"create", "not json", "创建图文失败！详细信息：not json"}));
+
+TEST_F(BaiduStoreTest, EmptyCodeSendsNothingAndLeavesThePanelAlone) {
+    UseBackup();
+    Settings().B_N_code.clear();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
+    SetFiles({QStringLiteral("a.jpg")});
+
+    EXPECT_EQ(Run(), QStringLiteral("授权码为空，请重新输入！"));
+    EXPECT_TRUE(Fake().Requests().isEmpty());
+    EXPECT_TRUE(PanelOps().isEmpty());
+}
+
+struct TokenAgeCase {
+    int daysOld;
+    bool renewed;
+};
+
+class BaiduTokenAgeTest : public BaiduStoreTest, public ::testing::WithParamInterface<TokenAgeCase> {};
+
+TEST_P(BaiduTokenAgeTest, TokenIsRenewedFromItsThirtiethDay) {
+    UseBackup();
+    const QString oldToken = Settings().B_N_access_token;
+    Settings().B_N_date_token = DateText::DateTime(QDateTime::currentDateTime().addDays(-GetParam().daysOld));
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
+    SetFiles({QStringLiteral("a.jpg")});
+
+    EXPECT_EQ(Run(), QString());
+
+    const QJsonArray tokenRequests = Fake().Requests(QStringLiteral("oauth_token"));
+    ASSERT_EQ(tokenRequests.size(), GetParam().renewed ? 1 : 0);
+    if (!GetParam().renewed) return;
+    EXPECT_EQ(tokenRequests[0].toObject().value(u"query").toObject().value(u"grant_type").toString(),
+              QStringLiteral("refresh_token"));
+    EXPECT_NE(Settings().B_N_access_token, oldToken);
+    EXPECT_EQ(ReadSettingText(ProgramFolder(), u"Baidu_NetDisk_Cfg", u"B_N_date_token"), Settings().B_N_date_token);
+    EXPECT_EQ(NormalizeDateText(0, Settings().B_N_date_token), DateText::Date(QDate::currentDate()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ages, BaiduTokenAgeTest,
+                         ::testing::Values(TokenAgeCase{0, false}, TokenAgeCase{29, false}, TokenAgeCase{30, true}));
+
+TEST_F(BaiduStoreTest, UnreadableTokenDateIsLoggedAndTheStoredTokenUsed) {
+    UseBackup();
+    Settings().B_N_date_token = QStringLiteral("last spring");
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
+    SetFiles({QStringLiteral("a.jpg")});
+
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(ErrorRecords(LocationCode::kTokenAge), 1);
+    EXPECT_TRUE(Fake().Requests(QStringLiteral("oauth_token")).isEmpty());
+}
+
+TEST_F(BaiduStoreTest, CodeIsRedeemedWhenNoTokenIsStored) {
+    UseBackup();
+    Settings().B_N_access_token.clear();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
+    SetFiles({QStringLiteral("a.jpg")});
+
+    EXPECT_EQ(Run(), QString());
+    EXPECT_FALSE(Settings().B_N_access_token.isEmpty());
+    EXPECT_EQ(Fake().Requests(QStringLiteral("oauth_token"))[0].toObject().value(u"query").toObject().value(u"code"),
+              code_);
+}
+
+struct TokenFailureCase {
+    const char* kind;
+    QJsonObject params;
+    const char* expected;
+};
+
+class BaiduTokenFailureTest : public BaiduStoreTest, public ::testing::WithParamInterface<TokenFailureCase> {};
+
+TEST_P(BaiduTokenFailureTest, FailureStopsTheRunBeforeAnyTransferAndKeepsTheFile) {
+    UseBackup();
+    Settings().B_N_access_token.clear();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
+    SetFiles({QStringLiteral("a.jpg")});
+    QJsonObject params = GetParam().params;
+    params.insert(QStringLiteral("times"), -1);  // curl sends a request again on a dropped reused connection
+    Fail(QStringLiteral("oauth_token"), QString::fromUtf8(GetParam().kind), params);
+
+    EXPECT_EQ(Run(), QString::fromUtf8(GetParam().expected));
+    EXPECT_TRUE(ReadSettingText(ProgramFolder(), u"Baidu_NetDisk_Cfg", u"B_N_date_token").isEmpty());
+    EXPECT_TRUE(PanelOps().isEmpty());
+    EXPECT_TRUE(Fake().Requests(QStringLiteral("precreate")).isEmpty());
+    EXPECT_EQ(ErrorRecords(LocationCode::kHttpGet), QString::fromUtf8(GetParam().kind) == u"drop" ? 1 : 0);
+    EXPECT_FALSE(ErrorLog().contains(HttpsFakeFixture::SecretKey()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BaiduTokenFailureTest,
+                         ::testing::Values(TokenFailureCase{"oauth_error",
+                                                            {{QStringLiteral("error"), QStringLiteral("invalid_grant")},
+                                                             {QStringLiteral("description"), QStringLiteral("used")}},
+                                                            "获取Token失败！详细信息：invalid_grant[used]"},
+                                           TokenFailureCase{"drop", {}, "获取Token失败！详细信息："},
+                                           TokenFailureCase{
+                                               "status",
+                                               {{QStringLiteral("status"), 200},
+                                                {QStringLiteral("body"), QStringLiteral(R"({"access_token":""})")}},
+                                               "获取Token失败！Token为空！"},
+                                           TokenFailureCase{"status",
+                                                            {{QStringLiteral("status"), 502},
+                                                             {QStringLiteral("body"), QStringLiteral("gateway")}},
+                                                            "获取Token失败！详细信息：gateway"}));
+
+TEST_F(BaiduStoreTest, NetworkFailureKeepsTheTransportTextAndNoTokenIsLogged) {
+    UseBackup();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(kPart + 10));
+    SetFiles({QStringLiteral("a.jpg")});
+    Fail(QStringLiteral("superfile2"), QStringLiteral("drop"));
+
+    const QString result = Run();
+
+    EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：上传失败！详细信息：Error sending data: (")))
+        << result.toStdString();
+    EXPECT_EQ(ErrorRecords(LocationCode::kUploadFile), 1);
+    EXPECT_FALSE(ErrorLog().contains(Settings().B_N_access_token));
+    EXPECT_FALSE(result.contains(Settings().B_N_access_token));
+}
+
+TEST_F(BaiduStoreTest, StopDuringAPartEndsTheRunWithTheStopMarker) {
+    UseBackup();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(3 * kPart));
+    BakFile(QStringLiteral("b.jpg"), PatternBytes(100));
+    SetFiles({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    sink_.onPartProgress = [this](const PartProgressView&) { State().stopRequest = 1; };
+
+    const QString result = Run();
+
+    // The stop is met before the second entry takes its number.
+    EXPECT_EQ(result, QStringLiteral("序号1：终止传输！"));
+    EXPECT_TRUE(State().abortFlag.load());
+    EXPECT_FALSE(Fake().BaiduFile(Remote(QStringLiteral("a.jpg"))).has_value());
+    EXPECT_TRUE(Fake().Requests(QStringLiteral("create")).isEmpty());
+    EXPECT_EQ(ErrorRecords(LocationCode::kUploadFile), 0);
+    EXPECT_EQ(PanelOps().last(), ProgressOp::kEnd);
+}
+
+TEST_F(BaiduStoreTest, BackupVerificationUploadsTheTestFile) {
+    UseBackup();
+    Settings().B_N_folder = QStringLiteral("check");
+
+    EXPECT_EQ(Run(StoreMode::kVerification), QString());
+
+    const auto sent =
+        Fake().BaiduFile(QStringLiteral("/apps/澄枫映册助手/check/澄枫映册助手_备份_百度网盘验证文件.txt"));
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_TRUE(sent->startsWith(QStringLiteral("澄枫测试客户，您好：\r\n").toUtf8()));
+}

@@ -1,0 +1,89 @@
+#include "support/BaiduStoreFixture.h"
+
+#include <QDir>
+
+#include "app/DateText.h"
+#include "support/ByteFiles.h"
+#include "support/ErrorLogText.h"
+#include "support/HttpTestSupport.h"
+
+void BaiduStoreTest::SetUp() {
+    ASSERT_TRUE(dir_.isValid());
+    QDir().mkpath(BakFolder());
+    QDir().mkpath(RestoreFolder());
+    fake_ = std::make_unique<HttpsFakeFixture>();
+    fake_->ApplyTo(setup_);
+    values_ = std::make_unique<ProcessValues>();
+    values_->programFolder = ProgramFolder();
+    values_->customerName = QStringLiteral("澄枫测试客户");
+    log_ = std::make_unique<LogWriter>(ProgramFolder());
+    data_ = std::make_unique<DataModule>(*values_, setup_, *log_);
+    service_ = std::make_unique<TransferService>(*values_, *data_, setup_, sink_, clock_);
+    store_ = std::make_unique<BaiduStore>(*service_);
+    service_->SetStoreDriver(StoreKind::Baidu, store_.get());
+}
+
+void BaiduStoreTest::TearDown() {
+    service_.reset();
+    store_.reset();
+    data_.reset();
+    log_.reset();
+    values_.reset();
+    fake_.reset();
+}
+
+void BaiduStoreTest::UseBackup() {
+    ServiceSettings& s = service_->settings;
+    s.M_flag0 = 1;
+    s.M_flag1 = 0;
+    s.Bak_path = BakFolder();
+    s.Restore_path = RestoreFolder();
+    s.B_N_flag = 1;
+    fake_->AddBaiduCode(code_);
+    s.B_N_code = code_;
+    const QJsonObject token = fake_->IssueBaiduToken();
+    s.B_N_access_token = token.value(u"access_token").toString();
+    s.B_N_refresh_token = token.value(u"refresh_token").toString();
+    s.B_N_expires_in = token.value(u"expires_in").toInt();
+    s.B_N_date_token = DateText::Now();
+}
+
+void BaiduStoreTest::UseRestore() {
+    UseBackup();
+    service_->settings.M_flag0 = 0;
+    service_->settings.M_flag1 = 1;
+}
+
+QString BaiduStoreTest::Run(int mode) {
+    service_->state.missingCount = 0;
+    service_->state.abortFlag = false;
+    service_->state.verificationFlag = mode == StoreMode::kVerification ? 1 : 0;
+    service_->state.stopRequest = mode == StoreMode::kVerification ? -1 : 0;
+    return store_->Run(mode);
+}
+
+void BaiduStoreTest::BakFile(const QString& name, const QByteArray& bytes) {
+    ASSERT_TRUE(WriteFileBytes(BakFolder() + name, bytes)) << name.toStdString();
+}
+
+QString BaiduStoreTest::Remote(const QString& name) { return QStringLiteral("/apps/澄枫映册助手/") + name; }
+
+QString BaiduStoreTest::Seed(const QString& name, const QByteArray& bytes) {
+    return QString::number(fake_->SeedBaiduFile(Remote(name), bytes));
+}
+
+int BaiduStoreTest::ErrorRecords(const QString& locationCode) const {
+    return int(ReadErrorLogText(ProgramFolder()).count(locationCode));
+}
+
+QString BaiduStoreTest::ErrorLog() const { return ReadErrorLogText(ProgramFolder()); }
+
+QList<int> BaiduStoreTest::PanelOps() const {
+    QList<int> ops;
+    for (const auto& [op, count] : sink_.recorded.PanelOps()) ops << op;
+    return ops;
+}
+
+void BaiduStoreTest::Fail(const QString& route, const QString& kind, QJsonObject params) {
+    fake_->Fail(FakeFault(route, kind, std::move(params)));
+}
