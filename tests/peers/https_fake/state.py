@@ -16,11 +16,11 @@ def big_request_id():
 class Fault:
     """One failure to produce on a route, `times` times (-1: until cleared)."""
 
-    def __init__(self, spec):
-        self.route = spec.get("route", "*")
-        self.kind = spec["kind"]
-        self.times = int(spec.get("times", 1))
-        self.params = spec
+    def __init__(self, options):
+        self.route = options.get("route", "*")
+        self.kind = options["kind"]
+        self.times = int(options.get("times", 1))
+        self.params = options
 
 
 class BaiduAccount:
@@ -79,9 +79,9 @@ class State:
         with self.lock:
             self.requests.append(entry)
 
-    def add_fault(self, spec):
+    def add_fault(self, options):
         with self.lock:
-            self.faults.append(Fault(spec))
+            self.faults.append(Fault(options))
 
     def take_fault(self, route):
         """The first fault for the route (or for any route), used up once."""
