@@ -27,6 +27,7 @@ void RowDispatcher::Prepare() {
     state.abortFlag = false;
     state.verificationFlag = 0;
     state.missingCount = 0;
+    missingByStore_.fill(-1);
     // Only the Baidu store sets it; cleared so that a row never gets ids of another row.
     state.newRemoteId.clear();
     service_.Sink().SetStoreCaption(QString());
@@ -52,13 +53,20 @@ QString RowDispatcher::CallStore(StoreKind kind) {
     StoreDriver* driver = service_.Driver(kind);
     // Reached only if a driver was taken away after the start check: it must not pass.
     if (!driver) return MissingDriverText(name);
-    return driver->Run(StoreMode::kTransfer);
+    // The drivers add to the shared count; it is split here so that each store's own count
+    // decides, and the total is left in the state.
+    const int before = state.missingCount;
+    state.missingCount = 0;
+    const QString result = driver->Run(StoreMode::kTransfer);
+    missingByStore_[StoreConfig::Index(kind)] = state.missingCount;
+    state.missingCount += before;
+    return result;
 }
 
 void RowDispatcher::Conclude(const StoreResults& results) {
     TransferState& state = service_.state;
     const ServiceSettings& settings = service_.settings;
-    if (settings.M_flag1 == 1 && state.missingCount == state.fileList.size()) {
+    if (settings.M_flag1 == 1 && MissingEverywhere()) {
         state.fileList.clear();
         service_.RecordRowOutcome(Outcome::FinalFailure);
         Finish(EntryKind::kFailure, DispatchMessages::MissingEverywhere(settings), 1);
@@ -72,6 +80,17 @@ void RowDispatcher::Conclude(const StoreResults& results) {
     }
     if (DispatchMessages::IsCountedFailure(results, state.abortFlag)) service_.RecordRowOutcome(Outcome::Failure);
     Finish(EntryKind::kFailure, DispatchMessages::Failure(settings, results), 3);
+}
+
+bool RowDispatcher::MissingEverywhere() const {
+    const TransferState& state = service_.state;
+    bool anyStoreRan = false;
+    for (const int missing : missingByStore_) {
+        if (missing < 0) continue;
+        anyStoreRan = true;
+        if (missing != state.fileList.size()) return false;
+    }
+    return anyStoreRan || state.fileList.isEmpty();
 }
 
 void RowDispatcher::Finish(int entryKind, const QString& message, int workerState) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "service/DispatchMessages.h"
 #include "service/StoreDriver.h"
 
@@ -8,6 +10,8 @@ class TransferService;
 // Hands the picked row's file list to every ready store in the order Baidu, FTP, DingTalk,
 // whatever the store before returned, then records the row's outcome and adds its entry:
 //   missing on the stores (restore, M_flag1 1) -> final failure, worker ready
+//     (every store that ran reported every entry missing: a file one store lacks and
+//     another brings back is not missing)
 //   every result empty                         -> success, worker ready
 //   otherwise                                  -> failure (counted unless network, authorization or stop), worker waits
 //   an error escaping                          -> "异常", nothing recorded, worker waits
@@ -22,7 +26,10 @@ private:
     StoreResults CallStores();
     QString CallStore(StoreKind kind);
     void Conclude(const StoreResults& results);
+    bool MissingEverywhere() const;
     void Finish(int entryKind, const QString& message, int workerState);
 
     TransferService& service_;
+    // Entries each store reported missing in this attempt; -1 for a store not called.
+    std::array<int, 3> missingByStore_{-1, -1, -1};
 };

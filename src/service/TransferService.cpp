@@ -136,12 +136,13 @@ bool TransferService::StopCheck(int source) {
     const int stop = state.stopRequest;
     const bool stopAsked = stop != 0 && stop != -1;
     bool abort = stopAsked;
-    StoreDriver* ftp = Driver(StoreKind::Ftp);
     if (source == 0) {
-        if (ftp) ftp->RequestDisconnect();
+        // Every driver: a request waiting on a silent peer ends now, not at its time-out.
+        for (const StoreKind kind : StoreConfig::kAllStores)
+            if (StoreDriver* driver = Driver(kind)) driver->RequestDisconnect();
     } else if (source == 2) {
         abort = false;
-        if (ftp) ftp->DisconnectNow();
+        if (StoreDriver* ftp = Driver(StoreKind::Ftp)) ftp->DisconnectNow();
     }
     state.abortFlag = abort;
     return abort;

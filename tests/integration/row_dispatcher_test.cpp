@@ -180,4 +180,49 @@ TEST_F(RowDispatcherTest, FilesMissingOnTheStoreInRestore) {
     }
 }
 
+
+struct TwoStoreMissingCase {
+    const char* name;
+    int baiduMissing;
+    int ftpMissing;
+    int rcv_state;
+    int entryKind;
+    QString message;
+};
+
+// Restore from Baidu and FTP with M_flag1 1: the row is missing only when each store that
+// ran lacks every entry; what one store lacks and the other brings back is restored.
+TEST_F(RowDispatcherTest, MissingIsDecidedByEachStoreThatRan) {
+    const TwoStoreMissingCase cases[] = {
+        {"missing on both", 4, 4, 2, EntryKind::kFailure, QStringLiteral("[百度网盘/图文不存在]")},
+        {"missing on Baidu only", 4, 0, 1, EntryKind::kSuccess, QStringLiteral("[百度网盘][ftp服务器]")},
+        {"halves on each", 2, 2, 1, EntryKind::kSuccess, QStringLiteral("[百度网盘][ftp服务器]")},
+    };
+    for (const TwoStoreMissingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink_.Clear();
+        ClearAccountSets();
+        const QString db = AddAccountSet(3, QStringLiteral("A"),
+                                         {{.picfileid = 1, .filename = QStringLiteral("r.jpg"), .snd_state = 1}});
+        ServiceSettings settings = FtpBackup();
+        EnableBaidu(settings);
+        settings.M_flag0 = 0;
+        settings.M_flag1 = 1;
+        settings.Restore_path = ProgramFolder() + QStringLiteral("/restore/");
+        WriteSettings(settings);
+        CreateService();
+        const auto missing = [](int count) {
+            return [count](ScriptedStore& s, const ScriptedStore::Call&) {
+                s.Service().state.missingCount += count;
+                return QString();
+            };
+        };
+        Store(StoreKind::Baidu).SetBehaviour(missing(c.baiduMissing));
+        Store(StoreKind::Ftp).SetBehaviour(missing(c.ftpMissing));
+        RunUntilEntry(c.entryKind);
+        EXPECT_EQ(TextsOfKind(c.entryKind).first(), c.message);
+        EXPECT_EQ(ReadPicRow(db, 1).rcv_state, c.rcv_state);
+    }
+}
+
 }  // namespace
