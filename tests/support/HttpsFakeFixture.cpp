@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
-#include <QUrlQuery>
 #include <iostream>
 
 #include "config/IniFile.h"
@@ -123,10 +122,10 @@ qint64 HttpsFakeFixture::SeedBaiduFile(const QString& path, const QByteArray& da
 }
 
 std::optional<QByteArray> HttpsFakeFixture::BaiduFile(const QString& path) const {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("path"), path);
-    const FakeControlAnswer answer = FakeControlCall(
-        BaseUrl() + QStringLiteral("/__control/baidu/file?") + query.toString(QUrl::FullyEncoded), CaFile(), "GET");
+    // Every byte but the unreserved ones encoded: a "+" left as it is would read as a space.
+    const QString query = QStringLiteral("path=") + QString::fromLatin1(QUrl::toPercentEncoding(path));
+    const FakeControlAnswer answer =
+        FakeControlCall(BaseUrl() + QStringLiteral("/__control/baidu/file?") + query, CaFile(), "GET");
     if (answer.status == 200) return answer.body;
     if (answer.status != 404) ADD_FAILURE() << "control call for " << path.toStdString() << " failed";
     return std::nullopt;
