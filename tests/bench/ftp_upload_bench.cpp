@@ -18,6 +18,7 @@
 
 #include "app/ProcessValues.h"
 #include "config/SettingsFile.h"
+#include "support/BenchFigures.h"
 #include "support/ByteFiles.h"
 #include "support/FtpStoreFixture.h"
 #include "support/PgFixture.h"
@@ -25,34 +26,7 @@
 
 namespace {
 
-int EnvInt(const char* name, int fallback) {
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when it cannot be read.
-qint64 StatusKiB(const QByteArray& field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (!line.startsWith(field + ':')) continue;
-        return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-bool ResetPeakResident() {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using namespace BenchFigures;
 
 const char* const kCurlLoop = R"(set -eu
 curl -sS --user "$FTP_USER:$FTP_PASSWORD" -T "$EMPTY_FILE" "$FTP_URL"
@@ -168,11 +142,11 @@ TEST_F(IdleWorkerBench, CpuOfARunningWorkerWithNothingPending) {
     service.UpdateService();
     ASSERT_TRUE(sink.WaitForEntryText(QStringLiteral("启动服务！"), 20'000));
 
-    const double cpuBefore = CpuSeconds();
+    const double cpuBefore = CpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
     const double wall = timer.nsecsElapsed() / 1e9;
     std::printf("idle worker: %.3f s CPU over %.1f s (%.2f %% of one core)\n", cpu, wall, 100.0 * cpu / wall);
     std::fflush(stdout);
