@@ -2,7 +2,9 @@
 
 #include <QDir>
 
+#include "app/AppError.h"
 #include "app/ProcessValues.h"
+#include "logs/LocationCodes.h"
 #include "service/StartCheck.h"
 #include "service/StatusTexts.h"
 #include "service/StoreConfig.h"
@@ -15,9 +17,12 @@ void RowDispatcher::Run() {
     try {
         Prepare();
         Conclude(CallStores());
+    } catch (const std::exception& e) {
+        // The list says only "异常"; the reason goes to the error log.
+        service_.WriteErrorLog(LocationCode::kServiceWorker, ErrorText(e));
+        EscapedError();
     } catch (...) {
-        // The worker state stays 2: the row waits for the next tick of the 60-second clock.
-        service_.Status().StatusEntry(EntryKind::kFailure, QStringLiteral("异常"));
+        EscapedError();
     }
     service_.ShowStatusPanels();
 }
@@ -32,8 +37,15 @@ void RowDispatcher::Prepare() {
     state.newRemoteId.clear();
     service_.Sink().SetStoreCaption(QString());
     const ServiceSettings& settings = service_.settings;
-    // A folder that cannot be made is reported by the stores, file by file.
-    if (!settings.IsBackup() && !settings.Restore_path.isEmpty()) QDir().mkpath(settings.Restore_path);
+    // Without the folder every file of the row would fail and the attempt would count; a
+    // restore drive that is away must leave the row pending instead.
+    if (!settings.IsBackup() && !settings.Restore_path.isEmpty() && !QDir().mkpath(settings.Restore_path))
+        throw AppError(QStringLiteral("无法创建恢复文件夹：") + settings.Restore_path);
+}
+
+void RowDispatcher::EscapedError() {
+    // The worker state stays 2: the row waits for the next tick of the 60-second clock.
+    service_.Status().StatusEntry(EntryKind::kFailure, QStringLiteral("异常"));
 }
 
 StoreResults RowDispatcher::CallStores() {

@@ -14,7 +14,8 @@ class TransferService;
 //     another brings back is not missing)
 //   every result empty                         -> success, worker ready
 //   otherwise                                  -> failure (counted unless network, authorization or stop), worker waits
-//   an error escaping                          -> "异常", nothing recorded, worker waits
+//   an error escaping (restore folder cannot be made, ...)
+//                                              -> "异常", nothing recorded, worker waits
 // Runs on the worker thread.
 class RowDispatcher {
 public:
@@ -28,6 +29,7 @@ private:
     void Conclude(const StoreResults& results);
     bool MissingEverywhere() const;
     void Finish(int entryKind, const QString& message, int workerState);
+    void EscapedError();
 
     TransferService& service_;
     // Entries each store reported missing in this attempt; -1 for a store not called.

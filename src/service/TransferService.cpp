@@ -136,15 +136,18 @@ bool TransferService::StopCheck(int source) {
     const int stop = state.stopRequest;
     const bool stopAsked = stop != 0 && stop != -1;
     bool abort = stopAsked;
+    if (source == 2) {
+        abort = false;
+        if (StoreDriver* ftp = Driver(StoreKind::Ftp)) ftp->DisconnectNow();
+    }
+    // Set before the drivers are asked to disconnect: a driver whose request is cut must
+    // already find the flag, or it reports the cut as a transfer failure.
+    state.abortFlag = abort;
     if (source == 0) {
         // Every driver: a request waiting on a silent peer ends now, not at its time-out.
         for (const StoreKind kind : StoreConfig::kAllStores)
             if (StoreDriver* driver = Driver(kind)) driver->RequestDisconnect();
-    } else if (source == 2) {
-        abort = false;
-        if (StoreDriver* ftp = Driver(StoreKind::Ftp)) ftp->DisconnectNow();
     }
-    state.abortFlag = abort;
     return abort;
 }
 

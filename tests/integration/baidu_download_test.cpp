@@ -113,7 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
             "pcs_error",
             {{QStringLiteral("error_code"), 31326}, {QStringLiteral("error_msg"), QStringLiteral("anti hotlinking")}},
             "序号1：下载失败！"},
-        BrokenDownloadCase{"dlink", "drop", {}, "序号1：下载失败！详细信息：Error sending data: ("}));
+        BrokenDownloadCase{"dlink", "drop", {}, "序号1：下载失败！详细信息：Error sending data: ("},
+        // Errors the service answers with 200: their body is never saved as the picture.
+        BrokenDownloadCase{"dlink",
+                           "pcs_error",
+                           {{QStringLiteral("status"), 200},
+                            {QStringLiteral("error_code"), 31362},
+                            {QStringLiteral("error_msg"), QStringLiteral("sign error")}},
+                           "序号1：下载失败！"},
+        BrokenDownloadCase{"dlink", "xpan_errno", {{QStringLiteral("errno"), -6}}, "序号1：下载失败！"}));
 
 TEST_F(BaiduStoreTest, MissingFileAnswerIsTheStoresOwnText) {
     UseRestore();
@@ -146,4 +154,10 @@ TEST(BaiduTextsTest, PathEncodingKeepsSlashesAndProtectsTheQuery) {
     EXPECT_EQ(NormalizeDateText(1, QStringLiteral("2023-05-06 07:08:09")), QStringLiteral("2023-05-06 07:08:09"));
     EXPECT_EQ(NormalizeDateText(2, QStringLiteral("nonsense")), QDate::currentDate().toString(u"yyyy-MM-dd"));
     EXPECT_EQ(NormalizeDateText(1, QStringLiteral("nonsense")), QString());
+    // Hand-edited forms: unpadded, without seconds, a date alone; impossible dates are unreadable.
+    EXPECT_EQ(NormalizeDateText(1, QStringLiteral("2023-5-6 7:08:09")), QStringLiteral("2023-05-06 07:08:09"));
+    EXPECT_EQ(NormalizeDateText(1, QStringLiteral("2023-05-06 07:08")), QStringLiteral("2023-05-06 07:08:00"));
+    EXPECT_EQ(NormalizeDateText(0, QStringLiteral(" 2023-5-6 ")), QStringLiteral("2023-05-06"));
+    EXPECT_EQ(NormalizeDateText(1, QStringLiteral("2023-02-30 07:08:09")), QString());
+    EXPECT_EQ(NormalizeDateText(1, QStringLiteral("2023-05-06 25:00:00")), QString());
 }

@@ -5,6 +5,7 @@
 #include "app/AppError.h"
 #include "app/ProcessValues.h"
 #include "service/StatusTexts.h"
+#include "support/ErrorLogText.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
 
@@ -127,6 +128,27 @@ TEST_F(RowDispatcherTest, AnErrorEscapingAStoreIsShownAndTheRowRetriedAtTheTick)
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 1);
     EXPECT_EQ(row.snd_times, 1);  // only the success was written
+    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("driver broke")));
+}
+
+// A restore folder that cannot be made (a file stands in its way, as a drive that is away
+// would): no store is called and the row stays pending instead of spending its attempts.
+TEST_F(RowDispatcherTest, RestoreFolderThatCannotBeMadeLeavesTheRowPending) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("r.jpg")}});
+    BakFile(QStringLiteral("blocker"));
+    ServiceSettings settings = FtpBackup();
+    settings.M_flag0 = 0;
+    settings.M_flag1 = 1;
+    settings.Restore_path = BakFolder() + QStringLiteral("blocker/restore/");
+    WriteSettings(settings);
+    CreateService();
+    RunUntilEntry(EntryKind::kFailure);
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure).first(), QStringLiteral("异常"));
+    EXPECT_TRUE(Store(StoreKind::Ftp).Calls().isEmpty());
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.rcv_state, 0);
+    EXPECT_EQ(row.rcv_times, 0);
+    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("无法创建恢复文件夹：") + settings.Restore_path));
 }
 
 struct MissingCase {

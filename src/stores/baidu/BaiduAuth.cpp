@@ -1,5 +1,6 @@
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include "app/AppError.h"
 #include "app/DateText.h"
@@ -18,12 +19,18 @@ constexpr qint64 kTokenDays = 30;
 
 const QString kTokenFailed = QStringLiteral("获取Token失败！详细信息：");
 
+// The stored date as the program writes it ("2023-05-06 07:08:09") or as a hand-edited file
+// may hold it: unpadded numbers, no seconds, or a date alone.
 QDateTime ReadDateTime(const QString& text) {
-    const QString trimmed = text.trimmed();
-    QDateTime value = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!value.isValid()) value = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd H:mm:ss"));
-    if (!value.isValid()) value = QDateTime(QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    return value;
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch()) return {};
+    const auto number = [&match](int group) { return match.captured(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    const QTime time = match.hasCaptured(4) ? QTime(number(4), number(5), number(6)) : QTime(0, 0);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time);
 }
 
 QString TokenAddress(const SetupSettings& setup, const QString& grant) {

@@ -28,6 +28,15 @@ bool IsMissingAnswer(const QByteArray& body) {
            BaiduJson::Text(answer->value(u"error_msg")) == QStringLiteral("file does not exist");
 }
 
+// The service answers some errors with status 200; such a body must not become the picture.
+bool IsErrorAnswer(const QString& path, qint64 size) {
+    if (size > kErrorAnswerMax) return false;
+    const std::optional<QJsonObject> answer = BaiduJson::Object(ReadHead(path));
+    if (!answer) return false;
+    return answer->contains(u"error_code") ||
+           (answer->contains(u"errno") && BaiduJson::Text(answer->value(u"errno")) != QStringLiteral("0"));
+}
+
 // Puts the complete download in place of the file of that name, in one step.
 void ReplaceFile(const QString& from, const QString& to) {
     std::error_code error;
@@ -89,7 +98,7 @@ QString BaiduStore::FinishDownload(const HttpResponse& response, const QString& 
     const qint64 announced = response.ContentLength() >= 0 ? response.ContentLength() : downloadSize_;
     if (response.IsSuccess()) {
         const qint64 size = QFileInfo(tempPath).size();
-        if (size >= 1 && size == announced && !localPath_.isEmpty()) {
+        if (size >= 1 && size == announced && !localPath_.isEmpty() && !IsErrorAnswer(tempPath, size)) {
             ReplaceFile(tempPath, localPath_);
             reporter_->FinishPart(size);
             return {};

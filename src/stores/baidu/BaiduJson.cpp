@@ -19,8 +19,10 @@ QString Text(const QJsonValue& value) {
             return value.toString();
         case QJsonValue::Double: {
             const double number = value.toDouble();
-            if (std::trunc(number) == number) return QString::number(value.toInteger(qint64(number)));
-            return QString::number(number);
+            if (std::trunc(number) != number) return QString::number(number);
+            // Whole numbers as digits; those beyond the 64-bit range cannot be cast, only printed.
+            if (std::fabs(number) < 9.2e18) return QString::number(value.toInteger(qint64(number)));
+            return QString::number(number, 'f', 0);
         }
         case QJsonValue::Bool:
             return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
