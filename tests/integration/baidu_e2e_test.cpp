@@ -188,8 +188,11 @@ TEST_F(BaiduE2eTest, AStopCutsAWaitingRequestAndTheAttemptIsNotCounted) {
     EXPECT_EQ(Service().state.stopRequest.load(), 2);  // the worker ended; the wait did not run out
     const QStringList failures = TextsOfKind(EntryKind::kFailure);
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_EQ(failures.first(),
-              QStringLiteral("其它异常(60秒后自动重试)[百度网盘](序号1：终止传输！详细信息：自定义异常处理)"));
+    // Met inside the request or just before it, depending on when the switch goes off.
+    const QString stopped = QStringLiteral("其它异常(60秒后自动重试)[百度网盘](序号1：终止传输！");
+    EXPECT_TRUE(failures.first() == stopped + u')' ||
+                failures.first() == stopped + QStringLiteral("详细信息：自定义异常处理)"))
+        << failures.first().toStdString();
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 0);
