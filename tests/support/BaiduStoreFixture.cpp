@@ -13,22 +13,15 @@ void BaiduStoreTest::SetUp() {
     QDir().mkpath(RestoreFolder());
     fake_ = std::make_unique<HttpsFakeFixture>();
     fake_->ApplyTo(setup_);
-    values_ = std::make_unique<ProcessValues>();
-    values_->programFolder = ProgramFolder();
-    values_->customerName = QStringLiteral("澄枫测试客户");
-    log_ = std::make_unique<LogWriter>(ProgramFolder());
-    data_ = std::make_unique<DataModule>(*values_, setup_, *log_);
-    service_ = std::make_unique<TransferService>(*values_, *data_, setup_, sink_, clock_);
+    harness_ = std::make_unique<StoreService>(ProgramFolder(), setup_, sink_, clock_);
+    service_ = &harness_->Service();
     store_ = std::make_unique<BaiduStore>(*service_);
     service_->SetStoreDriver(StoreKind::Baidu, store_.get());
 }
 
 void BaiduStoreTest::TearDown() {
-    service_.reset();
+    harness_.reset();
     store_.reset();
-    data_.reset();
-    log_.reset();
-    values_.reset();
     fake_.reset();
 }
 

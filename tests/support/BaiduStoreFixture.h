@@ -15,15 +15,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/ProcessValues.h"
 #include "config/SetupSettings.h"
-#include "db/DataModule.h"
-#include "logs/LogWriter.h"
 #include "service/Clock.h"
 #include "service/TransferService.h"
 #include "stores/baidu/BaiduStore.h"
 #include "support/FtpStoreFixture.h"
 #include "support/HttpsFakeFixture.h"
+#include "support/StoreService.h"
 
 class BaiduStoreTest : public ::testing::Test {
 protected:
@@ -64,9 +62,7 @@ protected:
 
 private:
     std::unique_ptr<HttpsFakeFixture> fake_;
-    std::unique_ptr<ProcessValues> values_;
-    std::unique_ptr<LogWriter> log_;
-    std::unique_ptr<DataModule> data_;
     std::unique_ptr<BaiduStore> store_;
-    std::unique_ptr<TransferService> service_;
+    std::unique_ptr<StoreService> harness_;
+    TransferService* service_ = nullptr;
 };

@@ -17,15 +17,13 @@
 #include <functional>
 #include <memory>
 
-#include "app/ProcessValues.h"
 #include "config/SetupSettings.h"
-#include "db/DataModule.h"
-#include "logs/LogWriter.h"
 #include "service/Clock.h"
 #include "service/TransferService.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/FtpServerFixture.h"
 #include "support/RecordingSink.h"
+#include "support/StoreService.h"
 
 // Records every call in a RecordingSink and, before recording, runs the hook that matches
 // the call, on the calling thread.
@@ -93,10 +91,8 @@ protected:
 
 private:
     std::unique_ptr<FtpServerFixture> server_;
-    std::unique_ptr<ProcessValues> values_;
-    std::unique_ptr<LogWriter> log_;
-    std::unique_ptr<DataModule> data_;
     // Declared before the service: the service still calls the store while it is destroyed.
     std::unique_ptr<FtpStore> store_;
-    std::unique_ptr<TransferService> service_;
+    std::unique_ptr<StoreService> harness_;
+    TransferService* service_ = nullptr;
 };
