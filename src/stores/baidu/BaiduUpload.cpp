@@ -67,6 +67,8 @@ QString BaiduStore::UploadParts(const BaiduPartSet& parts, QStringList& serverMd
         const QString outcome = UploadPart(parts, index, serverMd5s);
         reporter_->FinishPart(parts.SizeOf(index));
         // A failed part ends this file at once: the rest and the create step would fail too.
+        // A part cut by a stop reads as the stop, not as the part's own failure.
+        if (!outcome.isEmpty() && Stopped()) ThrowStop();
         if (!outcome.isEmpty()) return outcome;
     }
     return {};
