@@ -7,6 +7,10 @@ ProgressReporter::ProgressReporter(UiSink& sink, Clock& clock) : sink_(sink), cl
 
 void ProgressReporter::StartFile(qint64 totalBytes) {
     fileStartMs_ = clock_.MonotonicMs();
+    RestartBytes(totalBytes);
+}
+
+void ProgressReporter::RestartBytes(qint64 totalBytes) {
     totalBytes_ = totalBytes;
     finishedBytes_ = 0;
     partIndex_ = 0;

@@ -22,6 +22,9 @@ class ProgressReporter {
 
     // A new file: its elapsed time starts now; no part bytes finished yet.
     void StartFile(qint64 totalBytes);
+    // A new transfer within the same file's time (the file was hashed first, or a test file
+    // goes up and comes back): no part bytes finished yet, the elapsed time runs on.
+    void RestartBytes(qint64 totalBytes);
     // The size the store learned later (the announced length of a download).
     void SetTotal(qint64 totalBytes) { totalBytes_ = totalBytes; }
     void StartPart(int partIndex, int partCount);

@@ -64,6 +64,15 @@ TEST_F(ProgressReporterTest, DoneBytesAddFinishedPartsToTheCurrentOne) {
     EXPECT_EQ(view.speed, QStringLiteral("614K/s[1536K/2441K]耗时：2秒"));
     EXPECT_EQ(reporter_.FinishedBytes(), kMiB);
 
+    // A new transfer of the same file (after hashing it, or a test file coming back) counts
+    // its bytes from nothing while the file's time runs on.
+    reporter_.RestartBytes(kMiB);
+    reporter_.StartPart(0, 1);
+    clock_.AdvanceMs(500);
+    reporter_.FinishPart(kMiB);
+    EXPECT_EQ(sink_.PartProgress().last().speed, QStringLiteral("341K/s[1024K/1024K]耗时：3秒"));
+    EXPECT_EQ(reporter_.FinishedBytes(), kMiB);
+
     // The next file starts from nothing.
     reporter_.StartFile(10);
     reporter_.StartPart(0, 1);

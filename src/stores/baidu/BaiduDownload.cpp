@@ -67,8 +67,9 @@ void BaiduStore::BaiduGetDownloadLinks() {
 }
 
 QString BaiduStore::BaiduDownloadFile(const QString& link) {
+    uploading_ = false;
     downloadSize_ = 0;
-    reporter_->StartFile(0);
+    reporter_->RestartBytes(0);
     reporter_->StartPart(0, 1);
     // The download lands beside its final name and replaces it only when complete, so an
     // interrupted one leaves an older file as it was.

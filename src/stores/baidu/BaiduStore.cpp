@@ -173,13 +173,13 @@ bool BaiduStore::OnProgress(bool sending, qint64 contentLength, qint64 count) {
     if (service_.StopCheck(1)) return false;
     // Only the direction that carries the file moves the panel: the short JSON answer of a
     // part upload (or the request of a download) would show a wrong count.
-    if (!reporter_ || sending != service_.settings.IsBackup()) return true;
+    if (!reporter_ || sending != uploading_) return true;
     BaiduShowProgress(contentLength, count);
     return true;
 }
 
 void BaiduStore::BaiduShowProgress(qint64 contentLength, qint64 count) {
-    if (!service_.settings.IsBackup() && contentLength > 0) {
+    if (!uploading_ && contentLength > 0) {
         downloadSize_ = contentLength;
         reporter_->SetTotal(downloadSize_);
     }

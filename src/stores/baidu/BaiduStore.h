@@ -98,6 +98,7 @@ private:
     int itemNumber_ = 1;
     qint64 fileSize_ = 0;
     qint64 downloadSize_ = 0;
+    bool uploading_ = false;  // the file goes up (else comes down): the direction the panel follows
 };
 
 // The parts of "Baidu" that need no store: texts and encodings.

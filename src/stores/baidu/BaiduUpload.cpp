@@ -19,13 +19,14 @@ QByteArray JsonList(const QStringList& md5s) {
 }  // namespace
 
 QString BaiduStore::BaiduUploadFile() {
+    uploading_ = true;
     uploadId_.clear();
     QString outcome = Numbered(QStringLiteral("：上传失败！"));
     QString fsId;
     try {
         const BaiduPartSet parts = CutBaiduParts(localPath_, PartFolder());
         fileSize_ = parts.fileSize;
-        reporter_->StartFile(fileSize_);
+        reporter_->RestartBytes(fileSize_);
         QStringList serverMd5s;
         outcome = Precreate(parts);
         if (outcome.isEmpty()) outcome = UploadParts(parts, serverMd5s);
