@@ -18,6 +18,10 @@ private:
     std::string utf8_;
 };
 
+// The message of the error a step raises itself to abandon its work (a stop of the service,
+// a check that failed): callers tell it from a real failure by this text.
+inline const QString kStopMarker = QStringLiteral("自定义异常处理");
+
 // Message text of any caught error, for error records and result texts.
 inline QString ErrorText(const std::exception& e) {
     if (auto* app = dynamic_cast<const AppError*>(&e)) return app->Message();

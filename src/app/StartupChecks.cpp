@@ -2,14 +2,13 @@
 
 #include "app/InfoBox.h"
 #include "app/ProcessValues.h"
-#include "config/IniFile.h"
+#include "config/SettingsFile.h"
 
 #include <QFileInfo>
 
 bool CheckSingleInstance(const ProcessValues& values, InfoBox& box,
                          std::unique_ptr<platform::SingleInstanceToken>& holder) {
-    const IniFile ini(values.programFolder + QStringLiteral("/config.ini"));
-    if (ini.ReadInteger(QStringLiteral("Other"), QStringLiteral("MoreSoft"), 0) != 0) return true;
+    if (ReadMoreSoft(values.programFolder) != 0) return true;
     holder = platform::AcquireSingleInstance(values.ApplicationTitle().toStdString());
     if (!holder) {
         box.ShowInfo(QStringLiteral("软件已启动，不能重复启动！"));

@@ -86,14 +86,10 @@ QString DecodeLine(const QByteArray& raw, IniEncoding encoding) {
     return DecodeAnsi(raw);
 }
 
+// No byte-order mark (the file's own is written once); lone surrogates pass unchanged.
 QByteArray Utf16Bytes(const QString& text) {
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
-    for (const QChar ch : text) {
-        bytes.append(static_cast<char>(ch.unicode() & 0xFF));
-        bytes.append(static_cast<char>(ch.unicode() >> 8));
-    }
-    return bytes;
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    return utf16.encode(text);
 }
 
 // The line's bytes in the given encoding, or nothing when the encoding cannot hold it.

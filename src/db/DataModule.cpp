@@ -8,7 +8,7 @@
 #include "app/AppError.h"
 #include "app/ProcessValues.h"
 #include "config/SetupSettings.h"
-#include "db/DbErrorText.h"
+#include "db/SqlRun.h"
 #include "logs/LogWriter.h"
 
 namespace {
@@ -18,13 +18,6 @@ const QString kProfileFileName = QStringLiteral("srvdbcfg.db");
 QStringList PoolParams() {
     return {QStringLiteral("POOL_CleanupTimeout=36000"), QStringLiteral("POOL_ExpireTimeout=600000"),
             QStringLiteral("POOL_MaximumItems=1000"), QStringLiteral("Pooled=True"), QStringLiteral("OSAuthent=true")};
-}
-
-QSqlQuery Select(const QSqlDatabase& db, const QString& sql) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(sql)) throw AppError(DbErrorText(query.lastError()));
-    return query;
 }
 
 }  // namespace
@@ -96,7 +89,7 @@ void DataModule::LoadAccountSets() {
     PooledConnection work(pool_, values_.systemDefName);
     const QSqlDatabase db = work.Database();
     {
-        QSqlQuery query = Select(db, QStringLiteral("select sysinfoid,srvpwd,srvuser,databasename,srvname,versionno,"
+        QSqlQuery query = RunSql(db, QStringLiteral("select sysinfoid,srvpwd,srvuser,databasename,srvname,versionno,"
                                                     "accountname from xt_sysinfo where useflag=0"));
         while (query.next()) {
             const qint32 id = query.value(0).toInt();
@@ -111,6 +104,6 @@ void DataModule::LoadAccountSets() {
 }
 
 void DataModule::LoadCustomerName(const QSqlDatabase& db) {
-    QSqlQuery query = Select(db, QStringLiteral("select * from xt_userinfo order by userinfoid desc"));
+    QSqlQuery query = RunSql(db, QStringLiteral("select * from xt_userinfo order by userinfoid desc"));
     values_.customerName = query.next() ? query.value(QStringLiteral("username")).toString() : QString();
 }

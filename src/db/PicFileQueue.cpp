@@ -7,28 +7,13 @@
 #include "app/DateText.h"
 #include "db/ConnectionManager.h"
 #include "db/DbErrorText.h"
+#include "db/SqlRun.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 
 namespace {
 
-const QString kStopMarker = QStringLiteral("自定义异常处理");
 constexpr int kMaxAttempts = 4;
-
-QSqlQuery Run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = query.exec(sql);
-    } else {
-        ok = query.prepare(sql);
-        for (const QVariant& value : values) query.addBindValue(value);
-        ok = ok && query.exec();
-    }
-    if (!ok) throw AppError(DbErrorText(query.lastError()));
-    return query;
-}
 
 // State, date and count columns of the direction.
 struct Columns {
@@ -49,13 +34,13 @@ void RecordSuccess(const QSqlDatabase& db, const OutcomeTarget& target, const QS
     if (target.backup) {
         // The remote id comes from the store: it reaches the server as a parameter only.
         const QString remoteId = target.newRemoteId.isNull() ? QStringLiteral("") : target.newRemoteId;
-        Run(db,
+        RunSql(db,
             QStringLiteral("update aa_picfile set snd_state=1,snd_b_n_fs_id=?,snd_date='") + now +
                 QStringLiteral("',snd_times=snd_times+1 where picfileid=") + id,
             {remoteId});
         return;
     }
-    Run(db, QStringLiteral("update aa_picfile set rcv_state=1,rcv_date='") + now +
+    RunSql(db, QStringLiteral("update aa_picfile set rcv_state=1,rcv_date='") + now +
                 QStringLiteral("',rcv_times=rcv_times+1 where picfileid=") + id);
 }
 
@@ -63,13 +48,13 @@ void RecordFailure(const QSqlDatabase& db, const Columns& c, const QString& now,
     int times = 0;
     {
         QSqlQuery count =
-            Run(db, QStringLiteral("select ") + c.times + QStringLiteral(" from aa_picfile where picfileid=") + id);
+            RunSql(db, QStringLiteral("select ") + c.times + QStringLiteral(" from aa_picfile where picfileid=") + id);
         if (count.next()) times = count.value(0).toInt();
     }
     if (times >= kMaxAttempts) {
-        Run(db, FinalFailureSql(c, now, id));
+        RunSql(db, FinalFailureSql(c, now, id));
     } else {
-        Run(db, QStringLiteral("update aa_picfile set ") + c.times + u'=' + c.times +
+        RunSql(db, QStringLiteral("update aa_picfile set ") + c.times + u'=' + c.times +
                     QStringLiteral("+1 where picfileid=") + id);
     }
 }
@@ -86,7 +71,7 @@ void RunOutcome(const QSqlDatabase& db, Outcome outcome, const OutcomeTarget& ta
             RecordFailure(db, columns, now, id);
             break;
         case Outcome::FinalFailure:
-            Run(db, FinalFailureSql(columns, now, id));
+            RunSql(db, FinalFailureSql(columns, now, id));
             break;
         case Outcome::None:
             break;
@@ -121,7 +106,7 @@ QString PendingRowSelectSql(bool backup, bool sqlServer) {
 }
 
 std::optional<PendingRow> SelectPendingRow(const QSqlDatabase& db, bool backup) {
-    QSqlQuery query = Run(db, PendingRowSelectSql(backup, DbmsKindOf(db) == DbmsKind::SqlServer));
+    QSqlQuery query = RunSql(db, PendingRowSelectSql(backup, DbmsKindOf(db) == DbmsKind::SqlServer));
     if (!query.next()) return std::nullopt;
     PendingRow row;
     row.filename = query.value(0).toString();
@@ -155,7 +140,7 @@ QString ResetRows(ConnectionManager& manager, const QString& definitionName, boo
     try {
         PooledConnection connection(manager, definitionName);
         const QSqlDatabase db = connection.Database();
-        InTransaction(db, [&] { Run(db, sql); });
+        InTransaction(db, [&] { RunSql(db, sql); });
         return QStringLiteral("重置成功！");
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);

@@ -7,19 +7,9 @@
 #include "app/AppError.h"
 #include "config/SecretText.h"
 #include "db/ConnectionManager.h"
-#include "db/DbErrorText.h"
+#include "db/SqlRun.h"
 
 namespace {
-
-QSqlQuery Run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
-    for (const QVariant& value : values) query.addBindValue(value);
-    ok = ok && query.exec();
-    if (!ok) throw AppError(DbErrorText(query.lastError()));
-    return query;
-}
 
 // A null text would be stored as NULL; the row keeps empty texts instead.
 QVariant Text(const QString& text) { return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text); }
@@ -35,7 +25,7 @@ QString Field(const QSqlQuery& query, const QString& name) {
 std::optional<SavedConnection> ReadSavedConnection(ConnectionManager& pool, const QString& definitionName,
                                                    const LogWriter& log) {
     PooledConnection connection(pool, definitionName);
-    QSqlQuery query = Run(connection.Database(), QStringLiteral("select * from DBConfig"));
+    QSqlQuery query = RunSql(connection.Database(), QStringLiteral("select * from DBConfig"));
     if (!query.next()) return std::nullopt;
     SavedConnection saved;
     saved.server = Field(query, QStringLiteral("Srv"));
@@ -51,13 +41,13 @@ void SaveConnection(ConnectionManager& pool, const QString& definitionName, cons
     const QSqlDatabase db = connection.Database();
     const QVariantList values{Text(saved.server), Text(saved.database), Text(saved.user), Text(protectedPassword)};
     // "The first row" is the first one "select * from DBConfig" returns: SQLite's table order.
-    QSqlQuery first = Run(db, QStringLiteral("select rowid from DBConfig limit 1"));
+    QSqlQuery first = RunSql(db, QStringLiteral("select rowid from DBConfig limit 1"));
     if (!first.next()) {
-        Run(db, QStringLiteral("insert into DBConfig (Srv,DB,\"User\",PWD) values (?,?,?,?)"), values);
+        RunSql(db, QStringLiteral("insert into DBConfig (Srv,DB,\"User\",PWD) values (?,?,?,?)"), values);
         return;
     }
     const QVariant rowId = first.value(0);
     first.finish();
-    Run(db, QStringLiteral("update DBConfig set Srv=?,DB=?,\"User\"=?,PWD=? where rowid=?"),
+    RunSql(db, QStringLiteral("update DBConfig set Srv=?,DB=?,\"User\"=?,PWD=? where rowid=?"),
         values + QVariantList{rowId});
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 LogWriter::LogWriter(QString programFolder, NowFunction now)
     : programFolder_(std::move(programFolder)), now_(std::move(now)) {}
@@ -42,12 +43,8 @@ void LogWriter::Append(const QString& folderName, const QString& record) const {
     if (path.size() > kMaxUnits) return;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.reserve(2 + text.size() * 2);
-    for (const QChar ch : text) {
-        const char16_t unit = ch.unicode();
-        bytes.append(static_cast<char>(unit & 0xFF));
-        bytes.append(static_cast<char>(unit >> 8));
-    }
-    file.write(bytes);
+    // Every record starts with its own byte-order mark; the encoder writes none itself and
+    // passes lone surrogates through unchanged.
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    file.write(QByteArray("\xFF\xFE", 2) + QByteArray(utf16.encode(text)));
 }

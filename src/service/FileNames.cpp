@@ -1,6 +1,7 @@
 #include "service/FileNames.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace FileNames {
 
@@ -33,5 +34,7 @@ QString UnsafeReason(const QString& fileName) {
 }
 
 QString LocalPath(const QString& folder, const QString& fileName) { return folder + fileName; }
+
+QString NamePart(const QString& path) { return QFileInfo(path).fileName(); }
 
 }  // namespace FileNames

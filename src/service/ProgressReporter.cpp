@@ -40,8 +40,6 @@ void ProgressReporter::ShowDetail(bool visible) {
     detailVisible_ = visible;
 }
 
-PartProgressView ProgressReporter::ViewAt(qint64 partBytes) { return ViewAt(partBytes, clock_.MonotonicMs()); }
-
 PartProgressView ProgressReporter::ViewAt(qint64 partBytes, qint64 now) const {
     const qint64 done = finishedBytes_ + partBytes;
     PartProgressView view;

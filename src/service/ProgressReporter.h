@@ -38,11 +38,10 @@ class ProgressReporter {
     // during this reporter's run.
     void ShowDetail(bool visible);
 
-    // What the panel would show with this many bytes of the current part done, now.
-    PartProgressView ViewAt(qint64 partBytes);
     qint64 FinishedBytes() const { return finishedBytes_; }
 
   private:
+    // What the panel shows with this many bytes of the current part done.
     PartProgressView ViewAt(qint64 partBytes, qint64 now) const;
     void Hand(qint64 partBytes, qint64 now);
 

@@ -65,13 +65,10 @@ QString RowDispatcher::CallStore(StoreKind kind) {
     StoreDriver* driver = service_.Driver(kind);
     // Reached only if a driver was taken away after the start check: it must not pass.
     if (!driver) return MissingDriverText(name);
-    // The drivers add to the shared count; it is split here so that each store's own count
-    // decides, and the total is left in the state.
-    const int before = state.missingCount;
+    // The drivers add to the shared count; each store's own count decides.
     state.missingCount = 0;
     const QString result = driver->Run(StoreMode::kTransfer);
     missingByStore_[StoreConfig::Index(kind)] = state.missingCount;
-    state.missingCount += before;
     return result;
 }
 

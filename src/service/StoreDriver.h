@@ -10,9 +10,6 @@ constexpr int kVerification = 0;  // the storage dialog's check with a generated
 constexpr int kTransfer = 1;      // the files of the current row
 }  // namespace StoreMode
 
-// The message of the error a store raises itself when it finds the abort flag set.
-inline const QString kStopMarker = QStringLiteral("自定义异常处理");
-
 // What every store driver offers the service (RunBaiduStore, RunFtpStore, RunDingtalkStore).
 // Run() returns empty when every entry of the file list succeeded, else one message per
 // failed entry; it reads its inputs from the service (direction, file list, folders, its

@@ -71,18 +71,14 @@ void TransferService::RunSequenceInTurn(bool start, quint64 ticket) {
         turnChanged_.wait(lock, [&] { return servingTicket_ == ticket || closing_; });
         skip = closing_;
     }
-    try {
+    RunLogged([&] {
         if (!skip && start) {
             AnnounceMissingAccountSets();
             StartSequence();
         } else if (!skip) {
             StopSequence();
         }
-    } catch (const std::exception& e) {
-        WriteErrorLog(LocationCode::kServiceWorker, ErrorText(e));
-    } catch (...) {
-        WriteErrorLog(LocationCode::kServiceWorker, QString());
-    }
+    });
     {
         std::lock_guard lock(threadsMutex_);
         if (servingTicket_ == ticket) ++servingTicket_;
@@ -157,6 +153,16 @@ ConnectionManager& TransferService::Pool() { return data_.Pool(); }
 
 void TransferService::WriteErrorLog(const QString& locationCode, const QString& message) const {
     log_.WriteErrorLog(0, values_.currentAccountSetId, -1, locationCode, message);
+}
+
+void TransferService::RunLogged(const std::function<void()>& work) const {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        WriteErrorLog(LocationCode::kServiceWorker, ErrorText(e));
+    } catch (...) {
+        WriteErrorLog(LocationCode::kServiceWorker, QString());
+    }
 }
 
 QString TransferService::ServiceStatusText() const {

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -79,6 +80,9 @@ public:
     ConnectionManager& Pool();
     // Error record with the current account set's id (a = 0, c = -1).
     void WriteErrorLog(const QString& locationCode, const QString& message) const;
+    // Runs the work; an error escaping it becomes a "Srv_10002" record instead of ending the
+    // thread it runs on.
+    void RunLogged(const std::function<void()>& work) const;
 
     // "已启动服务" or "已停止服务", as the switch last set it.
     QString ServiceStatusText() const;

@@ -1,8 +1,6 @@
 #include "service/TransferWorker.h"
 
-#include "app/AppError.h"
 #include "app/ProcessValues.h"
-#include "logs/LocationCodes.h"
 #include "service/Clock.h"
 #include "service/RowDispatcher.h"
 #include "service/StatusTexts.h"
@@ -24,23 +22,11 @@ TransferWorker::TransferWorker(TransferService& service)
 TransferWorker::~TransferWorker() = default;
 
 void TransferWorker::Run() {
-    try {
-        Begin();
-    } catch (const std::exception& e) {
-        service_.WriteErrorLog(LocationCode::kServiceWorker, ErrorText(e));
-    } catch (...) {
-        service_.WriteErrorLog(LocationCode::kServiceWorker, QString());
-    }
+    service_.RunLogged([this] { Begin(); });
     while (state_.stopRequest == 0) {
         // A failure of the window or the database outside the steps that report their own
         // errors must not end the worker: it is logged and the next pass goes on.
-        try {
-            Pass();
-        } catch (const std::exception& e) {
-            service_.WriteErrorLog(LocationCode::kServiceWorker, ErrorText(e));
-        } catch (...) {
-            service_.WriteErrorLog(LocationCode::kServiceWorker, QString());
-        }
+        service_.RunLogged([this] { Pass(); });
     }
     Finish();
 }

@@ -8,7 +8,6 @@
 #include "db/DirectConnection.h"
 #include "db/ProfileDatabase.h"
 #include "logs/LogWriter.h"
-#include "service/StoreDriver.h"
 #include "ui/DataModuleSlot.h"
 #include "ui/GuiCall.h"
 #include "ui/ProductList.h"

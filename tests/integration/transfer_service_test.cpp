@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/AppError.h"
 #include "app/ProcessValues.h"
 #include "service/StatusTexts.h"
 #include "support/ErrorLogText.h"

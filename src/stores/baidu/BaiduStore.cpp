@@ -11,6 +11,7 @@
 #include "net/HttpClients.h"
 #include "net/HttpError.h"
 #include "service/Clock.h"
+#include "service/FileNames.h"
 #include "service/StatusTexts.h"
 #include "service/StoreConfig.h"
 #include "service/TransferService.h"
@@ -19,8 +20,6 @@
 namespace {
 
 const QString kMissingText = QStringLiteral("文件不存在！");
-
-QString FileNamePart(const QString& path) { return QFileInfo(path).fileName(); }
 
 }  // namespace
 
@@ -106,7 +105,7 @@ QString BaiduStore::BackupEntry(const QString& entry, int mode) {
         remotePath_ += entry;
         localPath_ = service_.settings.Bak_path + entry;
     } else {
-        remotePath_ += FileNamePart(entry);
+        remotePath_ += FileNames::NamePart(entry);
         localPath_ = entry;
     }
     if (QFileInfo(localPath_).isFile()) return BaiduUploadFile();
@@ -125,10 +124,10 @@ QString BaiduStore::RestoreEntry(int index, const QString& entry, int mode) {
         }
         return outcome;
     }
-    remotePath_ += FileNamePart(entry);
+    remotePath_ += FileNames::NamePart(entry);
     localPath_ = entry;
     const QString uploaded = BaiduUploadFile();
-    localPath_ = service_.settings.Restore_path + FileNamePart(entry);
+    localPath_ = service_.settings.Restore_path + FileNames::NamePart(entry);
     service_.state.rowRemoteId = service_.state.newRemoteId;
     return uploaded + DownloadEntry(index, entry, mode);
 }
@@ -138,7 +137,7 @@ QString BaiduStore::RestoreEntry(int index, const QString& entry, int mode) {
 QString BaiduStore::DownloadEntry(int index, const QString& entry, int mode) {
     if (service_.state.rowRemoteId.isEmpty()) return BaiduDownloadFile({});
     if (mode == StoreMode::kVerification) BaiduGetDownloadLinks();
-    const QString name = FileNamePart(entry);
+    const QString name = FileNames::NamePart(entry);
     bool named = false;
     for (const BaiduLink& link : std::as_const(links_)) {
         if (link.fileName.isEmpty()) continue;

@@ -6,6 +6,7 @@
 #include "app/ProcessValues.h"
 #include "logs/LocationCodes.h"
 #include "service/Clock.h"
+#include "service/FileNames.h"
 #include "service/StatusTexts.h"
 #include "service/StoreConfig.h"
 #include "service/TransferService.h"
@@ -15,8 +16,6 @@ namespace {
 
 // The read time-out of the store; the connect time-out stays the client's own.
 constexpr long kReadTimeoutSeconds = 60;
-
-QString FileNamePart(const QString& path) { return QFileInfo(path).fileName(); }
 
 }  // namespace
 
@@ -100,7 +99,7 @@ QString FtpStore::RestoreEntry(const QString& entry, int mode) {
         // The test file goes up first, so that there is something to fetch back.
         localPath_ = entry;
         result += FtpUploadFile();
-        localPath_ = service_.settings.Restore_path + FileNamePart(entry);
+        localPath_ = service_.settings.Restore_path + FileNames::NamePart(entry);
     }
     QString outcome = FtpFileCheck(localPath_, true);
     if (outcome.isEmpty()) {
