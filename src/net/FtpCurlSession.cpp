@@ -1,16 +1,11 @@
 #include "net/FtpCurlSession.h"
 
-#include <mutex>
 #include <utility>
 
 #include "app/AppError.h"
+#include "net/CurlGlobal.h"
 
 namespace {
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // "ftp://host:port" with the host checked by curl's own parser, so that a host text can
 // never carry a user, a path or a second address.

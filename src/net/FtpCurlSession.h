@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 
+#include "net/CurlGlobal.h"
 #include "net/FtpReply.h"
 #include "net/FtpWorkEvent.h"
 
@@ -91,15 +92,12 @@ private:
     bool Report(FtpWorkEvent::Kind kind, qint64 bytes, qint64 total);
 
     // CURL and CURLM are both void to C++, so each needs its own deleter type.
-    struct EasyDeleter {
-        void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-    };
     struct MultiDeleter {
         void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
     };
     // The multi handle holds the connection cache; it outlives the easy handle's requests.
     std::unique_ptr<CURLM, MultiDeleter> multi_;
-    std::unique_ptr<CURL, EasyDeleter> handle_;
+    CurlEasyPtr handle_;
     FtpLogin login_;
     FtpTimeouts timeouts_;
     QByteArray url_;

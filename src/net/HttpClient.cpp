@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QScopeGuard>
-#include <mutex>
 
 #include "app/AppError.h"
+#include "net/CurlGlobal.h"
 #include "net/HttpError.h"
 #include "net/HttpMultipart.h"
 #include "net/HttpTransfer.h"
@@ -15,11 +15,6 @@
 namespace {
 
 constexpr long kMaxRedirects = 5;
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool HoldsLineBreak(const QByteArray& text) { return text.contains('\r') || text.contains('\n'); }
 

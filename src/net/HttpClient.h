@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "net/CurlGlobal.h"
 #include "net/HttpTrust.h"
 #include "net/HttpTypes.h"
 
@@ -88,16 +89,13 @@ private:
     [[noreturn]] void ThrowFailure(CURLcode code, long osErrno, const HttpTransfer& transfer, const QString& url,
                                    const QString& localFile) const;
 
-    struct EasyDeleter {
-        void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-    };
     struct ListDeleter {
         void operator()(curl_slist* list) const { curl_slist_free_all(list); }
     };
 
     HttpClientConfig config_;
     HttpTrust trust_;
-    std::unique_ptr<CURL, EasyDeleter> handle_;
+    CurlEasyPtr handle_;
     HttpHeaders customHeaders_;
     HttpProgress sendProgress_;
     HttpProgress receiveProgress_;

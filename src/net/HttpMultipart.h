@@ -20,7 +20,6 @@ public:
     curl_mime* Mime() const { return mime_; }
     // True when the file could not be read to its end while it was sent.
     bool FileFailed() const { return fileFailed_; }
-    QString FilePath() const { return file_.fileName(); }
 
 private:
     static size_t OnRead(char* buffer, size_t size, size_t count, void* self);

@@ -53,7 +53,6 @@ size_t HttpTransfer::OnWrite(char* data, size_t size, size_t count, void* self) 
         transfer->stop_ = Stop::SinkFailed;
         return 0;
     }
-    transfer->wroteToSink_ = true;
     return size * count;
 }
 

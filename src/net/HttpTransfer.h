@@ -51,7 +51,6 @@ public:
     HttpResponse& Response() { return response_; }
     Stop StopReason() const { return stop_; }
     std::exception_ptr CallbackError() const { return callbackError_; }
-    bool WroteToSink() const { return wroteToSink_; }
 
 private:
     static size_t OnRead(char* buffer, size_t size, size_t count, void* self);
@@ -72,7 +71,6 @@ private:
     QIODevice* sink_ = nullptr;
     bool hasBody_ = false;
     qint64 bodySize_ = 0;
-    bool wroteToSink_ = false;
     Stop stop_ = Stop::None;
     std::exception_ptr callbackError_;
     QElapsedTimer sinceMove_;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/AppError.h"
+#include "net/CurlGlobal.h"
 
 namespace {
 
@@ -24,10 +25,8 @@ QByteArray ReadPem(const QString& path, bool required) {
 
 QString DefaultSystemCaFile() {
     static const QString path = [] {
-        struct EasyDeleter {
-            void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-        };
-        const std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+        InitCurlOnce();
+        const CurlEasyPtr handle(curl_easy_init());
         char* text = nullptr;
         if (!handle || curl_easy_getinfo(handle.get(), CURLINFO_CAINFO, &text) != CURLE_OK || !text) return QString();
         return QString::fromLocal8Bit(text);

@@ -129,9 +129,7 @@ void TransferService::JoinWorker() {
 }
 
 bool TransferService::StopCheck(int source) {
-    const int stop = state.stopRequest;
-    const bool stopAsked = stop != 0 && stop != -1;
-    bool abort = stopAsked;
+    bool abort = state.StopAsked();
     if (source == 2) {
         abort = false;
         if (StoreDriver* ftp = Driver(StoreKind::Ftp)) ftp->DisconnectNow();

@@ -14,6 +14,11 @@ struct TransferState {
     // Worker cycle and the stop handshake.
     std::atomic<int> workerStep{0};   // 0 pick the next row, 1 process the picked row
     std::atomic<int> stopRequest{0};  // 0 runs, 1 stop asked, 2 worker ended, -1 verification
+    // A stop of the service was asked for (or the worker has already ended).
+    bool StopAsked() const {
+        const int stop = stopRequest;
+        return stop != 0 && stop != -1;
+    }
     std::atomic<bool> abortFlag{false};
     std::atomic<int> verificationFlag{0};
 

@@ -29,9 +29,9 @@ bool IsMissingAnswer(const QByteArray& body) {
 }
 
 // The service answers some errors with status 200; such a body must not become the picture.
-bool IsErrorAnswer(const QString& path, qint64 size) {
+bool IsErrorAnswer(const QByteArray& head, qint64 size) {
     if (size > kErrorAnswerMax) return false;
-    const std::optional<QJsonObject> answer = BaiduJson::Object(ReadHead(path));
+    const std::optional<QJsonObject> answer = BaiduJson::Object(head);
     if (!answer) return false;
     return answer->contains(u"error_code") ||
            (answer->contains(u"errno") && BaiduJson::Text(answer->value(u"errno")) != QStringLiteral("0"));
@@ -97,16 +97,17 @@ QString BaiduStore::DownloadUrl(const QString& link) {
 
 QString BaiduStore::FinishDownload(const HttpResponse& response, const QString& tempPath) {
     const qint64 announced = response.ContentLength() >= 0 ? response.ContentLength() : downloadSize_;
+    // An error answer is short: the head holds all of it.
+    const QByteArray body = response.IsSuccess() ? ReadHead(tempPath) : response.body;
     if (response.IsSuccess()) {
         const qint64 size = QFileInfo(tempPath).size();
-        if (size >= 1 && size == announced && !localPath_.isEmpty() && !IsErrorAnswer(tempPath, size)) {
+        if (size >= 1 && size == announced && !localPath_.isEmpty() && !IsErrorAnswer(body, size)) {
             ReplaceFile(tempPath, localPath_);
             reporter_->FinishPart(size);
             return {};
         }
     }
-    const QByteArray body = response.IsSuccess() ? ReadHead(tempPath) : response.body;
     QFile::remove(tempPath);
-    if (IsMissingAnswer(body)) return QStringLiteral("文件不存在！");
+    if (IsMissingAnswer(body)) return kBaiduMissingText;
     return Numbered(QStringLiteral("：下载失败！"));
 }

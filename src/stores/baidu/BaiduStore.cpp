@@ -19,8 +19,6 @@
 
 namespace {
 
-const QString kMissingText = QStringLiteral("文件不存在！");
-
 }  // namespace
 
 namespace BaiduTexts {
@@ -118,7 +116,7 @@ QString BaiduStore::RestoreEntry(int index, const QString& entry, int mode) {
         localPath_ = service_.settings.Restore_path + entry;
         QString outcome = DownloadEntry(index, entry, mode);
         // A variant the netdisk never had: counted as absent, as the other stores do.
-        if (outcome == kMissingText) {
+        if (outcome == kBaiduMissingText) {
             ++service_.state.missingCount;
             outcome.clear();
         }

@@ -12,6 +12,10 @@
 class TransferService;
 struct BaiduPartSet;
 
+// A download's outcome when the netdisk does not have the file; a restore counts it as
+// missing rather than failed.
+inline const QString kBaiduMissingText = QStringLiteral("文件不存在！");
+
 // One download link of a file-metadata answer, with the file name the answer gives it
 // (empty when the answer names none).
 struct BaiduLink {

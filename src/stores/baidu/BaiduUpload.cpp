@@ -82,7 +82,7 @@ QString BaiduStore::UploadPart(const BaiduPartSet& parts, int index, QStringList
                         QStringLiteral("&type=tmpfile&path=") + QueryValue(remotePath_) + QStringLiteral("&uploadid=") +
                         QueryValue(uploadId_) + QStringLiteral("&partseq=") + QString::number(index);
     MultipartForm form;
-    form.SetFile("file", parts.PathOf(index), BaiduPartFileName(index));
+    form.SetFile("file", parts.PathOf(index), PartFileName(index));
     const QByteArray body = transferClient_->PostMultipart(url, form).body;
     const QString text = QString::fromUtf8(body);
     const QString part = QStringLiteral("：分片") + QString::number(index);

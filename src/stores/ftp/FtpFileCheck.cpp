@@ -1,12 +1,10 @@
-#include <QFileInfo>
-
 #include "logs/LocationCodes.h"
+#include "service/FileNames.h"
 #include "service/TransferService.h"
 #include "stores/ftp/FtpStore.h"
 
 namespace {
 
-const QString kNotOnServer = QStringLiteral("ftp服务器上图文不存在！");
 // How some servers answer the listing of an empty folder.
 const QString kEmptyFolderReply = QStringLiteral("Directory not found.\r\n");
 
@@ -26,12 +24,12 @@ QString FtpStore::FtpFileCheck(const QString& name, bool byFileName) {
     detailFlag_ = 0;
     QString outcome;
     try {
-        outcome = LookUp(byFileName ? QFileInfo(name).fileName() : name);
+        outcome = LookUp(byFileName ? FileNames::NamePart(name) : name);
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
         service_.WriteErrorLog(LocationCode::kFtpFileCheck, message);
         outcome = message == kEmptyFolderReply
-                      ? kNotOnServer
+                      ? kFtpNotOnServer
                       : Numbered(QStringLiteral("：ftp服务器上图文不存在！详细信息：") + message);
     }
     detailFlag_ = 1;
@@ -56,5 +54,5 @@ QString FtpStore::LookUp(const QString& name) {
         fileSize_ = IsSendableFileName(listed) ? client_.Size(listed).value_or(-1) : -1;
         return {};
     }
-    return kNotOnServer;
+    return kFtpNotOnServer;
 }

@@ -104,7 +104,7 @@ QString FtpStore::RestoreEntry(const QString& entry, int mode) {
     QString outcome = FtpFileCheck(localPath_, true);
     if (outcome.isEmpty()) {
         outcome = FtpDownloadFile();
-    } else if (outcome == QStringLiteral("ftp服务器上图文不存在！")) {
+    } else if (outcome == kFtpNotOnServer) {
         outcome.clear();
         ++service_.state.missingCount;
     }
@@ -125,8 +125,7 @@ void FtpStore::Finish() {
 }
 
 bool FtpStore::StopRequested() const {
-    const int stop = service_.state.stopRequest;
-    return service_.state.abortFlag || (stop != 0 && stop != -1);
+    return service_.state.abortFlag || service_.state.StopAsked();
 }
 
 // The stop check of the service asks for the connection to be dropped together with the

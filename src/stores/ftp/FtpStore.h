@@ -8,7 +8,14 @@
 #include "service/StoreDriver.h"
 
 class TransferService;
-struct FtpPartSet;
+struct PartSet;
+
+// An upload goes to the FTP server in parts of this size, each appended to the remote file.
+inline constexpr qint64 kFtpPartSize = 1'048'576;
+
+// FtpFileCheck's outcome when the server does not have the file; a restore counts it as
+// missing rather than failed.
+inline const QString kFtpNotOnServer = QStringLiteral("ftp服务器上图文不存在！");
 
 // The FTP store: moves the files of the service's file list between the local backup or
 // restore folder and the folder F_folder under the FTP login folder, or, in verification
@@ -66,7 +73,7 @@ private:
     void FtpShowProgress(qint64 count);
 
     QString LookUp(const QString& name);
-    void SendParts(const QString& remoteName, const FtpPartSet& parts);
+    void SendParts(const QString& remoteName, const PartSet& parts);
     void PauseBeforePart();
     void CheckRemoteSize(const QString& remoteName, qint64 localSize);
     QString PartFolder() const;

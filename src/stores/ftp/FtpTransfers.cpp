@@ -1,19 +1,19 @@
 #include <QBuffer>
-#include <QFileInfo>
 
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "service/Clock.h"
+#include "service/FileNames.h"
 #include "service/TransferService.h"
-#include "stores/ftp/FtpParts.h"
+#include "stores/PartFiles.h"
 #include "stores/ftp/FtpStore.h"
 
 QString FtpStore::FtpUploadFile() {
     detailFlag_ = 1;
     try {
-        const QString remoteName = QFileInfo(localPath_).fileName();
+        const QString remoteName = FileNames::NamePart(localPath_);
         CheckFtpFileName(remoteName);
-        const FtpPartSet parts = CutFtpParts(localPath_, PartFolder());
+        const PartSet parts = CutParts(localPath_, PartFolder(), kFtpPartSize);
         fileSize_ = parts.fileSize;
         reporter_->StartFile(fileSize_);
         // Creates the remote file, or cuts an older one to nothing, before the parts go on.
@@ -30,7 +30,7 @@ QString FtpStore::FtpUploadFile() {
     }
 }
 
-void FtpStore::SendParts(const QString& remoteName, const FtpPartSet& parts) {
+void FtpStore::SendParts(const QString& remoteName, const PartSet& parts) {
     for (int i = 0; i < parts.count; ++i) {
         CheckStop();
         PauseBeforePart();
