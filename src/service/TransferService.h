@@ -84,6 +84,9 @@ public:
     // thread it runs on.
     void RunLogged(const std::function<void()>& work) const;
 
+    // A worker was asked to stop and has not ended yet.
+    bool WorkerStillEnding() const { return state.stopRequest == 1; }
+
     // "已启动服务" or "已停止服务", as the switch last set it.
     QString ServiceStatusText() const;
     // Status bar panels 2 and 3: the current account set and the service status text.

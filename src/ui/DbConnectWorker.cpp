@@ -7,12 +7,12 @@
 #include "db/DataModule.h"
 #include "db/DirectConnection.h"
 #include "db/ProfileDatabase.h"
+#include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "ui/DataModuleSlot.h"
 #include "ui/GuiCall.h"
 #include "ui/ProductList.h"
 #include "ui/TFrm_Srv_DBCfg.h"
-#include "ui/UiLocationCodes.h"
 #include "ui/UiServices.h"
 
 namespace {
@@ -87,7 +87,7 @@ void DbConnectWorker::Publish(const DbBoxes& boxes) {
         WriteSoftId(values.programFolder, code);
     } catch (const std::exception& e) {
         // The login works and is saved; only the product choice is not remembered.
-        services_.log.WriteErrorLog(0, values.currentAccountSetId, -1, UiLocationCode::kDbDialog, ErrorText(e));
+        services_.log.WriteErrorLog(0, values.currentAccountSetId, -1, LocationCode::kDbDialog, ErrorText(e));
     }
     values.productCodeText = ProductList::CodeText(code);
 }

@@ -1,7 +1,5 @@
 #include "ui/GuiHandOver.h"
 
-GuiHandOver::GuiHandOver() : guiThread_(QThread::currentThread()) {}
-
 GuiHandOver::~GuiHandOver() {
     if (drain_.isRunning()) {
         drain_.quit();

@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QThread>
 #include <atomic>
-#include <exception>
+
+#include "ui/GuiCall.h"
 
 // The synchronous hand-over of the main window: background threads run their window work
 // on the GUI thread and wait for it (Qt::BlockingQueuedConnection); a caller already on the
@@ -14,7 +15,7 @@
 // ended. Calls already queued are delivered to a drain thread that drops them too.
 class GuiHandOver : public QObject {
 public:
-    GuiHandOver();  // on the GUI thread
+    GuiHandOver() = default;  // on the GUI thread
     ~GuiHandOver() override;
     GuiHandOver(const GuiHandOver&) = delete;
     GuiHandOver& operator=(const GuiHandOver&) = delete;
@@ -27,7 +28,6 @@ public:
     bool IsClosed() const { return closed_.load(); }
 
 private:
-    QThread* guiThread_;
     QThread drain_;
     std::atomic<bool> closed_{false};
 };
@@ -35,21 +35,9 @@ private:
 template <typename F>
 void GuiHandOver::Run(F&& f) {
     if (closed_) return;
-    if (QThread::currentThread() == guiThread_) {
-        f();
-        return;
-    }
-    std::exception_ptr error;
-    QMetaObject::invokeMethod(
-        this,
-        [&] {
-            if (closed_) return;
-            try {
-                f();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (error) std::rethrow_exception(error);
+    // Until Close() the object lives on the GUI thread; a call queued before it ran is
+    // dropped on the drain thread.
+    RunOnThreadOf(this, [&] {
+        if (!closed_) f();
+    });
 }

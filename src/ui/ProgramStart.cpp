@@ -10,13 +10,13 @@
 #include "app/ProcessValues.h"
 #include "app/StartupChecks.h"
 #include "config/SetupSettings.h"
+#include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "ui/Appearance.h"
 #include "ui/DataModuleSlot.h"
 #include "ui/StoreWiring.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_DBCfg.h"
-#include "ui/UiLocationCodes.h"
 #include "ui/UiServices.h"
 #include "ui/WaitOverlays.h"
 
@@ -49,7 +49,7 @@ void RunMainWindow(QApplication& app, UiServices& services, const ProgramEnviron
     window->show();
     app.exec();
     if (window->WorkerStillEnding()) {
-        services.log.WriteErrorLog(0, services.values.currentAccountSetId, -1, UiLocationCode::kMainWindow,
+        services.log.WriteErrorLog(0, services.values.currentAccountSetId, -1, LocationCode::kMainWindow,
                                    QStringLiteral("传输线程15秒内未结束，程序不再等待"));
         std::_Exit(0);
     }

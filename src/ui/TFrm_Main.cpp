@@ -38,7 +38,7 @@ void TFrm_Main::AttachStore(StoreKind kind, std::unique_ptr<StoreDriver> driver)
     drivers_[slot] = std::move(driver);
 }
 
-bool TFrm_Main::WorkerStillEnding() const { return service_->state.stopRequest == 1; }
+bool TFrm_Main::WorkerStillEnding() const { return service_->WorkerStillEnding(); }
 
 void TFrm_Main::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);

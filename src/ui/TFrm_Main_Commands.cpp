@@ -7,13 +7,13 @@
 #include "app/InfoBox.h"
 #include "app/ProcessValues.h"
 #include "db/DataModule.h"
+#include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "service/TransferService.h"
 #include "ui/ShellOpener.h"
 #include "ui/TFrm_About.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_DBCfg.h"
-#include "ui/UiLocationCodes.h"
 #include "ui/UiServices.h"
 #include "ui/WebLinks.h"
 
@@ -79,7 +79,7 @@ void TFrm_Main::RunExitThread() {
             service_->StopWorker();  // at most 15 s
             HideWait();
         } catch (const std::exception& e) {
-            services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, UiLocationCode::kMainWindow,
+            services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, LocationCode::kMainWindow,
                                         ErrorText(e));
         }
         handOver_.Run([this] { FinishExit(); });

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/ProcessValues.h"
+#include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "ui/Appearance.h"
 #include "ui/MainStatusBar.h"
@@ -14,7 +15,6 @@
 #include "ui/TFrm_Main.h"
 #include "ui/TransferListView.h"
 #include "ui/TrayIcon.h"
-#include "ui/UiLocationCodes.h"
 #include "ui/UiServices.h"
 #include "ui/WaitOverlays.h"
 
@@ -157,7 +157,7 @@ void TFrm_Main::setupTray() {
     if (!TrayIcon::Available()) {
         // Without a notification area a hidden window could not be brought back: the window
         // stays shown and only minimises like any other window.
-        services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, UiLocationCode::kTray,
+        services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, LocationCode::kTray,
                                     QStringLiteral("系统托盘不可用，主窗口保持显示"));
         return;
     }

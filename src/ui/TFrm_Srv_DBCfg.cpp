@@ -15,12 +15,12 @@
 #include "app/ProcessValues.h"
 #include "config/SettingsFile.h"
 #include "db/DataModule.h"
+#include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "ui/Appearance.h"
 #include "ui/DataModuleSlot.h"
 #include "ui/DbConnectWorker.h"
 #include "ui/ProductList.h"
-#include "ui/UiLocationCodes.h"
 #include "ui/UiServices.h"
 #include "ui/VersionLabel.h"
 #include "ui/WaitOverlays.h"
@@ -127,7 +127,7 @@ void TFrm_Srv_DBCfg::StartConnectWorker() {
             DbConnectWorker(*this, services_).Run();
         } catch (const std::exception& e) {
             // Only a failing window step gets here; the attempt itself reports its own errors.
-            services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, UiLocationCode::kDbDialog,
+            services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, LocationCode::kDbDialog,
                                         ErrorText(e));
         }
         connecting_ = false;

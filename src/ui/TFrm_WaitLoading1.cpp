@@ -84,11 +84,11 @@ void TFrm_WaitLoading1::SetPanelSize(QSize size) {
 }
 
 void TFrm_WaitLoading1::TimerTick() {
-    textWithoutMarks_ = LB_Content->text();
-    textWithoutMarks_.remove(u'.');
-    if (textWithoutMarks_.isEmpty()) return;
+    QString textWithoutMarks = LB_Content->text();
+    textWithoutMarks.remove(u'.');
+    if (textWithoutMarks.isEmpty()) return;
     marks_ = marks_.size() < kMaxMarks ? marks_ + u'.' : QStringLiteral(".");
-    LB_Content->setText(textWithoutMarks_ + marks_);
+    LB_Content->setText(textWithoutMarks + marks_);
 }
 
 bool TFrm_WaitLoading1::eventFilter(QObject* watched, QEvent* event) {

@@ -62,5 +62,4 @@ private:
     QToolButton* B_Close = nullptr;
     QTimer Timer_Wait;
     QString marks_;
-    QString textWithoutMarks_;
 };

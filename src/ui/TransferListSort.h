@@ -14,7 +14,6 @@ public:
     bool Click(int column);
 
     int Column() const { return column_; }
-    int Toggle() const { return toggle_; }
 
 private:
     int column_ = -1;

@@ -28,7 +28,6 @@ public:
     void HeaderClicked(int column);
 
     TransferListModel* Model() const { return model_; }
-    const ListSortState& SortState() const { return sort_; }
 
 private:
     TransferListModel* model_;

@@ -27,7 +27,8 @@ bool IsInputEvent(QEvent::Type type) {
     }
 }
 
-void EnableActions(QMenu* menu, bool enable) {
+// A menu or the menu bar, with every submenu.
+void EnableActions(QWidget* menu, bool enable) {
     for (QAction* action : menu->actions()) {
         if (action->isSeparator()) continue;
         if (!action->property(kUnbuiltProperty).toBool()) action->setEnabled(enable);
@@ -89,11 +90,7 @@ void WaitOverlays::CloseClicked() {
 }
 
 void WaitOverlays::EnableMainMenu(bool enable) {
-    if (!mainMenu_) return;
-    for (QAction* action : mainMenu_->actions()) {
-        if (!action->property(kUnbuiltProperty).toBool()) action->setEnabled(enable);
-        if (action->menu()) EnableActions(action->menu(), enable);
-    }
+    if (mainMenu_) EnableActions(mainMenu_, enable);
 }
 
 bool WaitOverlays::BlocksInputTo(QObject* receiver) const {
