@@ -28,8 +28,6 @@ namespace {
 
 using namespace BenchFigures;
 
-constexpr qint64 kMiB = 1'048'576;
-
 // CPU seconds (user + system) the python3 children of this process have used so far: the
 // HTTPS fake is the only one. -1 when none is found.
 double FakeCpuSeconds() {
@@ -90,13 +88,6 @@ struct RunFigures {
 
 class BaiduUploadBench : public BaiduStoreTest {
 protected:
-    // Written a mebibyte at a time so the bench itself never holds the file.
-    static void WriteBigFile(const QString& path, int mebibytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        for (int i = 0; i < mebibytes; ++i) ASSERT_EQ(file.write(PatternBytes(kMiB, quint32(i + 1))), kMiB);
-    }
-
     bool FakeHoldsSource(const QString& remote, const QString& source) {
         const std::optional<QByteArray> stored = Fake().BaiduFile(remote);
         return stored && *stored == ReadFileBytes(source);
@@ -189,7 +180,7 @@ TEST_F(BaiduUploadBench, DriverBesideACurlRun) {
     const int mebibytes = EnvInt("YINGCE_BENCH_BAIDU_MIB", 64);
     const QString name = QStringLiteral("big.bin");
     UseBackup();
-    WriteBigFile(BakFolder() + name, mebibytes);
+    ASSERT_TRUE(WritePatternFile(BakFolder() + name, mebibytes)) << name.toStdString();
     SetFiles({name});
     const RunFigures driver = DriverRun(name);
 
@@ -218,7 +209,7 @@ TEST_F(BaiduUploadBench, DriverBesideACurlRun) {
 TEST_F(BaiduUploadBench, Md5OfFileBesideMd5sum) {
     const int mebibytes = EnvInt("YINGCE_BENCH_MD5_MIB", 256);
     const QString path = ProgramFolder() + QStringLiteral("/md5.bin");
-    WriteBigFile(path, mebibytes);
+    ASSERT_TRUE(WritePatternFile(path, mebibytes)) << path.toStdString();
 
     QElapsedTimer timer;
     timer.start();

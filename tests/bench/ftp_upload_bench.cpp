@@ -38,13 +38,6 @@ done
 
 class FtpUploadBench : public FtpStoreTest {
 protected:
-    // The local file, written a part at a time so the bench itself never holds it.
-    void WriteBigFile(const QString& name, int mebibytes) {
-        QFile file(BakFolder() + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        for (int i = 0; i < mebibytes; ++i) ASSERT_EQ(file.write(PatternBytes(kPart, quint32(i + 1))), kPart);
-    }
-
     double DriverSeconds(int pauseMs, qint64 expectedSize) {
         setup_.ftpPartPauseMs = pauseMs;
         const qint64 rssBefore = StatusKiB("VmRSS");
@@ -92,7 +85,7 @@ TEST_F(FtpUploadBench, DriverBesideACurlLoop) {
     const int mebibytes = EnvInt("YINGCE_BENCH_FTP_MIB", 64);
     StartServer();
     UseBackup();
-    WriteBigFile(QStringLiteral("big.bin"), mebibytes);
+    ASSERT_TRUE(WritePatternFile(BakFolder() + QStringLiteral("big.bin"), mebibytes));
     SetFiles({QStringLiteral("big.bin")});
     const qint64 size = qint64(mebibytes) * kPart;
     std::printf("upload of %d MiB in %d parts to 127.0.0.1\n", mebibytes, mebibytes);

@@ -12,6 +12,7 @@
 #include "db/ConnectionManager.h"
 #include "db/PicFileQueue.h"
 #include "logs/LogWriter.h"
+#include "support/BenchFigures.h"
 #include "support/ErrorLogText.h"
 #include "support/PgFixture.h"
 
@@ -19,12 +20,6 @@ namespace {
 
 class QueueBench : public PgTest {
 protected:
-    static int Rows(const char* variable, int fallback) {
-        bool ok = false;
-        const int rows = qEnvironmentVariableIntValue(variable, &ok);
-        return ok && rows > 0 ? rows : fallback;
-    }
-
     QString FilledDatabase(int rows) {
         const QString db = CreateAccountSetDb();
         Exec(db, QStringLiteral("insert into aa_picfile select g,'f'||g||'.jpg','',0,0,NULL,'',0,0,NULL "
@@ -35,7 +30,8 @@ protected:
 
     // Returns rows per second; every row must end up done.
     double Run(const QString& label, bool pooled) {
-        const int rows = pooled ? Rows("YINGCE_BENCH_ROWS", 10000) : Rows("YINGCE_BENCH_ROWS_UNPOOLED", 1000);
+        const int rows = pooled ? BenchFigures::EnvInt("YINGCE_BENCH_ROWS", 10000)
+                                : BenchFigures::EnvInt("YINGCE_BENCH_ROWS_UNPOOLED", 1000);
         const QString db = FilledDatabase(rows);
         QStringList params = AccountSetDefinition(db);
         if (!pooled) params.append(QStringLiteral("Pooled=False"));

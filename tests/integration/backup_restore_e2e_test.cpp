@@ -16,6 +16,7 @@
 #include "support/FtpServerFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
+#include "support/StoreLogins.h"
 
 namespace {
 
@@ -65,12 +66,7 @@ protected:
         s.M_flag1 = backup ? 0 : 1;
         s.Bak_path = BakFolder();
         s.Restore_path = RestoreFolder();
-        s.F_flag = 1;
-        s.F_host = server.Host();
-        s.F_port = server.Port();
-        s.F_username = server.User();
-        s.F_password = server.Password();
-        s.F_folder = QStringLiteral("图文备份");
+        ApplyFtpLogin(s, server, QStringLiteral("图文备份"));
         return s;
     }
 
@@ -85,25 +81,13 @@ protected:
         SwitchOn();
     }
 
-    QString RestoreFolder() const { return ProgramFolder() + QStringLiteral("/restore/"); }
-
-    QString LogText(const QString& folder) const {
-        const QDir dir(ProgramFolder() + u'/' + folder);
-        QString text;
-        for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
-            const QByteArray bytes = ReadFileBytes(dir.filePath(name));
-            text += QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
-        }
-        return text.remove(QChar(0xFEFF));
-    }
-
     // Start entry first, one success entry per row with the FTP elapsed text, each in the log.
     void ExpectEntries(int rows, const QString& logFolder, const QStringList& failures = {}) {
         const QList<ListEntry> entries = sink_.Entries();
         ASSERT_FALSE(entries.isEmpty());
         EXPECT_EQ(entries.first().status, QStringLiteral("启动[1]"));
         EXPECT_EQ(entries.first().text, QStringLiteral("启动服务！"));
-        const QString log = LogText(logFolder);
+        const QString log = ReadLogText(ProgramFolder(), logFolder);
         EXPECT_TRUE(log.contains(QStringLiteral("启动[1]"))) << log.toStdString();
         const QList<ListEntry> successes = sink_.EntriesOfKind(EntryKind::kSuccess);
         EXPECT_EQ(successes.size(), rows);

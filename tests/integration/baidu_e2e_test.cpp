@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "app/DateText.h"
 #include "config/SettingsFile.h"
 #include "service/StatusTexts.h"
 #include "stores/baidu/BaiduStore.h"
@@ -14,6 +13,7 @@
 #include "support/HttpsFakeFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
+#include "support/StoreLogins.h"
 
 namespace {
 
@@ -45,23 +45,9 @@ protected:
         s.M_flag1 = backup ? 0 : 1;
         s.Bak_path = BakFolder();
         s.Restore_path = RestoreFolder();
-        s.B_N_flag = 1;
+        ApplyBaiduLogin(s, fake_, QStringLiteral("code-e2e"));
         s.B_N_folder = QStringLiteral("图文 备份");
-        fake_.AddBaiduCode(QStringLiteral("code-e2e"));
-        s.B_N_code = QStringLiteral("code-e2e");
-        const QJsonObject token = fake_.IssueBaiduToken();
-        s.B_N_access_token = token.value(u"access_token").toString();
-        s.B_N_refresh_token = token.value(u"refresh_token").toString();
-        s.B_N_expires_in = token.value(u"expires_in").toInt();
-        s.B_N_date_token = DateText::Now();
-        if (server) {
-            s.F_flag = 1;
-            s.F_host = server->Host();
-            s.F_port = server->Port();
-            s.F_username = server->User();
-            s.F_password = server->Password();
-            s.F_folder = QStringLiteral("图文备份");
-        }
+        if (server) ApplyFtpLogin(s, *server, QStringLiteral("图文备份"));
         return s;
     }
 
@@ -79,8 +65,6 @@ protected:
         sink_.Clear();
         SwitchOn();
     }
-
-    QString RestoreFolder() const { return ProgramFolder() + QStringLiteral("/restore/"); }
 
     // The fs_ids the netdisk gave the files, in the order of the names.
     QStringList FsIdsOf(const QStringList& names) const {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
@@ -84,8 +83,7 @@ TEST_P(BaiduRemotePathTest, FileLandsUnderItsRemotePath) {
     SetFiles({GetParam().name});
 
     EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(Md5On(Fake().BaiduFiles(), GetParam().remote),
-              QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+    EXPECT_EQ(Md5On(Fake().BaiduFiles(), GetParam().remote), Md5Hex(bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(

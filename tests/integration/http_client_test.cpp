@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -15,10 +14,6 @@
 #include "support/QtPrinters.h"
 
 namespace {
-
-QString Md5Hex(const QByteArray& data) {
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
-}
 
 class HttpClientTest : public ::testing::Test {
 protected:

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -16,10 +15,6 @@
 namespace {
 
 constexpr qint64 kPartSize = 4 * 1024 * 1024;
-
-QString Md5Hex(const QByteArray& data) {
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
-}
 
 QByteArray JsonList(const QStringList& items) { return '[' + items.join(QLatin1Char(',')).toUtf8() + ']'; }
 

@@ -179,7 +179,7 @@ TEST_F(RowDispatcherTest, FilesMissingOnTheStoreInRestore) {
         ServiceSettings settings = FtpBackup();
         settings.M_flag0 = 0;
         settings.M_flag1 = c.M_flag1;
-        settings.Restore_path = ProgramFolder() + QStringLiteral("/restore/") + QString::number(c.M_flag1) + u'/';
+        settings.Restore_path = RestoreFolder() + QString::number(c.M_flag1) + u'/';
         WriteSettings(settings);
         CreateService();
         Store(StoreKind::Ftp).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {
@@ -230,7 +230,7 @@ TEST_F(RowDispatcherTest, MissingIsDecidedByEachStoreThatRan) {
         EnableBaidu(settings);
         settings.M_flag0 = 0;
         settings.M_flag1 = 1;
-        settings.Restore_path = ProgramFolder() + QStringLiteral("/restore/");
+        settings.Restore_path = RestoreFolder();
         WriteSettings(settings);
         CreateService();
         const auto missing = [](int count) {

@@ -33,7 +33,7 @@ TEST_F(TransferPickTest, UnsafeFileNamesAreNeverUsed) {
         const QString db = AddAccountSet(3, QStringLiteral("A"), rows);
         ServiceSettings settings = FtpBackup();
         settings.M_flag0 = backup ? 1 : 0;
-        settings.Restore_path = ProgramFolder() + QStringLiteral("/restore/");
+        settings.Restore_path = RestoreFolder();
         WriteSettings(settings);
         CreateService();
         SwitchOn();

@@ -2,10 +2,10 @@
 
 #include <QDir>
 
-#include "app/DateText.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
 #include "support/HttpTestSupport.h"
+#include "support/StoreLogins.h"
 
 void BaiduStoreTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
@@ -31,14 +31,7 @@ void BaiduStoreTest::UseBackup() {
     s.M_flag1 = 0;
     s.Bak_path = BakFolder();
     s.Restore_path = RestoreFolder();
-    s.B_N_flag = 1;
-    fake_->AddBaiduCode(code_);
-    s.B_N_code = code_;
-    const QJsonObject token = fake_->IssueBaiduToken();
-    s.B_N_access_token = token.value(u"access_token").toString();
-    s.B_N_refresh_token = token.value(u"refresh_token").toString();
-    s.B_N_expires_in = token.value(u"expires_in").toInt();
-    s.B_N_date_token = DateText::Now();
+    ApplyBaiduLogin(s, *fake_, code_);
 }
 
 void BaiduStoreTest::UseRestore() {

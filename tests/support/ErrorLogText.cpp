@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 
-QString ReadErrorLogText(const QString& programFolder) {
-    const QDir folder(programFolder + QStringLiteral("/ErrorLog"));
+QString ReadLogText(const QString& programFolder, const QString& folderName) {
+    const QDir folder(programFolder + u'/' + folderName);
     QString text;
     for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
         QFile file(folder.filePath(name));
@@ -14,4 +14,8 @@ QString ReadErrorLogText(const QString& programFolder) {
     }
     text.remove(QChar(0xFEFF));
     return text;
+}
+
+QString ReadErrorLogText(const QString& programFolder) {
+    return ReadLogText(programFolder, QStringLiteral("ErrorLog"));
 }

@@ -5,6 +5,7 @@
 
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
+#include "support/StoreLogins.h"
 
 void HookedSink::ProgressPanel(int operation, int fileCount) {
     if (onPanel) onPanel(operation);
@@ -44,12 +45,7 @@ void FtpStoreTest::UseBackup() {
     s.M_flag1 = 0;
     s.Bak_path = BakFolder();
     s.Restore_path = RestoreFolder();
-    s.F_flag = 1;
-    s.F_host = server_->Host();
-    s.F_port = server_->Port();
-    s.F_username = server_->User();
-    s.F_password = server_->Password();
-    s.F_folder = QStringLiteral("pictures");
+    ApplyFtpLogin(s, *server_, QStringLiteral("pictures"));
 }
 
 void FtpStoreTest::UseRestore() {

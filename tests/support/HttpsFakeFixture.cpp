@@ -14,6 +14,9 @@ namespace {
 
 QStringList FakeArguments(const HttpsFakeOptions& options, const QString& dir) {
     QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/https_fake/https_fake.py"), QStringLiteral("--dir"), dir};
+    // The keys the fixture hands the program, so the fake never checks against others.
+    args << QStringLiteral("--app-key") << HttpsFakeFixture::AppKey() << QStringLiteral("--secret-key")
+         << HttpsFakeFixture::SecretKey();
     if (!options.certHosts.isEmpty()) args << QStringLiteral("--cert-hosts") << options.certHosts;
     if (!options.downloadUserAgent.isEmpty()) args << QStringLiteral("--download-ua") << options.downloadUserAgent;
     return args;

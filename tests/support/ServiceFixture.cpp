@@ -1,11 +1,11 @@
 #include "support/ServiceFixture.h"
 
 #include <QDir>
-#include <QFile>
 #include <chrono>
 #include <thread>
 
 #include "config/SettingsFile.h"
+#include "support/ByteFiles.h"
 
 void ServiceTest::SetUp() {
     PgTest::SetUp();
@@ -98,9 +98,7 @@ void ServiceTest::SwitchOff() {
 }
 
 void ServiceTest::BakFile(const QString& name, const QByteArray& content) {
-    QFile file(BakFolder() + name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    ASSERT_TRUE(WriteFileBytes(BakFolder() + name, content)) << name.toStdString();
 }
 
 bool ServiceTest::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {

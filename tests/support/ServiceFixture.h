@@ -58,6 +58,7 @@ protected:
 
     QString ProgramFolder() const { return dir_.path(); }
     QString BakFolder() const { return dir_.path() + QStringLiteral("/bak/"); }
+    QString RestoreFolder() const { return ProgramFolder() + QStringLiteral("/restore/"); }
     void BakFile(const QString& name, const QByteArray& content = QByteArrayLiteral("picture"));
 
     // Waits in real time (the worker runs on the FakeClock as fast as it can).

@@ -19,8 +19,7 @@ Kinds understood for every route:
 Other kinds are left to the route's handler (see routes_baidu*.py).
 """
 
-from httpbits import Response, baidu_json, html_page
-from state import big_request_id
+from httpbits import Response, baidu_json, file_missing, html_page, pcs_error, xpan_error
 
 
 def drop_connection(handler, fault):
@@ -59,14 +58,11 @@ def _simple(kind, p):
                            "error_description": p.get("description", "The provided authorization grant is revoked")},
                           400)
     if kind == "xpan_errno":
-        return baidu_json({"errno": int(p.get("errno", -6)), "errmsg": p.get("errmsg", ""),
-                           "request_id": big_request_id()}, int(p.get("status", 200)))
+        return xpan_error(int(p.get("errno", -6)), p.get("errmsg", ""), int(p.get("status", 200)))
     if kind == "pcs_error":
-        return baidu_json({"error_code": int(p.get("error_code", 31299)), "error_msg": p.get("error_msg", ""),
-                           "request_id": big_request_id()}, int(p.get("status", 400)))
+        return pcs_error(int(p.get("error_code", 31299)), p.get("error_msg", ""), int(p.get("status", 400)))
     if kind == "file_missing":
-        return baidu_json({"error_code": 31066, "error_msg": "file does not exist", "request_id": big_request_id()},
-                          404)
+        return file_missing()
     if kind == "huge":
         return _huge(p)
     return None

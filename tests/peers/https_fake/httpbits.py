@@ -5,6 +5,8 @@ import json
 import re
 import urllib.parse
 
+from state import big_request_id
+
 NGINX_400 = (b"<html>\r\n<head><title>400 Bad Request</title></head>\r\n<body>\r\n"
              b"<center><h1>400 Bad Request</h1></center>\r\n<hr><center>nginx</center>\r\n"
              b"</body>\r\n</html>\r\n")
@@ -33,6 +35,20 @@ def baidu_json(obj, status=200, headers=None):
     """JSON as Baidu writes it: non-ASCII as \\uXXXX, '/' as '\\/', no spaces."""
     text = json.dumps(obj, ensure_ascii=True, separators=(",", ":")).replace("/", "\\/")
     return Response(status, text.encode("ascii"), headers=headers)
+
+
+def xpan_error(errno, errmsg="", status=200):
+    """The file API's error family (pan.baidu.com): "errno" and "errmsg"."""
+    return baidu_json({"errno": errno, "errmsg": errmsg, "request_id": big_request_id()}, status)
+
+
+def pcs_error(code, message, status=400):
+    """The PCS hosts' error family: "error_code" and "error_msg"."""
+    return baidu_json({"error_code": code, "error_msg": message, "request_id": big_request_id()}, status)
+
+
+def file_missing():
+    return pcs_error(31066, "file does not exist", 404)
 
 
 def html_page(status=400):

@@ -7,8 +7,7 @@ import os
 
 import routes_baidu_files
 import routes_baidu_upload
-from httpbits import Response, baidu_json, form_fields
-from state import big_request_id
+from httpbits import Response, baidu_json, form_fields, pcs_error, xpan_error
 
 
 def xpan_token_error(request):
@@ -17,7 +16,7 @@ def xpan_token_error(request):
         valid = request.query.get("access_token") in request.state.baidu.access_tokens
     if valid:
         return None
-    return baidu_json({"errno": -6, "errmsg": "Invalid Bduss", "request_id": big_request_id()})
+    return xpan_error(-6, "Invalid Bduss")
 
 
 def pcs_token_error(request):
@@ -26,8 +25,7 @@ def pcs_token_error(request):
         valid = request.query.get("access_token") in request.state.baidu.access_tokens
     if valid:
         return None
-    return baidu_json({"error_code": 110, "error_msg": "Access token invalid or no longer valid",
-                       "request_id": big_request_id()}, 401)
+    return pcs_error(110, "Access token invalid or no longer valid", 401)
 
 
 def _oauth_error(error, description, status=400):

@@ -13,19 +13,15 @@ import random
 import time
 import urllib.parse
 
-from httpbits import Response, baidu_json, md5_hex
+from httpbits import Response, baidu_json, file_missing, md5_hex, pcs_error, xpan_error
 from routes_baidu_upload import CATEGORY_BY_EXTENSION
 from state import big_request_id
-
-
-def _missing():
-    return baidu_json({"error_code": 31066, "error_msg": "file does not exist", "request_id": big_request_id()}, 404)
 
 
 def _ua_error(request):
     if request.header("User-Agent") == request.state.baidu.download_ua:
         return None
-    return baidu_json({"error_code": 31326, "error_msg": "anti hotlinking", "request_id": big_request_id()}, 403)
+    return pcs_error(31326, "anti hotlinking", 403)
 
 
 def _host(request):
@@ -65,7 +61,7 @@ def _filemetas(request, token_error):
         return error
     ids = _fs_ids(request.query.get("fsids", ""))
     if ids is None:
-        return baidu_json({"errno": 2, "errmsg": "param error", "request_id": big_request_id()})
+        return xpan_error(2, "param error")
     found = []
     with request.state.lock:
         for fs_id in ids:
@@ -109,7 +105,7 @@ def _dlink_download(request, token_error):
     fs_id = _fs_id_of_fid(request)
     with request.state.lock:
         _, entry = request.state.baidu.file_by_id(fs_id)
-    return _redirect_to_cdn(request, fs_id) if entry is not None else _missing()
+    return _redirect_to_cdn(request, fs_id) if entry is not None else file_missing()
 
 
 def _path_download(request, token_error):
@@ -118,7 +114,7 @@ def _path_download(request, token_error):
         return error
     with request.state.lock:
         entry = request.state.baidu.files.get(request.query.get("path", ""))
-    return _redirect_to_cdn(request, entry["fs_id"]) if entry is not None else _missing()
+    return _redirect_to_cdn(request, entry["fs_id"]) if entry is not None else file_missing()
 
 
 def _byte_range(header, size):
@@ -139,7 +135,7 @@ def _cdn(request):
     with request.state.lock:
         _, entry = request.state.baidu.file_by_id(_fs_id_of_fid(request))
     if entry is None:
-        return _missing()
+        return file_missing()
     data = entry["data"]
     headers = [("Content-MD5", md5_hex(data)), ("ETag", md5_hex(data)), ("Accept-Ranges", "bytes")]
     span = _byte_range(request.header("Range"), len(data))

@@ -14,19 +14,11 @@ import json
 import re
 import time
 
-from httpbits import baidu_json, form_fields, md5_hex
+from httpbits import baidu_json, form_fields, md5_hex, pcs_error, xpan_error
 from state import big_request_id
 
 PART_SIZE = 4 * 1024 * 1024
 CATEGORY_BY_EXTENSION = {"jpg": 3, "jpeg": 3, "png": 3, "gif": 3, "bmp": 3, "txt": 4, "doc": 4, "pdf": 4}
-
-
-def _xpan_error(errno, errmsg=""):
-    return baidu_json({"errno": errno, "errmsg": errmsg, "request_id": big_request_id()})
-
-
-def _pcs_error(code, message, status=400):
-    return baidu_json({"error_code": code, "error_msg": message, "request_id": big_request_id()}, status)
 
 
 def _part_count(size):
@@ -61,12 +53,12 @@ def _checked_precreate(fields):
     """(path, size, blocks) of a valid precreate, or an error answer."""
     path, size_text = fields.get("path", ""), fields.get("size", "")
     if not size_text.isdigit() or fields.get("isdir") != "0" or "block_list" not in fields:
-        return _xpan_error(2, "param error")
+        return xpan_error(2, "param error")
     if not path.startswith("/apps/"):
-        return _xpan_error(-7, "file name is invalid or no access")
+        return xpan_error(-7, "file name is invalid or no access")
     blocks = _block_list(fields["block_list"])
     if blocks is None or len(blocks) != _part_count(int(size_text)):
-        return _xpan_error(2, "param error")
+        return xpan_error(2, "param error")
     return path, int(size_text), blocks
 
 
@@ -97,32 +89,32 @@ def _checked_part(request, upload):
     """(seq, data) of a valid part upload, or an error answer."""
     seq_text = request.query.get("partseq", "")
     if not seq_text.isdigit() or int(seq_text) >= len(upload["block_list"]):
-        return _pcs_error(31299, "Invalid param part_id")
+        return pcs_error(31299, "Invalid param part_id")
     if request.query.get("type") != "tmpfile" or request.query.get("path") != upload["path"]:
-        return _pcs_error(31023, "param error")
+        return pcs_error(31023, "param error")
     files = [p for p in (request.multipart or []) if p["name"] == "file" and p["filename"] is not None]
     if not files:
-        return _pcs_error(31023, "param error")
+        return pcs_error(31023, "param error")
     seq, data = int(seq_text), files[0]["data"]
     if len(data) > PART_SIZE:
-        return _pcs_error(31364, "superfile2 part too large")
+        return pcs_error(31364, "superfile2 part too large")
     if seq < len(upload["block_list"]) - 1 and len(data) != PART_SIZE:
-        return _pcs_error(31299, "first part smaller than 4 MB")
+        return pcs_error(31299, "first part smaller than 4 MB")
     if md5_hex(data) != upload["block_list"][seq]:
-        return _pcs_error(31023, "param error: part md5 does not match block_list")
+        return pcs_error(31023, "param error: part md5 does not match block_list")
     return seq, data
 
 
 def _superfile2(request, token_error):
     if request.chunked:
-        return _pcs_error(31211, "access denied", 411)
+        return pcs_error(31211, "access denied", 411)
     error = token_error(request)
     if error:
         return error
     with request.state.lock:
         upload = request.state.baidu.uploads.get(request.query.get("uploadid", ""))
         if upload is None or upload["created"]:
-            return _pcs_error(31299, "Invalid param uploadid")
+            return pcs_error(31299, "Invalid param uploadid")
         checked = _checked_part(request, upload)
         if not isinstance(checked, tuple):
             return checked
@@ -135,13 +127,13 @@ def _assemble(fields, upload):
     """The file's bytes, or an error answer when the parts do not make the announced file."""
     count = len(upload["block_list"])
     if any(seq not in upload["parts"] for seq in range(count)):
-        return _pcs_error(31363, "block miss in superfile2", 403)
+        return pcs_error(31363, "block miss in superfile2", 403)
     data = b"".join(upload["parts"][seq] for seq in range(count))
     received = [md5_hex(upload["parts"][seq]) for seq in range(count)]
     if _block_list(fields.get("block_list", "")) != received or received != upload["block_list"]:
-        return _xpan_error(10, "create file failed")
+        return xpan_error(10, "create file failed")
     if fields.get("size") != str(len(data)) or len(data) != upload["size"]:
-        return _xpan_error(10, "create file failed")
+        return xpan_error(10, "create file failed")
     return data
 
 
@@ -153,14 +145,14 @@ def _create(request, token_error):
     with request.state.lock:
         upload = account.uploads.get(fields.get("uploadid", ""))
         if upload is None or upload["created"]:
-            return _xpan_error(31355, "bad uploadid")
+            return xpan_error(31355, "bad uploadid")
         if fields.get("path") != upload["path"] or fields.get("isdir") != "0":
-            return _xpan_error(2, "param error")
+            return xpan_error(2, "param error")
         data = _assemble(fields, upload)
         if not isinstance(data, bytes):
             return data
         if fields.get("rtype", "0") == "0" and upload["path"] in account.files:
-            return _xpan_error(-8, "file already exist")
+            return xpan_error(-8, "file already exist")
         account.store_file(upload["path"], data)
         upload["created"] = True
         record = _file_record(upload["path"], account.files[upload["path"]])
