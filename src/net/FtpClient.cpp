@@ -4,17 +4,56 @@
 #include <QFile>
 #include <QSaveFile>
 
+namespace {
+
+// A listing buffer that refuses to grow past its cap; curl then ends the transfer.
+class CappedBuffer final : public QBuffer {
+public:
+    explicit CappedBuffer(qint64 cap) : cap_(cap) {}
+    bool Overflowed() const { return overflowed_; }
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override {
+        if (size() + length > cap_) {
+            overflowed_ = true;
+            return -1;
+        }
+        return QBuffer::writeData(data, length);
+    }
+
+private:
+    qint64 cap_;
+    bool overflowed_ = false;
+};
+
+}  // namespace
+
 FtpIncompleteDownload::FtpIncompleteDownload(qint64 received, qint64 expected)
     : AppError(
           QStringLiteral("下载的文件大小（%1字节）与ftp服务器上的大小（%2字节）不一致！").arg(received).arg(expected)) {
 }
 
+FtpIncompleteDownload::FtpIncompleteDownload()
+    : AppError(QStringLiteral("下载的文件为空，而ftp服务器没有报告文件大小，无法确认文件完整！")) {}
+
 void FtpClient::Connect(const QString& host, int port, const QString& user, const QString& password) {
-    if (connected_) Disconnect();
-    session_.ClearDisconnectRequest();
+    if (connected_ || login_) Disconnect();
     folder_.clear();
+    login_ = FtpLogin{host, port, codec_.Encode(user), codec_.Encode(password)};
+    LogIn();
+}
+
+void FtpClient::Reconnect() {
+    if (!login_) throw AppError(QStringLiteral("Not connected."));
+    LogIn();
+    if (codec_.IsUtf8() && HasFeature(QStringLiteral("UTF8"))) SendCommand(QStringLiteral("OPTS UTF8 ON"));
+}
+
+void FtpClient::LogIn() {
+    session_.ClearDisconnectRequest();
+    connected_ = false;
     features_.clear();
-    session_.Open(FtpLogin{host, port, codec_.Encode(user), codec_.Encode(password)}, timeouts_);
+    session_.Open(*login_, timeouts_, security_);
     FtpRequest request;
     request.noBody = true;
     request.postQuote = {QByteArrayLiteral("FEAT")};
@@ -49,6 +88,10 @@ void FtpClient::Disconnect() {
     session_.Close();
     session_.ClearDisconnectRequest();
     connected_ = false;
+    if (login_) login_->password.fill('\0');
+    login_.reset();
+    listings_.Clear();
+    appendRefused_ = false;
 }
 
 void FtpClient::DropConnection() {
@@ -90,32 +133,46 @@ void FtpClient::ChangeDir(const QString& folder) {
 
 void FtpClient::MakeDir(const QString& name) {
     CheckFtpFolderName(name);
-    RequireConnected();
-    FtpRequest request;
-    request.path = FolderPath();
-    request.noBody = true;
-    request.postQuote = {"MKD " + codec_.Encode(name)};
-    Run(request);
-    const FtpReplyLog::Entry* entry = session_.Log().LastFor(QByteArrayLiteral("MKD"));
-    if (!entry) throw AppError(QStringLiteral("ftp服务器没有回答MKD命令！"));
-    if (entry->code >= 400) throw FtpReplyError(Decode(*entry));
+    RunCommands({"MKD " + codec_.Encode(name)});
+    const FtpReply reply = ReplyTo(QByteArrayLiteral("MKD"));
+    if (reply.IsRefusal()) throw FtpReplyError(reply);
 }
 
-QStringList FtpClient::List() {
+QStringList FtpClient::List(qint64 maxBytes) {
     RequireConnected();
-    QBuffer listing;
+    CappedBuffer listing(maxBytes);
     listing.open(QIODevice::WriteOnly);
     FtpRequest request;
     request.path = FolderPath();
     request.listNames = true;
     request.sink = &listing;
-    Run(request);
+    try {
+        Run(request);
+    } catch (const AppError&) {
+        if (!listing.Overflowed()) throw;
+        throw AppError(QStringLiteral("ftp服务器上文件夹“%1”的列表超过%2字节的上限，无法在其中查找图文！")
+                           .arg(folder_)
+                           .arg(maxBytes));
+    }
     QStringList names;
     for (QByteArray line : listing.data().split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
         if (!line.isEmpty()) names.append(codec_.Decode(line));
     }
     return names;
+}
+
+std::optional<QString> FtpClient::FindListed(const QString& name) {
+    if (!listings_.Holds(folder_)) {
+        try {
+            listings_.Keep(folder_, List());
+        } catch (const FtpSocketError&) {
+            throw;  // the login is gone; a new one lists again
+        } catch (const std::exception&) {
+            listings_.KeepFailure(folder_, std::current_exception());
+        }
+    }
+    return listings_.Find(name);
 }
 
 std::optional<qint64> FtpClient::Size(const QString& name) {
@@ -133,19 +190,21 @@ std::optional<qint64> FtpClient::Size(const QString& name) {
 }
 
 void FtpClient::Store(const QString& name, QIODevice& source) { Upload(name, source, false); }
-void FtpClient::Store(const QString& name, const QString& localPath) { UploadFile(name, localPath, false); }
+void FtpClient::Store(const QString& name, const QString& localPath, qint64 maxBytesPerSecond) {
+    UploadFile(name, localPath, false, maxBytesPerSecond);
+}
 void FtpClient::Append(const QString& name, QIODevice& source) { Upload(name, source, true); }
 void FtpClient::Append(const QString& name, const QString& localPath) { UploadFile(name, localPath, true); }
 
-void FtpClient::UploadFile(const QString& name, const QString& localPath, bool append) {
+void FtpClient::UploadFile(const QString& name, const QString& localPath, bool append, qint64 maxBytesPerSecond) {
     CheckFtpFileName(name);
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("无法打开本地文件%1：%2").arg(localPath, file.errorString()));
-    Upload(name, file, append);
+    Upload(name, file, append, maxBytesPerSecond);
 }
 
-void FtpClient::Upload(const QString& name, QIODevice& source, bool append) {
+void FtpClient::Upload(const QString& name, QIODevice& source, bool append, qint64 maxBytesPerSecond) {
     CheckFtpFileName(name);
     RequireConnected();
     FtpRequest request;
@@ -153,7 +212,53 @@ void FtpClient::Upload(const QString& name, QIODevice& source, bool append) {
     request.source = &source;
     request.sourceSize = source.isSequential() ? -1 : source.size() - source.pos();
     request.append = append;
+    request.maxSendBytesPerSecond = maxBytesPerSecond;
+    try {
+        Run(request);
+    } catch (const FtpReplyError& refusal) {
+        const FtpReplyLog::Entry* first = session_.Log().FirstFor(QByteArrayLiteral("APPE"));
+        if (!append || !first || first->code < 400) throw;
+        appendRefused_ = true;
+        throw FtpAppendRefused(refusal.Reply());
+    }
+    listings_.Added(folder_, name);
+}
+
+void FtpClient::Rename(const QString& from, const QString& to) {
+    CheckFtpFileName(from);
+    CheckFtpFileName(to);
+    // RNTO follows even a refused RNFR (curl goes on after a starred command); its
+    // "503 Bad sequence" then changes nothing, and the RNFR reply is the one reported.
+    RunCommands({"RNFR " + codec_.Encode(from), "RNTO " + codec_.Encode(to)});
+    const FtpReply source = ReplyTo(QByteArrayLiteral("RNFR"));
+    if (source.IsRefusal()) throw FtpReplyError(source);
+    const FtpReply target = ReplyTo(QByteArrayLiteral("RNTO"));
+    if (target.IsRefusal()) throw FtpRenameTargetRefused(target);
+    listings_.Removed(folder_, from);
+    listings_.Added(folder_, to);
+}
+
+void FtpClient::Delete(const QString& name) {
+    CheckFtpFileName(name);
+    RunCommands({"DELE " + codec_.Encode(name)});
+    const FtpReply reply = ReplyTo(QByteArrayLiteral("DELE"));
+    if (reply.IsRefusal()) throw FtpReplyError(reply);
+    listings_.Removed(folder_, name);
+}
+
+void FtpClient::RunCommands(const QList<QByteArray>& commands) {
+    RequireConnected();
+    FtpRequest request;
+    request.path = FolderPath();
+    request.noBody = true;
+    request.postQuote = commands;
     Run(request);
+}
+
+FtpReply FtpClient::ReplyTo(const QByteArray& verb) const {
+    const FtpReplyLog::Entry* entry = session_.Log().LastFor(verb);
+    if (!entry) throw AppError(QStringLiteral("ftp服务器没有回答%1命令！").arg(QString::fromLatin1(verb)));
+    return Decode(*entry);
 }
 
 qint64 FtpClient::Retrieve(const QString& name, QIODevice& sink) {
@@ -180,6 +285,7 @@ qint64 FtpClient::Retrieve(const QString& name, const QString& localPath, std::o
     // An unfinished QSaveFile is discarded when it goes out of scope.
     const qint64 received = file.size();
     if (expectedSize && received != *expectedSize) throw FtpIncompleteDownload(received, *expectedSize);
+    if (!expectedSize && received == 0) throw FtpIncompleteDownload();
     if (!file.commit()) throw AppError(QStringLiteral("无法写入本地文件%1：%2").arg(localPath, file.errorString()));
     return received;
 }
@@ -203,6 +309,10 @@ void FtpClient::ThrowFailure(CURLcode code) {
     // A local file error ends the transfer, not the session: curl logs in again by itself
     // if it had to close the control connection.
     if (!session_.LocalError().isEmpty()) throw AppError(session_.LocalError());
+    if (IsCurlTlsFailure(code)) {
+        DropConnection();
+        throw TlsFailure(code);
+    }
     if (IsCurlSocketFailure(code)) {
         const long osErrno = session_.OsErrno();
         DropConnection();
@@ -210,6 +320,27 @@ void FtpClient::ThrowFailure(CURLcode code) {
     }
     if (lastReply_.IsRefusal()) throw FtpReplyError(lastReply_);
     throw AppError(session_.CurlErrorText(code));
+}
+
+bool FtpClient::IsCurlTlsFailure(CURLcode code) {
+    switch (code) {
+        case CURLE_USE_SSL_FAILED:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ISSUER_ERROR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+AppError FtpClient::TlsFailure(CURLcode code) const {
+    if (code == CURLE_USE_SSL_FAILED)
+        return AppError(QStringLiteral("ftp服务器不接受TLS加密连接（AUTH TLS）：%1").arg(lastReply_.Raw()));
+    return AppError(QStringLiteral("无法与ftp服务器建立经验证的TLS加密连接：%1").arg(session_.CurlErrorText(code)));
 }
 
 FtpReply FtpClient::Decode(const FtpReplyLog::Entry& entry) const {

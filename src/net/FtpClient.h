@@ -7,6 +7,7 @@
 
 #include "app/AppError.h"
 #include "net/FtpCurlSession.h"
+#include "net/FtpListingCache.h"
 #include "net/FtpNames.h"
 #include "net/FtpReply.h"
 #include "net/FtpSocketError.h"
@@ -17,7 +18,24 @@
 class FtpIncompleteDownload : public AppError {
 public:
     FtpIncompleteDownload(qint64 received, qint64 expected);
+    // An empty file from a server that gave no size: nothing confirms it is complete.
+    FtpIncompleteDownload();
 };
+
+// The server refused the APPE command itself (4xx or 5xx before any data moved).
+class FtpAppendRefused : public FtpReplyError {
+public:
+    using FtpReplyError::FtpReplyError;
+};
+
+// RNFR was accepted, RNTO refused: many servers will not rename onto an existing name.
+class FtpRenameTargetRefused : public FtpReplyError {
+public:
+    using FtpReplyError::FtpReplyError;
+};
+
+// Largest listing List() reads into memory by default; past it List() throws.
+inline constexpr qint64 kFtpMaxListingBytes = 16 * 1024 * 1024;
 
 // FTP client for one store run: one login, one control connection reused by every
 // command and transfer, passive binary transfers. Used by one thread at a time; only
@@ -34,12 +52,20 @@ public:
     FtpClient() = default;
 
     void SetTimeouts(FtpTimeouts timeouts) { timeouts_ = timeouts; }
+    // For the logins to come. With TLS on, a server that refuses it or whose certificate
+    // cannot be verified fails Connect() with AppError (not a socket error: the line is fine).
+    void SetSecurity(FtpSecurity security) { security_ = std::move(security); }
     // Called on the transferring thread for every data transfer.
     void SetWorkCallback(FtpWorkCallback callback) { session_.SetWorkCallback(std::move(callback)); }
 
     // Logs in and asks for the server's features (FEAT). Disconnects first when connected.
     void Connect(const QString& host, int port, const QString& user, const QString& password);
-    // Ends the session (QUIT when the connection is alive); never throws.
+    // After a lost connection: logs in again as the last Connect() did, into the same folder
+    // with the same encoding (OPTS UTF8 ON again when names travel in UTF-8), keeping what
+    // this login learned of the server. Throws as Connect() does.
+    void Reconnect();
+    // Ends the session (QUIT when the connection is alive) and forgets the login and what
+    // it learned; never throws.
     void Disconnect();
     bool IsConnected() const { return connected_; }
     // Any thread: the running transfer stops at curl's next progress call and the client
@@ -64,20 +90,32 @@ public:
     void MakeDir(const QString& name);
     // NLST of the current folder. A refusal (some servers answer an empty folder with
     // "550 Directory not found.") throws FtpReplyError; the caller decides what it means.
-    QStringList List();
+    // A listing longer than maxBytes throws AppError.
+    QStringList List(qint64 maxBytes = kFtpMaxListingBytes);
+    // The name as the current folder's listing spells it, letter case ignored, or nullopt.
+    // The folder is listed once per login; a refused listing is kept and thrown again.
+    std::optional<QString> FindListed(const QString& name);
     // SIZE of a file in the current folder; nullopt when the server gives no size (no such
     // file, or SIZE refused: LastReply() tells which).
     std::optional<qint64> Size(const QString& name);
 
-    // STOR / APPE from a device (from its position to its end) or a local file.
+    // STOR / APPE from a device (from its position to its end) or a local file; a STOR
+    // from a file may be held to maxBytesPerSecond (0: no limit). An APPE the server
+    // refuses throws FtpAppendRefused, and AppendRefused() stays true for this login.
     void Store(const QString& name, QIODevice& source);
-    void Store(const QString& name, const QString& localPath);
+    void Store(const QString& name, const QString& localPath, qint64 maxBytesPerSecond = 0);
     void Append(const QString& name, QIODevice& source);
     void Append(const QString& name, const QString& localPath);
+    bool AppendRefused() const { return appendRefused_; }
+    // RNFR / RNTO in the current folder. A refused RNTO throws FtpRenameTargetRefused.
+    void Rename(const QString& from, const QString& to);
+    // DELE in the current folder.
+    void Delete(const QString& name);
     // RETR into a device.
     qint64 Retrieve(const QString& name, QIODevice& sink);
     // RETR into a temporary file beside localPath that replaces localPath only when the
-    // transfer completed and, if expectedSize is given, has that size.
+    // transfer completed and, if expectedSize is given, has that size; without one, an empty
+    // transfer throws FtpIncompleteDownload rather than replace a file with nothing.
     qint64 Retrieve(const QString& name, const QString& localPath, std::optional<qint64> expectedSize = {});
 
     // The last complete reply of the last operation ("226 Output truncated to ..." after a listing).
@@ -87,19 +125,29 @@ private:
     void RequireConnected();
     void Run(const FtpRequest& request, bool fileMissingIsOk = false);
     [[noreturn]] void ThrowFailure(CURLcode code);
+    static bool IsCurlTlsFailure(CURLcode code);
+    AppError TlsFailure(CURLcode code) const;
     void DropConnection();
     FtpReply Decode(const FtpReplyLog::Entry& entry) const;
     QByteArray FolderPath() const;
     QByteArray FilePath(const QString& name) const;
-    void Upload(const QString& name, QIODevice& source, bool append);
-    void UploadFile(const QString& name, const QString& localPath, bool append);
+    void Upload(const QString& name, QIODevice& source, bool append, qint64 maxBytesPerSecond = 0);
+    void UploadFile(const QString& name, const QString& localPath, bool append, qint64 maxBytesPerSecond = 0);
+    void LogIn();
     void ReadFeatures();
+    // Raw commands in the current folder; their refusals are only recorded.
+    void RunCommands(const QList<QByteArray>& commands);
+    FtpReply ReplyTo(const QByteArray& verb) const;
 
     FtpCurlSession session_;
     FtpTimeouts timeouts_;
+    FtpSecurity security_;
     FtpNameCodec codec_;
     QString folder_;
     QStringList features_;
     FtpReply lastReply_;
     bool connected_ = false;
+    std::optional<FtpLogin> login_;  // kept for Reconnect() until Disconnect()
+    FtpListingCache listings_;
+    bool appendRefused_ = false;
 };

@@ -39,11 +39,12 @@ FtpCurlSession::~FtpCurlSession() {
     curl_slist_free_all(postQuote_);
 }
 
-void FtpCurlSession::Open(FtpLogin login, FtpTimeouts timeouts) {
+void FtpCurlSession::Open(FtpLogin login, FtpTimeouts timeouts, const FtpSecurity& security) {
     Close();
     url_ = BaseUrl(login);
     login_ = std::move(login);
     timeouts_ = timeouts;
+    if (security.tls) trust_.emplace(security.extraCaFile);
     multi_.reset(curl_multi_init());
     handle_.reset(curl_easy_init());
     if (!multi_ || !handle_) throw AppError(QStringLiteral("无法创建ftp连接！"));
@@ -56,6 +57,7 @@ void FtpCurlSession::Close() {
     multi_.reset();
     login_.password.fill('\0');
     login_ = {};
+    trust_.reset();
 }
 
 CURLcode FtpCurlSession::Perform(const FtpRequest& request) {
@@ -125,6 +127,11 @@ void FtpCurlSession::ApplyBaseOptions() {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeouts_.stallSeconds);
     // One CWD per folder change, sent as the folder was given, instead of one per level.
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    if (trust_) {
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+        trust_->Apply(h);
+    }
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);  // feeds OnDebug; nothing is printed
     curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &FtpCurlSession::OnDebug);
     curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
@@ -146,6 +153,8 @@ void FtpCurlSession::ApplyRequestOptions(const FtpRequest& request) {
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(h, CURLOPT_APPEND, request.append ? 1L : 0L);
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(request.sourceSize));
+        if (request.maxSendBytesPerSecond > 0)
+            curl_easy_setopt(h, CURLOPT_MAX_SEND_SPEED_LARGE, curl_off_t(request.maxSendBytesPerSecond));
         curl_easy_setopt(h, CURLOPT_READFUNCTION, &FtpCurlSession::OnRead);
         curl_easy_setopt(h, CURLOPT_READDATA, this);
     }

@@ -9,9 +9,11 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "net/CurlGlobal.h"
 #include "net/FtpReply.h"
+#include "net/HttpTrust.h"
 #include "net/FtpWorkEvent.h"
 
 // Where and how to log in; texts already in the bytes of the control connection.
@@ -20,6 +22,14 @@ struct FtpLogin {
     int port = 21;
     QByteArray user;
     QByteArray password;
+};
+
+// Explicit TLS (AUTH TLS, then protected data connections) with the server's certificate
+// checked against the system roots plus extraCaFile; when tls is on, a server that refuses
+// it or cannot be verified fails the login, never falls back to plain FTP.
+struct FtpSecurity {
+    bool tls = false;
+    QString extraCaFile;  // PEM file of further trusted certificates (setup.ini Http/CaBundle)
 };
 
 // connectSeconds bounds the TCP connect and login. A server that sends nothing back for
@@ -40,6 +50,7 @@ struct FtpRequest {
     bool append = false;          // APPE instead of STOR
     QIODevice* source = nullptr;  // upload from here
     qint64 sourceSize = -1;
+    qint64 maxSendBytesPerSecond = 0;  // 0: as fast as the line goes
     QIODevice* sink = nullptr;    // download into here
     qint64 expectedSize = -1;     // announced in the Begin event of a download
     QList<QByteArray> postQuote;  // raw commands after the request; their refusals are only recorded
@@ -60,7 +71,7 @@ public:
     FtpCurlSession& operator=(const FtpCurlSession&) = delete;
 
     // Keeps login and time-outs for the requests to come; connects nothing yet.
-    void Open(FtpLogin login, FtpTimeouts timeouts);
+    void Open(FtpLogin login, FtpTimeouts timeouts, const FtpSecurity& security = {});
     // Closes the cached connection (QUIT when it is still alive) and forgets the login.
     void Close();
 
@@ -100,6 +111,7 @@ private:
     CurlEasyPtr handle_;
     FtpLogin login_;
     FtpTimeouts timeouts_;
+    std::optional<HttpTrust> trust_;  // set when the session speaks TLS
     QByteArray url_;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     curl_slist* postQuote_ = nullptr;

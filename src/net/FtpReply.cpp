@@ -63,6 +63,13 @@ const FtpReplyLog::Entry* FtpReplyLog::LastFor(const QByteArray& verb) const {
     return nullptr;
 }
 
+const FtpReplyLog::Entry* FtpReplyLog::FirstFor(const QByteArray& verb) const {
+    const QByteArray wanted = verb.toUpper();
+    for (const Entry& entry : entries_)
+        if (entry.complete && Verb(entry.command) == wanted) return &entry;
+    return nullptr;
+}
+
 const FtpReplyLog::Entry* FtpReplyLog::LastRefusalOrReply() const {
     for (auto it = entries_.crbegin(); it != entries_.crend(); ++it)
         if (it->complete && it->code >= 400) return &*it;

@@ -49,6 +49,8 @@ public:
     const QList<Entry>& Entries() const { return entries_; }
     // The last complete reply to a command whose verb (first word) is the one given.
     const Entry* LastFor(const QByteArray& verb) const;
+    // The first complete reply to that command: a refusal here came before any transfer.
+    const Entry* FirstFor(const QByteArray& verb) const;
     // The last complete refusal (code 400 and above), else the last complete reply.
     const Entry* LastRefusalOrReply() const;
 

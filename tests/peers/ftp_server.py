@@ -13,6 +13,10 @@ Variants, chosen by flags, imitate servers met in the field:
   --refuse-appe          APPE is answered "550 Permission denied."
   --max-list N           listings hold at most N names and end with
                          "226 Output truncated to N matches"
+  --no-size              no SIZE command (absent from FEAT, answered "500 ... not understood")
+  --no-rename-onto       RNTO onto an existing file is refused, as Windows servers do
+  --tls-dir DIR          explicit TLS required on control and data connections, with a
+                         certificate of a test CA made into DIR (DIR/ca.pem for the client)
 """
 
 import argparse
@@ -26,7 +30,7 @@ import sys
 import tempfile
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.handlers import asynchat  # the module pyftpdlib itself pushes replies with
 from pyftpdlib.servers import FTPServer
 
@@ -42,6 +46,9 @@ def parse_args():
     parser.add_argument("--drop-appe-after", type=int, default=None, metavar="N")
     parser.add_argument("--refuse-appe", action="store_true")
     parser.add_argument("--max-list", type=int, default=None, metavar="N")
+    parser.add_argument("--no-size", action="store_true")
+    parser.add_argument("--no-rename-onto", action="store_true")
+    parser.add_argument("--tls-dir", help="serve explicit TLS with a test CA made here")
     return parser.parse_args()
 
 
@@ -55,13 +62,15 @@ def reset_socket(channel):
 
 
 def make_dtp_handler(args):
-    class TestDTPHandler(DTPHandler):
+    base = TLS_DTPHandler if args.tls_dir else DTPHandler
+
+    class TestDTPHandler(base):
         """Data connection that can cut an APPE short and mark truncated listings."""
 
         def handle_read(self):
             limit = args.drop_appe_after
             if limit is None or self.cmd != "APPE":
-                return DTPHandler.handle_read(self)
+                return base.handle_read(self)
             try:
                 chunk = self.recv(self.ac_in_buffer_size)
             except OSError:
@@ -79,23 +88,41 @@ def make_dtp_handler(args):
             elif not chunk:
                 self.transfer_finished = True
 
-        handle_read_event = handle_read
+        # asyncore's own read event would bypass the cut; the TLS variant keeps its own,
+        # which runs the handshake first.
+        if args.drop_appe_after is not None:
+            handle_read_event = handle_read
+
+        def readable(self):
+            # curl opens TLS on a data connection as soon as it connects, before it sends
+            # STOR or RETR; pyftpdlib would close a connection that is readable that early.
+            if args.tls_dir and not self.receive and not self._initialized:
+                return self._ssl_accepting or self._ssl_want_read
+            return base.readable(self)
 
         def close(self):
             note = getattr(self.cmd_channel, "truncated_note", None)
             if note and self._resp and self._resp[0].startswith("226"):
                 self._resp = (note, self._resp[1])
                 self.cmd_channel.truncated_note = None
-            DTPHandler.close(self)
+            base.close(self)
 
     return TestDTPHandler
 
 
 def make_handler(args):
     encoding = "gbk" if args.no_utf8 else "utf8"
+    base = TLS_FTPHandler if args.tls_dir else FTPHandler
 
-    class TestFTPHandler(FTPHandler):
+    class TestFTPHandler(base):
         dtp_handler = make_dtp_handler(args)
+        if args.no_size:
+            proto_cmds = {k: v for k, v in base.proto_cmds.items() if k != "SIZE"}
+        if args.tls_dir:
+            certfile = os.path.join(args.tls_dir, "server.pem")
+            keyfile = os.path.join(args.tls_dir, "server.key")
+            tls_control_required = True
+            tls_data_required = True
         truncated_note = None
         auth_failed_timeout = 0  # no 3 s pause after a wrong password; tests try one on purpose
 
@@ -107,7 +134,7 @@ def make_handler(args):
 
         def ftp_FEAT(self, line):
             if not args.no_utf8:
-                return FTPHandler.ftp_FEAT(self, line)
+                return base.ftp_FEAT(self, line)
             wanted = ("EPRT", "EPSV", "MDTM", "SIZE", "REST STREAM")
             features = sorted(f for f in wanted if f.split()[0] in self.proto_cmds)
             self.push("211-Features supported:\r\n")
@@ -119,12 +146,18 @@ def make_handler(args):
                 if args.no_utf8:
                     return self.respond("501 Unsupported option.")
                 return self.respond("200 Always in UTF8 mode.")
-            return FTPHandler.ftp_OPTS(self, line)
+            return base.ftp_OPTS(self, line)
 
         def ftp_APPE(self, file):
             if args.refuse_appe:
                 return self.respond("550 Permission denied.")
-            return FTPHandler.ftp_APPE(self, file)
+            return base.ftp_APPE(self, file)
+
+        def ftp_RNTO(self, path):
+            if args.no_rename_onto and self._rnfr and self.fs.lexists(path):
+                self._rnfr = None
+                return self.respond("550 Cannot create a file when that file already exists.")
+            return base.ftp_RNTO(self, path)
 
         def ftp_NLST(self, path):
             try:
@@ -132,7 +165,7 @@ def make_handler(args):
             except OSError as err:
                 return self.respond("550 %s." % (err.strerror or err))
             if names is None:
-                return FTPHandler.ftp_NLST(self, path)
+                return base.ftp_NLST(self, path)
             if not names and args.empty_550:
                 return self.respond("550 Directory not found.")
             if args.max_list is not None and len(names) > args.max_list:
@@ -149,6 +182,12 @@ def main():
     args = parse_args()
     own_root = args.root is None
     root = tempfile.mkdtemp(prefix="ftp-root-") if own_root else args.root
+
+    if args.tls_dir:
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "https_fake"))
+        import certs  # the test CA of the HTTPS fake, made the same way
+
+        certs.make_certificates(args.tls_dir)
 
     logging.basicConfig(stream=sys.stderr, level=logging.DEBUG, format="%(message)s")
     authorizer = DummyAuthorizer()

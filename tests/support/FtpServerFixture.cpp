@@ -10,13 +10,16 @@
 
 namespace {
 
-QStringList ServerArguments(const FtpServerOptions& options) {
+QStringList ServerArguments(const FtpServerOptions& options, const QString& tlsDir) {
     QStringList args;
     if (options.noUtf8) args << QStringLiteral("--no-utf8");
     if (options.empty550) args << QStringLiteral("--empty-550");
     if (options.dropAppeAfter) args << QStringLiteral("--drop-appe-after") << QString::number(*options.dropAppeAfter);
     if (options.refuseAppe) args << QStringLiteral("--refuse-appe");
     if (options.maxList) args << QStringLiteral("--max-list") << QString::number(*options.maxList);
+    if (options.noSize) args << QStringLiteral("--no-size");
+    if (options.noRenameOnto) args << QStringLiteral("--no-rename-onto");
+    if (options.tls) args << QStringLiteral("--tls-dir") << tlsDir;
     return args;
 }
 
@@ -33,7 +36,7 @@ FtpServerFixture::FtpServerFixture(FtpServerOptions options) {
                      User(),
                      QStringLiteral("--password"),
                      Password()};
-    process_->start(QStringLiteral("/usr/bin/python3"), args + ServerArguments(options));
+    process_->start(QStringLiteral("/usr/bin/python3"), args + ServerArguments(options, work_.filePath(QStringLiteral("tls"))));
     if (!process_->waitForStarted(10000)) {
         ADD_FAILURE() << "FTP server did not start: " << process_->errorString().toStdString();
         return;

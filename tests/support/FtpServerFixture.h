@@ -14,12 +14,18 @@ struct FtpServerOptions {
     std::optional<qint64> dropAppeAfter;  // reset the connections after N bytes of an APPE
     bool refuseAppe = false;              // APPE answered "550 Permission denied."
     std::optional<int> maxList;           // listings truncated to N names
+    bool noSize = false;                  // no SIZE command, not in FEAT either
+    bool noRenameOnto = false;            // RNTO onto an existing file refused
+    bool tls = false;                     // explicit TLS required, certificate of a test CA
 
     FtpServerOptions& WithoutUtf8(bool on = true) { return noUtf8 = on, *this; }
     FtpServerOptions& Empty550() { return empty550 = true, *this; }
     FtpServerOptions& DropAppeAfter(qint64 bytes) { return dropAppeAfter = bytes, *this; }
     FtpServerOptions& RefuseAppe() { return refuseAppe = true, *this; }
     FtpServerOptions& MaxList(int names) { return maxList = names, *this; }
+    FtpServerOptions& NoSize() { return noSize = true, *this; }
+    FtpServerOptions& NoRenameOnto() { return noRenameOnto = true, *this; }
+    FtpServerOptions& Tls() { return tls = true, *this; }
 };
 
 // A real FTP server on a free loopback port with a temporary login folder. Started by the
@@ -41,6 +47,8 @@ public:
     QString Root() const { return root_.path(); }
     // Path on disk of a file under the login folder.
     QString PathOf(const QString& relative) const { return root_.filePath(relative); }
+    // PEM file of the test CA that signed the server's certificate (TLS variant).
+    QString CaFile() const { return work_.filePath(QStringLiteral("tls/ca.pem")); }
 
     void Stop();
 

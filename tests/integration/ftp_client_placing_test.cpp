@@ -1,0 +1,161 @@
+// The FTP client's commands for putting a finished upload in place and for looking names
+// up: rename, delete, a refused APPE remembered by the login, a capped listing read once
+// per login, and a new login after a lost connection.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include "net/FtpClient.h"
+#include "support/ByteFiles.h"
+#include "support/FtpServerFixture.h"
+#include "support/QtPrinters.h"
+
+namespace {
+
+void ConnectTo(FtpClient& client, const FtpServerFixture& server) {
+    client.Connect(server.Host(), server.Port(), server.User(), server.Password());
+}
+
+void StoreBytes(FtpClient& client, const QString& name, const QByteArray& bytes) {
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    client.Store(name, source);
+}
+
+int CountOf(const FtpServerFixture& server, const QString& prefix) {
+    int count = 0;
+    for (const QString& command : server.Commands())
+        if (command.startsWith(prefix)) ++count;
+    return count;
+}
+
+// Which error a rename throws tells the caller whether deleting the target may help: only
+// when the source was accepted and the target refused.
+TEST(FtpClientPlacingTest, RenameOntoAnExistingNameAndItsRefusals) {
+    for (const bool refuseOnto : {false, true}) {
+        SCOPED_TRACE(refuseOnto ? "server refusing a rename onto a name" : "server replacing the name");
+        FtpServerFixture server(refuseOnto ? FtpServerOptions().NoRenameOnto() : FtpServerOptions());
+        FtpClient client;
+        ConnectTo(client, server);
+        StoreBytes(client, QStringLiteral("new.tmp"), "new");
+        StoreBytes(client, QStringLiteral("a.jpg"), "old");
+
+        if (refuseOnto) {
+            EXPECT_THROW(client.Rename(QStringLiteral("new.tmp"), QStringLiteral("a.jpg")), FtpRenameTargetRefused);
+            EXPECT_EQ(ReadFileBytes(server.PathOf(QStringLiteral("a.jpg"))), QByteArray("old"));
+            client.Delete(QStringLiteral("a.jpg"));
+        }
+        client.Rename(QStringLiteral("new.tmp"), QStringLiteral("a.jpg"));
+        EXPECT_EQ(ReadFileBytes(server.PathOf(QStringLiteral("a.jpg"))), QByteArray("new"));
+        EXPECT_FALSE(QFile::exists(server.PathOf(QStringLiteral("new.tmp"))));
+
+        try {
+            client.Rename(QStringLiteral("gone.tmp"), QStringLiteral("a.jpg"));
+            ADD_FAILURE() << "renaming a missing file succeeded";
+        } catch (const FtpRenameTargetRefused&) {
+            ADD_FAILURE() << "a missing source was taken for a refused target";
+        } catch (const FtpReplyError& e) {
+            EXPECT_EQ(e.Reply().code, 550);
+        }
+        EXPECT_THROW(client.Delete(QStringLiteral("gone.jpg")), FtpReplyError);
+        EXPECT_EQ(ReadFileBytes(server.PathOf(QStringLiteral("a.jpg"))), QByteArray("new"));
+        EXPECT_TRUE(client.IsConnected());
+    }
+}
+
+// A refusal of APPE is remembered until the login ends.
+TEST(FtpClientPlacingTest, RefusedAppendIsRememberedForTheLogin) {
+    FtpServerFixture server(FtpServerOptions().RefuseAppe());
+    FtpClient client;
+    ConnectTo(client, server);
+    StoreBytes(client, QStringLiteral("a.jpg"), QByteArray());
+    EXPECT_FALSE(client.AppendRefused());
+    QBuffer part;
+    part.setData(PatternBytes(1000));
+    part.open(QIODevice::ReadOnly);
+    EXPECT_THROW(client.Append(QStringLiteral("a.jpg"), part), FtpAppendRefused);
+    EXPECT_TRUE(client.AppendRefused());
+    client.Disconnect();
+    ConnectTo(client, server);
+    EXPECT_FALSE(client.AppendRefused());
+}
+
+// Many look-ups, one NLST; files the login makes or removes are seen without another.
+TEST(FtpClientPlacingTest, FolderIsListedOncePerLoginForLookUps) {
+    FtpServerFixture server;
+    for (const char* name : {"A.jpg", "b.jpg"}) ASSERT_TRUE(WriteFileBytes(server.PathOf(QString::fromUtf8(name)), "x"));
+    FtpClient client;
+    ConnectTo(client, server);
+
+    EXPECT_EQ(client.FindListed(QStringLiteral("a.JPG")), QStringLiteral("A.jpg"));
+    EXPECT_EQ(client.FindListed(QStringLiteral("l_a.jpg")), std::nullopt);
+    EXPECT_EQ(client.FindListed(QStringLiteral("s_a.jpg")), std::nullopt);
+    StoreBytes(client, QStringLiteral("c.jpg"), "c");
+    EXPECT_EQ(client.FindListed(QStringLiteral("C.JPG")), QStringLiteral("c.jpg"));
+    client.Delete(QStringLiteral("b.jpg"));
+    EXPECT_EQ(client.FindListed(QStringLiteral("b.jpg")), std::nullopt);
+    EXPECT_EQ(CountOf(server, QStringLiteral("NLST")), 1);
+
+    client.Disconnect();
+    ConnectTo(client, server);
+    EXPECT_EQ(client.FindListed(QStringLiteral("c.jpg")), QStringLiteral("c.jpg"));
+    EXPECT_EQ(CountOf(server, QStringLiteral("NLST")), 2);
+}
+
+TEST(FtpClientPlacingTest, RefusedListingIsKeptAndThrownForEveryLookUp) {
+    FtpServerFixture server(FtpServerOptions().Empty550());
+    FtpClient client;
+    ConnectTo(client, server);
+    for (int i = 0; i < 3; ++i) EXPECT_THROW(client.FindListed(QStringLiteral("a.jpg")), FtpReplyError);
+    EXPECT_EQ(CountOf(server, QStringLiteral("NLST")), 1);
+    // The folder is no longer empty: the next look-up lists again.
+    StoreBytes(client, QStringLiteral("a.jpg"), "a");
+    EXPECT_EQ(client.FindListed(QStringLiteral("a.jpg")), QStringLiteral("a.jpg"));
+    EXPECT_EQ(CountOf(server, QStringLiteral("NLST")), 2);
+}
+
+TEST(FtpClientPlacingTest, ListingLongerThanItsCapIsAClearFailure) {
+    FtpServerFixture server;
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(WriteFileBytes(server.PathOf(QStringLiteral("picture-%1.jpg").arg(i, 4, 10, QChar(u'0'))), "x"));
+    FtpClient client;
+    ConnectTo(client, server);
+    EXPECT_EQ(client.List().size(), 200);
+    try {
+        client.List(1000);
+        ADD_FAILURE() << "a listing past its cap was read";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("ftp服务器上文件夹“”的列表超过1000字节的上限，无法在其中查找图文！"));
+    }
+    // The session goes on after the cut listing.
+    EXPECT_EQ(client.Size(QStringLiteral("picture-0007.jpg")), 1);
+}
+
+// After a lost connection a new login lands in the same folder and remembers the refusal.
+TEST(FtpClientPlacingTest, ReconnectAfterALostConnectionKeepsTheFolder) {
+    FtpServerFixture server(FtpServerOptions().DropAppeAfter(1000));
+    QTemporaryDir local;
+    const QString part = local.filePath(QStringLiteral("part"));
+    ASSERT_TRUE(WriteFileBytes(part, PatternBytes(5000)));
+    FtpClient client;
+    ConnectTo(client, server);
+    client.MakeDir(QStringLiteral("pictures"));
+    client.ChangeDir(QStringLiteral("pictures"));
+    StoreBytes(client, QStringLiteral("a.jpg"), QByteArray());
+    EXPECT_THROW(client.Append(QStringLiteral("a.jpg"), part), FtpSocketError);
+    EXPECT_FALSE(client.IsConnected());
+
+    client.Reconnect();
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_EQ(client.CurrentDir(), QStringLiteral("pictures"));
+    client.Delete(QStringLiteral("a.jpg"));
+    EXPECT_FALSE(QFile::exists(server.PathOf(QStringLiteral("pictures/a.jpg"))));
+    EXPECT_EQ(CountOf(server, QStringLiteral("USER")), 2);
+
+    client.Disconnect();
+    EXPECT_THROW(client.Reconnect(), AppError);
+}
+
+}  // namespace
