@@ -22,6 +22,7 @@ inline const QString kDingtalkSpaceCreate = QStringLiteral("F_10014");
 inline const QString kDingtalkFolderCreate = QStringLiteral("F_10015");
 inline const QString kDingtalkUploadInit = QStringLiteral("F_10016");
 inline const QString kDingtalkUploadQuery = QStringLiteral("F_10017");
+inline const QString kDingtalkDownload = QStringLiteral("Dtk_10000");  // DingTalk folder listing and download
 inline const QString kVersionCheck = QStringLiteral("geturlinfo_10002");
 inline const QString kSecretValue = QStringLiteral("Cfg_10000");       // a protected value that does not open
 inline const QString kServiceStart = QStringLiteral("Srv_10000");      // an enabled store without a driver

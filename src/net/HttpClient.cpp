@@ -32,6 +32,38 @@ QString FileError(const QString& what, const QString& path, const QString& reaso
     return QStringLiteral("%1：%2（%3）！").arg(what, path, reason);
 }
 
+// A window of an open file seen as a device of its own: position 0 is the window's first
+// byte, so the upload body can be read and rewound without knowing where it lies. Opened
+// unbuffered, so every read reaches readData at the cursor kept here.
+class FileRange final : public QIODevice {
+public:
+    FileRange(QFile& file, qint64 offset, qint64 length) : file_(file), offset_(offset), length_(length) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return length_; }
+    bool seek(qint64 position) override {
+        if (position < 0 || position > length_ || !QIODevice::seek(position)) return false;
+        cursor_ = position;
+        return true;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 wanted = qMin(maxSize, length_ - cursor_);
+        if (wanted <= 0) return -1;
+        if (!file_.seek(offset_ + cursor_)) return -1;
+        const qint64 read = file_.read(data, wanted);
+        if (read > 0) cursor_ += read;
+        return read;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& file_;
+    qint64 offset_;
+    qint64 length_;
+    qint64 cursor_ = 0;
+};
+
 }  // namespace
 
 // What one operation adds to the common request: its body or sink, and the local file
@@ -120,6 +152,17 @@ HttpResponse HttpClient::PutFile(const QString& url, const QString& filePath) {
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(FileError(QStringLiteral("无法读取文件"), filePath, file.errorString()));
     return PutFrom(url, file, filePath);
+}
+
+HttpResponse HttpClient::PutFileRange(const QString& url, const QString& filePath, qint64 offset, qint64 length) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(FileError(QStringLiteral("无法读取文件"), filePath, file.errorString()));
+    if (offset < 0 || length < 0 || offset + length > file.size())
+        throw AppError(FileError(QStringLiteral("无法读取文件"), filePath, QStringLiteral("文件比预期短")));
+    FileRange range(file, offset, length);
+    range.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    return PutFrom(url, range, filePath);
 }
 
 HttpResponse HttpClient::PutFrom(const QString& url, QIODevice& source, const QString& localFile) {

@@ -79,6 +79,9 @@ public:
     HttpResponse Put(const QString& url, const QByteArray& bytes);
     // The file is read while it is sent.
     HttpResponse PutFile(const QString& url, const QString& filePath);
+    // length bytes of the file from offset, read while they are sent; a file too short to
+    // hold them fails as an unreadable file.
+    HttpResponse PutFileRange(const QString& url, const QString& filePath, qint64 offset, qint64 length);
 
 private:
     struct Plan;

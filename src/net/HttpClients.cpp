@@ -2,8 +2,8 @@
 
 namespace {
 
-// Headers both Baidu clients send with every request.
-HttpHeaders BaiduHeaders() {
+// Headers every named client sends with every request.
+HttpHeaders CommonHeaders() {
     return {
         {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json;")},
         {QByteArrayLiteral("Accept-Charset"), QByteArrayLiteral("UTF-8")},
@@ -17,7 +17,7 @@ HttpClientConfig BaseConfig(const SetupSettings& setup, QString name) {
     config.name = std::move(name);
     config.userAgent = setup.userAgent.toUtf8();
     config.caBundle = setup.caBundle;
-    config.defaultHeaders = BaiduHeaders();
+    config.defaultHeaders = CommonHeaders();
     return config;
 }
 
@@ -41,6 +41,28 @@ HttpClientConfig BaiduNetdiskConfig(const SetupSettings& setup) {
     // boundary; a fixed type without one would break them.
     return config;
 }
+
+namespace {
+
+HttpClientConfig DingtalkBase(const SetupSettings& setup, QString name) {
+    HttpClientConfig config = BaseConfig(setup, std::move(name));
+    config.connectTimeoutMs = 5000;
+    config.responseTimeoutMs = 30000;
+    config.contentType = QByteArrayLiteral("application/json;UTF-8;");
+    return config;
+}
+
+}  // namespace
+
+HttpClientConfig DingtalkTConfig(const SetupSettings& setup) {
+    return DingtalkBase(setup, QStringLiteral("NHP_Dingtalk_T"));
+}
+
+HttpClientConfig DingtalkOssConfig(const SetupSettings& setup) {
+    return DingtalkBase(setup, QStringLiteral("NHP_Dingtalk_OSS"));
+}
+
+HttpClientConfig DingtalkConfig(const SetupSettings& setup) { return DingtalkBase(setup, QStringLiteral("NHP_Dingtalk")); }
 
 std::unique_ptr<HttpClient> MakeBaiduNetdiskT(const SetupSettings& setup) {
     return std::make_unique<HttpClient>(BaiduNetdiskTConfig(setup));

@@ -11,11 +11,13 @@
   GET  /__control/baidu/file?path=P     the bytes of a netdisk file (404 when absent)
   GET  /__control/baidu/files           every netdisk file: path, size, md5, fs_id
   GET  /__control/baidu/uploads         upload sessions: uploadid, path, size, block_list, parts received
+  /__control/dingtalk/...               the DingTalk account (routes_dingtalk_control.py)
 """
 
 import base64
 import json
 
+import routes_dingtalk_control
 from httpbits import Response, md5_hex, plain_json
 
 
@@ -110,6 +112,7 @@ _HANDLERS = {
     ("GET", "/__control/baidu/file"): _file,
     ("GET", "/__control/baidu/files"): _files,
     ("GET", "/__control/baidu/uploads"): _uploads,
+    **routes_dingtalk_control.HANDLERS,
 }
 
 

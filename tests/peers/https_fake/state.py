@@ -1,11 +1,14 @@
 """What the fake remembers: the requests it received, the failures it was told to
-produce, and the Baidu account (codes, tokens, files, upload sessions)."""
+produce, the Baidu account (codes, tokens, files, upload sessions) and the DingTalk one
+(routes_dingtalk_account.py)."""
 
 import base64
 import os
 import random
 import threading
 import time
+
+from routes_dingtalk_account import DingtalkAccount
 
 
 def big_request_id():
@@ -73,6 +76,7 @@ class State:
         self.requests = []
         self.faults = []
         self.baidu = BaiduAccount(app_key, secret_key, download_ua)
+        self.dingtalk = DingtalkAccount()
         self.stopping = threading.Event()
 
     def record(self, entry):

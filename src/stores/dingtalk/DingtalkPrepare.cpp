@@ -1,0 +1,183 @@
+#include "stores/dingtalk/DingtalkPrepare.h"
+
+#include <QJsonArray>
+
+#include "app/AppError.h"
+#include "app/DateText.h"
+#include "logs/LocationCodes.h"
+#include "net/HttpError.h"
+#include "stores/baidu/BaiduStore.h"
+#include "stores/dingtalk/DingtalkJson.h"
+#include "stores/dingtalk/DingtalkSession.h"
+
+namespace {
+
+using DingtalkJson::Members;
+
+const QString kTokenFailed = QStringLiteral("获取Token失败！详细信息：");
+
+QString AnswerText(const QByteArray& body) { return QString::fromUtf8(body); }
+
+}  // namespace
+
+DingtalkOutcome DingtalkPreparation::DingtalkPrepare() {
+    const ServiceSettings& s = session_.Settings();
+    if (s.D_clientid.isEmpty() || s.D_clientsecret.isEmpty())
+        return DingtalkOutcome::Failed(QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
+    if (s.D_access_token.isEmpty() || s.D_date_token.isEmpty() || TokenTooOld()) {
+        const QString message = DingtalkGetToken();
+        if (session_.StopRequested()) return DingtalkOutcome::Stopped();
+        if (!message.isEmpty()) return DingtalkOutcome::Failed(message);
+    }
+    if (!s.D_userid.isEmpty()) LearnUserSpaceAndFolder();
+    if (session_.StopRequested()) return DingtalkOutcome::Stopped();
+    return DingtalkOutcome::Ok();
+}
+
+// A token is renewed once more than kTokenLifeSeconds have passed since it was obtained
+// (whole seconds); a date that cannot be read keeps the stored token.
+bool DingtalkPreparation::TokenTooOld() {
+    const QString text = session_.Settings().D_date_token;
+    const QDateTime obtained =
+        QDateTime::fromString(NormalizeDateText(1, text), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!obtained.isValid()) {
+        session_.RecordError(LocationCode::kTokenRequest, QStringLiteral("无法识别Token日期：") + text);
+        return false;
+    }
+    return obtained.secsTo(session_.Now()) > kTokenLifeSeconds;
+}
+
+void DingtalkPreparation::LearnUserSpaceAndFolder() {
+    const ServiceSettings& s = session_.Settings();
+    if (s.D_useruid.isEmpty()) DingtalkGetUnionId();
+    if (s.D_useruid.isEmpty() || session_.StopRequested()) return;
+    if (s.D_spaceid.isEmpty()) DingtalkEnsureSpace();
+    if (s.D_spaceid.isEmpty() || session_.StopRequested()) return;
+    DingtalkCreateFolder();
+}
+
+QString DingtalkPreparation::DingtalkGetToken() {
+    ServiceSettings& s = session_.Settings();
+    try {
+        HttpClient& client = session_.TClient();
+        client.RemoveHeader(QByteArrayLiteral("x-acs-dingtalk-access-token"));
+        const QByteArray json = Members().Add(QStringLiteral("appKey"), s.D_clientid)
+                                    .Add(QStringLiteral("appSecret"), s.D_clientsecret)
+                                    .ToJson();
+        const QByteArray body = client.PostJson(session_.ApiUrl(QStringLiteral("/v1.0/oauth2/accessToken")), json).body;
+        const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
+        if (!answer || !answer->contains(u"accessToken")) return session_.Redact(kTokenFailed + AnswerText(body));
+        const QString token = DingtalkJson::Text(answer->value(u"accessToken"));
+        if (token.isEmpty()) return QStringLiteral("获取Token失败！Token为空！");
+        s.D_access_token = token;
+        s.D_expires_in = DingtalkJson::Text(answer->value(u"expireIn")).toInt();
+        s.D_date_token = DateText::DateTime(session_.Now());
+        for (QStringView key : {u"D_access_token", u"D_expires_in", u"D_date_token"}) session_.WriteKey(key);
+        return {};
+    } catch (const std::exception& e) {
+        session_.RecordCaught(LocationCode::kHttpGet, e);
+        return kTokenFailed + session_.Redact(ErrorText(e));
+    }
+}
+
+QString DingtalkPreparation::DingtalkGetUnionId() {
+    ServiceSettings& s = session_.Settings();
+    try {
+        // The legacy API takes the token in the address; the client never logs an address
+        // with its token.
+        const QString url = session_.LegacyApiUrl(QStringLiteral("/topapi/v2/user/get"),
+                                                  QStringLiteral("access_token=") +
+                                                      DingtalkSession::Encoded(s.D_access_token));
+        const QByteArray body = PostJson(url, Members().Add(QStringLiteral("userid"), s.D_userid).ToJson());
+        const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
+        if (!answer || DingtalkJson::Text(answer->value(u"errcode")) != QStringLiteral("0") ||
+            DingtalkJson::Text(answer->value(u"errmsg")) != QStringLiteral("ok"))
+            return {};
+        const QString unionId = DingtalkJson::Text(answer->value(u"result").toObject().value(u"unionid"));
+        Learn(s.D_useruid, unionId, u"D_useruid");
+        return unionId;
+    } catch (const std::exception& e) {
+        session_.RecordCaught(LocationCode::kDingtalkUnionId, e);
+        return {};
+    }
+}
+
+QString DingtalkPreparation::DingtalkFindSpace() {
+    ServiceSettings& s = session_.Settings();
+    try {
+        HttpClient& client = session_.TClient();
+        session_.UseToken(client);
+        // Only the first page: a space further down is not seen and gets a namesake.
+        const QString url = session_.ApiUrl(QStringLiteral("/v1.0/drive/spaces"),
+                                            session_.UnionQuery() + QStringLiteral("&spaceType=org&maxResults=50"));
+        const std::optional<QJsonObject> answer = DingtalkJson::Object(client.Get(url).body);
+        if (!answer) return kSpaceMissing;
+        for (const QJsonValue& space : answer->value(u"spaces").toArray()) {
+            if (DingtalkJson::Text(space.toObject().value(u"spaceName")) != s.D_spacename) continue;
+            const QString id = DingtalkJson::Text(space.toObject().value(u"spaceId"));
+            if (id.isEmpty()) return kSpaceMissing;
+            Learn(s.D_spaceid, id, u"D_spaceid");
+            return {};
+        }
+        return kSpaceMissing;
+    } catch (const std::exception& e) {
+        session_.RecordCaught(LocationCode::kDingtalkSpaceList, e);
+        return kSpaceMissing;
+    }
+}
+
+QString DingtalkPreparation::DingtalkEnsureSpace() {
+    if (DingtalkFindSpace().isEmpty() || session_.StopRequested()) return {};
+    ServiceSettings& s = session_.Settings();
+    try {
+        const QByteArray json = Members().Add(QStringLiteral("name"), s.D_spacename)
+                                    .Add(QStringLiteral("unionId"), s.D_useruid)
+                                    .ToJson();
+        const std::optional<QJsonObject> answer =
+            DingtalkJson::Object(PostJson(session_.ApiUrl(QStringLiteral("/v1.0/drive/spaces")), json));
+        const QString id = answer ? DingtalkJson::Text(answer->value(u"spaceId")) : QString();
+        if (id.isEmpty()) return {};
+        Learn(s.D_spaceid, id, u"D_spaceid");
+        return id;
+    } catch (const std::exception& e) {
+        session_.RecordCaught(LocationCode::kDingtalkSpaceCreate, e);
+        return {};
+    }
+}
+
+QString DingtalkPreparation::DingtalkCreateFolder() {
+    ServiceSettings& s = session_.Settings();
+    try {
+        const QString path = QStringLiteral("/v1.0/storage/spaces/") + DingtalkSession::Encoded(s.D_spaceid) +
+                             QStringLiteral("/dentries/0/folders");
+        const QByteArray json =
+            Members().Add(QStringLiteral("name"), s.D_folder)
+                .Add(QStringLiteral("option"), Members().Add(QStringLiteral("conflictStrategy"),
+                                                             QStringLiteral("OVERWRITE")))
+                .ToJson();
+        const std::optional<QJsonObject> answer =
+            DingtalkJson::Object(PostJson(session_.ApiUrl(path, session_.UnionQuery()), json));
+        const QJsonObject dentry = answer ? answer->value(u"dentry").toObject() : QJsonObject();
+        const QString uuid = DingtalkJson::Text(dentry.value(u"uuid"));
+        if (uuid.isEmpty()) return {};
+        Learn(s.D_folderid, DingtalkJson::Text(dentry.value(u"id")), u"D_folderid");
+        Learn(s.D_folderuid, uuid, u"D_folderuid");
+        return uuid;
+    } catch (const std::exception& e) {
+        session_.RecordCaught(LocationCode::kDingtalkFolderCreate, e);
+        return {};
+    }
+}
+
+QByteArray DingtalkPreparation::PostJson(const QString& url, const QByteArray& json) {
+    HttpClient& client = session_.TClient();
+    session_.UseToken(client);
+    return client.PostJson(url, json).body;
+}
+
+// A learned value is only ever replaced by a value that is not empty.
+void DingtalkPreparation::Learn(QString& field, const QString& value, QStringView key) {
+    if (value.isEmpty()) return;
+    field = value;
+    session_.WriteKey(key);
+}

@@ -1,0 +1,142 @@
+#include "stores/dingtalk/DingtalkUpload.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include "app/AppError.h"
+#include "logs/LocationCodes.h"
+#include "stores/dingtalk/DingtalkJson.h"
+#include "stores/dingtalk/DingtalkSession.h"
+
+namespace {
+
+using DingtalkJson::Members;
+
+QString Md5Hex(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw AppError(QStringLiteral("无法读取文件：%1（%2）！").arg(path, file.errorString()));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+}  // namespace
+
+DingtalkUploader::DingtalkUploader(DingtalkSession& session) : session_(session) {
+    // The part uploads move the panel; the answers to them are a few bytes.
+    session_.OssClient().SetSendProgress([this](qint64, qint64 count) {
+        if (session_.StopRequested()) return false;
+        if (DingtalkProgress* progress = session_.Env().progress) progress->PartBytes(count);
+        return true;
+    });
+}
+
+DingtalkOutcome DingtalkUploader::DingtalkUploadFile(const QString& localPath) {
+    DingtalkOutcome outcome;
+    try {
+        outcome = Upload(localPath);
+    } catch (const std::exception& e) {
+        session_.RecordCaught(LocationCode::kUploadFile, e);
+        outcome = DingtalkOutcome::Failed(QStringLiteral("：上传失败！详细信息：") + session_.Redact(ErrorText(e)));
+    }
+    // Whatever cut the file short while a stop was asked for is the stop.
+    if (!outcome.IsSuccess() && session_.StopRequested()) return DingtalkOutcome::Stopped();
+    return outcome;
+}
+
+DingtalkOutcome DingtalkUploader::Upload(const QString& localPath) {
+    QDir(session_.Env().programFolder).mkpath(QStringLiteral("D_BlockList"));
+    localPath_ = localPath;
+    partsSent_ = 0;
+    const QString md5 = Md5Hex(localPath);
+    fileSize_ = QFileInfo(localPath).size();
+    partCount_ = PartCount(fileSize_);
+    const QString name = QFileInfo(localPath).fileName();
+    const QString uploadKey = DingtalkUploadInit(md5, fileSize_, name);
+    if (uploadKey.isEmpty()) return DingtalkOutcome::Failed(QStringLiteral("：初始化文件分片上传失败！"));
+    const DingtalkOutcome sent = SendParts(uploadKey);
+    if (!sent.IsSuccess()) return sent;
+    return Commit(uploadKey, name);
+}
+
+DingtalkOutcome DingtalkUploader::SendParts(const QString& uploadKey) {
+    int first = 0;
+    do {  // an empty file still asks once, for no part
+        const int last = qMin(first + kPartsPerQuery, partCount_);
+        session_.ForgetSignatures();
+        const QList<PartTarget> targets = DingtalkUploadQuery(uploadKey, first + 1, last);
+        if (targets.isEmpty()) return DingtalkOutcome::Failed(QStringLiteral("：获取文件分片上传信息失败！"));
+        // Targets are taken in order: with one missing, every later part would go up under
+        // the wrong part number.
+        if (targets.size() < last - first)
+            throw AppError(QStringLiteral("分片上传信息不足：第%1片没有上传地址！").arg(first + targets.size() + 1));
+        for (int index = first; index < last; ++index) {
+            if (session_.StopRequested()) return DingtalkOutcome::Stopped();
+            const DingtalkOutcome part = SendPart(targets.at(index - first), index);
+            if (!part.IsSuccess()) return part;
+        }
+        first = last;
+    } while (first < partCount_);
+    return DingtalkOutcome::Ok();
+}
+
+DingtalkOutcome DingtalkUploader::SendPart(const PartTarget& target, int index) {
+    HttpClient& oss = session_.OssClient();
+    oss.ClearHeaders();
+    // Object storage checks the type against its signature: none may be sent at all.
+    oss.AddHeader(QByteArrayLiteral("Content-Type"), {});
+    for (const HttpHeader& header : target.headers) oss.AddHeader(header.first, header.second);
+    DingtalkProgress* progress = session_.Env().progress;
+    if (progress) progress->StartPart(index, partCount_);
+    const qint64 size = PartSize(index);
+    const HttpResponse response = oss.PutFileRange(target.url, localPath_, index * kPartSize, size);
+    ++partsSent_;
+    if (response.body.isEmpty() && response.IsSuccess()) {
+        if (progress) progress->FinishPart(size);
+        return DingtalkOutcome::Ok();
+    }
+    const QString answer = response.body.isEmpty() ? QStringLiteral("HTTP %1").arg(response.statusCode)
+                                                   : QString::fromUtf8(response.body);
+    return DingtalkOutcome::Failed(QStringLiteral("：创建图文失败！详细信息：") + session_.Redact(answer));
+}
+
+qint64 DingtalkUploader::PartSize(int index) const {
+    return index == partCount_ - 1 ? fileSize_ - index * kPartSize : kPartSize;
+}
+
+DingtalkOutcome DingtalkUploader::Commit(const QString& uploadKey, const QString& name) {
+    const ServiceSettings& s = session_.Settings();
+    const QByteArray property = Members()
+                                    .Add(QStringLiteral("name"), QStringLiteral("uFile"))
+                                    .Add(QStringLiteral("value"), QStringLiteral("1"))
+                                    .Add(QStringLiteral("visibility"), QStringLiteral("PUBLIC"))
+                                    .ToJson();
+    const Members option = Members()
+                               .Add(QStringLiteral("size"), QJsonValue(fileSize_))
+                               .Add(QStringLiteral("conflictStrategy"), QStringLiteral("OVERWRITE"))
+                               .Add(QStringLiteral("convertToOnlineDoc"), QStringLiteral("false"))
+                               .AddRaw(QStringLiteral("appProperties"), '[' + property + ']');
+    const QByteArray json = Members()
+                                .Add(QStringLiteral("uploadKey"), uploadKey)
+                                .Add(QStringLiteral("name"), name)
+                                .Add(QStringLiteral("option"), option)
+                                .ToJson();
+    HttpClient& client = session_.CommitClient();
+    session_.UseToken(client);
+    const QString path = QStringLiteral("/v2.0/storage/spaces/files/") + DingtalkSession::Encoded(s.D_folderuid) +
+                         QStringLiteral("/commit");
+    const QByteArray body = client.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json).body;
+    const QString answer = session_.Redact(QString::fromUtf8(body));
+    const QString part = QStringLiteral("：分片") + QString::number(partsSent_);
+    const std::optional<QJsonObject> object = DingtalkJson::Object(body);
+    if (!object || !object->contains(u"dentry"))
+        return DingtalkOutcome::Failed(part + QStringLiteral("上传失败！详细信息：") + answer);
+    if (!object->value(u"dentry").isObject())
+        return DingtalkOutcome::Failed(part + QStringLiteral("上传解析失败！详细信息：") + answer);
+    if (DingtalkJson::Text(object->value(u"dentry").toObject().value(u"id")).isEmpty())
+        return DingtalkOutcome::Failed(part + QStringLiteral("上传获取fileid失败！详细信息：") + answer);
+    return DingtalkOutcome::Ok();
+}

@@ -1,0 +1,84 @@
+#include <QJsonArray>
+
+#include "app/AppError.h"
+#include "logs/LocationCodes.h"
+#include "stores/dingtalk/DingtalkJson.h"
+#include "stores/dingtalk/DingtalkSession.h"
+#include "stores/dingtalk/DingtalkUpload.h"
+
+namespace {
+
+using DingtalkJson::Members;
+
+// The target of one element of a query answer, or nothing when it lacks a part.
+std::optional<DingtalkUploader::PartTarget> TargetOf(const QJsonValue& element) {
+    const QJsonObject info = element.toObject().value(u"headerSignatureInfo").toObject();
+    const QString url = DingtalkJson::Text(info.value(u"resourceUrls").toArray().at(0));
+    const QJsonObject headers = info.value(u"headers").toObject();
+    if (url.isEmpty() || DingtalkJson::Text(headers.value(u"Authorization")).isEmpty() ||
+        DingtalkJson::Text(headers.value(u"x-oss-date")).isEmpty())
+        return std::nullopt;
+    DingtalkUploader::PartTarget target{url, {}};
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        const QString value = DingtalkJson::Text(it.value());
+        if (!value.isEmpty()) target.headers.append({it.key().toUtf8(), value.toUtf8()});
+    }
+    return target;
+}
+
+}  // namespace
+
+QString DingtalkUploader::DingtalkUploadInit(const QString& md5, qint64 size, const QString& name) {
+    const ServiceSettings& s = session_.Settings();
+    try {
+        const Members check = Members()
+                                  .Add(QStringLiteral("md5"), md5)
+                                  .Add(QStringLiteral("size"), QJsonValue(size))
+                                  .Add(QStringLiteral("parentId"), s.D_folderid)
+                                  .Add(QStringLiteral("name"), name);
+        const QByteArray json =
+            Members()
+                .Add(QStringLiteral("option"), Members()
+                                                   .Add(QStringLiteral("storageDriver"), QStringLiteral("DINGTALK"))
+                                                   .Add(QStringLiteral("preCheckParam"), check))
+                .ToJson();
+        const QString path = QStringLiteral("/v1.0/storage/spaces/") + DingtalkSession::Encoded(s.D_spaceid) +
+                             QStringLiteral("/files/multiPartUploadInfos/init");
+        HttpClient& client = session_.TClient();
+        session_.UseToken(client);
+        const std::optional<QJsonObject> answer =
+            DingtalkJson::Object(client.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json).body);
+        return answer ? DingtalkJson::Text(answer->value(u"uploadKey")) : QString();
+    } catch (const std::exception& e) {
+        session_.RecordCaught(LocationCode::kDingtalkUploadInit, e);
+        return {};
+    }
+}
+
+QList<DingtalkUploader::PartTarget> DingtalkUploader::DingtalkUploadQuery(const QString& uploadKey, int firstPart,
+                                                                         int lastPart) {
+    QList<PartTarget> targets;
+    try {
+        const QByteArray json = Members()
+                                    .Add(QStringLiteral("uploadKey"), uploadKey)
+                                    .AddRaw(QStringLiteral("partNumbers"), DingtalkJson::NumberArray(firstPart, lastPart))
+                                    .ToJson();
+        HttpClient& client = session_.TClient();
+        session_.UseToken(client);
+        const QString url =
+            session_.ApiUrl(QStringLiteral("/v1.0/storage/spaces/files/multiPartUploadInfos/query"), session_.UnionQuery());
+        const std::optional<QJsonObject> answer = DingtalkJson::Object(client.PostJson(url, json).body);
+        if (!answer) return targets;
+        for (const QJsonValue& element : answer->value(u"multipartHeaderSignatureInfos").toArray()) {
+            std::optional<PartTarget> target = TargetOf(element);
+            if (!target) continue;
+            for (const HttpHeader& header : target->headers)
+                if (header.first.compare("Authorization", Qt::CaseInsensitive) == 0)
+                    session_.RememberSignature(QString::fromUtf8(header.second));
+            targets.append(std::move(*target));
+        }
+    } catch (const std::exception& e) {
+        session_.RecordCaught(LocationCode::kDingtalkUploadQuery, e);
+    }
+    return targets;
+}

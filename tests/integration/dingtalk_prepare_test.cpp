@@ -1,0 +1,255 @@
+// The DingTalk preparation (token, unionId, space, folder) against the HTTPS fake.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "app/DateText.h"
+#include "config/SettingsFile.h"
+#include "logs/LogWriter.h"
+#include "logs/LocationCodes.h"
+#include "support/DingtalkStoreFixture.h"
+#include "support/QtPrinters.h"
+
+namespace {
+
+QJsonObject Params(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
+
+QStringList Routes(const QJsonArray& requests) {
+    QStringList routes;
+    for (const QJsonValue& r : requests) routes << r.toObject().value(u"route").toString();
+    return routes;
+}
+
+}  // namespace
+
+TEST_F(DingtalkStoreTest, EmptyClientIdOrSecretEndsThePreparationWithoutARequest) {
+    for (const bool emptyId : {true, false}) {
+        UseUserSettings();
+        (emptyId ? Settings().D_clientid : Settings().D_clientsecret).clear();
+        const DingtalkOutcome outcome = Preparation().DingtalkPrepare();
+        EXPECT_EQ(outcome.result, DingtalkResult::Failed);
+        EXPECT_EQ(outcome.detail, QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
+    }
+    EXPECT_TRUE(Fake().Requests().isEmpty());
+}
+
+TEST_F(DingtalkStoreTest, FirstPreparationLearnsEveryValueAndKeepsItInConfig) {
+    UseUserSettings();
+    ASSERT_TRUE(Preparation().DingtalkPrepare().IsSuccess()) << ErrorTexts().toStdString();
+
+    const QStringList dingtalkRoutes = Routes(Fake().Requests());
+    EXPECT_EQ(dingtalkRoutes.join(u' '),
+              QStringLiteral("dingtalk_token dingtalk_user dingtalk_spaces dingtalk_space_create dingtalk_folder"));
+    const QJsonArray spaces = Ding().Spaces();
+    ASSERT_EQ(spaces.size(), 1);
+    EXPECT_EQ(Settings().D_spaceid, spaces.at(0).toObject().value(u"spaceId").toString());
+    EXPECT_EQ(Settings().D_useruid, DingtalkFake::UnionId());
+    EXPECT_EQ(Settings().D_access_token, Ding().IssueToken());
+    EXPECT_EQ(Settings().D_expires_in, 7200);
+    EXPECT_EQ(Settings().D_date_token, DateText::DateTime(now_));
+    EXPECT_FALSE(Settings().D_folderid.isEmpty());
+    EXPECT_FALSE(Settings().D_folderuid.isEmpty());
+
+    // Every learned key reached config.ini; the token only in its protected form.
+    ServiceSettings reread;
+    LoadServiceSettings(ProgramFolder(), reread, LogWriter(ProgramFolder()));
+    for (const auto field : {&ServiceSettings::D_access_token, &ServiceSettings::D_date_token,
+                             &ServiceSettings::D_useruid, &ServiceSettings::D_spaceid, &ServiceSettings::D_folderid,
+                             &ServiceSettings::D_folderuid})
+        EXPECT_EQ(reread.*field, Settings().*field);
+    EXPECT_EQ(reread.D_expires_in, 7200);
+    EXPECT_FALSE(ConfigFileText().contains(Settings().D_access_token));
+    EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();
+
+    // The request bodies, members in order.
+    const QJsonArray requests = Fake().Requests();
+    EXPECT_EQ(requests.at(0).toObject().value(u"text").toString(),
+              QStringLiteral("{\"appKey\":\"%1\",\"appSecret\":\"%2\"}")
+                  .arg(DingtalkFake::AppKey(), DingtalkFake::AppSecret()));
+    EXPECT_EQ(requests.at(4).toObject().value(u"text").toString(),
+              QStringLiteral("{\"name\":\"pictures\",\"option\":{\"conflictStrategy\":\"OVERWRITE\"}}"));
+}
+
+struct TokenAgeCase {
+    const char* name;
+    QString dateToken;  // "AGE:n" = obtained n seconds before now
+    bool renewed;
+    bool recorded;  // error record F_10002
+};
+
+class DingtalkTokenAgeTest : public DingtalkStoreTest, public ::testing::WithParamInterface<TokenAgeCase> {};
+
+TEST_P(DingtalkTokenAgeTest, TokenIsRenewedOnlyWhenOlderThan7200Seconds) {
+    now_ = QDateTime(now_.date(), QTime(now_.time().hour(), now_.time().minute(), now_.time().second()));
+    UsePrepared();
+    const QString stored = Settings().D_access_token;
+    Ding().ExpireTokens();  // a renewal gives another token than the one held
+    QString date = GetParam().dateToken;
+    if (date.startsWith(QStringLiteral("AGE:"))) date = DateText::DateTime(now_.addSecs(-date.mid(4).toInt()));
+    Settings().D_date_token = date;
+    now_ = now_.addMSecs(999);  // a part of a second never counts
+
+    EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
+
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_token")), GetParam().renewed ? 1 : 0);
+    EXPECT_EQ(Settings().D_access_token != stored, GetParam().renewed);
+    EXPECT_EQ(ErrorCodes().contains(LocationCode::kTokenRequest), GetParam().recorded) << ErrorTexts().toStdString();
+    // The folder request goes out on every preparation.
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ages, DingtalkTokenAgeTest,
+    ::testing::Values(TokenAgeCase{"Age7200", QStringLiteral("AGE:7200"), false, false},
+                      TokenAgeCase{"Age7201", QStringLiteral("AGE:7201"), true, false},
+                      TokenAgeCase{"NoDate", QString(), true, false},
+                      TokenAgeCase{"Unreadable", QStringLiteral("yesterday noon"), false, true},
+                      TokenAgeCase{"ImpossibleDate", QStringLiteral("2024-02-30 10:00:00"), false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TokenFailureCase {
+    const char* name;
+    const char* kind;
+    const char* params;
+    const char* messageStart;
+    const char* messagePart;  // also in the message
+};
+
+class DingtalkTokenFailureTest : public DingtalkStoreTest,
+                                 public ::testing::WithParamInterface<TokenFailureCase> {};
+
+TEST_P(DingtalkTokenFailureTest, FailedTokenRequestEndsThePreparation) {
+    UseUserSettings();
+    Fail(QStringLiteral("dingtalk_token"), QString::fromUtf8(GetParam().kind), Params(GetParam().params));
+
+    const DingtalkOutcome outcome = Preparation().DingtalkPrepare();
+
+    EXPECT_EQ(outcome.result, DingtalkResult::Failed);
+    EXPECT_TRUE(outcome.detail.startsWith(QString::fromUtf8(GetParam().messageStart))) << outcome.detail.toStdString();
+    EXPECT_TRUE(outcome.detail.contains(QString::fromUtf8(GetParam().messagePart))) << outcome.detail.toStdString();
+    EXPECT_TRUE(Settings().D_access_token.isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_user")), 0);
+    EXPECT_FALSE(outcome.detail.contains(DingtalkFake::AppSecret()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DingtalkTokenFailureTest,
+    ::testing::Values(
+        TokenFailureCase{"ErrorAnswer", "api_error",
+                         R"({"code":"invalidClientIdOrSecret","message":"无效的clientId或者clientSecret"})",
+                         "获取Token失败！详细信息：{", "invalidClientIdOrSecret"},
+        TokenFailureCase{"EmptyToken", "empty_token", "{}", "获取Token失败！Token为空！", ""},
+        TokenFailureCase{"NotJson", "html", R"({"status":502})", "获取Token失败！详细信息：<html>", "400 Bad Request"},
+        TokenFailureCase{"ConnectionDropped", "drop", "{}", "获取Token失败！详细信息：Error sending data: (", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DingtalkStoreTest, LostConnectionReadsAsNetworkAndAuthorizationFailure) {
+    UseUserSettings();
+    Fail(QStringLiteral("dingtalk_token"), QStringLiteral("drop"));
+    const DingtalkOutcome outcome = Preparation().DingtalkPrepare();
+    EXPECT_TRUE(DingtalkFailure::IsNetwork(outcome.detail));
+    EXPECT_TRUE(DingtalkFailure::IsAuthorization(outcome.detail));
+    EXPECT_EQ(ErrorCodes(), QStringList{LocationCode::kHttpGet});
+}
+
+TEST_F(DingtalkStoreTest, RejectedUserStopsBeforeSpaceAndFolder) {
+    UseUserSettings();
+    Settings().D_userid = QStringLiteral("nobody");
+
+    EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
+
+    EXPECT_TRUE(Settings().D_useruid.isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_spaces")) + Count(QStringLiteral("dingtalk_folder")), 0);
+}
+
+TEST_F(DingtalkStoreTest, EmptyUserIdSendsOnlyTheTokenRequest) {
+    UseUserSettings();
+    Settings().D_userid.clear();
+    EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
+    EXPECT_EQ(Routes(Fake().Requests()), QStringList{QStringLiteral("dingtalk_token")});
+}
+
+TEST_F(DingtalkStoreTest, SpaceOfOtherLetterCaseOrPastTheFirstPageGetsANamesake) {
+    UseUserSettings();
+    Settings().D_spacename = QStringLiteral("Backup");
+    Ding().AddSpace(QStringLiteral("backup"));
+    for (int i = 0; i < 49; ++i) Ding().AddSpace(QStringLiteral("other%1").arg(i));
+    const QString fiftyFirst = Ding().AddSpace(QStringLiteral("Backup"));
+
+    EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
+
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")), 1);
+    EXPECT_NE(Settings().D_spaceid, fiftyFirst);
+    EXPECT_EQ(Ding().Spaces().size(), 52);
+    EXPECT_EQ(Ding().Spaces().last().toObject().value(u"spaceId").toString(), Settings().D_spaceid);
+}
+
+TEST_F(DingtalkStoreTest, FoundSpaceIsTakenAndKnownSpaceIsNotListedAgain) {
+    UseUserSettings();
+    Ding().AddSpace(QStringLiteral("其它"));
+    const QString wanted = Ding().AddSpace(Settings().D_spacename);
+
+    EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
+    EXPECT_EQ(Settings().D_spaceid, wanted);
+    const QString folderId = Settings().D_folderid;
+    EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
+
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_spaces")), 1);
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")), 0);
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 2);
+    EXPECT_EQ(Settings().D_folderid, folderId);  // the existing folder is answered again
+}
+
+struct StepFailureCase {
+    const char* name;
+    const char* route;
+    const char* kind;
+    const char* params;
+    const char* code;  // error record expected; empty: none
+    QString ServiceSettings::*unlearned;  // null: the step after it makes up for it
+};
+
+class DingtalkStepFailureTest : public DingtalkStoreTest, public ::testing::WithParamInterface<StepFailureCase> {};
+
+TEST_P(DingtalkStepFailureTest, FailedStepLeavesItsValueUnlearnedAndThePreparationGoesOn) {
+    UseUserSettings();
+    Fail(QString::fromUtf8(GetParam().route), QString::fromUtf8(GetParam().kind), Params(GetParam().params));
+
+    EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
+
+    if (GetParam().unlearned) {
+        EXPECT_TRUE((Settings().*GetParam().unlearned).isEmpty());
+    }
+    const QString code = QString::fromUtf8(GetParam().code);
+    EXPECT_EQ(ErrorCodes(), code.isEmpty() ? QStringList() : QStringList{code}) << ErrorTexts().toStdString();
+    // The address of the user request carries the token; no record may.
+    EXPECT_FALSE(ErrorTexts().contains(Settings().D_access_token));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, DingtalkStepFailureTest,
+    ::testing::Values(
+        StepFailureCase{"UserNotJson", "dingtalk_user", "html", "{}", "", &ServiceSettings::D_useruid},
+        StepFailureCase{"UserErrcode", "dingtalk_user", "oapi_error", R"({"errcode":88})", "",
+                        &ServiceSettings::D_useruid},
+        StepFailureCase{"UserDropped", "dingtalk_user", "drop", R"({"times":2})", "F_10012", &ServiceSettings::D_useruid},
+        StepFailureCase{"SpaceCreateRefused", "dingtalk_space_create", "api_error", R"({"code":"addSpace.forbiden"})",
+                        "", &ServiceSettings::D_spaceid},
+        StepFailureCase{"SpaceCreateDropped", "dingtalk_space_create", "drop", R"({"times":2})", "F_10014",
+                        &ServiceSettings::D_spaceid},
+        StepFailureCase{"SpaceListDropped", "dingtalk_spaces", "drop", R"({"times":2})", "F_10013", nullptr},
+        StepFailureCase{"FolderDentryNotAnObject", "dingtalk_folder", "status",
+                        R"({"status":200,"body":"{\"dentry\":\"oops\"}","content_type":"application/json"})", "",
+                        &ServiceSettings::D_folderuid},
+        StepFailureCase{"FolderErrorWith200", "dingtalk_folder", "error_200", "{}", "", &ServiceSettings::D_folderuid},
+        StepFailureCase{"FolderDropped", "dingtalk_folder", "drop", R"({"times":2})", "F_10015", &ServiceSettings::D_folderuid}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DingtalkStoreTest, StopDuringThePreparationIsTypedAndNeverLogged) {
+    UseUserSettings();
+    stop_ = true;
+    EXPECT_EQ(Preparation().DingtalkPrepare().result, DingtalkResult::Stopped);
+    EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();
+}

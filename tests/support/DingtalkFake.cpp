@@ -1,0 +1,75 @@
+#include "support/DingtalkFake.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include "config/IniFile.h"
+#include "support/FakeControlCall.h"
+
+void DingtalkFake::ApplyTo(SetupSettings& setup) const {
+    setup.caBundle = fake_.CaFile();
+    setup.dingtalkApiHost = fake_.Host();
+    setup.dingtalkLegacyApiHost = fake_.Host();
+}
+
+void DingtalkFake::WriteSetupIni(const QString& folder) const {
+    const IniFile ini(folder + QStringLiteral("/setup.ini"));
+    ini.WriteString(QStringLiteral("Http"), QStringLiteral("CaBundle"), fake_.CaFile());
+    ini.WriteString(QStringLiteral("Dingtalk"), QStringLiteral("ApiHost"), fake_.Host());
+    ini.WriteString(QStringLiteral("Dingtalk"), QStringLiteral("LegacyApiHost"), fake_.Host());
+}
+
+QJsonObject DingtalkFake::Call(const QByteArray& method, const QString& path, const QJsonObject& body) const {
+    const QByteArray json = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const FakeControlAnswer answer =
+        FakeControlCall(fake_.BaseUrl() + QStringLiteral("/__control/dingtalk/") + path, fake_.CaFile(), method, json);
+    if (answer.status != 200)
+        ADD_FAILURE() << "control call " << path.toStdString() << " failed: " << answer.status << " "
+                      << answer.error.toStdString() << " " << answer.body.toStdString();
+    return QJsonDocument::fromJson(answer.body).object();
+}
+
+QString DingtalkFake::IssueToken() const { return Call("POST", QStringLiteral("token")).value(u"accessToken").toString(); }
+
+void DingtalkFake::ExpireTokens() const { Call("POST", QStringLiteral("expire")); }
+
+QString DingtalkFake::AddSpace(const QString& name) const {
+    return Call("POST", QStringLiteral("space"), {{QStringLiteral("name"), name}}).value(u"spaceId").toString();
+}
+
+std::pair<QString, QString> DingtalkFake::AddFolder(const QString& spaceId, const QString& name) const {
+    const QJsonObject answer =
+        Call("POST", QStringLiteral("folder"), {{QStringLiteral("space_id"), spaceId}, {QStringLiteral("name"), name}});
+    return {answer.value(u"id").toString(), answer.value(u"uuid").toString()};
+}
+
+QString DingtalkFake::Seed(const QString& spaceId, const QString& parentId, const QString& name,
+                           const QByteArray& data) const {
+    const QJsonObject body{{QStringLiteral("space_id"), spaceId},
+                           {QStringLiteral("parent_id"), parentId},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}};
+    return Call("POST", QStringLiteral("seed"), body).value(u"id").toString();
+}
+
+void DingtalkFake::SetSignatureSeconds(int seconds) const {
+    Call("POST", QStringLiteral("signing"), {{QStringLiteral("seconds"), seconds}});
+}
+
+QJsonArray DingtalkFake::Spaces() const { return Call("GET", QStringLiteral("spaces")).value(u"spaces").toArray(); }
+
+QJsonArray DingtalkFake::Files() const { return Call("GET", QStringLiteral("files")).value(u"files").toArray(); }
+
+std::optional<QByteArray> DingtalkFake::FileIn(const QString& parentId, const QString& name) const {
+    for (const QJsonValue& file : Files()) {
+        const QJsonObject f = file.toObject();
+        if (f.value(u"parent_id").toString() != parentId || f.value(u"name").toString() != name) continue;
+        const FakeControlAnswer answer = FakeControlCall(
+            fake_.BaseUrl() + QStringLiteral("/__control/dingtalk/file?id=") + f.value(u"id").toString(),
+            fake_.CaFile(), "GET");
+        if (answer.status == 200) return answer.body;
+        ADD_FAILURE() << "control call for file " << name.toStdString() << " failed";
+    }
+    return std::nullopt;
+}
