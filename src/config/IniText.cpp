@@ -32,13 +32,18 @@ std::optional<QByteArray> EncodeChecked(QStringEncoder& encoder, const QString& 
     return bytes;
 }
 
+// The code page holds the text only if its bytes read back as the same text: Qt's Windows
+// code-page encoder writes "?" for what it cannot map and reports no error, so its error
+// flag alone would let such a value be stored damaged.
 std::optional<QByteArray> EncodeAnsi(const QString& text) {
     std::optional<QStringEncoder> encoder;
     if (HasGbk())
         encoder.emplace("GBK", QStringConverter::Flag::Stateless);
     else
         encoder.emplace(QStringConverter::System, QStringConverter::Flag::Stateless);
-    return EncodeChecked(*encoder, text);
+    std::optional<QByteArray> bytes = EncodeChecked(*encoder, text);
+    if (!bytes || DecodeAnsi(*bytes) != text) return std::nullopt;
+    return bytes;
 }
 
 char16_t UnitAt(const QByteArray& bytes, qsizetype i) {

@@ -2,15 +2,13 @@
 
 #include <QString>
 
+#include "platform/database_defaults.h"
+
 // Values left to the installation: setup.ini beside the executable, read once at start,
 // never written by the program. Absent keys keep these built-in defaults.
 struct SetupSettings {
     // [Db]
-#ifdef _WIN32
-    QString odbcDriver = QStringLiteral("SQL Server");
-#else
-    QString odbcDriver = QStringLiteral("FreeTDS");
-#endif
+    QString odbcDriver = QString::fromLatin1(platform::DefaultOdbcDriver());
     // [Http]
     QString userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64)");
     QString caBundle;  // PEM file of extra trusted certificates

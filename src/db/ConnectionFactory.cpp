@@ -7,15 +7,9 @@
 #include "db/DefinitionParams.h"
 #include "db/OdbcConnectionState.h"
 #include "db/OdbcConnectionString.h"
+#include "platform/database_defaults.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr bool kHasOsAuthentication = true;
-#else
-// FreeTDS has no Windows login on Linux: the definition's user name and password are used.
-constexpr bool kHasOsAuthentication = false;
-#endif
 
 struct DriverSetup {
     QString qtDriver;
@@ -38,7 +32,7 @@ DriverSetup OdbcSetup(const QStringList& params, const QString& odbcDriver) {
     target.user = DefinitionParams::Value(params, QStringLiteral("User_Name"));
     target.password = DefinitionParams::Value(params, QStringLiteral("Password"));
     target.osAuthentication =
-        kHasOsAuthentication && DefinitionParams::Flag(params, QStringLiteral("OSAuthent"), false);
+        platform::HasOsAuthentication() && DefinitionParams::Flag(params, QStringLiteral("OSAuthent"), false);
     return {QStringLiteral("QODBC"), OdbcConnectionString(target)};
 }
 

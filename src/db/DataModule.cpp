@@ -10,6 +10,7 @@
 #include "config/SetupSettings.h"
 #include "db/SqlRun.h"
 #include "logs/LogWriter.h"
+#include "platform/program_start.h"
 
 namespace {
 
@@ -28,12 +29,14 @@ DataModule::DataModule(ProcessValues& values, const SetupSettings& setup, const 
 }
 
 void DataModule::Create() {
-    values_.updateProgramPath = values_.programFolder + QStringLiteral("/KivUpgrader.exe");
+    // Programs carry ".exe" on Windows only.
+    const QString suffix = QString::fromLatin1(platform::ExecutableSuffix());
+    values_.updateProgramPath = values_.programFolder + QStringLiteral("/KivUpgrader") + suffix;
     // A left-over upgrader of an earlier update; if it cannot be removed now it is next time.
     if (QFile::exists(values_.updateProgramPath)) QFile::remove(values_.updateProgramPath);
     values_.updateFlag = true;
     const QString base = values_.webAddress + QStringLiteral("/down/upload/soft/x64/") + values_.VersionText();
-    values_.updateDownloadAddress = base + QStringLiteral("/c/cltupdate.exe");
+    values_.updateDownloadAddress = base + QStringLiteral("/c/cltupdate") + suffix;
     values_.updateInfoAddress = base + QStringLiteral("/c/clt.ini");
     LoadProfile();
 }

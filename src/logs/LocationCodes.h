@@ -34,4 +34,9 @@ inline const QString kDbDialog = QStringLiteral("Ui_10000");
 inline const QString kTray = QStringLiteral("Ui_10001");
 // Main window: an error of the exit sequence, or a worker that outlived the exit wait.
 inline const QString kMainWindow = QStringLiteral("Ui_10002");
+// System commands: the clock refresh, the autostart toggle.
+inline const QString kClockRefresh = QStringLiteral("Sys_10000");
+inline const QString kAutostart = QStringLiteral("Sys_10001");
+// Online update: the upgrader's download or its signature check failed.
+inline const QString kUpgraderDownload = QStringLiteral("Upd_10000");
 }  // namespace LocationCode

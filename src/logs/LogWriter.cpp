@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
+#include <mutex>
 
 LogWriter::LogWriter(QString programFolder, NowFunction now)
     : programFolder_(std::move(programFolder)), now_(std::move(now)) {}
@@ -34,6 +35,18 @@ void LogWriter::WriteErrorLog(int a, int accountSetId, int c, const QString& loc
     }
 }
 
+namespace {
+
+// One append at a time in the process: on Windows a file opened for appending through QFile
+// writes at the end it saw when it looked, not atomically at the end, so two threads writing
+// at once could overwrite each other's record.
+std::mutex& AppendMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
 void LogWriter::Append(const QString& folderName, const QString& record) const {
     // Over-long records are cut rather than dropped: the start says what happened.
     const QString text = record.size() > kMaxUnits ? record.left(kMaxUnits) : record;
@@ -41,6 +54,7 @@ void LogWriter::Append(const QString& folderName, const QString& record) const {
     if (!QDir().mkpath(folder)) return;
     const QString path = folder + u'/' + DateText::Date(Now().date()) + QStringLiteral(".txt");
     if (path.size() > kMaxUnits) return;
+    const std::lock_guard lock(AppendMutex());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
     // Every record starts with its own byte-order mark; the encoder writes none itself and

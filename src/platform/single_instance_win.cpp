@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <vector>
 
 namespace platform {
 namespace {
@@ -27,11 +26,17 @@ std::wstring Widen(const std::string& utf8) {
 
 std::unique_ptr<SingleInstanceToken> AcquireSingleInstance(const std::string& name) {
     HANDLE handle = ::CreateMutexW(nullptr, TRUE, Widen(name).c_str());
-    if (handle && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+    const DWORD error = ::GetLastError();
+    if (!handle) {
+        // The name exists but this process may not open it: a copy of another user, or one
+        // started with other rights, holds it. That copy runs.
+        if (error == ERROR_ACCESS_DENIED) return nullptr;
+        return std::make_unique<SingleInstanceToken>();  // no mutex at all: do not block the start
+    }
+    if (error == ERROR_ALREADY_EXISTS) {
         ::CloseHandle(handle);
         return nullptr;
     }
-    if (!handle) return std::make_unique<SingleInstanceToken>();
     return std::make_unique<MutexToken>(handle);
 }
 

@@ -8,6 +8,7 @@
 #include "db/DataModule.h"
 #include "db/PicFileQueue.h"
 #include "logs/LogWriter.h"
+#include "platform/program_start.h"
 #include "support/PgFixture.h"
 
 namespace {
@@ -38,7 +39,8 @@ TEST(DataModuleWithoutDatabase, BeforeTheFirstConnectionOnlyTheProfileIsDefined)
 
 TEST(DataModuleWithoutDatabase, CreationRemovesALeftOverUpgraderAndSetsTheUpdateAddresses) {
     ModuleParts parts{SetupSettings{}};
-    QFile upgrader(parts.dir.path() + QStringLiteral("/KivUpgrader.exe"));
+    const QString suffix = QString::fromLatin1(platform::ExecutableSuffix());  // ".exe" on Windows only
+    QFile upgrader(parts.dir.path() + QStringLiteral("/KivUpgrader") + suffix);
     ASSERT_TRUE(upgrader.open(QIODevice::WriteOnly));
     upgrader.close();
     DataModule module(parts.values, parts.setup, parts.log);
@@ -47,7 +49,7 @@ TEST(DataModuleWithoutDatabase, CreationRemovesALeftOverUpgraderAndSetsTheUpdate
     EXPECT_EQ(parts.values.updateProgramPath, upgrader.fileName());
     EXPECT_TRUE(parts.values.updateFlag);
     EXPECT_EQ(parts.values.updateDownloadAddress,
-              QStringLiteral("https://www.example.com/down/upload/soft/x64/1.5/c/cltupdate.exe"));
+              QStringLiteral("https://www.example.com/down/upload/soft/x64/1.5/c/cltupdate") + suffix);
     EXPECT_EQ(parts.values.updateInfoAddress,
               QStringLiteral("https://www.example.com/down/upload/soft/x64/1.5/c/clt.ini"));
     EXPECT_TRUE(module.Pool().HasDefinition(parts.values.profileDefName));

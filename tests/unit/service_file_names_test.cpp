@@ -19,7 +19,9 @@ TEST(FileNames, TheFolderIsFollowedDirectlyByTheName) {
 
 TEST(FileNames, PlainNamesAreAccepted) {
     for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("2025-06-15 合同扫描 (1).PDF"),
-                                QStringLiteral(".hidden"), QStringLiteral("a.b.c")}) {
+                                QStringLiteral(".hidden"), QStringLiteral("a.b.c"), QStringLiteral("CONTRACT.jpg"),
+                                QStringLiteral("com10.jpg"), QStringLiteral("nul_1.jpg"), QStringLiteral("a.con"),
+                                QStringLiteral("lpt.png"), QStringLiteral(" leading space.jpg")}) {
         EXPECT_TRUE(FileNames::UnsafeReason(name).isEmpty()) << name.toStdString();
     }
 }
@@ -40,7 +42,20 @@ TEST(FileNames, NamesThatLeaveTheFolderOrBreakALineAreRefused) {
                               QStringLiteral("a\t.jpg"),
                               nul,
                               QStringLiteral("a") + QChar(0x7F) + QStringLiteral(".jpg"),
-                              QStringLiteral("a") + QChar(0x85) + QStringLiteral(".jpg")};
+                              QStringLiteral("a") + QChar(0x85) + QStringLiteral(".jpg"),
+                              // Names Windows treats specially.
+                              QStringLiteral("CON"),
+                              QStringLiteral("nul.jpg"),
+                              QStringLiteral("Aux.tar.gz"),
+                              QStringLiteral("prn .txt"),
+                              QStringLiteral("COM1.png"),
+                              QStringLiteral("lpt9"),
+                              QStringLiteral("com") + QChar(0xB9) + QStringLiteral(".jpg"),
+                              QStringLiteral("conin$.jpg"),
+                              QStringLiteral("a.jpg."),
+                              QStringLiteral("a.jpg "),
+                              QStringLiteral("a.jpg:Zone.Identifier"),
+                              QStringLiteral("a:b.jpg")};
     for (const QString& name : refused) {
         EXPECT_FALSE(FileNames::UnsafeReason(name).isEmpty()) << name.toStdString();
     }

@@ -11,6 +11,7 @@
   GET  /__control/baidu/file?path=P     the bytes of a netdisk file (404 when absent)
   GET  /__control/baidu/files           every netdisk file: path, size, md5, fs_id
   GET  /__control/baidu/uploads         upload sessions: uploadid, path, size, block_list, parts received
+  POST /__control/update                the update server's release (routes_update.py)
   /__control/dingtalk/...               the DingTalk account (routes_dingtalk_control.py)
 """
 
@@ -114,6 +115,11 @@ _HANDLERS = {
     ("GET", "/__control/baidu/uploads"): _uploads,
     **routes_dingtalk_control.HANDLERS,
 }
+
+
+def add_handlers(handlers):
+    """Control calls of another part of the fake: {(method, path): handler(request, state)}."""
+    _HANDLERS.update(handlers)
 
 
 def _dispatch(request):

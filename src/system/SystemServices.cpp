@@ -1,0 +1,38 @@
+#include "system/SystemServices.h"
+
+#include <string>
+
+#include "platform/autostart.h"
+#include "platform/clock_setter.h"
+#include "platform/program_start.h"
+
+namespace {
+
+class MachineClock final : public ClockSetter {
+public:
+    bool SetClock(qint64 unixMilliseconds, QString* error) override {
+        std::string text;
+        if (platform::SetSystemClock(unixMilliseconds, &text)) return true;
+        if (error) *error = QString::fromStdString(text);
+        return false;
+    }
+};
+
+class MachineLauncher final : public ProgramLauncher {
+public:
+    bool Start(const QString& path, QString* error) override {
+        std::string text;
+        if (platform::StartProgram(path.toStdString(), &text)) return true;
+        if (error) *error = QString::fromStdString(text);
+        return false;
+    }
+};
+
+}  // namespace
+
+SystemServices& MachineServices() {
+    static MachineClock clock;
+    static MachineLauncher launcher;
+    static SystemServices services{QString::fromStdString(platform::SystemAutostartPlace()), clock, launcher};
+    return services;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// What the system commands act on beyond the program's own files: the autostart place, the
+// computer's clock and the start of another program. The program uses the machine's own
+// (MachineServices); tests give a temporary folder and recorders, so that no test ever sets
+// the clock, writes the real autostart place or starts a program.
+
+class ClockSetter {
+public:
+    virtual ~ClockSetter() = default;
+    // Sets the computer's clock to the time (milliseconds since 1970, UTC). False with a
+    // description in *error when the system refused.
+    virtual bool SetClock(qint64 unixMilliseconds, QString* error) = 0;
+};
+
+class ProgramLauncher {
+public:
+    virtual ~ProgramLauncher() = default;
+    // Starts the program on its own, without arguments. False with *error when it could not.
+    virtual bool Start(const QString& path, QString* error) = 0;
+};
+
+struct SystemServices {
+    QString autostartPlace;  // registry key (Windows) or folder (Linux), see platform/autostart.h
+    ClockSetter& clock;
+    ProgramLauncher& launcher;
+};
+
+// The machine's own: the system-wide autostart place, the real clock, the system's start.
+SystemServices& MachineServices();

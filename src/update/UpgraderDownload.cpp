@@ -1,0 +1,108 @@
+#include "update/UpgraderDownload.h"
+
+#include <QFile>
+#include <string>
+
+#include "app/AppError.h"
+#include "config/SetupSettings.h"
+#include "logs/LocationCodes.h"
+#include "logs/LogWriter.h"
+#include "net/HttpError.h"
+#include "platform/signature_check.h"
+
+namespace UpgraderDownload {
+namespace {
+
+constexpr qint64 kMaxSignatureBytes = 4096;
+
+// A check that failed: the file is not the maker's, or there is nothing to check it with.
+class NotVerified : public AppError {
+public:
+    using AppError::AppError;
+};
+
+QByteArray FetchSignature(HttpClient& client, const QString& downloadAddress) {
+    const HttpResponse response = client.Get(downloadAddress + QStringLiteral(".sig"));
+    if (!response.IsSuccess()) throw NotVerified(QStringLiteral("signature: HTTP %1").arg(response.statusCode));
+    return response.body;
+}
+
+void Verify(const QString& file, const QByteArray& signature, const SetupSettings& setup) {
+    std::string error;
+    if (!platform::VerifyProgramSignature(file.toStdString(), signature.toStdString(),
+                                          setup.updatePublicKey.trimmed().toStdString(), &error))
+        throw NotVerified(QString::fromStdString(error));
+}
+
+// The transfer into the temporary name; false for an empty answer.
+bool Fetch(HttpClient& client, const UpgraderSource& source, const QString& partial) {
+    const HttpResponse response = client.GetToFile(source.downloadAddress, partial);
+    if (!response.IsSuccess()) throw AppError(QStringLiteral("HTTP %1").arg(response.statusCode));
+    return QFile(partial).size() > 0;
+}
+
+QString Download(const UpgraderSource& source, const SetupSettings& setup, const std::atomic<bool>& cancelled,
+                 HttpProgress progress) {
+    const bool detached = platform::UsesDetachedSignature();
+    if (detached && setup.updatePublicKey.trimmed().isEmpty())
+        throw NotVerified(QStringLiteral("no public key for the update signature ([Update] PublicKey of setup.ini)"));
+    HttpClient client(DownloadConfig(setup));
+    client.SetReceiveProgress([&](qint64 length, qint64 count) {
+        if (cancelled) return false;
+        return progress ? progress(length, count) : true;
+    });
+    const QString partial = source.programPath + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!Fetch(client, source, partial)) {
+        QFile::remove(partial);
+        return kNoUpdateFile;
+    }
+    try {
+        // The signature is no part of the download the user watches.
+        client.SetReceiveProgress([&](qint64, qint64) { return !cancelled; });
+        const QByteArray signature = detached ? FetchSignature(client, source.downloadAddress) : QByteArray();
+        Verify(partial, signature, setup);
+        if (cancelled) throw HttpAborted();
+        if (!QFile::rename(partial, source.programPath))
+            throw AppError(QStringLiteral("无法写入文件：") + source.programPath);
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    return {};
+}
+
+}  // namespace
+
+HttpClientConfig DownloadConfig(const SetupSettings& setup) {
+    HttpClientConfig config;
+    config.name = QStringLiteral("NetHttp_UpdateVer");
+    config.connectTimeoutMs = 5000;
+    config.responseTimeoutMs = 600000;
+    const QByteArray types = QByteArrayLiteral("text/javascript, text/html, application/xml, text/xml");
+    config.contentType = types;
+    config.defaultHeaders = {{QByteArrayLiteral("Accept"), types},
+                             {QByteArrayLiteral("Accept-Charset"), QByteArrayLiteral("UTF-8;")},
+                             {QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("UTF-8;")},
+                             {QByteArrayLiteral("Accept-Language"), QByteArrayLiteral("zh-CN")}};
+    config.userAgent = setup.userAgent.toUtf8();
+    config.caBundle = setup.caBundle;
+    return config;
+}
+
+QString Run(const UpgraderSource& source, const SetupSettings& setup, const LogWriter& log,
+            const std::atomic<bool>& cancelled, HttpProgress progress) {
+    // An upgrader of an earlier attempt is never started in place of this one.
+    if (QFile::exists(source.programPath)) QFile::remove(source.programPath);
+    try {
+        return Download(source, setup, cancelled, std::move(progress));
+    } catch (const NotVerified& e) {
+        log.WriteErrorLog(0, -1, -1, LocationCode::kUpgraderDownload, e.Message());
+        return kFailed;
+    } catch (const std::exception& e) {
+        log.WriteErrorLog(0, -1, -1, LocationCode::kUpgraderDownload, ErrorText(e));
+        return kFailed + ErrorText(e);
+    }
+}
+
+}  // namespace UpgraderDownload
