@@ -58,22 +58,28 @@ DingtalkOutcome DingtalkRestore::List(const QSet<QString>& wanted) {
     const QString query = QStringLiteral("parentId=") + DingtalkSession::Encoded(s.D_folderid) + QLatin1Char('&') +
                           session_.UnionQuery() + QStringLiteral("&maxResults=") + QString::number(kPageSize);
     QString nextToken;
-    for (int page = 0; page < kMaxPages; ++page) {
+    QStringList lastPage;
+    int page = 0;
+    for (; page < kMaxPages; ++page) {
         QString url = session_.ApiUrl(path, query);
         if (!nextToken.isEmpty()) url += QStringLiteral("&nextToken=") + DingtalkSession::Encoded(nextToken);
-        nextToken = ReadPage(client.Get(url).body);
+        QStringList pageIds;
+        nextToken = ReadPage(client.Get(url).body, pageIds);
+        if (!nextToken.isEmpty() && page > 0 && pageIds == lastPage) break;
+        lastPage = std::move(pageIds);
         bool allSeen = true;
         for (const QString& name : wanted) allSeen = allSeen && entries_.contains(name);
         if (nextToken.isEmpty() || allSeen) return DingtalkOutcome::Ok();
     }
-    throw AppError(QStringLiteral("钉盘目录超过%1页，列表没有结束！").arg(kMaxPages));
+    throw AppError(QStringLiteral("钉盘目录列表没有结束：第%1页之后仍有下一页！").arg(page + 1));
 }
 
-QString DingtalkRestore::ReadPage(const QByteArray& body) {
+QString DingtalkRestore::ReadPage(const QByteArray& body, QStringList& pageIds) {
     const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
     if (!answer || !answer->value(u"dentries").isArray()) throw BadAnswer(body);
     for (const QJsonValue& value : answer->value(u"dentries").toArray()) {
         const QJsonObject dentry = value.toObject();
+        pageIds.append(DingtalkJson::Text(dentry.value(u"id")));
         if (DingtalkJson::Text(dentry.value(u"type")) != QStringLiteral("FILE") ||
             DingtalkJson::Text(dentry.value(u"status")) != QStringLiteral("NORMAL"))
             continue;

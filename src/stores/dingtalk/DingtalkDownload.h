@@ -21,8 +21,8 @@ class DingtalkSession;
 class DingtalkRestore {
 public:
     static constexpr int kPageSize = 50;
-    // A folder listing that goes on past this many pages (a service that never says "last
-    // page") is given up.
+    // A listing that goes on past this many pages, or that answers the same page again,
+    // is given up: the service would never say "last page".
     static constexpr int kMaxPages = 2000;
 
     explicit DingtalkRestore(DingtalkSession& session);
@@ -37,8 +37,9 @@ private:
         qint64 size = -1;
     };
     DingtalkOutcome List(const QSet<QString>& wanted);
-    // Reads one page into the entries; the next page's token (empty: last page).
-    QString ReadPage(const QByteArray& body);
+    // Reads one page into the entries; the next page's token (empty: last page). The ids
+    // of the page are left in pageIds.
+    QString ReadPage(const QByteArray& body, QStringList& pageIds);
     DingtalkOutcome Download(const Listed& entry, const QString& targetPath);
     DingtalkOutcome Finish(const QString& tempPath, const QString& targetPath, qint64 size);
     DingtalkOutcome Failed(const QString& reason) const;
