@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+// A very small test harness: the Windows cross build has no test framework.
+namespace check {
+
+void Expect(bool condition, const std::string& what);
+void Skip(const std::string& what, const std::string& reason);
+void Pass(const std::string& what);
+int Failures();
+
+// Runs fn as one named case; an exception is a failure.
+template <typename F>
+void Case(const char* name, F fn);
+
+void Begin(const char* name);
+void End(const char* name);
+
+template <typename F>
+void Case(const char* name, F fn) {
+    Begin(name);
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Expect(false, std::string("exception: ") + e.what());
+    }
+    End(name);
+}
+
+}  // namespace check
+
+// The checks, one function per platform service.
+void CheckSingleInstance(const std::wstring& self);
+void CheckProgramStart(const std::wstring& self);
+void CheckSecretProtection();
+void CheckAutostart();
+void CheckSignature(const std::string& signedFile, const std::string& tamperedFile,
+                    const std::string& rootCertificate);
+void CheckUdpExchange();
+void CheckDefaults();
