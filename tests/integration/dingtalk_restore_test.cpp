@@ -52,6 +52,7 @@ TEST_F(DingtalkRestoreTest, EntriesFoundOverTwoPagesComeBackAndTheOthersAreNotOn
                                               DingtalkResult::NotOnStore, DingtalkResult::NotOnStore}));
     EXPECT_EQ(Count(QStringLiteral("dingtalk_list")), 2);
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), big);
+    EXPECT_TRUE(progress_.events.contains(QStringLiteral("size %1").arg(big.size()))) << progress_.events.join(u',').toStdString();
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("l_a.jpg")), PatternBytes(100, 9));
     EXPECT_EQ(RestoreFiles(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")}));
     EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();

@@ -63,7 +63,8 @@ TEST_P(DingtalkPartCountTest, FileArrivesWholeInItsParts) {
         EXPECT_FALSE(put.toObject().value(u"chunked").toBool());
     }
     EXPECT_EQ(puts.last().toObject().value(u"body_size").toInteger(), GetParam().size - (GetParam().puts - 1) * kPart);
-    EXPECT_EQ(progress_.events.first(), QStringLiteral("start 0/%1").arg(GetParam().puts));
+    EXPECT_EQ(progress_.events.mid(0, 2),
+              (QStringList{QStringLiteral("size %1").arg(GetParam().size), QStringLiteral("start 0/%1").arg(GetParam().puts)}));
     EXPECT_EQ(progress_.events.last(), QStringLiteral("finish %1").arg(GetParam().size - (GetParam().puts - 1) * kPart));
     EXPECT_TRUE(QDir(ProgramFolder()).exists(QStringLiteral("D_BlockList")));
 }

@@ -8,6 +8,8 @@
 #include "support/ByteFiles.h"
 #include "support/HttpTestSupport.h"
 
+void RecordingDingtalkProgress::FileSize(qint64 bytes) { events << QStringLiteral("size %1").arg(bytes); }
+
 void RecordingDingtalkProgress::StartPart(int partIndex, int partCount) {
     events << QStringLiteral("start %1/%2").arg(partIndex).arg(partCount);
 }

@@ -28,10 +28,11 @@
 #include "support/DingtalkFake.h"
 #include "support/HttpsFakeFixture.h"
 
-// Progress events in order ("start 0/2", "bytes 1048576", "finish 1048576"), with a hook
+// Progress events in order ("size 2097152", "start 0/2", "finish 1048576"), with a hook
 // called on the transferring thread after each report of bytes.
 class RecordingDingtalkProgress final : public DingtalkProgress {
 public:
+    void FileSize(qint64 bytes) override;
     void StartPart(int partIndex, int partCount) override;
     void PartBytes(qint64 bytes) override;
     void FinishPart(qint64 bytes) override;

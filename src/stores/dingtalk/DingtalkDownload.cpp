@@ -134,7 +134,10 @@ DingtalkOutcome DingtalkRestore::Download(const Listed& entry, const QString& ta
         if (it.key().compare(u"Authorization", Qt::CaseInsensitive) == 0) session_.RememberSignature(value);
         oss.AddHeader(it.key().toUtf8(), value.toUtf8());
     }
-    if (DingtalkProgress* progress = session_.Env().progress) progress->StartPart(0, 1);
+    if (DingtalkProgress* progress = session_.Env().progress) {
+        progress->FileSize(entry.size);
+        progress->StartPart(0, 1);
+    }
     const QString tempPath = targetPath + QStringLiteral(".download");
     const HttpResponse response = oss.GetToFile(url, tempPath);
     if (!response.IsSuccess())

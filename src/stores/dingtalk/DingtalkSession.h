@@ -16,6 +16,9 @@
 class DingtalkProgress {
 public:
     virtual ~DingtalkProgress() = default;
+    // The size of the file that moves: the local file's for an upload, the listed one for
+    // a download.
+    virtual void FileSize(qint64 /*bytes*/) {}
     virtual void StartPart(int /*partIndex*/, int /*partCount*/) {}
     virtual void PartBytes(qint64 /*bytes*/) {}  // bytes of the current part moved so far
     virtual void FinishPart(qint64 /*bytes*/) {}

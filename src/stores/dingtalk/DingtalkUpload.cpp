@@ -54,6 +54,7 @@ DingtalkOutcome DingtalkUploader::Upload(const QString& localPath) {
     const QString md5 = Md5Hex(localPath);
     fileSize_ = QFileInfo(localPath).size();
     partCount_ = PartCount(fileSize_);
+    if (DingtalkProgress* progress = session_.Env().progress) progress->FileSize(fileSize_);
     const QString name = QFileInfo(localPath).fileName();
     const QString uploadKey = DingtalkUploadInit(md5, fileSize_, name);
     if (uploadKey.isEmpty()) return DingtalkOutcome::Failed(QStringLiteral("：初始化文件分片上传失败！"));
