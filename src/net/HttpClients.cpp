@@ -62,7 +62,9 @@ HttpClientConfig DingtalkOssConfig(const SetupSettings& setup) {
     return DingtalkBase(setup, QStringLiteral("NHP_Dingtalk_OSS"));
 }
 
-HttpClientConfig DingtalkConfig(const SetupSettings& setup) { return DingtalkBase(setup, QStringLiteral("NHP_Dingtalk")); }
+HttpClientConfig DingtalkConfig(const SetupSettings& setup) {
+    return DingtalkBase(setup, QStringLiteral("NHP_Dingtalk"));
+}
 
 std::unique_ptr<HttpClient> MakeBaiduNetdiskT(const SetupSettings& setup) {
     return std::make_unique<HttpClient>(BaiduNetdiskTConfig(setup));

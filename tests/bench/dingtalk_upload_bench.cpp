@@ -38,8 +38,8 @@ protected:
     // Signs every part of the file for the curl loop and writes its plan; true when done.
     bool WriteCurlPlan(const QString& source, const QString& partFolder, const QString& planPath) {
         const PartSet parts = CutParts(source, partFolder, DingtalkUploader::kPartSize);
-        const QString key = Uploader().DingtalkUploadInit(Md5Hex(ReadFileBytes(source)), parts.fileSize,
-                                                          QStringLiteral("curl.bin"));
+        const QString key =
+            Uploader().DingtalkUploadInit(Md5Hex(ReadFileBytes(source)), parts.fileSize, QStringLiteral("curl.bin"));
         QFile plan(planPath);
         if (key.isEmpty() || !plan.open(QIODevice::WriteOnly)) return false;
         QTextStream out(&plan);

@@ -7,8 +7,8 @@
 
 #include "app/DateText.h"
 #include "config/SettingsFile.h"
-#include "logs/LogWriter.h"
 #include "logs/LocationCodes.h"
+#include "logs/LogWriter.h"
 #include "support/DingtalkStoreFixture.h"
 #include "support/QtPrinters.h"
 
@@ -55,9 +55,9 @@ TEST_F(DingtalkStoreTest, FirstPreparationLearnsEveryValueAndKeepsItInConfig) {
     // Every learned key reached config.ini; the token only in its protected form.
     ServiceSettings reread;
     LoadServiceSettings(ProgramFolder(), reread, LogWriter(ProgramFolder()));
-    for (const auto field : {&ServiceSettings::D_access_token, &ServiceSettings::D_date_token,
-                             &ServiceSettings::D_useruid, &ServiceSettings::D_spaceid, &ServiceSettings::D_folderid,
-                             &ServiceSettings::D_folderuid})
+    for (const auto field :
+         {&ServiceSettings::D_access_token, &ServiceSettings::D_date_token, &ServiceSettings::D_useruid,
+          &ServiceSettings::D_spaceid, &ServiceSettings::D_folderid, &ServiceSettings::D_folderuid})
         EXPECT_EQ(reread.*field, Settings().*field);
     EXPECT_EQ(reread.D_expires_in, 7200);
     EXPECT_FALSE(ConfigFileText().contains(Settings().D_access_token));
@@ -100,14 +100,14 @@ TEST_P(DingtalkTokenAgeTest, TokenIsRenewedOnlyWhenOlderThan7200Seconds) {
     EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ages, DingtalkTokenAgeTest,
-    ::testing::Values(TokenAgeCase{"Age7200", QStringLiteral("AGE:7200"), false, false},
-                      TokenAgeCase{"Age7201", QStringLiteral("AGE:7201"), true, false},
-                      TokenAgeCase{"NoDate", QString(), true, false},
-                      TokenAgeCase{"Unreadable", QStringLiteral("yesterday noon"), false, true},
-                      TokenAgeCase{"ImpossibleDate", QStringLiteral("2024-02-30 10:00:00"), false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ages, DingtalkTokenAgeTest,
+                         ::testing::Values(TokenAgeCase{"Age7200", QStringLiteral("AGE:7200"), false, false},
+                                           TokenAgeCase{"Age7201", QStringLiteral("AGE:7201"), true, false},
+                                           TokenAgeCase{"NoDate", QString(), true, false},
+                                           TokenAgeCase{"Unreadable", QStringLiteral("yesterday noon"), false, true},
+                                           TokenAgeCase{"ImpossibleDate", QStringLiteral("2024-02-30 10:00:00"), false,
+                                                        true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TokenFailureCase {
     const char* name;
@@ -117,8 +117,7 @@ struct TokenFailureCase {
     const char* messagePart;  // also in the message
 };
 
-class DingtalkTokenFailureTest : public DingtalkStoreTest,
-                                 public ::testing::WithParamInterface<TokenFailureCase> {};
+class DingtalkTokenFailureTest : public DingtalkStoreTest, public ::testing::WithParamInterface<TokenFailureCase> {};
 
 TEST_P(DingtalkTokenFailureTest, FailedTokenRequestEndsThePreparation) {
     UseUserSettings();
@@ -207,7 +206,7 @@ struct StepFailureCase {
     const char* route;
     const char* kind;
     const char* params;
-    const char* code;  // error record expected; empty: none
+    const char* code;                     // error record expected; empty: none
     QString ServiceSettings::*unlearned;  // null: the step after it makes up for it
 };
 
@@ -234,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailureCase{"UserNotJson", "dingtalk_user", "html", "{}", "", &ServiceSettings::D_useruid},
         StepFailureCase{"UserErrcode", "dingtalk_user", "oapi_error", R"({"errcode":88})", "",
                         &ServiceSettings::D_useruid},
-        StepFailureCase{"UserDropped", "dingtalk_user", "drop", R"({"times":2})", "F_10012", &ServiceSettings::D_useruid},
+        StepFailureCase{"UserDropped", "dingtalk_user", "drop", R"({"times":2})", "F_10012",
+                        &ServiceSettings::D_useruid},
         StepFailureCase{"SpaceCreateRefused", "dingtalk_space_create", "api_error", R"({"code":"addSpace.forbiden"})",
                         "", &ServiceSettings::D_spaceid},
         StepFailureCase{"SpaceCreateDropped", "dingtalk_space_create", "drop", R"({"times":2})", "F_10014",
@@ -244,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                         R"({"status":200,"body":"{\"dentry\":\"oops\"}","content_type":"application/json"})", "",
                         &ServiceSettings::D_folderuid},
         StepFailureCase{"FolderErrorWith200", "dingtalk_folder", "error_200", "{}", "", &ServiceSettings::D_folderuid},
-        StepFailureCase{"FolderDropped", "dingtalk_folder", "drop", R"({"times":2})", "F_10015", &ServiceSettings::D_folderuid}),
+        StepFailureCase{"FolderDropped", "dingtalk_folder", "drop", R"({"times":2})", "F_10015",
+                        &ServiceSettings::D_folderuid}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DingtalkStoreTest, StopDuringThePreparationIsTypedAndNeverLogged) {

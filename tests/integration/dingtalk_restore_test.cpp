@@ -52,7 +52,8 @@ TEST_F(DingtalkRestoreTest, EntriesFoundOverTwoPagesComeBackAndTheOthersAreNotOn
                                               DingtalkResult::NotOnStore, DingtalkResult::NotOnStore}));
     EXPECT_EQ(Count(QStringLiteral("dingtalk_list")), 2);
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), big);
-    EXPECT_TRUE(progress_.events.contains(QStringLiteral("size %1").arg(big.size()))) << progress_.events.join(u',').toStdString();
+    EXPECT_TRUE(progress_.events.contains(QStringLiteral("size %1").arg(big.size())))
+        << progress_.events.join(u',').toStdString();
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("l_a.jpg")), PatternBytes(100, 9));
     EXPECT_EQ(RestoreFiles(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")}));
     EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();
@@ -94,15 +95,15 @@ TEST_P(DingtalkDownloadFailureTest, FailedDownloadKeepsTheOldFileAndLeavesNoPart
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DingtalkDownloadFailureTest,
-    ::testing::Values(
-        DownloadFailureCase{"Truncated", "oss_download", "truncate", R"({"keep":1000000,"times":2})",
-                            "Error sending data"},
-        DownloadFailureCase{"ObjectStorageXml", "oss_download", "oss_error", R"({"code":"AccessDenied","status":403})",
-                            "<Code>AccessDenied</Code>"},
-        DownloadFailureCase{"ShortWithStatus200", "oss_download", "status", R"({"status":200,"body":"short"})",
-                            "文件大小不符"},
-        DownloadFailureCase{"InfoErrorWith200", "dingtalk_download_info", "error_200", "{}", "paramError"},
-        DownloadFailureCase{"InfoNotJson", "dingtalk_download_info", "html", "{}", "<html>"}),
+    ::testing::Values(DownloadFailureCase{"Truncated", "oss_download", "truncate", R"({"keep":1000000,"times":2})",
+                                          "Error sending data"},
+                      DownloadFailureCase{"ObjectStorageXml", "oss_download", "oss_error",
+                                          R"({"code":"AccessDenied","status":403})", "<Code>AccessDenied</Code>"},
+                      DownloadFailureCase{"ShortWithStatus200", "oss_download", "status",
+                                          R"({"status":200,"body":"short"})", "文件大小不符"},
+                      DownloadFailureCase{"InfoErrorWith200", "dingtalk_download_info", "error_200", "{}",
+                                          "paramError"},
+                      DownloadFailureCase{"InfoNotJson", "dingtalk_download_info", "html", "{}", "<html>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ListingFailureCase {

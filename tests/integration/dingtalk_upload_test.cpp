@@ -25,10 +25,13 @@ QJsonObject Params(const char* json) { return QJsonDocument::fromJson(QByteArray
 QString QueriedParts(const QJsonArray& queries) {
     QStringList batches;
     for (const QJsonValue& q : queries) {
-        const QJsonArray numbers =
-            QJsonDocument::fromJson(q.toObject().value(u"text").toString().toUtf8()).object().value(u"partNumbers").toArray();
-        batches << (numbers.isEmpty() ? QStringLiteral("none")
-                                      : QStringLiteral("%1-%2").arg(numbers.first().toInt()).arg(numbers.last().toInt()));
+        const QJsonArray numbers = QJsonDocument::fromJson(q.toObject().value(u"text").toString().toUtf8())
+                                       .object()
+                                       .value(u"partNumbers")
+                                       .toArray();
+        batches << (numbers.isEmpty()
+                        ? QStringLiteral("none")
+                        : QStringLiteral("%1-%2").arg(numbers.first().toInt()).arg(numbers.last().toInt()));
     }
     return batches.join(u' ');
 }
@@ -63,9 +66,10 @@ TEST_P(DingtalkPartCountTest, FileArrivesWholeInItsParts) {
         EXPECT_FALSE(put.toObject().value(u"chunked").toBool());
     }
     EXPECT_EQ(puts.last().toObject().value(u"body_size").toInteger(), GetParam().size - (GetParam().puts - 1) * kPart);
-    EXPECT_EQ(progress_.events.mid(0, 2),
-              (QStringList{QStringLiteral("size %1").arg(GetParam().size), QStringLiteral("start 0/%1").arg(GetParam().puts)}));
-    EXPECT_EQ(progress_.events.last(), QStringLiteral("finish %1").arg(GetParam().size - (GetParam().puts - 1) * kPart));
+    EXPECT_EQ(progress_.events.mid(0, 2), (QStringList{QStringLiteral("size %1").arg(GetParam().size),
+                                                       QStringLiteral("start 0/%1").arg(GetParam().puts)}));
+    EXPECT_EQ(progress_.events.last(),
+              QStringLiteral("finish %1").arg(GetParam().size - (GetParam().puts - 1) * kPart));
     EXPECT_TRUE(QDir(ProgramFolder()).exists(QStringLiteral("D_BlockList")));
 }
 
@@ -85,10 +89,12 @@ TEST_F(DingtalkStoreTest, RequestBodiesKeepTheirMembersInOrderAndTypes) {
                                    "\"size\":10,\"parentId\":\"%2\",\"name\":\"a.jpg\"}}}")
                         .arg(Md5Hex(PatternBytes(10)), Settings().D_folderid));
     QString commit = Text(Fake().Requests(QStringLiteral("dingtalk_commit")).first());
-    commit.replace(QRegularExpression(QStringLiteral("\"uploadKey\":\"[^\"]+\"")), QStringLiteral("\"uploadKey\":\"K\""));
-    EXPECT_EQ(commit, QStringLiteral("{\"uploadKey\":\"K\",\"name\":\"a.jpg\",\"option\":{\"size\":10,"
-                                     "\"conflictStrategy\":\"OVERWRITE\",\"convertToOnlineDoc\":\"false\","
-                                     "\"appProperties\":[{\"name\":\"uFile\",\"value\":\"1\",\"visibility\":\"PUBLIC\"}]}}"));
+    commit.replace(QRegularExpression(QStringLiteral("\"uploadKey\":\"[^\"]+\"")),
+                   QStringLiteral("\"uploadKey\":\"K\""));
+    EXPECT_EQ(commit,
+              QStringLiteral("{\"uploadKey\":\"K\",\"name\":\"a.jpg\",\"option\":{\"size\":10,"
+                             "\"conflictStrategy\":\"OVERWRITE\",\"convertToOnlineDoc\":\"false\","
+                             "\"appProperties\":[{\"name\":\"uFile\",\"value\":\"1\",\"visibility\":\"PUBLIC\"}]}}"));
     // A second upload of the same name replaces the file.
     const QString again = BakFile(QStringLiteral("a.jpg"), PatternBytes(20, 7));
     ASSERT_TRUE(Uploader().DingtalkUploadFile(again).IsSuccess());
@@ -123,19 +129,19 @@ TEST_P(DingtalkEarlyFailureTest, FailureBeforeThePartsSendsNoPartAndNoCommit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DingtalkEarlyFailureTest,
-    ::testing::Values(
-        EarlyFailureCase{"InitNotJson", "dingtalk_init", "html", "{}", "：初始化文件分片上传失败！", ""},
-        EarlyFailureCase{"InitRefused", "dingtalk_init", "api_error", R"({"code":"spaceQuotaInsufficient"})",
-                         "：初始化文件分片上传失败！", ""},
-        EarlyFailureCase{"InitDropped", "dingtalk_init", "drop", R"({"times":2})", "：初始化文件分片上传失败！",
-                         "F_10016"},
-        EarlyFailureCase{"QueryErrorWith200", "dingtalk_query", "error_200", "{}", "：获取文件分片上传信息失败！", ""},
-        EarlyFailureCase{"QueryDropped", "dingtalk_query", "drop", R"({"times":2})", "：获取文件分片上传信息失败！",
-                         "F_10017"},
-        EarlyFailureCase{"FewerTargetsThanParts", "dingtalk_query", "fewer_infos", "{}",
-                         "：上传失败！详细信息：分片上传信息不足：第3片", "F_10005"},
-        EarlyFailureCase{"TargetWithoutAuthorization", "dingtalk_query", "incomplete_infos", "{}",
-                         "：上传失败！详细信息：分片上传信息不足：第3片", "F_10005"}),
+    ::testing::Values(EarlyFailureCase{"InitNotJson", "dingtalk_init", "html", "{}", "：初始化文件分片上传失败！", ""},
+                      EarlyFailureCase{"InitRefused", "dingtalk_init", "api_error",
+                                       R"({"code":"spaceQuotaInsufficient"})", "：初始化文件分片上传失败！", ""},
+                      EarlyFailureCase{"InitDropped", "dingtalk_init", "drop", R"({"times":2})",
+                                       "：初始化文件分片上传失败！", "F_10016"},
+                      EarlyFailureCase{"QueryErrorWith200", "dingtalk_query", "error_200", "{}",
+                                       "：获取文件分片上传信息失败！", ""},
+                      EarlyFailureCase{"QueryDropped", "dingtalk_query", "drop", R"({"times":2})",
+                                       "：获取文件分片上传信息失败！", "F_10017"},
+                      EarlyFailureCase{"FewerTargetsThanParts", "dingtalk_query", "fewer_infos", "{}",
+                                       "：上传失败！详细信息：分片上传信息不足：第3片", "F_10005"},
+                      EarlyFailureCase{"TargetWithoutAuthorization", "dingtalk_query", "incomplete_infos", "{}",
+                                       "：上传失败！详细信息：分片上传信息不足：第3片", "F_10005"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DingtalkStoreTest, EmptyFileAsksForNoPartAndFails) {
@@ -153,7 +159,8 @@ TEST_F(DingtalkStoreTest, ObjectStorageErrorBodyEndsTheFileWithoutCommit) {
     const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(path);
 
     EXPECT_EQ(outcome.result, DingtalkResult::Failed);
-    EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("：创建图文失败！详细信息：<?xml"))) << outcome.detail.toStdString();
+    EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("：创建图文失败！详细信息：<?xml")))
+        << outcome.detail.toStdString();
     EXPECT_TRUE(outcome.detail.contains(QStringLiteral("<Code>InternalError</Code>")));
     EXPECT_EQ(Count(QStringLiteral("oss_part")), 1);
     EXPECT_EQ(Count(QStringLiteral("dingtalk_commit")), 0);
@@ -214,7 +221,8 @@ TEST_F(DingtalkStoreTest, ConnectionLostInAPartIsANetworkFailure) {
 
     const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(path);
 
-    EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("：上传失败！详细信息：Error sending data: ("))) << outcome.detail.toStdString();
+    EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("：上传失败！详细信息：Error sending data: (")))
+        << outcome.detail.toStdString();
     EXPECT_TRUE(DingtalkFailure::IsNetwork(outcome.detail));
     EXPECT_EQ(ErrorCodes(), QStringList{LocationCode::kUploadFile});
     EXPECT_EQ(Count(QStringLiteral("dingtalk_commit")), 0);

@@ -30,7 +30,9 @@ QJsonObject DingtalkFake::Call(const QByteArray& method, const QString& path, co
     return QJsonDocument::fromJson(answer.body).object();
 }
 
-QString DingtalkFake::IssueToken() const { return Call("POST", QStringLiteral("token")).value(u"accessToken").toString(); }
+QString DingtalkFake::IssueToken() const {
+    return Call("POST", QStringLiteral("token")).value(u"accessToken").toString();
+}
 
 void DingtalkFake::ExpireTokens() const { Call("POST", QStringLiteral("expire")); }
 

@@ -53,8 +53,8 @@ DingtalkOutcome DingtalkRestore::List(const QSet<QString>& wanted) {
     if (s.D_spaceid.isEmpty() || s.D_folderid.isEmpty()) throw AppError(QStringLiteral("钉盘存放目录未知！"));
     HttpClient& client = session_.TClient();
     session_.UseToken(client);
-    const QString path = QStringLiteral("/v1.0/storage/spaces/") + DingtalkSession::Encoded(s.D_spaceid) +
-                         QStringLiteral("/dentries");
+    const QString path =
+        QStringLiteral("/v1.0/storage/spaces/") + DingtalkSession::Encoded(s.D_spaceid) + QStringLiteral("/dentries");
     const QString query = QStringLiteral("parentId=") + DingtalkSession::Encoded(s.D_folderid) + QLatin1Char('&') +
                           session_.UnionQuery() + QStringLiteral("&maxResults=") + QString::number(kPageSize);
     QString nextToken;
@@ -117,10 +117,10 @@ DingtalkOutcome DingtalkRestore::Download(const Listed& entry, const QString& ta
     const QString path = QStringLiteral("/v1.0/storage/spaces/") + DingtalkSession::Encoded(s.D_spaceid) +
                          QStringLiteral("/dentries/") + DingtalkSession::Encoded(entry.id) +
                          QStringLiteral("/downloadInfos/query");
-    const QByteArray json = DingtalkJson::Members()
-                                .Add(QStringLiteral("option"), DingtalkJson::Members().Add(
-                                                                   QStringLiteral("preferIntranet"), false))
-                                .ToJson();
+    const QByteArray json =
+        DingtalkJson::Members()
+            .Add(QStringLiteral("option"), DingtalkJson::Members().Add(QStringLiteral("preferIntranet"), false))
+            .ToJson();
     const QByteArray body = api.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json).body;
     const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
     const QJsonObject info = answer ? answer->value(u"headerSignatureInfo").toObject() : QJsonObject();

@@ -38,8 +38,7 @@ DingtalkOutcome DingtalkPreparation::DingtalkPrepare() {
 // (whole seconds); a date that cannot be read keeps the stored token.
 bool DingtalkPreparation::TokenTooOld() {
     const QString text = session_.Settings().D_date_token;
-    const QDateTime obtained =
-        QDateTime::fromString(NormalizeDateText(1, text), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime obtained = QDateTime::fromString(NormalizeDateText(1, text), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     if (!obtained.isValid()) {
         session_.RecordError(LocationCode::kTokenRequest, QStringLiteral("无法识别Token日期：") + text);
         return false;
@@ -61,7 +60,8 @@ QString DingtalkPreparation::DingtalkGetToken() {
     try {
         HttpClient& client = session_.TClient();
         client.RemoveHeader(QByteArrayLiteral("x-acs-dingtalk-access-token"));
-        const QByteArray json = Members().Add(QStringLiteral("appKey"), s.D_clientid)
+        const QByteArray json = Members()
+                                    .Add(QStringLiteral("appKey"), s.D_clientid)
                                     .Add(QStringLiteral("appSecret"), s.D_clientsecret)
                                     .ToJson();
         const QByteArray body = client.PostJson(session_.ApiUrl(QStringLiteral("/v1.0/oauth2/accessToken")), json).body;
@@ -85,9 +85,9 @@ QString DingtalkPreparation::DingtalkGetUnionId() {
     try {
         // The legacy API takes the token in the address; the client never logs an address
         // with its token.
-        const QString url = session_.LegacyApiUrl(QStringLiteral("/topapi/v2/user/get"),
-                                                  QStringLiteral("access_token=") +
-                                                      DingtalkSession::Encoded(s.D_access_token));
+        const QString url =
+            session_.LegacyApiUrl(QStringLiteral("/topapi/v2/user/get"),
+                                  QStringLiteral("access_token=") + DingtalkSession::Encoded(s.D_access_token));
         const QByteArray body = PostJson(url, Members().Add(QStringLiteral("userid"), s.D_userid).ToJson());
         const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
         if (!answer || DingtalkJson::Text(answer->value(u"errcode")) != QStringLiteral("0") ||
@@ -130,9 +130,8 @@ QString DingtalkPreparation::DingtalkEnsureSpace() {
     if (DingtalkFindSpace().isEmpty() || session_.StopRequested()) return {};
     ServiceSettings& s = session_.Settings();
     try {
-        const QByteArray json = Members().Add(QStringLiteral("name"), s.D_spacename)
-                                    .Add(QStringLiteral("unionId"), s.D_useruid)
-                                    .ToJson();
+        const QByteArray json =
+            Members().Add(QStringLiteral("name"), s.D_spacename).Add(QStringLiteral("unionId"), s.D_useruid).ToJson();
         const std::optional<QJsonObject> answer =
             DingtalkJson::Object(PostJson(session_.ApiUrl(QStringLiteral("/v1.0/drive/spaces")), json));
         const QString id = answer ? DingtalkJson::Text(answer->value(u"spaceId")) : QString();
@@ -150,11 +149,11 @@ QString DingtalkPreparation::DingtalkCreateFolder() {
     try {
         const QString path = QStringLiteral("/v1.0/storage/spaces/") + DingtalkSession::Encoded(s.D_spaceid) +
                              QStringLiteral("/dentries/0/folders");
-        const QByteArray json =
-            Members().Add(QStringLiteral("name"), s.D_folder)
-                .Add(QStringLiteral("option"), Members().Add(QStringLiteral("conflictStrategy"),
-                                                             QStringLiteral("OVERWRITE")))
-                .ToJson();
+        const QByteArray json = Members()
+                                    .Add(QStringLiteral("name"), s.D_folder)
+                                    .Add(QStringLiteral("option"),
+                                         Members().Add(QStringLiteral("conflictStrategy"), QStringLiteral("OVERWRITE")))
+                                    .ToJson();
         const std::optional<QJsonObject> answer =
             DingtalkJson::Object(PostJson(session_.ApiUrl(path, session_.UnionQuery()), json));
         const QJsonObject dentry = answer ? answer->value(u"dentry").toObject() : QJsonObject();

@@ -4,8 +4,8 @@
 
 #include "app/AppError.h"
 #include "config/SettingsFile.h"
-#include "net/HttpError.h"
 #include "net/HttpClients.h"
+#include "net/HttpError.h"
 
 namespace {
 

@@ -99,8 +99,8 @@ DingtalkOutcome DingtalkUploader::SendPart(const PartTarget& target, int index) 
         if (progress) progress->FinishPart(size);
         return DingtalkOutcome::Ok();
     }
-    const QString answer = response.body.isEmpty() ? QStringLiteral("HTTP %1").arg(response.statusCode)
-                                                   : QString::fromUtf8(response.body);
+    const QString answer =
+        response.body.isEmpty() ? QStringLiteral("HTTP %1").arg(response.statusCode) : QString::fromUtf8(response.body);
     return DingtalkOutcome::Failed(QStringLiteral("：创建图文失败！详细信息：") + session_.Redact(answer));
 }
 

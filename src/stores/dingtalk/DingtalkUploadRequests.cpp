@@ -56,17 +56,18 @@ QString DingtalkUploader::DingtalkUploadInit(const QString& md5, qint64 size, co
 }
 
 QList<DingtalkUploader::PartTarget> DingtalkUploader::DingtalkUploadQuery(const QString& uploadKey, int firstPart,
-                                                                         int lastPart) {
+                                                                          int lastPart) {
     QList<PartTarget> targets;
     try {
-        const QByteArray json = Members()
-                                    .Add(QStringLiteral("uploadKey"), uploadKey)
-                                    .AddRaw(QStringLiteral("partNumbers"), DingtalkJson::NumberArray(firstPart, lastPart))
-                                    .ToJson();
+        const QByteArray json =
+            Members()
+                .Add(QStringLiteral("uploadKey"), uploadKey)
+                .AddRaw(QStringLiteral("partNumbers"), DingtalkJson::NumberArray(firstPart, lastPart))
+                .ToJson();
         HttpClient& client = session_.TClient();
         session_.UseToken(client);
-        const QString url =
-            session_.ApiUrl(QStringLiteral("/v1.0/storage/spaces/files/multiPartUploadInfos/query"), session_.UnionQuery());
+        const QString url = session_.ApiUrl(QStringLiteral("/v1.0/storage/spaces/files/multiPartUploadInfos/query"),
+                                            session_.UnionQuery());
         const std::optional<QJsonObject> answer = DingtalkJson::Object(client.PostJson(url, json).body);
         if (!answer) return targets;
         for (const QJsonValue& element : answer->value(u"multipartHeaderSignatureInfos").toArray()) {
