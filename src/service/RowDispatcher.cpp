@@ -33,7 +33,8 @@ void RowDispatcher::Prepare() {
     state.verificationFlag = 0;
     state.missingCount = 0;
     missingByStore_.fill(-1);
-    // Only the Baidu store sets it; cleared so that a row never gets ids of another row.
+    // Only a store that produces remote ids sets it; cleared so that a row never gets ids
+    // of another row.
     state.newRemoteId.clear();
     service_.Sink().SetStoreCaption(QString());
     const ServiceSettings& settings = service_.settings;
@@ -65,9 +66,8 @@ QString RowDispatcher::CallStore(StoreKind kind) {
     StoreDriver* driver = service_.Driver(kind);
     // Reached only if a driver was taken away after the start check: it must not pass.
     if (!driver) return MissingDriverText(name);
-    // The drivers add to the shared count; each store's own count decides.
-    state.missingCount = 0;
-    const QString result = driver->Run(StoreMode::kTransfer);
+    const QString result = service_.RunStoreDriver(kind, *driver, StoreMode::kTransfer);
+    // Each store's own count decides whether the row is missing everywhere.
     missingByStore_[StoreConfig::Index(kind)] = state.missingCount;
     return result;
 }
@@ -87,6 +87,9 @@ void RowDispatcher::Conclude(const StoreResults& results) {
         Finish(EntryKind::kSuccess, DispatchMessages::Success(settings, state.elapsedTexts), 1);
         return;
     }
+    // A stop asked for during the row ends it uncounted, whichever store met the stop: a
+    // store that began after it reports the stop without connecting.
+    if (state.StopAsked()) state.abortFlag = true;
     if (DispatchMessages::IsCountedFailure(results, state.abortFlag)) service_.RecordRowOutcome(Outcome::Failure);
     Finish(EntryKind::kFailure, DispatchMessages::Failure(settings, results), 3);
 }

@@ -10,18 +10,16 @@ constexpr int kVerification = 0;  // the storage dialog's check with a generated
 constexpr int kTransfer = 1;      // the files of the current row
 }  // namespace StoreMode
 
-// What every store driver offers the service (RunBaiduStore, RunFtpStore, RunDingtalkStore).
-// Run() returns empty when every entry of the file list succeeded, else one message per
-// failed entry; it reads its inputs from the service (direction, file list, folders, its
-// settings, row ids, abort and verification flags) and sets its elapsed text.
+struct StoreRun;
+
+// What every store driver offers (RunBaiduStore, RunFtpStore, RunDingtalkStore): one run
+// over the file list of a StoreRun, which holds all its inputs and receives its outputs.
 class StoreDriver {
 public:
     virtual ~StoreDriver() = default;
-    virtual QString Run(int mode) = 0;
+    virtual void Run(StoreRun& run) = 0;
 
-    // Called by the stop check on another thread: make the running transfer end soon.
-    // Only flags may be touched here; the driver's own thread drops its connections.
+    // Called by the service's stop on another thread: make a running request end soon.
+    // Only flags are touched here; the driver's own thread drops its connections.
     virtual void RequestDisconnect() {}
-    // Called by the stop check on the driver's own thread when its run ends.
-    virtual void DisconnectNow() {}
 };

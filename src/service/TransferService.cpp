@@ -129,13 +129,10 @@ void TransferService::JoinWorker() {
 }
 
 bool TransferService::StopCheck(int source) {
-    bool abort = state.StopAsked();
-    if (source == 2) {
-        abort = false;
-        if (StoreDriver* ftp = Driver(StoreKind::Ftp)) ftp->DisconnectNow();
-    }
+    const bool abort = state.StopAsked();
     // Set before the drivers are asked to disconnect: a driver whose request is cut must
-    // already find the flag, or it reports the cut as a transfer failure.
+    // already find the stop, or it reports the cut as a transfer failure. Each driver drops
+    // its connections on its own thread.
     state.abortFlag = abort;
     if (source == 0) {
         // Every driver: a request waiting on a silent peer ends now, not at its time-out.
@@ -143,6 +140,32 @@ bool TransferService::StopCheck(int source) {
             if (StoreDriver* driver = Driver(kind)) driver->RequestDisconnect();
     }
     return abort;
+}
+
+StoreRun TransferService::NewStoreRun(int mode) {
+    StoreRun run(settings, setup_, sink_, clock_);
+    run.mode = mode;
+    run.backup = settings.IsBackup();
+    run.fileList = state.fileList;
+    run.bakPath = settings.Bak_path;
+    run.restorePath = settings.Restore_path;
+    run.rowId = state.currentRowId;
+    run.rowRemoteId = state.rowRemoteId;
+    run.programFolder = values_.programFolder;
+    run.customerName = values_.customerName;
+    run.stopAsked = [this] { return state.StopAsked(); };
+    run.writeErrorLog = [this](const QString& code, const QString& message) { WriteErrorLog(code, message); };
+    return run;
+}
+
+QString TransferService::RunStoreDriver(StoreKind kind, StoreDriver& driver, int mode) {
+    StoreRun run = NewStoreRun(mode);
+    driver.Run(run);
+    state.missingCount = run.missing;
+    state.elapsedTexts[StoreConfig::Index(kind)] = run.elapsedText;
+    if (run.newRemoteId) state.newRemoteId = *run.newRemoteId;
+    if (run.stopped) state.abortFlag = true;
+    return run.messages;
 }
 
 void TransferService::LoadSettings() { LoadServiceSettings(values_.programFolder, settings, log_); }

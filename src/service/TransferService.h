@@ -14,6 +14,7 @@
 #include "logs/LogWriter.h"
 #include "service/StatusModel.h"
 #include "service/StoreDriver.h"
+#include "service/StoreRun.h"
 #include "service/TransferState.h"
 
 class Clock;
@@ -62,8 +63,19 @@ public:
     // Joins the start and stop threads started so far (not the worker).
     void WaitForBackgroundThreads();
 
-    // Stop check: source 0 stop sequence, 1 Baidu progress, 2 FTP store, 3 DingTalk progress.
+    // Stop check: source 0 stop sequence (also asks every driver to cut its running
+    // request), 1 Baidu progress, 2 FTP store, 3 DingTalk progress. Sets the abort flag to
+    // whether a stop of the service was asked for, and returns it.
     bool StopCheck(int source);
+
+    // A store run over the current row (or a verification) with this service's settings,
+    // folders, sink, clock, stop query and error log.
+    StoreRun NewStoreRun(int mode);
+    // Runs the driver over NewStoreRun(mode) and takes its outputs into the transfer state:
+    // the missing count (this store's alone), its elapsed text, the new remote id when the
+    // store produced one, and the abort flag when the run ended at a stop. Returns its
+    // messages.
+    QString RunStoreDriver(StoreKind kind, StoreDriver& driver, int mode);
 
     // settings loader: config.ini into the service settings.
     void LoadSettings();

@@ -1,7 +1,11 @@
 // FTP upload figures, printed, never asserted against a goal:
-//  - a 64 MiB file sent to the loopback FTP server through RunFtpStore, beside a bash loop
-//    that sends the same 1 MiB part files with `curl -a -T` after an empty upload, with the
-//    part pause at 0 and at 100 ms: wall time of each and their ratio;
+//  - a 64 MiB file sent to the loopback FTP server through RunFtpStore (temporary name,
+//    parts, SIZE, rename), beside a bash loop that does the same with curl: an empty upload
+//    and `curl -a -T` of the same 1 MiB part files to the temporary name, then RNFR/RNTO;
+//    with the part pause at 0 and at 100 ms: wall time of each and their ratio;
+//  - the same file to a server that refuses APPE: the driver's one STOR, held to the rate
+//    of the part-and-pause rhythm, beside `curl --limit-rate` at that rate plus the rename,
+//    and its effective rate beside the rate the part rhythm reached on the plain server;
 //  - the peak resident memory of the process during the driver run alone (VmHWM, reset
 //    through /proc/self/clear_refs before the run), beside the resident memory before it;
 //  - the CPU time a running worker with nothing pending takes over 30 s (needs PostgreSQL:
@@ -18,6 +22,7 @@
 
 #include "app/ProcessValues.h"
 #include "config/SettingsFile.h"
+#include "stores/ftp/FtpUploader.h"
 #include "support/BenchFigures.h"
 #include "support/ByteFiles.h"
 #include "support/FtpStoreFixture.h"
@@ -29,11 +34,17 @@ namespace {
 using namespace BenchFigures;
 
 const char* const kCurlLoop = R"(set -eu
-curl -sS --user "$FTP_USER:$FTP_PASSWORD" -T "$EMPTY_FILE" "$FTP_URL"
-for ((i = 0; i < PART_COUNT; i++)); do
-    if [ "$PAUSE" != 0 ]; then sleep "$PAUSE"; fi
-    curl -sS --user "$FTP_USER:$FTP_PASSWORD" -a -T "$PART_FOLDER/T_BlockList$i" "$FTP_URL"
-done
+login="$FTP_USER:$FTP_PASSWORD"
+if [ "$ONE_STORE" = 1 ]; then
+    curl -sS --user "$login" ${RATE:+--limit-rate "$RATE"} -T "$BIG_FILE" "$FTP_FOLDER_URL/shell.bin.yctmp"
+else
+    curl -sS --user "$login" -T "$EMPTY_FILE" "$FTP_FOLDER_URL/shell.bin.yctmp"
+    for ((i = 0; i < PART_COUNT; i++)); do
+        if [ "$PAUSE" != 0 ]; then sleep "$PAUSE"; fi
+        curl -sS --user "$login" -a -T "$PART_FOLDER/T_BlockList$i" "$FTP_FOLDER_URL/shell.bin.yctmp"
+    done
+fi
+curl -sS --user "$login" -Q "RNFR shell.bin.yctmp" -Q "RNTO shell.bin" "$FTP_FOLDER_URL/" -o /dev/null
 )";
 
 class FtpUploadBench : public FtpStoreTest {
@@ -48,20 +59,25 @@ protected:
         const double seconds = timer.nsecsElapsed() / 1e9;
         EXPECT_EQ(result, QString()) << result.toStdString();
         EXPECT_EQ(QFileInfo(RemotePath(QStringLiteral("big.bin"))).size(), expectedSize);
-        std::printf("driver     pause %3d ms: %7.2f s   resident before %6lld KiB, peak during run %6lld KiB%s\n",
+        std::printf("driver      pause %3d ms: %7.2f s   resident before %6lld KiB, peak during run %6lld KiB%s\n",
                     pauseMs, seconds, rssBefore, StatusKiB("VmHWM"), peakReset ? "" : " (peak since start)");
         std::fflush(stdout);
         return seconds;
     }
 
-    double CurlLoopSeconds(int pauseMs, int parts, qint64 expectedSize) {
+    // oneStore: the whole file in one STOR held to the part rhythm's rate, as the driver
+    // does for a server that refuses APPE.
+    double CurlLoopSeconds(int pauseMs, int parts, qint64 expectedSize, bool oneStore = false) {
         const QString empty = ProgramFolder() + QStringLiteral("/empty.bin");
         EXPECT_TRUE(WriteFileBytes(empty, QByteArray()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FTP_USER"), Server().User());
         env.insert(QStringLiteral("FTP_PASSWORD"), Server().Password());
-        env.insert(QStringLiteral("FTP_URL"),
-                   QStringLiteral("ftp://127.0.0.1:%1/pictures/shell.bin").arg(Server().Port()));
+        env.insert(QStringLiteral("FTP_FOLDER_URL"), QStringLiteral("ftp://127.0.0.1:%1/pictures").arg(Server().Port()));
+        env.insert(QStringLiteral("ONE_STORE"), oneStore ? QStringLiteral("1") : QStringLiteral("0"));
+        env.insert(QStringLiteral("BIG_FILE"), BakFolder() + QStringLiteral("big.bin"));
+        const qint64 rate = FtpUploader::PacedRate(pauseMs);
+        env.insert(QStringLiteral("RATE"), rate > 0 ? QString::number(rate) : QString());
         env.insert(QStringLiteral("EMPTY_FILE"), empty);
         env.insert(QStringLiteral("PART_FOLDER"), PartFolder());
         env.insert(QStringLiteral("PART_COUNT"), QString::number(parts));
@@ -75,7 +91,7 @@ protected:
         const double seconds = timer.nsecsElapsed() / 1e9;
         EXPECT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
         EXPECT_EQ(QFileInfo(RemotePath(QStringLiteral("shell.bin"))).size(), expectedSize);
-        std::printf("curl loop  pause %3d ms: %7.2f s\n", pauseMs, seconds);
+        std::printf("curl %s pause %3d ms: %7.2f s\n", oneStore ? "STOR " : "loop ", pauseMs, seconds);
         std::fflush(stdout);
         return seconds;
     }
@@ -83,18 +99,32 @@ protected:
 
 TEST_F(FtpUploadBench, DriverBesideACurlLoop) {
     const int mebibytes = EnvInt("YINGCE_BENCH_FTP_MIB", 64);
-    StartServer();
-    UseBackup();
-    ASSERT_TRUE(WritePatternFile(BakFolder() + QStringLiteral("big.bin"), mebibytes));
-    SetFiles({QStringLiteral("big.bin")});
     const qint64 size = qint64(mebibytes) * kPart;
     std::printf("upload of %d MiB in %d parts to 127.0.0.1\n", mebibytes, mebibytes);
-    for (const int pauseMs : {0, 100}) {
-        const double driver = DriverSeconds(pauseMs, size);
-        const double loop = CurlLoopSeconds(pauseMs, mebibytes, size);
-        std::printf("pause %3d ms: driver %.1f MiB/s, curl loop %.1f MiB/s, driver time / curl loop time = %.2f\n",
-                    pauseMs, mebibytes / driver, mebibytes / loop, driver / loop);
-        std::fflush(stdout);
+    double rhythmMiBps[2] = {};
+    for (const bool refuseAppe : {false, true}) {
+        StartServer(refuseAppe ? FtpServerOptions().RefuseAppe() : FtpServerOptions());
+        UseBackup();
+        ASSERT_TRUE(WritePatternFile(BakFolder() + QStringLiteral("big.bin"), mebibytes));
+        SetFiles({QStringLiteral("big.bin")});
+        std::printf("%s\n", refuseAppe ? "server refusing APPE: one STOR" : "server with APPE: parts");
+        for (const int pauseMs : {0, 100}) {
+            const double driver = DriverSeconds(pauseMs, size);
+            const double loop = CurlLoopSeconds(pauseMs, mebibytes, size, refuseAppe);
+            std::printf("pause %3d ms: driver %.1f MiB/s, curl %.1f MiB/s, driver time / curl time = %.2f\n", pauseMs,
+                        mebibytes / driver, mebibytes / loop, driver / loop);
+            if (!refuseAppe) {
+                rhythmMiBps[pauseMs == 0 ? 0 : 1] = mebibytes / driver;
+            } else {
+                const qint64 cap = FtpUploader::PacedRate(pauseMs);
+                std::printf("pause %3d ms: one STOR at %.1f MiB/s effective (cap %s) beside the part rhythm's %.1f MiB/s\n",
+                            pauseMs, mebibytes / driver,
+                            cap > 0 ? qPrintable(QStringLiteral("%1 MiB/s").arg(double(cap) / kPart, 0, 'f', 1))
+                                    : "none",
+                            rhythmMiBps[pauseMs == 0 ? 0 : 1]);
+            }
+            std::fflush(stdout);
+        }
     }
 }
 
@@ -129,7 +159,7 @@ TEST_F(IdleWorkerBench, CpuOfARunningWorkerWithNothingPending) {
     SystemClock clock;
     std::unique_ptr<FtpStore> store;
     TransferService service(values, data, setup, sink, clock);
-    store = std::make_unique<FtpStore>(service);
+    store = std::make_unique<FtpStore>();
     service.SetStoreDriver(StoreKind::Ftp, store.get());
     service.SetRunning(true);
     service.UpdateService();

@@ -24,15 +24,14 @@ namespace {
 class TimedStore final : public StoreDriver {
 public:
     TimedStore(StoreDriver& inner, Clock& clock) : inner_(inner), clock_(clock) {}
-    QString Run(int mode) override {
+    void Run(StoreRun& run) override {
         {
             std::lock_guard lock(mutex_);
             runsAtMs_.append(clock_.MonotonicMs());
         }
-        return inner_.Run(mode);
+        inner_.Run(run);
     }
     void RequestDisconnect() override { inner_.RequestDisconnect(); }
-    void DisconnectNow() override { inner_.DisconnectNow(); }
     QList<qint64> RunsAtMs() const {
         std::lock_guard lock(mutex_);
         return runsAtMs_;
@@ -74,7 +73,7 @@ protected:
     void StartService(const ServiceSettings& settings) {
         WriteSettings(settings);
         CreateService({false, false, false});
-        ftp_ = std::make_unique<FtpStore>(Service());
+        ftp_ = std::make_unique<FtpStore>();
         timed_ = std::make_unique<TimedStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, timed_.get());
         sink_.Clear();

@@ -2,6 +2,7 @@
 // end: the real worker over account sets in PostgreSQL, the real Baidu store against the
 // HTTPS fake, the real FTP store against the FTP server, the picture files on disk.
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include "config/SettingsFile.h"
@@ -58,8 +59,8 @@ protected:
         WriteServiceKeys(ProgramFolder(), settings,
                          {u"B_N_access_token", u"B_N_refresh_token", u"B_N_expires_in", u"B_N_date_token"});
         CreateService({false, false, false});
-        baidu_ = std::make_unique<BaiduStore>(Service());
-        ftp_ = std::make_unique<FtpStore>(Service());
+        baidu_ = std::make_unique<BaiduStore>(setup_);
+        ftp_ = std::make_unique<FtpStore>();
         Service().SetStoreDriver(StoreKind::Baidu, baidu_.get());
         Service().SetStoreDriver(StoreKind::Ftp, ftp_.get());
         sink_.Clear();
@@ -181,6 +182,32 @@ TEST_F(BaiduE2eTest, AStopCutsAWaitingRequestAndTheAttemptIsNotCounted) {
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 0);
     EXPECT_FALSE(fake_.BaiduFile(kRemoteFolder + QStringLiteral("a.jpg")).has_value());
+}
+
+// The same stop with the FTP store enabled after the netdisk: the FTP store, called after
+// the stop, reports it without logging in, and the row is still not counted.
+TEST_F(BaiduE2eTest, AStopDuringTheNetdiskReachesTheFtpStoreTooAndIsNotCounted) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(1000));
+    fake_.Fail(QJsonObject{{QStringLiteral("route"), QStringLiteral("precreate")},
+                           {QStringLiteral("kind"), QStringLiteral("hang")},
+                           {QStringLiteral("ms"), 120000},
+                           {QStringLiteral("times"), -1}});
+    FtpServerFixture server;
+    StartService(Settings(true, &server));
+    ASSERT_TRUE(WaitUntil([&] { return sink_.StoreCaptions().contains(QStringLiteral("[百度网盘备份中...]")); }));
+    SwitchOff();
+
+    EXPECT_EQ(Service().state.stopRequest.load(), 2);
+    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("其它异常(60秒后自动重试)[百度网盘][ftp服务器](序号1：终止传输！")))
+        << failures.first().toStdString();
+    for (const QString& command : server.Commands()) EXPECT_FALSE(command.startsWith(QStringLiteral("USER")));
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 0);
+    EXPECT_EQ(row.snd_times, 0);
+    EXPECT_FALSE(QFile::exists(server.PathOf(QStringLiteral("图文备份/a.jpg"))));
 }
 
 }  // namespace

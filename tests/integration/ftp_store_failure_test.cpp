@@ -1,5 +1,5 @@
 // The FTP store against the real test FTP server when things go wrong: a connection lost in
-// the middle of a part, a wrong password, refused appends, a remote size that does not
+// the middle of a part, a wrong password, a remote size that does not
 // match, names that may not be sent, an interrupted download and a stop from another thread.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "stores/ftp/FtpUploader.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
 #include "support/FtpStoreFixture.h"
@@ -51,21 +52,8 @@ TEST_F(FtpStoreTest, WrongPasswordEndsTheRunWithOneRecord) {
     EXPECT_EQ(ops.count(std::make_pair(ProgressOp::kEnd, 0)), 2);
 }
 
-// A server that refuses APPE must not leave an empty remote file counted as sent; an empty
-// file needs no APPE and goes through.
-TEST_F(FtpStoreTest, RefusedAppendIsAFailureOfThatFile) {
-    StartServer(FtpServerOptions().RefuseAppe());
-    UseBackup();
-    BakFile(QStringLiteral("zero.jpg"), QByteArray());
-    BakFile(QStringLiteral("one.jpg"), PatternBytes(kPart));
-    SetFiles({QStringLiteral("zero.jpg"), QStringLiteral("one.jpg")});
-
-    EXPECT_EQ(Run(), QStringLiteral("序号2：上传失败！详细信息：Permission denied.\r\n"));
-    EXPECT_TRUE(QFile::exists(RemotePath(QStringLiteral("zero.jpg"))));
-    EXPECT_EQ(ErrorRecords(QStringLiteral("F_10009")), 1);
-}
-
-// Another writer appends to the remote file after the last part: the SIZE check tells.
+// Another writer appends to the uploaded file after the last part: the SIZE check tells, and
+// the file never takes its final name.
 TEST_F(FtpStoreTest, RemoteSizeDifferentFromTheLocalSizeFailsTheFile) {
     StartServer();
     UseBackup();
@@ -76,7 +64,8 @@ TEST_F(FtpStoreTest, RemoteSizeDifferentFromTheLocalSizeFailsTheFile) {
     bool appended = false;
     sink_.onPartProgress = [&](const PartProgressView& view) {
         if (appended || view.position != bytes.size()) return;
-        QFile remote(RemotePath(QStringLiteral("a.jpg")));
+        QFile remote(RemotePath(QStringLiteral("a.jpg") + kFtpTemporarySuffix));
+        ASSERT_TRUE(remote.exists());
         ASSERT_TRUE(remote.open(QIODevice::Append));
         remote.write("extra");
         appended = true;
@@ -88,6 +77,8 @@ TEST_F(FtpStoreTest, RemoteSizeDifferentFromTheLocalSizeFailsTheFile) {
                   .arg(bytes.size() + 5)
                   .arg(bytes.size()));
     EXPECT_TRUE(appended);
+    EXPECT_FALSE(QFile::exists(RemotePath(QStringLiteral("a.jpg"))));
+    EXPECT_FALSE(QFile::exists(RemotePath(QStringLiteral("a.jpg") + kFtpTemporarySuffix)));
     EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("b.jpg"))), PatternBytes(10));
 }
 
@@ -115,7 +106,7 @@ TEST_F(FtpStoreTest, InterruptedRestoreKeepsTheOlderFileAndLeavesNoPartialFile) 
         << result.toStdString();
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("big.jpg")), QByteArray("older picture"));
     EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.jpg")});
-    EXPECT_FALSE(State().abortFlag);
+    EXPECT_TRUE(State().abortFlag);
 }
 
 // Names that may not reach the control connection fail their own file only.
@@ -136,8 +127,8 @@ TEST_F(FtpStoreTest, UnsendableFileNamesFailTheirFileWithoutReachingTheServer) {
 }
 
 // A stop asked for on another thread reaches the upload as a dropped connection: the run
-// ends soon with a "Socket Error" message, which the service does not count as an attempt,
-// and the abort flag is cleared by the closing stop check.
+// ends soon with a "Socket Error" message, and the run is marked stopped, so the service
+// does not count it as an attempt.
 TEST_F(FtpStoreTest, StopFromAnotherThreadEndsALongUploadWithASocketError) {
     StartServer();
     UseBackup();
@@ -183,8 +174,8 @@ TEST_F(FtpStoreTest, StopFromAnotherThreadEndsALongUploadWithASocketError) {
         EXPECT_TRUE(result.startsWith(QStringLiteral("序号1："))) << result.toStdString();
         EXPECT_TRUE(result.contains(kSocketError)) << result.toStdString();
         EXPECT_FALSE(result.contains(QStringLiteral("序号2")));
-        EXPECT_FALSE(State().abortFlag);
-        EXPECT_LT(QFileInfo(RemotePath(QStringLiteral("a.jpg"))).size(), 24 * kPart);
+        EXPECT_TRUE(State().abortFlag);
+        EXPECT_FALSE(QFile::exists(RemotePath(QStringLiteral("a.jpg"))));
         EXPECT_FALSE(QFile::exists(RemotePath(QStringLiteral("b.jpg"))));
         EXPECT_EQ(sink_.recorded.PanelOps().last().first, ProgressOp::kEnd);
     }

@@ -184,7 +184,9 @@ TEST_F(FtpStoreTest, VerificationSendsTheTestFileAndInRestoreFetchesItBack) {
 
         const QString name = FtpTestFile::FileName(backup);
         const QString path = ProgramFolder() + u'/' + name;
-        EXPECT_EQ(State().fileList, QStringList{path});
+        // The test file took the place of the list in the run only: the worker's list stays.
+        EXPECT_EQ(State().fileList, QStringList{QStringLiteral("left over")});
+        EXPECT_TRUE(QFile::exists(RemotePath(name)));
         const QByteArray content = ReadFileBytes(path);
         const QStringList lines = QString::fromUtf8(content).split(QStringLiteral("\r\n"));
         ASSERT_EQ(lines.size(), 5);

@@ -33,7 +33,7 @@ TEST_F(RowDispatcherTest, SuccessOnEveryStoreNamesTheirElapsedTimesAndStoresTheR
     WriteSettings(settings);
     CreateService();
     Store(StoreKind::Baidu).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
-        s.Service().state.newRemoteId = QStringLiteral("fs'1");
+        s.CurrentRun().newRemoteId = QStringLiteral("fs'1");
         s.SetElapsed(QStringLiteral("耗时：3秒"));
         return QString();
     });
@@ -70,7 +70,7 @@ TEST_F(RowDispatcherTest, ARowNeverGetsTheRemoteIdsOfTheRowBefore) {
     WriteSettings(settings);
     CreateService();
     Store(StoreKind::Baidu).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {
-        if (call.rowId == 1) s.Service().state.newRemoteId = QStringLiteral("fs-of-row-1");
+        if (call.rowId == 1) s.CurrentRun().newRemoteId = QStringLiteral("fs-of-row-1");
         return QString();
     });
     SwitchOn();
@@ -183,7 +183,7 @@ TEST_F(RowDispatcherTest, FilesMissingOnTheStoreInRestore) {
         WriteSettings(settings);
         CreateService();
         Store(StoreKind::Ftp).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {
-            s.Service().state.missingCount += static_cast<int>(call.files.size());
+            s.CurrentRun().missing += static_cast<int>(call.files.size());
             return QString();
         });
         RunUntilEntry(c.entryKind);
@@ -235,7 +235,7 @@ TEST_F(RowDispatcherTest, MissingIsDecidedByEachStoreThatRan) {
         CreateService();
         const auto missing = [](int count) {
             return [count](ScriptedStore& s, const ScriptedStore::Call&) {
-                s.Service().state.missingCount += count;
+                s.CurrentRun().missing += count;
                 return QString();
             };
         };

@@ -138,7 +138,7 @@ TEST_F(TransferWorkerTest, UncountedFailuresLeaveTheRowUnchanged) {
         const bool abort = c.abort;
         const QString ftpResult = c.ftp;
         Store(StoreKind::Ftp).SetBehaviour([abort, ftpResult](ScriptedStore& s, const ScriptedStore::Call&) {
-            if (abort) s.Service().state.abortFlag = true;
+            if (abort) s.CurrentRun().stopped = true;
             return ftpResult;
         });
         SwitchOn();

@@ -15,7 +15,7 @@ void BaiduStoreTest::SetUp() {
     fake_->ApplyTo(setup_);
     harness_ = std::make_unique<StoreService>(ProgramFolder(), setup_, sink_, clock_);
     service_ = &harness_->Service();
-    store_ = std::make_unique<BaiduStore>(*service_);
+    store_ = std::make_unique<BaiduStore>(setup_);
     service_->SetStoreDriver(StoreKind::Baidu, store_.get());
 }
 
@@ -45,7 +45,7 @@ QString BaiduStoreTest::Run(int mode) {
     service_->state.abortFlag = false;
     service_->state.verificationFlag = mode == StoreMode::kVerification ? 1 : 0;
     service_->state.stopRequest = mode == StoreMode::kVerification ? -1 : 0;
-    return store_->Run(mode);
+    return service_->RunStoreDriver(StoreKind::Baidu, *store_, mode);
 }
 
 void BaiduStoreTest::BakFile(const QString& name, const QByteArray& bytes) {

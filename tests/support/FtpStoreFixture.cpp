@@ -24,7 +24,7 @@ void FtpStoreTest::SetUp() {
     setup_.ftpPartPauseMs = 0;
     harness_ = std::make_unique<StoreService>(ProgramFolder(), setup_, sink_, clock_);
     service_ = &harness_->Service();
-    store_ = std::make_unique<FtpStore>(*service_);
+    store_ = std::make_unique<FtpStore>();
     service_->SetStoreDriver(StoreKind::Ftp, store_.get());
 }
 
@@ -56,9 +56,10 @@ void FtpStoreTest::UseRestore() {
 
 QString FtpStoreTest::Run(int mode) {
     service_->state.missingCount = 0;
+    service_->state.abortFlag = false;
     service_->state.verificationFlag = mode == StoreMode::kVerification ? 1 : 0;
     service_->state.stopRequest = mode == StoreMode::kVerification ? -1 : 0;
-    return store_->Run(mode);
+    return service_->RunStoreDriver(StoreKind::Ftp, *store_, mode);
 }
 
 void FtpStoreTest::BakFile(const QString& name, const QByteArray& bytes) {

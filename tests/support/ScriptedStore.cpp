@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "service/Clock.h"
+#include "service/StoreRun.h"
 #include "service/TransferService.h"
 
 ScriptedStore::ScriptedStore(TransferService& service, StoreKind kind) : service_(service), kind_(kind) {}
@@ -15,18 +16,18 @@ void ScriptedStore::SetBehaviour(Behaviour behaviour) {
     behaviour_ = std::move(behaviour);
 }
 
-QString ScriptedStore::Run(int mode) {
+void ScriptedStore::Run(StoreRun& run) {
     const int now = running_.fetch_add(1) + 1;
     int seen = maxRunning_.load();
     while (now > seen && !maxRunning_.compare_exchange_weak(seen, now)) {
     }
     Call call;
-    call.atMs = service_.Time().MonotonicMs();
-    call.mode = mode;
-    call.files = service_.state.fileList;
-    call.rowId = service_.state.currentRowId;
-    call.rowRemoteId = service_.state.rowRemoteId;
-    call.backup = service_.settings.IsBackup();
+    call.atMs = run.clock.MonotonicMs();
+    call.mode = run.mode;
+    call.files = run.fileList;
+    call.rowId = run.rowId;
+    call.rowRemoteId = run.rowRemoteId;
+    call.backup = run.backup;
     {
         std::lock_guard rowLock(service_.state.rowMutex);
         call.accountSet = service_.state.currentAccountSetName;
@@ -39,14 +40,17 @@ QString ScriptedStore::Run(int mode) {
     }
     struct Leave {
         std::atomic<int>& running;
-        ~Leave() { running.fetch_sub(1); }
-    } leave{running_};
-    return behaviour ? behaviour(*this, call) : QString();
+        StoreRun*& current;
+        ~Leave() {
+            current = nullptr;
+            running.fetch_sub(1);
+        }
+    } leave{running_, current_};
+    current_ = &run;
+    run.messages = behaviour ? behaviour(*this, call) : QString();
 }
 
 void ScriptedStore::RequestDisconnect() { disconnectRequests_.fetch_add(1); }
-
-void ScriptedStore::DisconnectNow() {}
 
 ScriptedStore::Behaviour ScriptedStore::Returns(const QString& text) {
     return [text](ScriptedStore&, const Call&) { return text; };
@@ -83,8 +87,6 @@ void ScriptedStore::Release() {
     }
     released_.notify_all();
 }
-
-void ScriptedStore::SetElapsed(const QString& text) { service_.state.elapsedTexts[static_cast<int>(kind_)] = text; }
 
 int ScriptedStore::CallCount() const {
     std::lock_guard lock(mutex_);

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "service/StoreDriver.h"
+#include "service/StoreRun.h"
 
 class TransferService;
 
@@ -33,9 +34,9 @@ public:
     ~ScriptedStore() override;
 
     void SetBehaviour(Behaviour behaviour);
-    QString Run(int mode) override;
+    // The behaviour's text becomes the run's messages.
+    void Run(StoreRun& run) override;
     void RequestDisconnect() override;
-    void DisconnectNow() override;
 
     // Behaviours.
     static Behaviour Returns(const QString& text);
@@ -49,7 +50,9 @@ public:
 
     TransferService& Service() { return service_; }
     StoreKind Kind() const { return kind_; }
-    void SetElapsed(const QString& text);  // this store's elapsed text, from inside a behaviour
+    // The run being served, from inside a behaviour (missing entries, new remote id, stop).
+    StoreRun& CurrentRun() { return *current_; }
+    void SetElapsed(const QString& text) { current_->elapsedText = text; }
 
     int CallCount() const;
     QList<Call> Calls() const;
@@ -60,6 +63,7 @@ public:
 private:
     TransferService& service_;
     StoreKind kind_;
+    StoreRun* current_ = nullptr;  // the worker thread's, while a behaviour runs
     mutable std::mutex mutex_;
     std::condition_variable released_;
     bool release_ = false;

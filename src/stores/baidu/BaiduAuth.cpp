@@ -8,7 +8,6 @@
 #include "config/SettingsFile.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
-#include "service/TransferService.h"
 #include "stores/baidu/BaiduJson.h"
 #include "stores/baidu/BaiduStore.h"
 
@@ -52,7 +51,7 @@ QString NormalizeDateText(int kind, const QString& text) {
 }
 
 QString BaiduStore::BaiduAuthorizeUrl() const {
-    const SetupSettings& setup = service_.Setup();
+    const SetupSettings& setup = setup_;
     return QStringLiteral("https://") + setup.baiduOAuthHost +
            QStringLiteral("/oauth/2.0/authorize?response_type=code&client_id=") +
            BaiduTexts::QueryValue(setup.baiduAppKey) +
@@ -65,20 +64,20 @@ QString BaiduStore::BaiduHttpGet(const QString& url) {
         return apiClient_->Get(url).Text();
     } catch (const std::exception& e) {
         // The client's texts never carry the address, so no token reaches the log.
-        service_.WriteErrorLog(LocationCode::kHttpGet, ErrorText(e));
+        WriteErrorLog(LocationCode::kHttpGet, ErrorText(e));
         return {};
     }
 }
 
 QString BaiduStore::BaiduGetToken(int kind) {
-    ServiceSettings& settings = service_.settings;
+    ServiceSettings& settings = CurrentRun().settings;
     using BaiduTexts::QueryValue;
     const QString grant =
         kind == 0 ? QStringLiteral("grant_type=authorization_code&code=") + QueryValue(settings.B_N_code) +
                         QStringLiteral("&redirect_uri=oob")
                   : QStringLiteral("grant_type=refresh_token&refresh_token=") + QueryValue(settings.B_N_refresh_token);
     try {
-        const QString body = BaiduHttpGet(TokenAddress(service_.Setup(), grant));
+        const QString body = BaiduHttpGet(TokenAddress(setup_, grant));
         const std::optional<QJsonObject> answer = BaiduJson::Object(body.toUtf8());
         if (!answer) return kTokenFailed + body;
         if (answer->contains(u"access_token")) {
@@ -88,7 +87,7 @@ QString BaiduStore::BaiduGetToken(int kind) {
             settings.B_N_refresh_token = BaiduJson::Text(answer->value(u"refresh_token"));
             settings.B_N_expires_in = BaiduJson::Text(answer->value(u"expires_in")).toInt();
             settings.B_N_date_token = DateText::Now();
-            WriteServiceKeys(service_.Values().programFolder, settings,
+            WriteServiceKeys(CurrentRun().programFolder, settings,
                              {u"B_N_access_token", u"B_N_refresh_token", u"B_N_expires_in", u"B_N_date_token"});
             return {};
         }
@@ -98,13 +97,13 @@ QString BaiduStore::BaiduGetToken(int kind) {
         return kTokenFailed + body;
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
-        service_.WriteErrorLog(LocationCode::kTokenRequest, message);
+        WriteErrorLog(LocationCode::kTokenRequest, message);
         return kTokenFailed + message;
     }
 }
 
 QString BaiduStore::BaiduCheckToken() {
-    const ServiceSettings& settings = service_.settings;
+    const ServiceSettings& settings = CurrentRun().settings;
     if (settings.B_N_code.isEmpty()) return QStringLiteral("授权码为空，请重新输入！");
     if (settings.B_N_access_token.isEmpty()) return BaiduGetToken(0);
     if (settings.B_N_date_token.isEmpty()) return BaiduGetToken(1);
@@ -112,8 +111,7 @@ QString BaiduStore::BaiduCheckToken() {
         QDate::fromString(NormalizeDateText(0, settings.B_N_date_token), QStringLiteral("yyyy-MM-dd"));
     if (!tokenDay.isValid()) {
         // The stored token is still tried: the next answer tells whether it works.
-        service_.WriteErrorLog(LocationCode::kTokenAge,
-                               QStringLiteral("无法识别Token日期：") + settings.B_N_date_token);
+        WriteErrorLog(LocationCode::kTokenAge, QStringLiteral("无法识别Token日期：") + settings.B_N_date_token);
         return {};
     }
     if (QDate::currentDate() >= tokenDay.addDays(kTokenDays)) return BaiduGetToken(1);

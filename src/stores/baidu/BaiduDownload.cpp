@@ -7,7 +7,6 @@
 #include "app/AppError.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
-#include "service/TransferService.h"
 #include "stores/baidu/BaiduJson.h"
 #include "stores/baidu/BaiduStore.h"
 
@@ -50,7 +49,7 @@ void ReplaceFile(const QString& from, const QString& to) {
 void BaiduStore::BaiduGetDownloadLinks() {
     const QString url = Api(QStringLiteral("filemetas"), QStringLiteral("/rest/2.0/xpan/multimedia")) +
                         QStringLiteral("&fsids=") +
-                        BaiduTexts::QueryValue(QLatin1Char('[') + service_.state.rowRemoteId + QLatin1Char(']')) +
+                        BaiduTexts::QueryValue(QLatin1Char('[') + CurrentRun().rowRemoteId + QLatin1Char(']')) +
                         QStringLiteral("&dlink=1");
     const QString body = BaiduHttpGet(url);
     const std::optional<QJsonObject> answer = BaiduJson::Object(body.toUtf8());
@@ -59,7 +58,7 @@ void BaiduStore::BaiduGetDownloadLinks() {
         if (!element.isObject()) continue;
         const QJsonObject file = element.toObject();
         if (!file.value(u"dlink").isString()) {
-            service_.WriteErrorLog(LocationCode::kBaiduDownload, QStringLiteral("文件信息中没有dlink：") + body);
+            WriteErrorLog(LocationCode::kBaiduDownload, QStringLiteral("文件信息中没有dlink：") + body);
             return;
         }
         links_.append({BaiduJson::Text(file.value(u"filename")), file.value(u"dlink").toString()});
@@ -69,8 +68,8 @@ void BaiduStore::BaiduGetDownloadLinks() {
 QString BaiduStore::BaiduDownloadFile(const QString& link) {
     uploading_ = false;
     downloadSize_ = 0;
-    reporter_->RestartBytes(0);
-    reporter_->StartPart(0, 1);
+    Reporter().RestartBytes(0);
+    Reporter().StartPart(0, 1);
     // The download lands beside its final name and replaces it only when complete, so an
     // interrupted one leaves an older file as it was.
     const QString tempPath = localPath_ + QStringLiteral(".download");
@@ -80,7 +79,7 @@ QString BaiduStore::BaiduDownloadFile(const QString& link) {
     } catch (const std::exception& e) {
         QFile::remove(tempPath);
         const QString message = ErrorText(e);
-        service_.WriteErrorLog(LocationCode::kBaiduDownload, message);
+        WriteErrorLog(LocationCode::kBaiduDownload, message);
         return Numbered(QStringLiteral("：下载失败！详细信息：") + message);
     }
 }
@@ -89,7 +88,7 @@ QString BaiduStore::DownloadUrl(const QString& link) {
     // Both kinds of download end on the netdisk's CDN, which answers only the netdisk's own
     // client name; a download by path on a client that never fetched a link would fail.
     transferClient_->ClearHeaders();
-    transferClient_->AddHeader("User-Agent", service_.Setup().baiduDownloadUserAgent.toUtf8());
+    transferClient_->AddHeader("User-Agent", setup_.baiduDownloadUserAgent.toUtf8());
     if (!link.isEmpty()) return link + TokenQuery();
     return Api(QStringLiteral("download"), QStringLiteral("/rest/2.0/xpan/file")) + QStringLiteral("&path=") +
            BaiduTexts::UrlPathEncode(remotePath_);
@@ -103,7 +102,7 @@ QString BaiduStore::FinishDownload(const HttpResponse& response, const QString& 
         const qint64 size = QFileInfo(tempPath).size();
         if (size >= 1 && size == announced && !localPath_.isEmpty() && !IsErrorAnswer(body, size)) {
             ReplaceFile(tempPath, localPath_);
-            reporter_->FinishPart(size);
+            Reporter().FinishPart(size);
             return {};
         }
     }

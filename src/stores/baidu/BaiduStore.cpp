@@ -12,14 +12,8 @@
 #include "net/HttpError.h"
 #include "service/Clock.h"
 #include "service/FileNames.h"
-#include "service/StatusTexts.h"
-#include "service/StoreConfig.h"
-#include "service/TransferService.h"
+#include "service/UiSink.h"
 #include "stores/baidu/BaiduTestFile.h"
-
-namespace {
-
-}  // namespace
 
 namespace BaiduTexts {
 
@@ -35,12 +29,10 @@ QString QueryValue(const QString& text) { return QString::fromLatin1(QUrl::toPer
 
 }  // namespace BaiduTexts
 
-BaiduStore::BaiduStore(TransferService& service)
-    : service_(service),
-      apiClient_(MakeBaiduNetdiskT(service.Setup())),
-      transferClient_(MakeBaiduNetdisk(service.Setup())) {
+BaiduStore::BaiduStore(const SetupSettings& setup)
+    : setup_(setup), apiClient_(MakeBaiduNetdiskT(setup)), transferClient_(MakeBaiduNetdisk(setup)) {
     // NHP_BaiduNetdisk_TSendData / ReceiveData: the stop check only.
-    const HttpProgress stopOnly = [this](qint64, qint64) { return !service_.StopCheck(1); };
+    const HttpProgress stopOnly = [this](qint64, qint64) { return !StopAsked(); };
     apiClient_->SetSendProgress(stopOnly);
     apiClient_->SetReceiveProgress(stopOnly);
     // NHP_BaiduNetdiskSendData / ReceiveData: the stop check and the progress panel.
@@ -56,85 +48,53 @@ void BaiduStore::RequestDisconnect() {
     transferClient_->RequestAbort();
 }
 
-QString BaiduStore::RunBaiduStore(int mode) {
+void BaiduStore::BeginRun() {
     itemNumber_ = 1;
-    service_.state.newRemoteId.clear();
+    CurrentRun().newRemoteId = QString();
     links_.clear();
     apiClient_->ClearAbortRequest();
     transferClient_->ClearAbortRequest();
-    QString result = BaiduCheckToken();
-    if (!result.isEmpty()) return result;
-    reporter_.emplace(service_.Sink(), service_.Time());
-    try {
-        if (mode == StoreMode::kVerification) PrepareTestFile();
-        const QStringList files = service_.state.fileList;
-        service_.Sink().ProgressPanel(ProgressOp::kBegin, int(files.size()));
-        const qint64 runStartMs = service_.Time().MonotonicMs();
-        if (!service_.settings.IsBackup() && mode == StoreMode::kTransfer) BaiduGetDownloadLinks();
-        for (int i = 0; i < files.size(); ++i) result += TransferEntry(i, files.at(i), mode);
-        service_.state.elapsedTexts[StoreConfig::Index(StoreKind::Baidu)] =
-            StatusTexts::ElapsedText(service_.Time().MonotonicMs() - runStartMs);
-    } catch (const std::exception& e) {
-        result = RunFailureText(ErrorText(e));
+}
+
+QString BaiduStore::WriteTestFile() {
+    const StoreRun& run = CurrentRun();
+    localPath_ = BaiduTestFile::Write(run.programFolder, run.backup, run.customerName);
+    return localPath_;
+}
+
+void BaiduStore::BeginEntry() {
+    Reporter().StartFile(0);
+    remotePath_ = BaiduTexts::RemoteFolder(Settings().B_N_folder);
+}
+
+EntryOutcome BaiduStore::Upload(const StoreEntry& entry) {
+    remotePath_ += entry.remoteName;
+    localPath_ = entry.localPath;
+    return EntryOutcome::FromText(BaiduUploadFile());
+}
+
+EntryOutcome BaiduStore::Download(const StoreEntry& entry) {
+    StoreRun& run = CurrentRun();
+    localPath_ = entry.localPath;
+    if (run.mode == StoreMode::kVerification) {
+        // The test file that just went up is fetched back by its new id.
+        remotePath_ = BaiduTexts::RemoteFolder(Settings().B_N_folder) + entry.remoteName;
+        run.rowRemoteId = run.newRemoteId.value_or(QString());
+        return EntryOutcome::FromText(DownloadEntry(entry.index, entry.remoteName));
     }
-    service_.Sink().ProgressPanel(ProgressOp::kEnd, 0);
-    reporter_.reset();
-    return result;
-}
-
-void BaiduStore::PrepareTestFile() {
-    const ProcessValues& values = service_.Values();
-    localPath_ = BaiduTestFile::Write(values.programFolder, service_.settings.IsBackup(), values.customerName);
-    service_.state.fileList.clear();
-    if (QFileInfo::exists(localPath_)) service_.state.fileList.append(localPath_);
-}
-
-QString BaiduStore::TransferEntry(int index, const QString& entry, int mode) {
-    if (Stopped()) ThrowStop();
-    reporter_->StartFile(0);
-    service_.Sink().ProgressPanel(ProgressOp::kStep, 0);
-    itemNumber_ = index + 1;
-    remotePath_ = BaiduTexts::RemoteFolder(service_.settings.B_N_folder);
-    return service_.settings.IsBackup() ? BackupEntry(entry, mode) : RestoreEntry(index, entry, mode);
-}
-
-QString BaiduStore::BackupEntry(const QString& entry, int mode) {
-    if (mode == StoreMode::kTransfer) {
-        remotePath_ += entry;
-        localPath_ = service_.settings.Bak_path + entry;
-    } else {
-        remotePath_ += FileNames::NamePart(entry);
-        localPath_ = entry;
-    }
-    if (QFileInfo(localPath_).isFile()) return BaiduUploadFile();
-    return Numbered(QStringLiteral("：上传图文失败！原始图文不存在！"));
-}
-
-QString BaiduStore::RestoreEntry(int index, const QString& entry, int mode) {
-    if (mode == StoreMode::kTransfer) {
-        remotePath_ += entry;
-        localPath_ = service_.settings.Restore_path + entry;
-        QString outcome = DownloadEntry(index, entry, mode);
-        // A variant the netdisk never had: counted as absent, as the other stores do.
-        if (outcome == kBaiduMissingText) {
-            ++service_.state.missingCount;
-            outcome.clear();
-        }
-        return outcome;
-    }
-    remotePath_ += FileNames::NamePart(entry);
-    localPath_ = entry;
-    const QString uploaded = BaiduUploadFile();
-    localPath_ = service_.settings.Restore_path + FileNames::NamePart(entry);
-    service_.state.rowRemoteId = service_.state.newRemoteId;
-    return uploaded + DownloadEntry(index, entry, mode);
+    remotePath_ += entry.remoteName;
+    const QString outcome = DownloadEntry(entry.index, entry.remoteName);
+    // A variant the netdisk never had: counted as absent, as the other stores do.
+    if (outcome == kBaiduMissingText) return EntryOutcome::NotOnStore();
+    return EntryOutcome::FromText(outcome);
 }
 
 // Entries and links are paired by the file name the metadata answer gives each link; only
 // an answer without names is paired by position (one id per entry, in list order).
-QString BaiduStore::DownloadEntry(int index, const QString& entry, int mode) {
-    if (service_.state.rowRemoteId.isEmpty()) return BaiduDownloadFile({});
-    if (mode == StoreMode::kVerification) BaiduGetDownloadLinks();
+QString BaiduStore::DownloadEntry(int index, const QString& entry) {
+    const StoreRun& run = CurrentRun();
+    if (run.rowRemoteId.isEmpty()) return BaiduDownloadFile({});
+    if (run.mode == StoreMode::kVerification) BaiduGetDownloadLinks();
     const QString name = FileNames::NamePart(entry);
     bool named = false;
     for (const BaiduLink& link : std::as_const(links_)) {
@@ -146,31 +106,31 @@ QString BaiduStore::DownloadEntry(int index, const QString& entry, int mode) {
     return BaiduDownloadFile({});
 }
 
-QString BaiduStore::RunFailureText(const QString& message) const {
-    if (Stopped() && message == kStopMarker) return Numbered(QStringLiteral("：终止传输！"));
-    service_.WriteErrorLog(LocationCode::kBaiduStore, message);
-    if (service_.settings.IsBackup()) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + message);
+QString BaiduStore::RunFailureText(const QString& message) {
+    if (StopAsked() && message == kStopMarker) return Numbered(QStringLiteral("：终止传输！"));
+    WriteErrorLog(LocationCode::kBaiduStore, message);
+    if (CurrentRun().backup) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + message);
     return Numbered(QStringLiteral("：下载图文失败！详细信息：") + message);
 }
 
 QString BaiduStore::PartFolder() const {
-    return QDir(service_.Values().programFolder).filePath(QStringLiteral("B_N_BlockList"));
+    return QDir(CurrentRun().programFolder).filePath(QStringLiteral("B_N_BlockList"));
 }
 
 QString BaiduStore::Api(const QString& method, const QString& path) const {
-    return QStringLiteral("https://") + service_.Setup().baiduApiHost + path + QStringLiteral("?method=") + method +
+    return QStringLiteral("https://") + setup_.baiduApiHost + path + QStringLiteral("?method=") + method +
            TokenQuery();
 }
 
 QString BaiduStore::TokenQuery() const {
-    return QStringLiteral("&access_token=") + BaiduTexts::QueryValue(service_.settings.B_N_access_token);
+    return QStringLiteral("&access_token=") + BaiduTexts::QueryValue(Settings().B_N_access_token);
 }
 
 bool BaiduStore::OnProgress(bool sending, qint64 contentLength, qint64 count) {
-    if (service_.StopCheck(1)) return false;
+    if (StopAsked()) return false;
     // Only the direction that carries the file moves the panel: the short JSON answer of a
     // part upload (or the request of a download) would show a wrong count.
-    if (!reporter_ || sending != uploading_) return true;
+    if (!HasReporter() || sending != uploading_) return true;
     BaiduShowProgress(contentLength, count);
     return true;
 }
@@ -178,16 +138,10 @@ bool BaiduStore::OnProgress(bool sending, qint64 contentLength, qint64 count) {
 void BaiduStore::BaiduShowProgress(qint64 contentLength, qint64 count) {
     if (!uploading_ && contentLength > 0) {
         downloadSize_ = contentLength;
-        reporter_->SetTotal(downloadSize_);
+        Reporter().SetTotal(downloadSize_);
     }
-    reporter_->ShowDetail(true);
-    reporter_->Progress(count);
+    Reporter().ShowDetail(true);
+    Reporter().Progress(count);
 }
 
-void BaiduStore::ThrowStop() const { throw AppError(kStopMarker); }
-
-bool BaiduStore::Stopped() const { return service_.state.abortFlag; }
-
-QString BaiduStore::Numbered(const QString& text) const {
-    return QStringLiteral("序号") + QString::number(itemNumber_) + text;
-}
+void BaiduStore::RaiseStop() { throw AppError(kStopMarker); }

@@ -6,11 +6,10 @@
 #include <optional>
 
 #include "net/HttpClient.h"
-#include "service/ProgressReporter.h"
-#include "service/StoreDriver.h"
+#include "stores/StoreEntryLoop.h"
 
-class TransferService;
 struct BaiduPartSet;
+struct SetupSettings;
 
 // A download's outcome when the netdisk does not have the file; a restore counts it as
 // missing rather than failed.
@@ -23,29 +22,28 @@ struct BaiduLink {
     QString link;
 };
 
-// The Baidu Netdisk store: uploads the files of the service's file list from the backup
+// The Baidu Netdisk store: uploads the files of the run's file list from the backup
 // folder into the application folder of the netdisk, or fetches them back into the
 // restore folder; in verification mode it sends (and in restore mode fetches back) a
 // generated test file.
 //
-// A run: token check (code -> token, renewal after 30 calendar days) -> for each entry
-// an upload or a download. One upload:
+// A run (the shared entry loop): token check (code -> token, renewal after 30 calendar
+// days) -> for each entry an upload or a download. One upload:
 //
 //   cut 4 MiB parts, hashing them and the whole file in the same pass
 //     -> precreate (uploadid) -> [stop check, superfile2 part i -> md5]* -> create (fs_id)
 //
-// A stop reaches the run through the progress callbacks of both clients (the stop check
-// of the service) or through RequestDisconnect, which aborts the running request; the
-// run then reports "序号n：终止传输！".
-class BaiduStore final : public StoreDriver {
+// A stop reaches the run through the progress callbacks of both clients (the run's stop
+// query) or through RequestDisconnect, which aborts the running request; the run then
+// reports "序号n：终止传输！".
+class BaiduStore final : public StoreEntryLoop {
 public:
-    explicit BaiduStore(TransferService& service);
+    explicit BaiduStore(const SetupSettings& setup);
     ~BaiduStore() override;
 
-    QString Run(int mode) override { return RunBaiduStore(mode); }
     void RequestDisconnect() override;  // any thread
 
-    QString RunBaiduStore(int mode);
+    void RunBaiduStore(StoreRun& run) { Run(run); }
 
     // Authorization (BaiduAuth.cpp).
     QString BaiduAuthorizeUrl() const;
@@ -66,12 +64,18 @@ public:
     HttpClient& TransferClient() { return *transferClient_; }  // NHP_BaiduNetdisk
 
 private:
-    void PrepareTestFile();
-    QString TransferEntry(int index, const QString& entry, int mode);
-    QString BackupEntry(const QString& entry, int mode);
-    QString RestoreEntry(int index, const QString& entry, int mode);
-    QString DownloadEntry(int index, const QString& entry, int mode);
-    QString RunFailureText(const QString& message) const;
+    // The protocol the shared loop drives.
+    void BeginRun() override;
+    QString Authorize() override { return BaiduCheckToken(); }
+    QString WriteTestFile() override;
+    void BeforeRestore() override { BaiduGetDownloadLinks(); }
+    void BeginEntry() override;
+    EntryOutcome Upload(const StoreEntry& entry) override;
+    EntryOutcome Download(const StoreEntry& entry) override;
+    [[noreturn]] void RaiseStop() override;
+    QString RunFailureText(const QString& message) override;
+
+    QString DownloadEntry(int index, const QString& entry);
 
     QString Precreate(const BaiduPartSet& parts);
     QString UploadParts(const BaiduPartSet& parts, QStringList& serverMd5s);
@@ -86,20 +90,16 @@ private:
     QString Api(const QString& method, const QString& path) const;
     QString TokenQuery() const;
     bool OnProgress(bool sending, qint64 contentLength, qint64 count);
-    [[noreturn]] void ThrowStop() const;
-    bool Stopped() const;
-    QString Numbered(const QString& text) const;
+    const ServiceSettings& Settings() const { return CurrentRun().settings; }
 
-    TransferService& service_;
+    const SetupSettings& setup_;
     std::unique_ptr<HttpClient> apiClient_;
     std::unique_ptr<HttpClient> transferClient_;
-    std::optional<ProgressReporter> reporter_;
 
     QString localPath_;   // the current local path
     QString remotePath_;  // the remote path
     QString uploadId_;
     QList<BaiduLink> links_;
-    int itemNumber_ = 1;
     qint64 fileSize_ = 0;
     qint64 downloadSize_ = 0;
     bool uploading_ = false;  // the file goes up (else comes down): the direction the panel follows

@@ -2,7 +2,6 @@
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "net/HttpError.h"
-#include "service/TransferService.h"
 #include "stores/baidu/BaiduJson.h"
 #include "stores/baidu/BaiduParts.h"
 #include "stores/baidu/BaiduStore.h"
@@ -26,7 +25,7 @@ QString BaiduStore::BaiduUploadFile() {
     try {
         const BaiduPartSet parts = CutBaiduParts(localPath_, PartFolder());
         fileSize_ = parts.fileSize;
-        reporter_->RestartBytes(fileSize_);
+        Reporter().RestartBytes(fileSize_);
         QStringList serverMd5s;
         outcome = Precreate(parts);
         if (outcome.isEmpty()) outcome = UploadParts(parts, serverMd5s);
@@ -34,10 +33,10 @@ QString BaiduStore::BaiduUploadFile() {
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
         const bool stop = dynamic_cast<const HttpAborted*>(&e) || message == kStopMarker;
-        if (stop && Stopped()) {
+        if (stop && StopAsked()) {
             outcome = Numbered(QStringLiteral("：终止传输！详细信息：") + kStopMarker);
         } else {
-            service_.WriteErrorLog(LocationCode::kUploadFile, message);
+            WriteErrorLog(LocationCode::kUploadFile, message);
             outcome = Numbered(QStringLiteral("：上传失败！详细信息：") + message);
         }
     }
@@ -63,13 +62,13 @@ QString BaiduStore::Precreate(const BaiduPartSet& parts) {
 
 QString BaiduStore::UploadParts(const BaiduPartSet& parts, QStringList& serverMd5s) {
     for (int index = 0; index < parts.Count(); ++index) {
-        if (Stopped()) ThrowStop();
-        reporter_->StartPart(index, parts.Count());
+        if (StopAsked()) RaiseStop();
+        Reporter().StartPart(index, parts.Count());
         const QString outcome = UploadPart(parts, index, serverMd5s);
-        reporter_->FinishPart(parts.SizeOf(index));
+        Reporter().FinishPart(parts.SizeOf(index));
         // A failed part ends this file at once: the rest and the create step would fail too.
         // A part cut by a stop reads as the stop, not as the part's own failure.
-        if (!outcome.isEmpty() && Stopped()) ThrowStop();
+        if (!outcome.isEmpty() && StopAsked()) RaiseStop();
         if (!outcome.isEmpty()) return outcome;
     }
     return {};
@@ -77,7 +76,7 @@ QString BaiduStore::UploadParts(const BaiduPartSet& parts, QStringList& serverMd
 
 QString BaiduStore::UploadPart(const BaiduPartSet& parts, int index, QStringList& serverMd5s) {
     using BaiduTexts::QueryValue;
-    const QString url = QStringLiteral("https://") + service_.Setup().baiduUploadHost +
+    const QString url = QStringLiteral("https://") + setup_.baiduUploadHost +
                         QStringLiteral("/rest/2.0/pcs/superfile2?method=upload") + TokenQuery() +
                         QStringLiteral("&type=tmpfile&path=") + QueryValue(remotePath_) + QStringLiteral("&uploadid=") +
                         QueryValue(uploadId_) + QStringLiteral("&partseq=") + QString::number(index);
@@ -110,7 +109,4 @@ QString BaiduStore::Create(const BaiduPartSet& parts, const QStringList& serverM
     return Numbered(failed + errorNumber);
 }
 
-void BaiduStore::AppendFsId(const QString& fsId) {
-    QString& list = service_.state.newRemoteId;
-    list = list.isEmpty() ? fsId : list + QLatin1Char(',') + fsId;
-}
+void BaiduStore::AppendFsId(const QString& fsId) { CurrentRun().AppendRemoteId(fsId); }

@@ -1,7 +1,8 @@
 #include "logs/LocationCodes.h"
 #include "service/FileNames.h"
-#include "service/TransferService.h"
+#include "service/StoreRun.h"
 #include "stores/ftp/FtpStore.h"
+#include "stores/ftp/FtpUploader.h"
 
 namespace {
 
@@ -24,10 +25,12 @@ QString FtpStore::FtpFileCheck(const QString& name, bool byFileName) {
     detailFlag_ = 0;
     QString outcome;
     try {
-        outcome = LookUp(byFileName ? FileNames::NamePart(name) : name);
+        const QString lookUpName = byFileName ? FileNames::NamePart(name) : name;
+        // An upload's temporary file is never a picture, however complete it may look.
+        outcome = byFileName && IsFtpTemporaryName(lookUpName) ? kFtpNotOnServer : LookUp(lookUpName);
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
-        service_.WriteErrorLog(LocationCode::kFtpFileCheck, message);
+        WriteErrorLog(LocationCode::kFtpFileCheck, message);
         outcome = message == kEmptyFolderReply
                       ? kFtpNotOnServer
                       : Numbered(QStringLiteral("：ftp服务器上图文不存在！详细信息：") + message);
@@ -38,7 +41,8 @@ QString FtpStore::FtpFileCheck(const QString& name, bool byFileName) {
 
 // SIZE of the exact name answers for most files with one command; only a name it does not
 // find is looked for in the listing, letter case ignored. A listing alone would miss names
-// beyond a server's cap on listings, and costs time that grows with the folder.
+// beyond a server's cap on listings, and costs time that grows with the folder; the client
+// lists a folder once per login, however many variants are absent.
 QString FtpStore::LookUp(const QString& name) {
     if (IsSendableFileName(name)) {
         if (const std::optional<qint64> size = client_.Size(name)) {
@@ -47,12 +51,9 @@ QString FtpStore::LookUp(const QString& name) {
             return {};
         }
     }
-    const QStringList names = client_.List();
-    for (const QString& listed : names) {
-        if (listed.compare(name, Qt::CaseInsensitive) != 0) continue;
-        remoteName_ = listed;
-        fileSize_ = IsSendableFileName(listed) ? client_.Size(listed).value_or(-1) : -1;
-        return {};
-    }
-    return kFtpNotOnServer;
+    const std::optional<QString> listed = client_.FindListed(name);
+    if (!listed) return kFtpNotOnServer;
+    remoteName_ = *listed;
+    fileSize_ = IsSendableFileName(*listed) ? client_.Size(*listed).value_or(-1) : -1;
+    return {};
 }

@@ -4,12 +4,8 @@
 #include <QFileInfo>
 
 #include "app/ProcessValues.h"
+#include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
-#include "service/Clock.h"
-#include "service/FileNames.h"
-#include "service/StatusTexts.h"
-#include "service/StoreConfig.h"
-#include "service/TransferService.h"
 #include "stores/ftp/FtpTestFile.h"
 
 namespace {
@@ -19,41 +15,20 @@ constexpr long kReadTimeoutSeconds = 60;
 
 }  // namespace
 
-FtpStore::FtpStore(TransferService& service) : service_(service) {
+FtpStore::FtpStore() {
     client_.SetWorkCallback([this](const FtpWorkEvent& event) { return OnWorkEvent(event); });
 }
 
 void FtpStore::RequestDisconnect() { client_.RequestDisconnect(); }
 
-void FtpStore::DisconnectNow() { client_.Disconnect(); }
-
-QString FtpStore::RunFtpStore(int mode) {
-    QString result;
+void FtpStore::Open() {
     detailFlag_ = 1;
-    reporter_.emplace(service_.Sink(), service_.Time());
-    try {
-        ConnectAndEnterFolder();
-        if (mode == StoreMode::kVerification) PrepareTestFile();
-        const QStringList files = service_.state.fileList;
-        service_.Sink().ProgressPanel(ProgressOp::kBegin, int(files.size()));
-        const qint64 runStartMs = service_.Time().MonotonicMs();
-        for (int i = 0; i < files.size(); ++i) result += TransferEntry(i, files.at(i), mode);
-        service_.state.elapsedTexts[StoreConfig::Index(StoreKind::Ftp)] =
-            StatusTexts::ElapsedText(service_.Time().MonotonicMs() - runStartMs);
-    } catch (const std::exception& e) {
-        const QString message = ErrorText(e);
-        service_.WriteErrorLog(LocationCode::kFtpStore, message);
-        result = RunFailureText(mode, message);
-    }
-    Finish();
-    return result;
-}
-
-void FtpStore::ConnectAndEnterFolder() {
-    const ServiceSettings& settings = service_.settings;
+    const ServiceSettings& settings = Settings();
     FtpTimeouts timeouts;
     timeouts.stallSeconds = kReadTimeoutSeconds;
     client_.SetTimeouts(timeouts);
+    // Never a quiet fall-back to plain FTP: a server that refuses TLS fails the run.
+    client_.SetSecurity({CurrentRun().setup.ftpTls == 1, CurrentRun().setup.caBundle});
     client_.Connect(settings.F_host, settings.F_port, settings.F_username, settings.F_password);
     ChooseEncoding();
     if (!FtpFileCheck(settings.F_folder, false).isEmpty()) client_.MakeDir(settings.F_folder);
@@ -71,77 +46,46 @@ void FtpStore::ChooseEncoding() {
     client_.SetEncodingUtf8(true);
 }
 
-void FtpStore::PrepareTestFile() {
-    const ProcessValues& values = service_.Values();
-    const QString path = FtpTestFile::Write(values.programFolder, service_.settings.IsBackup(), values.customerName);
-    service_.state.fileList.clear();
-    if (QFileInfo::exists(path)) service_.state.fileList.append(path);
+QString FtpStore::WriteTestFile() {
+    const StoreRun& run = CurrentRun();
+    return FtpTestFile::Write(run.programFolder, run.backup, run.customerName);
 }
 
-QString FtpStore::TransferEntry(int index, const QString& entry, int mode) {
-    CheckStop();
-    service_.Sink().ProgressPanel(ProgressOp::kStep, 0);
-    itemNumber_ = index + 1;
-    return service_.settings.IsBackup() ? BackupEntry(entry, mode) : RestoreEntry(entry, mode);
+EntryOutcome FtpStore::Upload(const StoreEntry& entry) {
+    localPath_ = entry.localPath;
+    return EntryOutcome::FromText(FtpUploadFile());
 }
 
-QString FtpStore::BackupEntry(const QString& entry, int mode) {
-    localPath_ = mode == StoreMode::kTransfer ? service_.settings.Bak_path + entry : entry;
-    if (QFileInfo(localPath_).isFile()) return FtpUploadFile();
-    return Numbered(QStringLiteral("：上传图文失败！原始图文不存在！"));
+EntryOutcome FtpStore::Download(const StoreEntry& entry) {
+    localPath_ = entry.localPath;
+    const QString outcome = FtpFileCheck(localPath_, true);
+    if (outcome == kFtpNotOnServer) return EntryOutcome::NotOnStore();
+    if (!outcome.isEmpty()) return EntryOutcome::Failed(outcome);
+    return EntryOutcome::FromText(FtpDownloadFile());
 }
 
-QString FtpStore::RestoreEntry(const QString& entry, int mode) {
-    QString result;
-    if (mode == StoreMode::kTransfer) {
-        localPath_ = service_.settings.Restore_path + entry;
-    } else {
-        // The test file goes up first, so that there is something to fetch back.
-        localPath_ = entry;
-        result += FtpUploadFile();
-        localPath_ = service_.settings.Restore_path + FileNames::NamePart(entry);
-    }
-    QString outcome = FtpFileCheck(localPath_, true);
-    if (outcome.isEmpty()) {
-        outcome = FtpDownloadFile();
-    } else if (outcome == kFtpNotOnServer) {
-        outcome.clear();
-        ++service_.state.missingCount;
-    }
-    return result + outcome;
-}
-
-QString FtpStore::RunFailureText(int mode, const QString& message) const {
-    if (mode == StoreMode::kVerification) return QStringLiteral("验证失败！详细信息：") + message;
-    if (service_.settings.IsBackup()) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + message);
+QString FtpStore::RunFailureText(const QString& message) {
+    WriteErrorLog(LocationCode::kFtpStore, message);
+    if (CurrentRun().mode == StoreMode::kVerification) return QStringLiteral("验证失败！详细信息：") + message;
+    if (CurrentRun().backup) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + message);
     return Numbered(QStringLiteral("：下载图文失败！详细信息：") + message);
 }
 
-void FtpStore::Finish() {
-    service_.StopCheck(2);
-    // Closed here as well, in case the service's FTP slot holds another driver.
-    DisconnectNow();
-    service_.Sink().ProgressPanel(ProgressOp::kEnd, 0);
-}
-
-bool FtpStore::StopRequested() const {
-    return service_.state.abortFlag || service_.state.StopAsked();
-}
+void FtpStore::Close() { client_.Disconnect(); }
 
 // The stop check of the service asks for the connection to be dropped together with the
 // abort flag; what the run meets here is that dropped connection.
-void FtpStore::CheckStop() {
-    if (!StopRequested()) return;
+void FtpStore::RaiseStop() {
     client_.Disconnect();
     throw AbortedSocketError();
 }
 
-QString FtpStore::Numbered(const QString& text) const {
-    return QStringLiteral("序号") + QString::number(itemNumber_) + text;
+void FtpStore::CheckStop() {
+    if (StopAsked()) RaiseStop();
 }
 
 QString FtpStore::PartFolder() const {
-    return QDir(service_.Values().programFolder).filePath(QStringLiteral("F_BlockList"));
+    return QDir(CurrentRun().programFolder).filePath(QStringLiteral("F_BlockList"));
 }
 
 bool FtpStore::OnWorkEvent(const FtpWorkEvent& event) {
@@ -156,19 +100,20 @@ bool FtpStore::OnWorkEvent(const FtpWorkEvent& event) {
     return true;
 }
 
-bool FtpStore::MyidFTPWorkBegin(const FtpWorkEvent&) { return !StopRequested(); }
+bool FtpStore::MyidFTPWorkBegin(const FtpWorkEvent&) { return !StopAsked(); }
 
 bool FtpStore::MyidFTPWork(const FtpWorkEvent& event) {
     // The transfer is cut short here, on its own thread; the client drops the connection.
-    if (StopRequested()) return false;
+    if (StopAsked()) return false;
+    if (!HasReporter()) return true;
     if (detailFlag_ != 1) {
-        reporter_->ShowDetail(false);
+        Reporter().ShowDetail(false);
         return true;
     }
-    if (fileSize_ < 0 && event.total > 0) reporter_->SetTotal(event.total);
-    reporter_->ShowDetail(true);
+    if (fileSize_ < 0 && event.total > 0) Reporter().SetTotal(event.total);
+    Reporter().ShowDetail(true);
     FtpShowProgress(event.bytes);
     return true;
 }
 
-void FtpStore::FtpShowProgress(qint64 count) { reporter_->Progress(count); }
+void FtpStore::FtpShowProgress(qint64 count) { Reporter().Progress(count); }

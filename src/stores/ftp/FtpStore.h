@@ -4,11 +4,7 @@
 #include <optional>
 
 #include "net/FtpClient.h"
-#include "service/ProgressReporter.h"
-#include "service/StoreDriver.h"
-
-class TransferService;
-struct PartSet;
+#include "stores/StoreEntryLoop.h"
 
 // An upload goes to the FTP server in parts of this size, each appended to the remote file.
 inline constexpr qint64 kFtpPartSize = 1'048'576;
@@ -17,32 +13,31 @@ inline constexpr qint64 kFtpPartSize = 1'048'576;
 // missing rather than failed.
 inline const QString kFtpNotOnServer = QStringLiteral("ftp服务器上图文不存在！");
 
-// The FTP store: moves the files of the service's file list between the local backup or
+// The FTP store: moves the files of the run's file list between the local backup or
 // restore folder and the folder F_folder under the FTP login folder, or, in verification
 // mode, sends (and in restore mode fetches back) a generated test file.
 //
-// One run is one login: connect and FEAT, the control-connection encoding, the remote
-// folder (made when missing), then each entry of the file list, and always a disconnect at
-// the end through the service's stop check. Files go up as an empty STOR followed by one
-// APPE per 1 MiB part file, checked with SIZE afterwards:
+// One run (the shared entry loop) is one login: connect and FEAT, the control-connection
+// encoding, the remote folder (made when missing), then each entry of the file list, and
+// always a disconnect at the end, on the run's own thread. Files go up under a temporary
+// name as an empty STOR followed by one APPE per 1 MiB part file (one paced STOR where the
+// server refuses APPE), are checked with SIZE and renamed into place (FtpUploader):
 //
-//   cut parts -> STOR "" -> [stop check, pause, APPE part i]* -> SIZE == local size
+//   cut parts -> STOR tmp "" -> [stop check, pause, APPE tmp part i]* -> SIZE -> RNFR/RNTO
 //
 // A stop reaches the run as a dropped connection: the stop thread only sets flags
 // (RequestDisconnect); the work events and the checks between parts and entries see them on
 // the run's own thread, and the run reports "Socket Error # ..." as for any lost connection.
-class FtpStore final : public StoreDriver {
+class FtpStore final : public StoreEntryLoop {
 public:
-    explicit FtpStore(TransferService& service);
+    FtpStore();
 
-    QString Run(int mode) override { return RunFtpStore(mode); }
     void RequestDisconnect() override;  // any thread
-    void DisconnectNow() override;      // the run's own thread
 
-    // Empty when every entry succeeded, else one "序号..." message per failed entry, or the
-    // one message of a failure of the run as a whole. Leaves the missing count and the FTP
-    // elapsed text in the service's state.
-    QString RunFtpStore(int mode);
+    // Messages empty when every entry succeeded, else one "序号..." message per failed
+    // entry, or the one message of a failure of the run as a whole; also the missing count
+    // and the FTP elapsed text.
+    void RunFtpStore(StoreRun& run) { Run(run); }
 
     // In the current remote folder: empty when the name (the file-name part of it when
     // byFileName) is there, "ftp服务器上图文不存在！" when it is not, else a "序号..." message.
@@ -53,18 +48,18 @@ public:
     QString FtpDownloadFile();
 
 private:
-    void ConnectAndEnterFolder();
-    void ChooseEncoding();
-    void PrepareTestFile();
-    QString TransferEntry(int index, const QString& entry, int mode);
-    QString BackupEntry(const QString& entry, int mode);
-    QString RestoreEntry(const QString& entry, int mode);
-    QString RunFailureText(int mode, const QString& message) const;
-    void Finish();
+    // The protocol the shared loop drives.
+    void Open() override;
+    QString WriteTestFile() override;
+    EntryOutcome Upload(const StoreEntry& entry) override;
+    EntryOutcome Download(const StoreEntry& entry) override;
+    [[noreturn]] void RaiseStop() override;
+    QString RunFailureText(const QString& message) override;
+    void Close() override;
 
-    bool StopRequested() const;
+    void ChooseEncoding();
+    const ServiceSettings& Settings() const { return CurrentRun().settings; }
     void CheckStop();
-    QString Numbered(const QString& text) const;
 
     // Work events of the client (MyidFTPWorkBegin, MyidFTPWork); false aborts the transfer.
     bool OnWorkEvent(const FtpWorkEvent& event);
@@ -73,20 +68,14 @@ private:
     void FtpShowProgress(qint64 count);
 
     QString LookUp(const QString& name);
-    void SendParts(const QString& remoteName, const PartSet& parts);
-    void PauseBeforePart();
-    void CheckRemoteSize(const QString& remoteName, qint64 localSize);
     QString PartFolder() const;
 
-    TransferService& service_;
     FtpClient client_;  // MyidFTP
-    // New for every run: what it believes the panel shows must not outlive the run, since
-    // the other stores show and hide the same detail between runs.
-    std::optional<ProgressReporter> reporter_;
 
+    // The item number is kept from run to run: a failure before the first entry carries the
+    // last one.
     QString localPath_;   // the current local path
     QString remoteName_;  // the name the last successful check found, as the server spells it
-    int itemNumber_ = 0;  // kept from run to run: a failure before the first entry carries the last one
     int detailFlag_ = 0;  // 1 while a data transfer runs, 0 while a listing runs
     qint64 fileSize_ = 0;
 };
