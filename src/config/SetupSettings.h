@@ -34,6 +34,8 @@ struct SetupSettings {
     QString updatePublicKey;  // Ed25519 key that signs upgrader releases
     // [Ftp]
     int ftpPartPauseMs = 100;
+    // [List] the transfer list keeps the newest entries up to this many (at least 1)
+    int listMaxEntries = 5000;
     // [Time]
     QString ntpServer = QStringLiteral("ntp.aliyun.com");
 };

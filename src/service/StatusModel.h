@@ -34,7 +34,8 @@ class StatusModel {
     // with "Lv_10000"; the caller never sees it.
     void StatusEntry(int kind, const QString& text);
 
-    // Entries added so far; the list never loses one.
+    // Entries added so far: the number the newest one carries. The list shows only the
+    // newest of them; their log records are all written.
     int EntryCount() const { return count_.load(); }
 
     // Status bar panel 2 and 3: "账套：" + current account set, "状态：" + service status.
@@ -56,6 +57,6 @@ class StatusModel {
     ContextProvider context_;
     NowFunction now_;
     // Every entry takes its number here, so numbers are unique and gap-free whichever
-    // threads add them; the window inserts each entry as it arrives.
+    // threads add them, also once the window's list lets the oldest entries go.
     std::atomic<int> count_{0};
 };

@@ -20,6 +20,8 @@ QString PicturePath(const QString& name) {
     return QStringLiteral(":/pictures/") + name;
 }
 
+QIcon LoadIcon(const QString& name) { return QIcon(PicturePath(name)); }
+
 }  // namespace
 
 void InstallFontFallbacks() {
@@ -36,21 +38,24 @@ QFont WindowFont() { return QFont(QStringLiteral("Segoe UI"), 9); }
 
 QFont VersionFont() { return QFont(QStringLiteral("华文新魏"), 10); }
 
+// Each icon is made once. An icon made anew from its file on every call brings a new engine,
+// and every repaint of the transfer list then loads, converts and caches the picture again
+// under that engine's key: the process grows until Qt's pixmap cache is full.
+// Never destroyed, so no icon outlives the application it was made in.
 QIcon StatusImage(int imageIndex) {
-    static const QHash<int, QString> names{
-        {0, QStringLiteral("status_reminder.png")}, {4, QStringLiteral("status_error.png")},
-        {5, QStringLiteral("status_success.png")},  {8, QStringLiteral("status_failure.png")},
-        {9, QStringLiteral("status_start.png")},    {10, QStringLiteral("status_stop.png")}};
-    const auto it = names.constFind(imageIndex);
-    return it == names.constEnd() ? QIcon() : QIcon(PicturePath(*it));
+    static const QHash<int, QIcon>* const images = new QHash<int, QIcon>{
+        {0, LoadIcon(QStringLiteral("status_reminder.png"))}, {4, LoadIcon(QStringLiteral("status_error.png"))},
+        {5, LoadIcon(QStringLiteral("status_success.png"))},  {8, LoadIcon(QStringLiteral("status_failure.png"))},
+        {9, LoadIcon(QStringLiteral("status_start.png"))},    {10, LoadIcon(QStringLiteral("status_stop.png"))}};
+    return images->value(imageIndex);
 }
 
 QIcon ToolImage(int imageIndex) {
-    static const QStringList names{QStringLiteral("tool_service_on.png"), QStringLiteral("tool_service_off.png"),
-                                   QStringLiteral("tool_database.png"),   QStringLiteral("tool_pictures.png"),
-                                   QStringLiteral("tool_reset.png"),      QStringLiteral("tool_exit.png")};
-    if (imageIndex < 0 || imageIndex >= names.size()) return {};
-    return QIcon(PicturePath(names.at(imageIndex)));
+    static const QList<QIcon>* const images = new QList<QIcon>{
+        LoadIcon(QStringLiteral("tool_service_on.png")), LoadIcon(QStringLiteral("tool_service_off.png")),
+        LoadIcon(QStringLiteral("tool_database.png")),   LoadIcon(QStringLiteral("tool_pictures.png")),
+        LoadIcon(QStringLiteral("tool_reset.png")),      LoadIcon(QStringLiteral("tool_exit.png"))};
+    return imageIndex >= 0 && imageIndex < images->size() ? images->at(imageIndex) : QIcon();
 }
 
 QIcon Emblem() {

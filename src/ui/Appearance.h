@@ -18,7 +18,8 @@ QFont WindowFont();
 QFont VersionFont();
 
 // Status images of the transfer list by image index (0 reminder, 4 error, 5 success,
-// 8 failure, 9 start, 10 stop); an empty icon for the other indexes.
+// 8 failure, 9 start, 10 stop); an empty icon for the other indexes. This and ToolImage
+// hand out the same icon every time (GUI thread only).
 QIcon StatusImage(int imageIndex);
 // Large tool-bar images by index (0 running, 1 stopped, 2 database, 3 pictures, 4 reset, 5 exit).
 QIcon ToolImage(int imageIndex);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/ProcessValues.h"
+#include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "ui/Appearance.h"
@@ -55,6 +56,7 @@ void TFrm_Main::setupCentral() {
     column->addWidget(bevel);
     column->addWidget(setupToolBar());
     LV_Status = new TransferListView(central);
+    LV_Status->SetMaxEntries(services_.setup.listMaxEntries);
     column->addWidget(LV_Status, 1);
     progress_ = new ProgressStrip(central);
     column->addWidget(progress_);

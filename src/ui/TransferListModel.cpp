@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
+#include <algorithm>
 
 #include "ui/Appearance.h"
 #include "ui/TransferListSort.h"
@@ -23,19 +24,65 @@ const QList<TransferListModel::Column>& TransferListModel::Columns() {
     return columns;
 }
 
+void TransferListModel::SetMaxEntries(int maxEntries) {
+    maxEntries_ = std::max(1, maxEntries);
+    DropOldestBeyondLimit();
+    BackgroundsChangedFrom(0);
+}
+
 void TransferListModel::Insert(const ListEntry& entry) {
     beginInsertRows({}, 0, 0);
     entries_.prepend(entry);
+    arrivals_.prepend(nextArrival_++);
     endInsertRows();
+    DropOldestBeyondLimit();
     // Every row below moved by one: its alternating background changes.
-    if (entries_.size() > 1)
-        emit dataChanged(index(1, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
+    BackgroundsChangedFrom(1);
+}
+
+void TransferListModel::DropOldestBeyondLimit() {
+    while (entries_.size() > maxEntries_) {
+        const int row = OldestRow();
+        beginRemoveRows({}, row, row);
+        entries_.removeAt(row);
+        arrivals_.removeAt(row);
+        endRemoveRows();
+    }
+}
+
+// Unsorted, the list is in arrival order; after a sort the oldest may stand anywhere, and
+// one pass over a few thousand numbers per entry is nothing beside the entry itself.
+int TransferListModel::OldestRow() const {
+    if (newestFirst_) return static_cast<int>(entries_.size()) - 1;
+    return static_cast<int>(std::min_element(arrivals_.cbegin(), arrivals_.cend()) - arrivals_.cbegin());
+}
+
+void TransferListModel::BackgroundsChangedFrom(int row) {
+    if (row < rowCount()) emit dataChanged(index(row, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
 }
 
 void TransferListModel::Sort(int column, bool descending) {
-    emit layoutAboutToBeChanged();
-    SortEntries(entries_, column, descending);
-    emit layoutChanged();
+    const QList<int> order = SortOrder(entries_, column, descending);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<ListEntry> entries;
+    QList<quint64> arrivals;
+    QList<int> newRow(order.size());
+    entries.reserve(order.size());
+    arrivals.reserve(order.size());
+    for (int row = 0; row < order.size(); ++row) {
+        entries.append(entries_.at(order.at(row)));
+        arrivals.append(arrivals_.at(order.at(row)));
+        newRow[order.at(row)] = row;
+    }
+    entries_.swap(entries);
+    arrivals_.swap(arrivals);
+    newestFirst_ = std::is_sorted(arrivals_.crbegin(), arrivals_.crend());
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& old : from) to.append(index(newRow.at(old.row()), old.column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     if (!entries_.isEmpty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/TransferListSort.h"
 
 #include <algorithm>
+#include <numeric>
 
 bool ListSortState::Click(int column) {
     column_ = column;
@@ -8,14 +9,29 @@ bool ListSortState::Click(int column) {
     return toggle_ == 0;
 }
 
-QString SortCell(const ListEntry& entry, int column) {
-    const QStringList cells = entry.Cells();
-    return column >= 0 && column < cells.size() ? cells.at(column) : QString();
+// By reference: the view asks for every visible cell on every repaint, and a sort compares
+// each entry many times, so no cell is copied or list built on the way.
+const QString& SortCell(const ListEntry& entry, int column) {
+    static const QString none;
+    switch (column) {
+        case 0: return entry.status;
+        case 1: return entry.category;
+        case 2: return entry.time;
+        case 3: return entry.accountSet;
+        case 4: return entry.customName;
+        case 5: return entry.fileName;
+        case 6: return entry.text;
+        default: return none;
+    }
 }
 
-void SortEntries(QList<ListEntry>& entries, int column, bool descending) {
-    std::stable_sort(entries.begin(), entries.end(), [&](const ListEntry& a, const ListEntry& b) {
-        const int order = QString::compare(SortCell(a, column), SortCell(b, column), Qt::CaseInsensitive);
-        return descending ? order > 0 : order < 0;
+QList<int> SortOrder(const QList<ListEntry>& entries, int column, bool descending) {
+    QList<int> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int compared = QString::compare(SortCell(entries.at(a), column), SortCell(entries.at(b), column),
+                                              Qt::CaseInsensitive);
+        return descending ? compared > 0 : compared < 0;
     });
+    return order;
 }

@@ -20,8 +20,10 @@ private:
     int toggle_ = 1;  // 1 at creation: the first click makes it 0, a descending sort
 };
 
-// The cell of an entry in the column (0 is the status word with its number).
-QString SortCell(const ListEntry& entry, int column);
+// The cell of an entry in the column (0 is the status word with its number); empty for a
+// column the list does not have.
+const QString& SortCell(const ListEntry& entry, int column);
 
-// Sorts the entries by the column; entries with equal cells keep their order.
-void SortEntries(QList<ListEntry>& entries, int column, bool descending);
+// The positions of the entries in sorted order: result[i] is the current position of the
+// entry that goes to position i. Entries with equal cells keep their order.
+QList<int> SortOrder(const QList<ListEntry>& entries, int column, bool descending);

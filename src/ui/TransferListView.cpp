@@ -53,6 +53,8 @@ TransferListView::TransferListView(QWidget* parent) : QTableView(parent), model_
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TransferListView::HeaderClicked);
 }
 
+void TransferListView::SetMaxEntries(int maxEntries) { model_->SetMaxEntries(maxEntries); }
+
 void TransferListView::AddEntry(const ListEntry& entry) {
     model_->Insert(entry);
     const QModelIndex top = model_->index(0, 0);

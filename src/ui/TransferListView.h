@@ -19,11 +19,13 @@ public:
 
 // The transfer list of the main window: a read-only report with grid lines, whole-row
 // selection and 24-pixel status images. New entries go to the top and are selected; a click
-// on a column header sorts the entries (ListSortState).
+// on a column header sorts the entries (ListSortState). It holds the newest entries up to its
+// limit (`[List] MaxEntries` of setup.ini); the logs hold them all.
 class TransferListView : public QTableView {
 public:
     explicit TransferListView(QWidget* parent = nullptr);
 
+    void SetMaxEntries(int maxEntries);
     void AddEntry(const ListEntry& entry);
     void HeaderClicked(int column);
 

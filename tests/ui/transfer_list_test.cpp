@@ -3,6 +3,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include "logs/LogWriter.h"
+#include "service/StatusModel.h"
+#include "support/ErrorLogText.h"
+#include "support/QtPrinters.h"
 
 #include "service/StatusTexts.h"
 #include "ui/Appearance.h"
@@ -31,6 +38,40 @@ QStringList Column(const TransferListModel& model, int column) {
     return cells;
 }
 
+// Entries numbered 1..count, text "e<n>", times one minute apart from 09:00 (so the time
+// column sorts in arrival order).
+void AddNumbered(TransferListView& view, int from, int to) {
+    for (int n = from; n <= to; ++n) {
+        view.AddEntry(Entry(n % 2 == 0 ? 0 : 1, QStringLiteral("2026-06-14 09:%1:00").arg(n, 2, 10, QChar(u'0')),
+                            QStringLiteral("e%1").arg(n), n));
+    }
+}
+
+QStringList SelectedTexts(const TransferListView& view) {
+    QStringList texts;
+    for (const QModelIndex& index : view.selectionModel()->selectedRows(6)) texts << index.data().toString();
+    return texts;
+}
+
+// The window as the status model sees it: entries go straight into the list.
+class ListSink final : public UiSink {
+public:
+    explicit ListSink(TransferListView& view) : view_(view) {}
+    void AddListEntry(const ListEntry& entry) override { view_.AddEntry(entry); }
+    void SetStoreCaption(const QString&) override {}
+    void ProgressPanel(int, int) override {}
+    void ShowPartProgress(const PartProgressView&) override {}
+    void SetStatusPanels(const QString&, const QString&) override {}
+    void SetStatusPanel(const QString&) override {}
+    void SetServiceSwitch(const QString&, int) override {}
+    void ShowWait(const QString&) override {}
+    void HideWait() override {}
+    void ShowInfo(const QString&) override {}
+
+private:
+    TransferListView& view_;
+};
+
 }  // namespace
 
 TEST(Pictures, EveryPictureOfTheResourcesLoads) {
@@ -41,6 +82,16 @@ TEST(Pictures, EveryPictureOfTheResourcesLoads) {
     for (const char* name : {"dbcfg_artwork.png", "dbcfg_logo.png", "about_header.png"}) {
         EXPECT_FALSE(Appearance::Picture(QString::fromLatin1(name)).isNull()) << name;
     }
+}
+
+TEST(Pictures, EachStatusImageIsMadeOnceAndSharedByEveryRepaint) {
+    TransferListView view;
+    view.AddEntry(Entry(0, QStringLiteral("2026-06-14 09:00:00"), QStringLiteral("ok"), 1));
+    const QModelIndex cell = view.Model()->index(0, 0);
+    const qint64 first = cell.data(Qt::DecorationRole).value<QIcon>().cacheKey();
+    EXPECT_EQ(cell.data(Qt::DecorationRole).value<QIcon>().cacheKey(), first) << "no new icon per paint";
+    EXPECT_EQ(Appearance::StatusImage(5).cacheKey(), first);
+    EXPECT_EQ(Appearance::ToolImage(0).cacheKey(), Appearance::ToolImage(0).cacheKey());
 }
 
 TEST(TransferListSorting, EveryHeaderClickFlipsTheDirection) {
@@ -160,4 +211,89 @@ TEST(StatusBar, StartTimeRunningTimeAndServicePanels) {
     bar.SetStatusPanel(QStringLiteral("状态：已启动服务[运行中●●]"));
     EXPECT_EQ(bar.PanelText(2), QStringLiteral("账套：总公司"));
     EXPECT_EQ(bar.PanelText(3), QStringLiteral("状态：已启动服务[运行中●●]"));
+}
+
+TEST(TransferListLimit, OldestEntriesGoWhileSelectionAndScrollFollowTheNewest) {
+    TransferListView view;
+    view.SetMaxEntries(4);
+    view.resize(600, 90);  // two rows visible: the list scrolls
+    view.show();
+    AddNumbered(view, 1, 4);
+    view.scrollToBottom();
+    view.selectRow(3);  // the oldest entry, the one the next entry pushes out
+    ASSERT_GT(view.verticalScrollBar()->value(), 0);
+
+    AddNumbered(view, 5, 6);
+    const TransferListModel& model = *view.Model();
+    EXPECT_EQ(Column(model, 6), (QStringList{QStringLiteral("e6"), QStringLiteral("e5"), QStringLiteral("e4"),
+                                             QStringLiteral("e3")}));
+    EXPECT_EQ(Column(model, 0).first(), QStringLiteral("成功[6]")) << "the number is the entry's, not the row count";
+    EXPECT_EQ(view.model()->rowCount(), 4);
+    EXPECT_EQ(view.currentIndex().row(), 0);
+    EXPECT_EQ(SelectedTexts(view), QStringList{QStringLiteral("e6")}) << "one selected row, the newest";
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0) << "scrolled back to the newest entry";
+    EXPECT_EQ(view.rowAt(0), 0);
+}
+
+TEST(TransferListLimit, AfterASortTheOldestEntryGoesWhereverItStands) {
+    TransferListView view;
+    view.SetMaxEntries(4);
+    AddNumbered(view, 1, 4);
+    view.HeaderClicked(2);  // descending by time: newest first, as inserted
+    view.HeaderClicked(2);  // ascending: e1 at the top, e4 at the bottom
+    const TransferListModel& model = *view.Model();
+    ASSERT_EQ(Column(model, 6), (QStringList{QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3"),
+                                             QStringLiteral("e4")}));
+
+    AddNumbered(view, 5, 6);  // new entries at the top; e1 and e2 go, from the top of the sort
+    EXPECT_EQ(Column(model, 6), (QStringList{QStringLiteral("e6"), QStringLiteral("e5"), QStringLiteral("e3"),
+                                             QStringLiteral("e4")}));
+    view.HeaderClicked(6);  // descending by text
+    EXPECT_EQ(Column(model, 6), (QStringList{QStringLiteral("e6"), QStringLiteral("e5"), QStringLiteral("e4"),
+                                             QStringLiteral("e3")}));
+    AddNumbered(view, 7, 7);
+    EXPECT_EQ(Column(model, 6), (QStringList{QStringLiteral("e7"), QStringLiteral("e6"), QStringLiteral("e5"),
+                                             QStringLiteral("e4")}));
+    EXPECT_EQ(SelectedTexts(view), QStringList{QStringLiteral("e7")});
+}
+
+TEST(TransferListLimit, ASortKeepsTheSelectionOnItsEntry) {
+    TransferListView view;
+    AddNumbered(view, 1, 5);
+    view.selectRow(1);  // e4
+    view.HeaderClicked(2);
+    view.HeaderClicked(2);  // ascending: e4 moves to row 3
+    EXPECT_EQ(SelectedTexts(view), QStringList{QStringLiteral("e4")});
+    EXPECT_EQ(view.currentIndex().row(), 3);
+}
+
+TEST(TransferListLimit, ASmallerLimitDropsTheOldestAtOnceAndOneEntryAlwaysStays) {
+    TransferListView view;
+    AddNumbered(view, 1, 5);
+    EXPECT_EQ(view.Model()->MaxEntries(), 5000) << "the built-in default";
+    view.SetMaxEntries(2);
+    EXPECT_EQ(Column(*view.Model(), 6), (QStringList{QStringLiteral("e5"), QStringLiteral("e4")}));
+    for (int limit : {0, -3}) {
+        view.SetMaxEntries(limit);
+        EXPECT_EQ(Column(*view.Model(), 6), QStringList{QStringLiteral("e5")}) << limit;
+    }
+}
+
+// Numbers run on past the limit without gaps, and the log keeps what the list let go.
+TEST(TransferListLimit, TheListIsAWindowOnTheLog) {
+    QTemporaryDir dir;
+    TransferListView view;
+    view.SetMaxEntries(3);
+    ListSink sink(view);
+    const LogWriter log(dir.path());
+    StatusModel status(sink, log, [] { return EntryContext{}; });
+    for (int n = 1; n <= 7; ++n) status.StatusEntry(EntryKind::kSuccess, QStringLiteral("row %1").arg(n));
+
+    EXPECT_EQ(Column(*view.Model(), 0),
+              (QStringList{QStringLiteral("成功[7]"), QStringLiteral("成功[6]"), QStringLiteral("成功[5]")}));
+    const QString logText = ReadLogText(dir.path(), QStringLiteral("BakLog"));
+    for (int n = 1; n <= 7; ++n) {
+        EXPECT_TRUE(logText.contains(QStringLiteral("状态：成功[%1]\t").arg(n))) << n;
+        EXPECT_TRUE(logText.contains(QStringLiteral("说明：row %1\r\n").arg(n))) << n;
+    }
 }

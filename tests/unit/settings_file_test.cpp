@@ -196,6 +196,7 @@ TEST(SetupSettings, MissingFileKeepsTheBuiltInDefaults) {
     EXPECT_EQ(loaded.baiduOAuthHost, QStringLiteral("openapi.baidu.com"));
     EXPECT_EQ(loaded.dingtalkLegacyApiHost, QStringLiteral("oapi.dingtalk.com"));
     EXPECT_EQ(loaded.ftpPartPauseMs, 100);
+    EXPECT_EQ(loaded.listMaxEntries, 5000);
     EXPECT_EQ(loaded.ntpServer, QStringLiteral("ntp.aliyun.com"));
     EXPECT_EQ(loaded.webAddress, QString());
 }
@@ -213,7 +214,7 @@ TEST(SetupSettings, EveryKeyOverridesItsDefault) {
         "[Dingtalk]\nApiHost=127.0.0.1:9443\nLegacyApiHost=127.0.0.1:9444\n"
         "[Site]\nWebAddress=https://127.0.0.1:7443\nCopyrightLabel=\xE7\x89\x88\xE6\x9D\x83\nCopyrightLine=line\n"
         "Phone=123\nQQ=456\nQQHost=qq.example\n"
-        "[Update]\nPublicKey=pk\n[Ftp]\nPartPauseMs=0\n[Time]\nNtpServer=127.0.0.1:1123\n");
+        "[Update]\nPublicKey=pk\n[Ftp]\nPartPauseMs=0\n[Time]\nNtpServer=127.0.0.1:1123\n[List]\nMaxEntries=250\n");
     file.close();
     const SetupSettings s = LoadSetupSettings(dir.path());
     const std::pair<QString, const char*> expected[] = {
@@ -240,6 +241,7 @@ TEST(SetupSettings, EveryKeyOverridesItsDefault) {
     };
     for (const auto& [value, text] : expected) EXPECT_EQ(value, S(text));
     EXPECT_EQ(s.ftpPartPauseMs, 0);
+    EXPECT_EQ(s.listMaxEntries, 250);
 }
 
 }  // namespace

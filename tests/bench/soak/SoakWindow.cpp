@@ -1,0 +1,62 @@
+#include "SoakWindow.h"
+
+#include <QDateTime>
+#include <QVBoxLayout>
+
+#include "ui/MainStatusBar.h"
+#include "ui/ProgressStrip.h"
+#include "ui/TransferListModel.h"
+#include "ui/TransferListView.h"
+
+SoakWindow::SoakWindow(int maxEntries)
+    : list_(new TransferListView(this)), progress_(new ProgressStrip(this)), statusBar_(new MainStatusBar(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(list_, 1);
+    column->addWidget(progress_);
+    column->addWidget(statusBar_);
+    list_->SetMaxEntries(maxEntries);
+    statusBar_->Start(QDateTime::currentDateTime());
+    resize(964, 508);
+}
+
+SoakWindow::~SoakWindow() { handOver_.Close(); }
+
+void SoakWindow::AddListEntry(const ListEntry& entry) {
+    if (entry.kind >= 0 && entry.kind < 6) ++kinds_[entry.kind];
+    handOver_.Run([&] { list_->AddEntry(entry); });
+}
+
+void SoakWindow::SetStoreCaption(const QString& caption) {
+    handOver_.Run([&] { progress_->SetStoreCaption(caption); });
+}
+
+void SoakWindow::ProgressPanel(int operation, int fileCount) {
+    handOver_.Run([&] { progress_->Operation(operation, fileCount); });
+}
+
+void SoakWindow::ShowPartProgress(const PartProgressView& view) {
+    handOver_.Run([&] { progress_->ShowPart(view); });
+}
+
+void SoakWindow::SetStatusPanels(const QString& accountPanel, const QString& statusPanel) {
+    handOver_.Run([&] { statusBar_->SetPanels(accountPanel, statusPanel); });
+}
+
+void SoakWindow::SetStatusPanel(const QString& statusPanel) {
+    handOver_.Run([&] { statusBar_->SetStatusPanel(statusPanel); });
+}
+
+// The switch, the wait overlay and information boxes belong to the rest of the main window;
+// the soak only needs to know when a sequence has finished.
+void SoakWindow::SetServiceSwitch(const QString&, int) {}
+void SoakWindow::ShowWait(const QString&) {}
+void SoakWindow::HideWait() { ++hides_; }
+void SoakWindow::ShowInfo(const QString&) {}
+
+qint64 SoakWindow::EntriesOfKind(int kind) const { return kind >= 0 && kind < 6 ? kinds_[kind].load() : 0; }
+
+QString SoakWindow::NewestStatus() const {
+    const TransferListModel* model = list_->Model();
+    return model->rowCount() > 0 ? model->index(0, 0).data().toString() : QString();
+}
