@@ -211,8 +211,9 @@ void HttpClient::ApplyBaseOptions(const QByteArray& url) {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(config_.connectTimeoutMs));
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Every service is spoken to over TLS, and a redirect never leaves it.
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
     if (!config_.userAgent.isEmpty()) curl_easy_setopt(h, CURLOPT_USERAGENT, config_.userAgent.constData());

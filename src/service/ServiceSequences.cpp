@@ -35,6 +35,7 @@ void TransferService::StartSequence() {
     } else {
         values_.workerState = 0;
         status_.StatusEntry(EntryKind::kReminder, QStringLiteral("请配置图文"));
+        for (const QString& reminder : check.reminders) status_.StatusEntry(EntryKind::kReminder, reminder);
     }
     ShowStatusPanels();
     sink_.HideWait();

@@ -4,8 +4,14 @@
 
 namespace {
 
+// A restore needs its folder whatever M_flag1 says: without one the files would be written
+// into the process's working folder, which at autostart can be a system folder.
+bool RestoreFolderMissing(const ServiceSettings& s) {
+    return (s.M_flag0 != 1 || s.M_flag1 == 1) && s.Restore_path.isEmpty();
+}
+
 bool FoldersUsable(const ServiceSettings& s) {
-    return (s.M_flag0 != 1 || !s.Bak_path.isEmpty()) && (s.M_flag1 != 1 || !s.Restore_path.isEmpty());
+    return (s.M_flag0 != 1 || !s.Bak_path.isEmpty()) && !RestoreFolderMissing(s);
 }
 
 // Every store whose flag is 1 must be configured, and at least one must be: a flag other
@@ -34,6 +40,7 @@ StartCheckResult CheckStart(const ServiceSettings& settings, const std::array<bo
             result.missingDrivers.append(MissingDriverText(StoreConfig::Name(kind)));
         }
     }
+    if (RestoreFolderMissing(settings)) result.reminders.append(kNoRestoreFolderText);
     result.usable = FoldersUsable(settings) && StoresUsable(settings) && result.missingDrivers.isEmpty();
     return result;
 }

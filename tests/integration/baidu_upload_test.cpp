@@ -294,3 +294,72 @@ TEST_F(BaiduStoreTest, BackupVerificationUploadsTheTestFile) {
     ASSERT_TRUE(sent.has_value());
     EXPECT_TRUE(sent->startsWith(QStringLiteral("澄枫测试客户，您好：\r\n").toUtf8()));
 }
+
+// A file the netdisk already holds (a retried row): precreate answers return_type 2 with the
+// file's record, which is that file's success and its id, with nothing more sent.
+TEST_F(BaiduStoreTest, RapidUploadAtPrecreateIsASuccessWithTheFilesId) {
+    UseBackup();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(kPart + 5));
+    SetFiles({QStringLiteral("a.jpg")});
+    Fail(QStringLiteral("precreate"), QStringLiteral("rapid_upload"));
+
+    EXPECT_EQ(Run(), QString());
+    EXPECT_FALSE(State().newRemoteId.isEmpty());
+    EXPECT_TRUE(Fake().Requests(QStringLiteral("superfile2")).isEmpty());
+    EXPECT_TRUE(Fake().Requests(QStringLiteral("create")).isEmpty());
+}
+
+struct RefusedTokenCase {
+    const char* route;
+    const char* kind;
+    QJsonObject params;
+};
+
+class BaiduRefusedTokenTest : public BaiduStoreTest, public ::testing::WithParamInterface<RefusedTokenCase> {};
+
+// A token refused before its thirty days is renewed once with the refresh token, stored,
+// and the file tried again with it.
+TEST_P(BaiduRefusedTokenTest, IsRenewedOnceAndTheFileTriedAgain) {
+    UseBackup();
+    const QString oldToken = Settings().B_N_access_token;
+    const QByteArray bytes = PatternBytes(kPart + 5);
+    BakFile(QStringLiteral("a.jpg"), bytes);
+    SetFiles({QStringLiteral("a.jpg")});
+    Fail(QString::fromUtf8(GetParam().route), QString::fromUtf8(GetParam().kind), GetParam().params);
+
+    EXPECT_EQ(Run(), QString());
+
+    const QJsonArray tokenRequests = Fake().Requests(QStringLiteral("oauth_token"));
+    ASSERT_EQ(tokenRequests.size(), 1);
+    EXPECT_EQ(tokenRequests[0].toObject().value(u"query").toObject().value(u"grant_type").toString(),
+              QStringLiteral("refresh_token"));
+    EXPECT_NE(Settings().B_N_access_token, oldToken);
+    EXPECT_EQ(ReadSettingText(ProgramFolder(), u"Baidu_NetDisk_Cfg", u"B_N_date_token"), Settings().B_N_date_token);
+    EXPECT_EQ(Fake().BaiduFile(Remote(QStringLiteral("a.jpg"))), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BaiduRefusedTokenTest,
+    ::testing::Values(RefusedTokenCase{"precreate", "xpan_errno", {{QStringLiteral("errno"), -6}}},
+                      RefusedTokenCase{"precreate", "xpan_errno", {{QStringLiteral("errno"), 111}}},
+                      RefusedTokenCase{"superfile2",
+                                       "pcs_error",
+                                       {{QStringLiteral("error_code"), 110}, {QStringLiteral("status"), 401}}},
+                      RefusedTokenCase{"create", "xpan_errno", {{QStringLiteral("errno"), -6}}}));
+
+// A token the service keeps refusing is renewed only once in a run: the refresh token is
+// single-use, and the failure is left to the next attempt.
+TEST_F(BaiduStoreTest, ATokenRefusedAgainIsNotRenewedTwice) {
+    UseBackup();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
+    BakFile(QStringLiteral("b.jpg"), PatternBytes(100));
+    SetFiles({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    Fail(QStringLiteral("precreate"), QStringLiteral("xpan_errno"),
+         {{QStringLiteral("errno"), -6}, {QStringLiteral("times"), -1}});
+
+    const QString result = Run();
+
+    EXPECT_TRUE(result.startsWith(QStringLiteral("序号1："))) << result.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral("序号2："))) << result.toStdString();
+    EXPECT_EQ(Fake().Requests(QStringLiteral("oauth_token")).size(), 1);
+}

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -164,6 +165,30 @@ TEST_F(HttpClientTest, RedirectsAreFollowedWithTheCustomHeaders) {
     const QJsonObject echo = JsonBody(response);
     EXPECT_EQ(RequestHeader(echo, QStringLiteral("Host")), QStringLiteral("localhost:%1").arg(fake_.Port()));
     EXPECT_EQ(RequestHeader(echo, QStringLiteral("User-Agent")), QStringLiteral("pan.baidu.com"));
+}
+
+// A redirect never leaves TLS: an answer that points at plain http is not followed, so no
+// request (nor its token or headers) goes out unprotected. A plain loopback server stands
+// ready to answer, so only the client's refusal can keep the file from arriving.
+TEST_F(HttpClientTest, RedirectsToPlainHttpAreRefused) {
+    ASSERT_TRUE(WriteFileBytes(dir_.filePath(QStringLiteral("plain.txt")), "unprotected"));
+    QProcess plain;
+    plain.setWorkingDirectory(dir_.path());
+    plain.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import http.server\n"
+                                "s = http.server.HTTPServer(('127.0.0.1', 0), http.server.SimpleHTTPRequestHandler)\n"
+                                "print(s.server_address[1], flush=True)\n"
+                                "s.serve_forever()\n")});
+    ASSERT_TRUE(plain.waitForReadyRead(10000));
+    const int port = plain.readLine().trimmed().toInt();
+    ASSERT_GT(port, 0);
+    const QString target = QStringLiteral("http://127.0.0.1:%1/plain.txt").arg(port);
+
+    EXPECT_THROW(client_.Get(Url(QStringLiteral("/test/redirect?to=")) + target), AppError);
+    EXPECT_THROW(client_.Get(target), AppError);
+    plain.kill();
+    plain.waitForFinished();
 }
 
 TEST_F(HttpClientTest, ErrorStatusesAreAnswers) {

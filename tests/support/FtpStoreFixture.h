@@ -20,6 +20,7 @@
 #include "config/SetupSettings.h"
 #include "service/Clock.h"
 #include "service/TransferService.h"
+#include "stores/ProcessPartFolder.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/FtpServerFixture.h"
 #include "support/RecordingSink.h"
@@ -73,7 +74,8 @@ protected:
     QString ProgramFolder() const { return dir_.path(); }
     QString BakFolder() const { return dir_.path() + QStringLiteral("/bak/"); }
     QString RestoreFolder() const { return dir_.path() + QStringLiteral("/restore/"); }
-    QString PartFolder() const { return dir_.path() + QStringLiteral("/F_BlockList"); }
+    // This process's own part folder under the program folder.
+    QString PartFolder() const { return ProcessPartFolder(dir_.path(), QStringLiteral("F_BlockList")); }
     void BakFile(const QString& name, const QByteArray& bytes);
     // A file put straight into the server's folder "pictures".
     void RemoteFile(const QString& name, const QByteArray& bytes);

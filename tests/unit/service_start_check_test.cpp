@@ -54,11 +54,13 @@ TEST(StartCheck, Table) {
         {"all three stores", AllStores, kAllBuilt, true},
         {"defaults: no store", [] { return ServiceSettings{}; }, kAllBuilt, false},
         {"backup without Bak_path", with([](auto& s) { s.Bak_path.clear(); }), kAllBuilt, false},
-        {"restore by M_flag0 needs no folder", with([](auto& s) {
+        {"restore by M_flag0 needs no backup folder", with([](auto& s) {
              s.M_flag0 = 0;
              s.Bak_path.clear();
+             s.Restore_path = QStringLiteral("/r/");
          }),
          kAllBuilt, true},
+        {"restore without Restore_path", with([](auto& s) { s.M_flag0 = 0; }), kAllBuilt, false},
         {"M_flag1 without Restore_path", with([](auto& s) { s.M_flag1 = 1; }), kAllBuilt, false},
         {"M_flag1 with Restore_path", with([](auto& s) {
              s.M_flag1 = 1;
@@ -90,6 +92,15 @@ TEST(StartCheck, Table) {
     for (const Case& c : cases) {
         EXPECT_EQ(CheckStart(c.settings(), c.built).usable, c.usable) << c.name;
     }
+}
+
+TEST(StartCheck, AnEmptyRestoreFolderIsNamedInTheList) {
+    ServiceSettings restore = FtpOnly();
+    restore.M_flag0 = 0;
+    EXPECT_EQ(CheckStart(restore, kAllBuilt).reminders, QStringList{kNoRestoreFolderText});
+    restore.Restore_path = QStringLiteral("/r/");
+    EXPECT_TRUE(CheckStart(restore, kAllBuilt).reminders.isEmpty());
+    EXPECT_TRUE(CheckStart(FtpOnly(), kAllBuilt).reminders.isEmpty());
 }
 
 TEST(StartCheck, NamesEveryEnabledStoreWithoutDriver) {

@@ -53,6 +53,7 @@ void BaiduStore::BaiduGetDownloadLinks() {
                         QStringLiteral("&dlink=1");
     const QString body = BaiduHttpGet(url);
     const std::optional<QJsonObject> answer = BaiduJson::Object(body.toUtf8());
+    if (answer) NoteTokenRefusal(*answer);
     if (!answer || !answer->value(u"list").isArray()) return;
     for (const QJsonValue& element : answer->value(u"list").toArray()) {
         if (!element.isObject()) continue;
@@ -107,6 +108,7 @@ QString BaiduStore::FinishDownload(const HttpResponse& response, const QString& 
         }
     }
     QFile::remove(tempPath);
+    if (const std::optional<QJsonObject> answer = BaiduJson::Object(body)) NoteTokenRefusal(*answer);
     if (IsMissingAnswer(body)) return kBaiduMissingText;
     return Numbered(QStringLiteral("：下载失败！"));
 }

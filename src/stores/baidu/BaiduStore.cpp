@@ -13,6 +13,8 @@
 #include "service/Clock.h"
 #include "service/FileNames.h"
 #include "service/UiSink.h"
+#include "stores/ProcessPartFolder.h"
+#include "stores/baidu/BaiduJson.h"
 #include "stores/baidu/BaiduTestFile.h"
 
 namespace BaiduTexts {
@@ -50,6 +52,8 @@ void BaiduStore::RequestDisconnect() {
 
 void BaiduStore::BeginRun() {
     itemNumber_ = 1;
+    tokenRefused_ = false;
+    tokenRenewed_ = false;
     CurrentRun().newRemoteId = QString();
     links_.clear();
     apiClient_->ClearAbortRequest();
@@ -70,7 +74,29 @@ void BaiduStore::BeginEntry() {
 EntryOutcome BaiduStore::Upload(const StoreEntry& entry) {
     remotePath_ += entry.remoteName;
     localPath_ = entry.localPath;
-    return EntryOutcome::FromText(BaiduUploadFile());
+    return WithTokenRenewal([this] { return EntryOutcome::FromText(BaiduUploadFile()); });
+}
+
+void BaiduStore::NoteTokenRefusal(const QJsonObject& answer) {
+    const QString errorNumber = BaiduJson::Text(answer.value(u"errno"));
+    const QString errorCode = BaiduJson::Text(answer.value(u"error_code"));
+    if (errorNumber == QStringLiteral("-6") || errorNumber == QStringLiteral("111") ||
+        errorCode == QStringLiteral("110") || errorCode == QStringLiteral("111"))
+        tokenRefused_ = true;
+}
+
+// The new tokens are written to config.ini by BaiduGetToken before the retry, since the
+// refresh token it used is good for one renewal only.
+template <typename Attempt>
+EntryOutcome BaiduStore::WithTokenRenewal(Attempt attempt) {
+    tokenRefused_ = false;
+    EntryOutcome outcome = attempt();
+    if (!tokenRefused_ || tokenRenewed_ || outcome.kind == EntryOutcome::Kind::Done || StopAsked()) return outcome;
+    tokenRenewed_ = true;
+    const QString renewal = BaiduGetToken(1);
+    if (!renewal.isEmpty()) return EntryOutcome::Failed(outcome.message + renewal);
+    tokenRefused_ = false;
+    return attempt();
 }
 
 EntryOutcome BaiduStore::Download(const StoreEntry& entry) {
@@ -83,10 +109,14 @@ EntryOutcome BaiduStore::Download(const StoreEntry& entry) {
         return EntryOutcome::FromText(DownloadEntry(entry.index, entry.remoteName));
     }
     remotePath_ += entry.remoteName;
-    const QString outcome = DownloadEntry(entry.index, entry.remoteName);
-    // A variant the netdisk never had: counted as absent, as the other stores do.
-    if (outcome == kBaiduMissingText) return EntryOutcome::NotOnStore();
-    return EntryOutcome::FromText(outcome);
+    return WithTokenRenewal([this, &entry] {
+        // Links fetched with a refused token are fetched again with the renewed one.
+        if (tokenRenewed_ && links_.isEmpty()) BaiduGetDownloadLinks();
+        const QString outcome = DownloadEntry(entry.index, entry.remoteName);
+        // A variant the netdisk never had: counted as absent, as the other stores do.
+        if (outcome == kBaiduMissingText) return EntryOutcome::NotOnStore();
+        return EntryOutcome::FromText(outcome);
+    });
 }
 
 // Entries and links are paired by the file name the metadata answer gives each link; only
@@ -114,7 +144,7 @@ QString BaiduStore::RunFailureText(const QString& message) {
 }
 
 QString BaiduStore::PartFolder() const {
-    return QDir(CurrentRun().programFolder).filePath(QStringLiteral("B_N_BlockList"));
+    return ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("B_N_BlockList"));
 }
 
 QString BaiduStore::Api(const QString& method, const QString& path) const {

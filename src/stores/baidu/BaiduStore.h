@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -77,7 +78,7 @@ private:
 
     QString DownloadEntry(int index, const QString& entry);
 
-    QString Precreate(const BaiduPartSet& parts);
+    QString Precreate(const BaiduPartSet& parts, QString& rapidFsId);
     QString UploadParts(const BaiduPartSet& parts, QStringList& serverMd5s);
     QString UploadPart(const BaiduPartSet& parts, int index, QStringList& serverMd5s);
     QString Create(const BaiduPartSet& parts, const QStringList& serverMd5s, QString& fsId);
@@ -90,6 +91,11 @@ private:
     QString Api(const QString& method, const QString& path) const;
     QString TokenQuery() const;
     bool OnProgress(bool sending, qint64 contentLength, qint64 count);
+    // An answer that refuses the access token (xpan errno -6 or 111, PCS error_code 110 or
+    // 111) before its thirty days are over: the entry is tried once more with a renewed one.
+    void NoteTokenRefusal(const QJsonObject& answer);
+    template <typename Attempt>
+    EntryOutcome WithTokenRenewal(Attempt attempt);
     const ServiceSettings& Settings() const { return CurrentRun().settings; }
 
     const SetupSettings& setup_;
@@ -103,6 +109,8 @@ private:
     qint64 fileSize_ = 0;
     qint64 downloadSize_ = 0;
     bool uploading_ = false;  // the file goes up (else comes down): the direction the panel follows
+    bool tokenRefused_ = false;   // the last attempt met a refused token
+    bool tokenRenewed_ = false;   // this run renewed it already (the refresh token is single-use)
 };
 
 // The parts of "Baidu" that need no store: texts and encodings.

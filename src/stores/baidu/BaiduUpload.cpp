@@ -27,9 +27,11 @@ QString BaiduStore::BaiduUploadFile() {
         fileSize_ = parts.fileSize;
         Reporter().RestartBytes(fileSize_);
         QStringList serverMd5s;
-        outcome = Precreate(parts);
-        if (outcome.isEmpty()) outcome = UploadParts(parts, serverMd5s);
-        if (outcome.isEmpty()) outcome = Create(parts, serverMd5s, fsId);
+        outcome = Precreate(parts, fsId);
+        // A file the netdisk already holds (a retried row) is done at precreate.
+        const bool rapid = outcome.isEmpty() && !fsId.isEmpty();
+        if (outcome.isEmpty() && !rapid) outcome = UploadParts(parts, serverMd5s);
+        if (outcome.isEmpty() && !rapid) outcome = Create(parts, serverMd5s, fsId);
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
         const bool stop = dynamic_cast<const HttpAborted*>(&e) || message == kStopMarker;
@@ -44,7 +46,7 @@ QString BaiduStore::BaiduUploadFile() {
     return outcome;
 }
 
-QString BaiduStore::Precreate(const BaiduPartSet& parts) {
+QString BaiduStore::Precreate(const BaiduPartSet& parts, QString& rapidFsId) {
     MultipartForm form;
     form.AddText("path", remotePath_).Add("size", QByteArray::number(parts.fileSize)).Add("isdir", "0");
     form.Add("block_list", JsonList(parts.partMd5s)).Add("autoinit", "1").Add("rtype", "3");
@@ -54,6 +56,12 @@ QString BaiduStore::Precreate(const BaiduPartSet& parts) {
     const QString text = QString::fromUtf8(body);
     const std::optional<QJsonObject> answer = BaiduJson::Object(body);
     if (!answer) return Numbered(QStringLiteral("：预上传失败！详细信息：") + text);
+    NoteTokenRefusal(*answer);
+    if (BaiduJson::Text(answer->value(u"return_type")) == QStringLiteral("2") &&
+        BaiduJson::Text(answer->value(u"errno")) == QStringLiteral("0")) {
+        rapidFsId = BaiduJson::Text(answer->value(u"info").toObject().value(u"fs_id"));
+        if (!rapidFsId.isEmpty()) return {};
+    }
     if (!answer->contains(u"uploadid")) return Numbered(QStringLiteral("：预上传解析uploadid失败！详细信息：") + text);
     uploadId_ = BaiduJson::Text(answer->value(u"uploadid"));
     if (uploadId_.isEmpty()) return Numbered(QStringLiteral("：预上传获取uploadid失败！详细信息：") + text);
@@ -87,6 +95,7 @@ QString BaiduStore::UploadPart(const BaiduPartSet& parts, int index, QStringList
     const QString part = QStringLiteral("：分片") + QString::number(index);
     const std::optional<QJsonObject> answer = BaiduJson::Object(body);
     if (!answer) return Numbered(part + QStringLiteral("上传失败！详细信息：") + text);
+    NoteTokenRefusal(*answer);
     if (!answer->contains(u"md5")) return Numbered(part + QStringLiteral("上传解析md5失败！详细信息：") + text);
     const QString md5 = BaiduJson::Text(answer->value(u"md5"));
     if (md5.isEmpty()) return Numbered(part + QStringLiteral("上传获取md5失败！详细信息：") + text);
@@ -103,6 +112,7 @@ QString BaiduStore::Create(const BaiduPartSet& parts, const QStringList& serverM
     const std::optional<QJsonObject> answer = BaiduJson::Object(body);
     const QString failed = QStringLiteral("：创建图文失败！详细信息：");
     if (!answer) return Numbered(failed + QString::fromUtf8(body));
+    NoteTokenRefusal(*answer);
     const QString errorNumber = BaiduJson::Text(answer->value(u"errno"));
     fsId = BaiduJson::Text(answer->value(u"fs_id"));
     if (errorNumber == QStringLiteral("0")) return {};

@@ -6,6 +6,7 @@
 #include "app/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
+#include "stores/ProcessPartFolder.h"
 #include "stores/ftp/FtpTestFile.h"
 
 namespace {
@@ -85,7 +86,7 @@ void FtpStore::CheckStop() {
 }
 
 QString FtpStore::PartFolder() const {
-    return QDir(CurrentRun().programFolder).filePath(QStringLiteral("F_BlockList"));
+    return ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("F_BlockList"));
 }
 
 bool FtpStore::OnWorkEvent(const FtpWorkEvent& event) {
