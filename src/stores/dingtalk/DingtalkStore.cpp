@@ -1,0 +1,116 @@
+#include "stores/dingtalk/DingtalkStore.h"
+
+#include <QDateTime>
+
+#include "app/AppError.h"
+#include "logs/LocationCodes.h"
+#include "service/FileNames.h"
+#include "stores/dingtalk/DingtalkDownload.h"
+#include "stores/dingtalk/DingtalkPrepare.h"
+#include "stores/dingtalk/DingtalkSession.h"
+#include "stores/dingtalk/DingtalkTestFile.h"
+#include "stores/dingtalk/DingtalkUpload.h"
+
+// The progress of the transfer that carries a file, shown in the run's panel.
+class DingtalkPanelProgress final : public DingtalkProgress {
+public:
+    explicit DingtalkPanelProgress(std::function<ProgressReporter*()> reporter) : reporter_(std::move(reporter)) {}
+    void FileSize(qint64 bytes) override {
+        if (ProgressReporter* r = reporter_()) r->RestartBytes(bytes);
+    }
+    void StartPart(int index, int count) override {
+        if (ProgressReporter* r = reporter_()) r->StartPart(index, count);
+    }
+    void PartBytes(qint64 bytes) override {
+        if (ProgressReporter* r = reporter_()) {
+            r->ShowDetail(true);
+            r->Progress(bytes);
+        }
+    }
+    void FinishPart(qint64 bytes) override {
+        if (ProgressReporter* r = reporter_()) r->FinishPart(bytes);
+    }
+
+private:
+    std::function<ProgressReporter*()> reporter_;
+};
+
+DingtalkStore::DingtalkStore(const SetupSettings& setup)
+    : setup_(setup),
+      progress_(std::make_unique<DingtalkPanelProgress>([this] { return HasReporter() ? &Reporter() : nullptr; })) {}
+
+DingtalkStore::~DingtalkStore() = default;
+
+void DingtalkStore::RequestDisconnect() {
+    const std::lock_guard lock(sessionMutex_);
+    if (session_) session_->RequestAbort();
+}
+
+// The session holds the run's settings, so every run has its own.
+void DingtalkStore::BeginRun() {
+    itemNumber_ = 1;
+    StoreRun& run = CurrentRun();
+    DingtalkEnv env{run.settings, setup_, run.programFolder, {}, {}, {}, {}, progress_.get()};
+    env.writeKey = DingtalkConfigWriter(run.programFolder, run.settings);
+    env.errorRecord = [&run](const QString& code, const QString& message) { run.writeErrorLog(code, message); };
+    env.stopRequested = [&run] { return run.StopAsked(); };
+    env.now = [] { return QDateTime::currentDateTime(); };
+    auto session = std::make_unique<DingtalkSession>(std::move(env));
+    restore_.reset();
+    uploader_.reset();
+    preparation_ = std::make_unique<DingtalkPreparation>(*session);
+    uploader_ = std::make_unique<DingtalkUploader>(*session);
+    restore_ = std::make_unique<DingtalkRestore>(*session);
+    const std::lock_guard lock(sessionMutex_);
+    session_ = std::move(session);
+}
+
+QString DingtalkStore::Authorize() {
+    const DingtalkOutcome outcome = preparation_->DingtalkPrepare();
+    if (outcome.result == DingtalkResult::Stopped) return Numbered(QStringLiteral("：终止传输！"));
+    return outcome.detail;
+}
+
+QString DingtalkStore::WriteTestFile() {
+    const StoreRun& run = CurrentRun();
+    return DingtalkTestFile::Write(run.programFolder, run.backup, run.customerName);
+}
+
+void DingtalkStore::BeforeRestore() { restore_->ListFolder(CurrentRun().fileList); }
+
+void DingtalkStore::BeginEntry() { Reporter().StartFile(0); }
+
+EntryOutcome DingtalkStore::Upload(const StoreEntry& entry) {
+    return Entry(uploader_->DingtalkUploadFile(entry.localPath),
+                 QStringLiteral("：终止传输！详细信息：") + kStopMarker);
+}
+
+EntryOutcome DingtalkStore::Download(const StoreEntry& entry) {
+    // A verification lists the folder for the test file that just went up.
+    if (CurrentRun().mode == StoreMode::kVerification) restore_->ListFolder({entry.remoteName});
+    return Entry(restore_->DownloadEntry(entry.remoteName, entry.localPath), QStringLiteral("：终止传输！"));
+}
+
+EntryOutcome DingtalkStore::Entry(const DingtalkOutcome& outcome, const QString& stopText) {
+    switch (outcome.result) {
+        case DingtalkResult::Success:
+            return EntryOutcome::Done();
+        case DingtalkResult::NotOnStore:
+            return EntryOutcome::NotOnStore();
+        case DingtalkResult::Stopped:
+            return EntryOutcome::Stopped(Numbered(stopText));
+        case DingtalkResult::Failed:
+            break;
+    }
+    return EntryOutcome::Failed(Numbered(outcome.detail));
+}
+
+void DingtalkStore::RaiseStop() { throw AppError(kStopMarker); }
+
+QString DingtalkStore::RunFailureText(const QString& message) {
+    if (StopAsked() && message == kStopMarker) return Numbered(QStringLiteral("：终止传输！"));
+    const QString text = session_ ? session_->Redact(message) : message;
+    WriteErrorLog(LocationCode::kTokenAge, text);
+    if (CurrentRun().backup) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + text);
+    return Numbered(QStringLiteral("：下载图文失败！详细信息：") + text);
+}

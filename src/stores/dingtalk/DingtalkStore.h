@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <mutex>
+
+#include "stores/StoreEntryLoop.h"
+#include "stores/dingtalk/DingtalkOutcome.h"
+
+struct SetupSettings;
+class DingtalkSession;
+class DingtalkPreparation;
+class DingtalkUploader;
+class DingtalkRestore;
+class DingtalkPanelProgress;
+
+// The DingTalk drive store: uploads the run's files into the storage folder of the
+// organisation space, or fetches them back from it; in verification mode it sends (and in
+// restore mode fetches back) a generated test file.
+//
+// A run (the shared entry loop): preparation (token by age, unionId, space, folder)
+//   -> [restore: one listing of the storage folder] -> per entry an upload
+//   (DingtalkUploader) or a download (DingtalkRestore).
+// A stop reaches the run through the run's stop query, checked by every progress report
+// of the three clients, or through RequestDisconnect; the run reports "序号n：终止传输！".
+class DingtalkStore final : public StoreEntryLoop {
+public:
+    explicit DingtalkStore(const SetupSettings& setup);
+    ~DingtalkStore() override;
+
+    void RequestDisconnect() override;  // any thread
+    void RunDingtalkStore(StoreRun& run) { Run(run); }
+
+private:
+    void BeginRun() override;
+    QString Authorize() override;
+    QString WriteTestFile() override;
+    void BeforeRestore() override;
+    void BeginEntry() override;
+    EntryOutcome Upload(const StoreEntry& entry) override;
+    EntryOutcome Download(const StoreEntry& entry) override;
+    [[noreturn]] void RaiseStop() override;
+    QString RunFailureText(const QString& message) override;
+
+    EntryOutcome Entry(const DingtalkOutcome& outcome, const QString& stopText);
+
+    const SetupSettings& setup_;
+    std::mutex sessionMutex_;  // RequestDisconnect may come from another thread
+    std::unique_ptr<DingtalkPanelProgress> progress_;
+    std::unique_ptr<DingtalkSession> session_;
+    std::unique_ptr<DingtalkPreparation> preparation_;
+    std::unique_ptr<DingtalkUploader> uploader_;
+    std::unique_ptr<DingtalkRestore> restore_;
+};

@@ -1,0 +1,86 @@
+// The DingTalk store driver (RunDingtalkStore) through one store run against the HTTPS fake:
+// the texts the user sees, missing entries, the stop and the verification file.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "service/Clock.h"
+#include "service/StoreRun.h"
+#include "stores/dingtalk/DingtalkStore.h"
+#include "support/ByteFiles.h"
+#include "support/DingtalkStoreFixture.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingSink.h"
+
+class DingtalkDriverTest : public DingtalkStoreTest {
+protected:
+    StoreRun& NewRun(bool backup, QStringList files, int mode = StoreMode::kTransfer) {
+        run_ = std::make_unique<StoreRun>(settings_, setup_, sink_, clock_);
+        run_->mode = mode;
+        run_->backup = backup;
+        run_->fileList = std::move(files);
+        run_->bakPath = ProgramFolder() + QStringLiteral("/bak/");
+        run_->restorePath = RestoreFolder();
+        run_->programFolder = ProgramFolder();
+        run_->customerName = QStringLiteral("客户");
+        run_->stopAsked = [this] { return stop_.load(); };
+        run_->writeErrorLog = [this](const QString& code, const QString& message) { errors_.append({code, message}); };
+        return *run_;
+    }
+
+    DingtalkStore store_{setup_};
+    RecordingSink sink_;
+    SystemClock clock_;
+    std::unique_ptr<StoreRun> run_;
+};
+
+TEST_F(DingtalkDriverTest, BackupNumbersEachFailedEntryAndRestoreCountsMissingOnes) {
+    UseUserSettings();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(1048577));
+    StoreRun& backup = NewRun(true, {QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
+    store_.RunDingtalkStore(backup);
+    EXPECT_EQ(backup.messages, QStringLiteral("序号2：上传图文失败！原始图文不存在！"));
+    EXPECT_TRUE(backup.elapsedText.startsWith(QStringLiteral("耗时：")));
+
+    QDir().mkpath(RestoreFolder());
+    StoreRun& restore = NewRun(false, {QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
+    store_.RunDingtalkStore(restore);
+    EXPECT_EQ(restore.messages, QString()) << ErrorTexts().toStdString();
+    EXPECT_EQ(restore.missing, 1);
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(1048577));
+}
+
+TEST_F(DingtalkDriverTest, StopDuringAPartEndsTheRunAsStopped) {
+    UsePrepared();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(3 * 1048576));
+    StoreRun& run = NewRun(true, {QStringLiteral("a.jpg")});
+    std::atomic<bool>& stop = stop_;
+    // The first part waits for its answer while the service is asked to stop.
+    Fail(QStringLiteral("oss_part"), QStringLiteral("hang"), QJsonObject{{QStringLiteral("ms"), 3000}});
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        stop = true;
+    });
+    store_.RunDingtalkStore(run);
+    stopper.join();
+    EXPECT_EQ(run.messages, QStringLiteral("序号1：终止传输！详细信息：自定义异常处理"));
+    EXPECT_TRUE(run.stopped);
+    EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();
+}
+
+TEST_F(DingtalkDriverTest, VerificationSendsTheTestFileAndPreparationMessagesEndTheRun) {
+    UseUserSettings();
+    StoreRun& run = NewRun(true, {}, StoreMode::kVerification);
+    store_.RunDingtalkStore(run);
+    EXPECT_EQ(run.messages, QString()) << ErrorTexts().toStdString();
+    EXPECT_TRUE(Ding().FileIn(Settings().D_folderid, QStringLiteral("澄枫映册助手_备份_钉盘验证文件.txt")).has_value());
+
+    Settings().D_clientsecret.clear();
+    StoreRun& again = NewRun(true, {}, StoreMode::kVerification);
+    store_.RunDingtalkStore(again);
+    EXPECT_EQ(again.messages, QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
+}
