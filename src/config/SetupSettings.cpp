@@ -41,6 +41,7 @@ SetupSettings LoadSetupSettings(const QString& programFolder) {
     ReadSiteSection(ini, s);
     ReadText(ini, u"Update", u"PublicKey", s.updatePublicKey);
     s.ftpPartPauseMs = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("PartPauseMs"), s.ftpPartPauseMs);
+    s.ftpTls = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("Tls"), s.ftpTls);
     s.listMaxEntries = ini.ReadInteger(QStringLiteral("List"), QStringLiteral("MaxEntries"), s.listMaxEntries);
     ReadText(ini, u"Time", u"NtpServer", s.ntpServer);
     return s;

@@ -34,6 +34,7 @@ struct SetupSettings {
     QString updatePublicKey;  // Ed25519 key that signs upgrader releases
     // [Ftp]
     int ftpPartPauseMs = 100;
+    int ftpTls = 0;  // 1: explicit TLS, the server's certificate checked against the system roots plus caBundle
     // [List] the transfer list keeps the newest entries up to this many (at least 1)
     int listMaxEntries = 5000;
     // [Time]
