@@ -68,6 +68,22 @@ void ThreadConnections::Sweep(bool force) {
     for (const QString& name : drop) Discard(name);
 }
 
+void ThreadConnections::DropAllIdle() {
+    QStringList drop;
+    for (const ThreadConnection& c : list_) {
+        if (!c.inUse) drop.append(c.connectionName);
+    }
+    for (const QString& name : drop) Discard(name);
+}
+
+void ReleaseThreadConnections() {
+    try {
+        ThreadConnections::Current().DropAllIdle();
+    } catch (...) {
+        // Closing failed: what is left closes with the thread, as before.
+    }
+}
+
 void ThreadConnections::DropIdle(const PoolShared* owner) {
     QStringList drop;
     for (const ThreadConnection& c : list_) {

@@ -55,6 +55,8 @@ public:
     void Sweep(bool force = false);
     // Drops every idle connection of one manager (Close).
     void DropIdle(const PoolShared* owner);
+    // Drops every idle connection of this thread, of any manager.
+    void DropAllIdle();
 
 private:
     ThreadConnections();
@@ -63,4 +65,19 @@ private:
     std::vector<ThreadConnection> list_;
     QElapsedTimer clock_;
     qint64 lastSweepMs_ = 0;
+};
+
+// Closes the current thread's idle pooled connections. A background job calls it (through
+// ThreadConnectionsRelease) when it ends rather than leaving them to the thread's end: on
+// Windows thread_local destructors run under the loader lock, where the ODBC driver closing a
+// connection can deadlock.
+void ReleaseThreadConnections();
+
+// Calls ReleaseThreadConnections when the job's scope ends, however it ends.
+class ThreadConnectionsRelease {
+public:
+    ThreadConnectionsRelease() = default;
+    ~ThreadConnectionsRelease() { ReleaseThreadConnections(); }
+    ThreadConnectionsRelease(const ThreadConnectionsRelease&) = delete;
+    ThreadConnectionsRelease& operator=(const ThreadConnectionsRelease&) = delete;
 };

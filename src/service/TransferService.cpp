@@ -3,6 +3,7 @@
 #include "app/AppError.h"
 #include "app/ProcessValues.h"
 #include "config/SettingsFile.h"
+#include "db/ConnectionPool.h"
 #include "db/DataModule.h"
 #include "logs/LocationCodes.h"
 #include "service/Clock.h"
@@ -56,7 +57,10 @@ void TransferService::UpdateService() {
     const quint64 ticket = nextTicket_++;
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread thread([this, start, ticket, done] {
-        RunSequenceInTurn(start, ticket);
+        {
+            const ThreadConnectionsRelease release;
+            RunSequenceInTurn(start, ticket);
+        }
         *done = true;
     });
     sequences_.push_back({std::move(thread), std::move(done)});
@@ -116,7 +120,10 @@ void TransferService::LaunchWorker() {
     // Cleared here rather than in the worker, so a stop asked for right after this start
     // is never overwritten by the worker starting up.
     state.stopRequest = 0;
-    worker_ = std::thread([this] { TransferWorker(*this).Run(); });
+    worker_ = std::thread([this] {
+        const ThreadConnectionsRelease release;
+        TransferWorker(*this).Run();
+    });
 }
 
 void TransferService::JoinWorker() {

@@ -4,12 +4,14 @@
 
 #include "service/TransferService.h"
 #include "stores/baidu/BaiduStore.h"
+#include "stores/dingtalk/DingtalkStore.h"
 #include "stores/ftp/FtpStore.h"
 #include "ui/TFrm_Main.h"
 
-// The DingTalk store is not part of this build: a store without a driver is never called,
-// and while its flag is set the service does not start (an error record names it).
+// One driver per store, in the service's slots.
 void AttachStoreDrivers(TFrm_Main& window) {
-    window.AttachStore(StoreKind::Baidu, std::make_unique<BaiduStore>(window.Service().Setup()));
+    const SetupSettings& setup = window.Service().Setup();
+    window.AttachStore(StoreKind::Baidu, std::make_unique<BaiduStore>(setup));
     window.AttachStore(StoreKind::Ftp, std::make_unique<FtpStore>());
+    window.AttachStore(StoreKind::Dingtalk, std::make_unique<DingtalkStore>(setup));
 }

@@ -28,6 +28,7 @@ TFrm_Main::~TFrm_Main() {
     // (a worker past the exit wait) returns at once instead of waiting for a loop that ended.
     handOver_.Close();
     if (exitThread_.joinable()) exitThread_.join();
+    JoinJobs();
     service_.reset();
     services_.wait.SetMainMenu(nullptr);
 }

@@ -3,8 +3,10 @@
 #include <QMainWindow>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "service/Clock.h"
 #include "service/StoreDriver.h"
@@ -15,11 +17,13 @@ class DataModule;
 class MainStatusBar;
 class ProgressStrip;
 class QAction;
+class QDialog;
 class QMenu;
 class QToolButton;
 class TransferListView;
 class TransferService;
 class TrayIcon;
+struct SystemServices;
 struct UiServices;
 
 // The main window: owner of the transfer service and its store drivers, the transfer list,
@@ -47,7 +51,22 @@ public:
     void OpenFolderCommand(const QString& folderName);  // empty: the program folder
     void WebSiteCommand();
     void AboutCommand();
-    void ExitCommand();  // close request: question, then the exit thread
+    void ExitCommand();  // close request: question (unless an upgrade is pending), then the exit thread
+    void AutostartCommand();     // "开机启动": toggle and its message
+    void ClockRefreshCommand();  // "刷新电脑时间": on a background job
+    void UpdateCommand();        // "在线升级": the update dialog, refused while the service runs
+
+    // The upgrader is in the program folder and the update dialog has asked for it.
+    bool UpgradePending() const;
+    // The number the update server's release number is compared with.
+    static constexpr qint32 kUpdateReleaseNumber = 37;
+
+    // Background work of the window and its dialogs. Its window effects go through the
+    // hand-over; the window waits for the work when it is destroyed, after closing the
+    // hand-over, so the work never waits for the window.
+    void StartJob(std::function<void()> job);
+    GuiHandOver& HandOver() { return handOver_; }
+    SystemServices& System() const;
 
     // UiSink.
     void AddListEntry(const ListEntry& entry) override;
@@ -71,6 +90,7 @@ public:
     QList<QMenu*> MainMenus() const;
     bool IsExiting() const { return exiting_; }
     bool IsQuitting() const { return quitting_; }
+    QAction* AutostartItem() const { return N_Autostart; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -88,10 +108,14 @@ private:
     void setupToolsMenu();
     void setupHelpMenu();
     void setupTray();
+    void setupAutostartMark();
 
     bool RefuseWhileRunning();
+    void ShowModal(QDialog* dialog);
     void RunExitThread();
     void FinishExit();
+    void StartUpgrader();
+    void JoinJobs();
 
     UiServices& services_;
     DataModule& data_;
@@ -105,6 +129,11 @@ private:
     bool exiting_ = false;
     bool quitting_ = false;
     std::thread exitThread_;
+    struct Job {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Job> jobs_;
 
     QToolButton* B_X_Gsxx = nullptr;
     QToolButton* B_X_Sjkpz = nullptr;
@@ -117,4 +146,5 @@ private:
     QMenu* MM_System = nullptr;
     QMenu* MM_Tools = nullptr;
     QMenu* MM_Help = nullptr;
+    QAction* N_Autostart = nullptr;
 };

@@ -17,17 +17,13 @@
 #include "ui/UiServices.h"
 #include "ui/WebLinks.h"
 
-namespace {
-
 // Dialogs opened from the main window are modal without a nested event loop: shown, and
 // destroyed when they close.
-void ShowModal(QDialog* dialog) {
+void TFrm_Main::ShowModal(QDialog* dialog) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
 }
-
-}  // namespace
 
 bool TFrm_Main::RefuseWhileRunning() {
     if (!service_->Running()) return false;
@@ -63,11 +59,10 @@ void TFrm_Main::WebSiteCommand() { WebLinks::OpenWebSite(services_); }
 
 void TFrm_Main::AboutCommand() { ShowModal(new TFrm_About(services_, this)); }
 
-// The online update is not part of this build, so no upgrade is ever pending: the question
-// is always asked.
+// With an upgrade pending the user has already chosen to leave: no question.
 void TFrm_Main::ExitCommand() {
     if (exiting_) return;
-    if (!services_.info.AskYesNo(QStringLiteral("是否确定退出系统？"))) return;
+    if (!UpgradePending() && !services_.info.AskYesNo(QStringLiteral("是否确定退出系统？"))) return;
     exiting_ = true;
     RunExitThread();
 }
@@ -90,4 +85,5 @@ void TFrm_Main::FinishExit() {
     data_.Pool().Close();
     quitting_ = true;
     QApplication::quit();
+    if (UpgradePending()) StartUpgrader();
 }

@@ -121,9 +121,10 @@ void TFrm_Main::setupSystemMenu() {
     WaitOverlays::SetUnbuilt(MM_System->addAction(QStringLiteral("图文配置")));
     WaitOverlays::SetUnbuilt(MM_System->addAction(QStringLiteral("重置图文")));
     MM_System->addSeparator();
-    QAction* autostart = MM_System->addAction(QStringLiteral("开机启动"));
-    autostart->setCheckable(true);
-    WaitOverlays::SetUnbuilt(autostart);
+    N_Autostart = MM_System->addAction(QStringLiteral("开机启动"));
+    N_Autostart->setCheckable(true);
+    connect(N_Autostart, &QAction::triggered, this, &TFrm_Main::AutostartCommand);
+    setupAutostartMark();
     MM_System->addSeparator();
     connect(MM_System->addAction(QStringLiteral("退出系统")), &QAction::triggered, this, &TFrm_Main::ExitCommand);
 }
@@ -144,12 +145,13 @@ void TFrm_Main::setupToolsMenu() {
                 [this, folder = folder] { OpenFolderCommand(folder); });
     }
     MM_Tools->addSeparator();
-    WaitOverlays::SetUnbuilt(MM_Tools->addAction(QStringLiteral("刷新电脑时间")));
+    connect(MM_Tools->addAction(QStringLiteral("刷新电脑时间")), &QAction::triggered, this,
+            &TFrm_Main::ClockRefreshCommand);
 }
 
 void TFrm_Main::setupHelpMenu() {
     MM_Help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-    WaitOverlays::SetUnbuilt(MM_Help->addAction(QStringLiteral("在线升级")));
+    connect(MM_Help->addAction(QStringLiteral("在线升级")), &QAction::triggered, this, &TFrm_Main::UpdateCommand);
     MM_Help->addSeparator();
     connect(MM_Help->addAction(QStringLiteral("官方网站")), &QAction::triggered, this, &TFrm_Main::WebSiteCommand);
     connect(MM_Help->addAction(QStringLiteral("关于我们")), &QAction::triggered, this, &TFrm_Main::AboutCommand);

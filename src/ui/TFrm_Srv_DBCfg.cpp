@@ -14,6 +14,7 @@
 #include "app/InfoBox.h"
 #include "app/ProcessValues.h"
 #include "config/SettingsFile.h"
+#include "db/ConnectionPool.h"
 #include "db/DataModule.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
@@ -123,6 +124,7 @@ void TFrm_Srv_DBCfg::StartConnectWorker() {
     if (worker_) worker_->wait();  // the last worker has handed back its last step already
     connecting_ = true;
     worker_.reset(QThread::create([this] {
+        const ThreadConnectionsRelease release;  // the test's connections close with the job
         try {
             DbConnectWorker(*this, services_).Run();
         } catch (const std::exception& e) {

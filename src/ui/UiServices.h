@@ -8,6 +8,7 @@ class ProcessValues;
 class ShellOpener;
 class WaitOverlays;
 struct SetupSettings;
+struct SystemServices;
 
 // What the windows are given by the start-up: the process-wide values and the services they
 // use. Created once in the start-up, before any window; the windows keep the reference.
@@ -20,4 +21,6 @@ struct UiServices {
     ClipboardWriter& clipboard;
     WaitOverlays& wait;
     DataModuleSlot& dataModule;
+    // Autostart place, clock and program start; null: the machine's own (MachineServices).
+    SystemServices* system = nullptr;
 };

@@ -17,6 +17,8 @@ bool CopyEmptyProfileDb(const QString& folder) {
 UiHarness::UiHarness()
     : log(dir.path()), dataModule(values, setup, log), services{values, setup,     log,  info,
                                                                 shell,  clipboard, wait, dataModule} {
+    services.system = &system;
+    QDir().mkpath(system.autostartPlace);
     values.programFolder = dir.path();
     values.InitGlobalNames(QStringLiteral("© 测试版权"), QStringLiteral("版权所有 © 2026 测试公司"),
                            QStringLiteral("https://www.example.com"));

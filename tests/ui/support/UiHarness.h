@@ -10,6 +10,8 @@
 #include "ui/DataModuleSlot.h"
 #include "ui/UiServices.h"
 #include "ui/WaitOverlays.h"
+#include "support/RecordingSystem.h"
+#include "system/SystemServices.h"
 #include "ui/support/RecordingDesktop.h"
 
 // A program folder of its own (with the empty profile database the build makes) and the
@@ -32,6 +34,11 @@ struct UiHarness {
     RecordingClipboard clipboard;
     WaitOverlays wait;
     DataModuleSlot dataModule;
+    // No window test touches the machine: autostart in a folder of the harness, a recording
+    // clock, a recording program start.
+    RecordingClockSetter clock;
+    RecordingLauncher launcher;
+    SystemServices system{dir.filePath(QStringLiteral("autostart")), clock, launcher};
     UiServices services;
 };
 

@@ -1,0 +1,95 @@
+// The main window's system commands: autostart, clock refresh, online update, and the
+// background jobs they run.
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "app/InfoBox.h"
+#include "app/ProcessValues.h"
+#include "config/SetupSettings.h"
+#include "logs/LocationCodes.h"
+#include "logs/LogWriter.h"
+#include "service/TransferService.h"
+#include "system/Autostart.h"
+#include "system/ClockRefresh.h"
+#include "system/SystemServices.h"
+#include "ui/TFrm_Main.h"
+#include "ui/TFrm_PC_UpdateVer.h"
+#include "ui/UiServices.h"
+
+namespace {
+
+AutostartEntry EntryFor(const SystemServices& system, const ProcessValues& values) {
+    return {system.autostartPlace, values.ApplicationTitle(),
+            QDir::toNativeSeparators(QCoreApplication::applicationFilePath())};
+}
+
+}  // namespace
+
+SystemServices& TFrm_Main::System() const {
+    return services_.system ? *services_.system : MachineServices();
+}
+
+void TFrm_Main::StartJob(std::function<void()> job) {
+    // Jobs that have ended are joined here, so the list stays as short as the running ones.
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        if (*it->done) {
+            it->thread.join();
+            it = jobs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    jobs_.push_back({std::thread([job = std::move(job), done] {
+                         job();
+                         *done = true;
+                     }),
+                     done});
+}
+
+void TFrm_Main::JoinJobs() {
+    for (Job& job : jobs_) {
+        if (job.thread.joinable()) job.thread.join();
+    }
+    jobs_.clear();
+}
+
+void TFrm_Main::AutostartCommand() {
+    bool checked = N_Autostart->isChecked();
+    // The action toggled its mark when it was triggered; the entry decides what it shows.
+    checked = !checked;
+    QString error;
+    const int result = Autostart::SetAutostart(1, EntryFor(System(), services_.values), &checked, &error);
+    N_Autostart->setChecked(checked);
+    if (result == Autostart::kFailed)
+        services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, LocationCode::kAutostart, error);
+    services_.info.ShowInfo(Autostart::ResultText(result));
+}
+
+void TFrm_Main::setupAutostartMark() {
+    bool checked = false;
+    Autostart::SetAutostart(0, EntryFor(System(), services_.values), &checked);
+    N_Autostart->setChecked(checked);
+}
+
+void TFrm_Main::ClockRefreshCommand() {
+    StartJob([this] { RefreshClock(*this, services_.setup.ntpServer, System().clock, services_.log); });
+}
+
+void TFrm_Main::UpdateCommand() {
+    if (RefuseWhileRunning()) return;
+    ShowModal(new TFrm_PC_UpdateVer(services_, *this));
+}
+
+bool TFrm_Main::UpgradePending() const {
+    return !services_.values.updateFlag && !services_.values.updateProgramPath.isEmpty() &&
+           QFile::exists(services_.values.updateProgramPath);
+}
+
+void TFrm_Main::StartUpgrader() {
+    QString error;
+    if (!System().launcher.Start(services_.values.updateProgramPath, &error))
+        services_.log.WriteErrorLog(0, -1, -1, LocationCode::kUpgraderDownload, error);
+}

@@ -1,0 +1,201 @@
+// The update dialog against the update server of the HTTPS fake, with a signing key made for
+// the test; the upgrader is recorded, never started.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+
+#include "app/ProcessValues.h"
+#include "db/DataModule.h"
+#include "support/ByteFiles.h"
+#include "support/HttpTestSupport.h"
+#include "support/QtPrinters.h"
+#include "support/UpdateRelease.h"
+#include "ui/TFrm_Main.h"
+#include "ui/TFrm_PC_UpdateVer.h"
+#include "ui/support/UiHarness.h"
+
+namespace {
+
+QString Notes(const char* text) { return QString::fromUtf8(text); }
+
+class UpdateDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_GT(fake.Port(), 0);
+        fake.ApplyTo(h.setup);
+        h.setup.updatePublicKey = key.PublicKeyBase64();
+        h.values.webAddress = fake.BaseUrl();
+        h.dataModule.Create();
+        window = std::make_unique<TFrm_Main>(h.services, *h.dataModule.Get());
+    }
+    void Publish(const QString& info) const { SetUpdateRelease(fake, UpdateReleaseFiles().Info(info)); }
+    void PublishUpgrader(const QByteArray& signature) const {
+        SetUpdateRelease(fake, UpdateReleaseFiles().Program(program).Signature(signature));
+    }
+    // Opens the dialog from the menu command and waits for its check to end.
+    TFrm_PC_UpdateVer* OpenChecked() {
+        window->UpdateCommand();
+        TFrm_PC_UpdateVer* dialog = OpenDialog();
+        if (!dialog) return nullptr;
+        const bool checked = WaitFor([&] { return h.wait.Shield() == nullptr && !dialog->OldVer()->text().endsWith(u'：'); });
+        return checked ? dialog : nullptr;
+    }
+    static TFrm_PC_UpdateVer* OpenDialog() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = dynamic_cast<TFrm_PC_UpdateVer*>(w); d && d->isVisible()) return d;
+        }
+        return nullptr;
+    }
+
+    HttpsFakeFixture fake;
+    ReleaseSigningKey key;
+    UiHarness h;
+    std::unique_ptr<TFrm_Main> window;
+    QByteArray program = QByteArray("#!/bin/sh\nexit 0\n") + PatternBytes(200 * 1024);
+};
+
+TEST_F(UpdateDialogTest, TheSameReleaseIsCurrentAndTheButtonIsOff) {
+    Publish(QStringLiteral(R"({"version":37,"title":"2026061501","content":"2026正式版发布！欢迎使用"})"));
+    TFrm_PC_UpdateVer* dialog = OpenChecked();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("在线升级"));
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialog->Status(), UpdateCheck::kCurrent);
+    EXPECT_EQ(dialog->Msg()->text(), QStringLiteral("    当前已经是最新版本！"));
+    EXPECT_FALSE(dialog->UpgradeButton()->isEnabled());
+    EXPECT_EQ(dialog->OldVer()->text(), QStringLiteral("当前版本：V1.5(Build2026061501)"));
+    EXPECT_EQ(dialog->NewVer()->text(), QStringLiteral("最新版本：V1.5(Build2026061501)"));
+    EXPECT_EQ(dialog->Title()->text(), QStringLiteral("2026061501升级内容："));
+    EXPECT_EQ(h.wait.PanelOverlay(), nullptr);
+    dialog->CancelButton()->click();
+    EXPECT_TRUE(WaitFor([&] { return OpenDialog() == nullptr; }));
+}
+
+TEST_F(UpdateDialogTest, ANewerReleaseShowsItsNotesWithTheFirstHeadingOfEachKindInBold) {
+    Publish(QStringLiteral(R"({"version":"38","title":"2026070101",)"
+                           R"("content":"增加：\n1. 自动重试\n增加：\n优化：\n2. 详见 https://www.example.com/notes"})"));
+    TFrm_PC_UpdateVer* dialog = OpenChecked();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Status(), UpdateCheck::kNewer);
+    EXPECT_EQ(dialog->Msg()->text(), QStringLiteral("    发现新版本，请您及时升级......"));
+    EXPECT_EQ(dialog->NewVer()->text(), QStringLiteral("最新版本：V1.5(Build2026070101)"));
+    EXPECT_TRUE(dialog->UpgradeButton()->isEnabled());
+    EXPECT_EQ(dialog->UpgradeButton()->text(), QStringLiteral("立即升级(&U)"));
+
+    QTextDocument* notes = dialog->Content()->document();
+    QList<bool> bold;  // weight of the first character of every "增加：" / "优化：" in order
+    for (const QString& heading : {QStringLiteral("增加："), QStringLiteral("优化：")}) {
+        for (QTextCursor c = notes->find(heading); !c.isNull(); c = notes->find(heading, c)) {
+            QTextCursor first(notes);
+            first.setPosition(c.selectionStart() + 1);
+            bold << (first.charFormat().fontWeight() == QFont::Bold);
+        }
+    }
+    EXPECT_EQ(bold, (QList<bool>{true, false, true}));
+    EXPECT_EQ(dialog->Content()->textCursor().position(), 0);
+    EXPECT_TRUE(dialog->Content()->toHtml().contains(QStringLiteral("href=\"https://www.example.com/notes\"")));
+}
+
+TEST_F(UpdateDialogTest, AnAnswerWithoutVersionIsUnknownAndTheButtonChecksAgain) {
+    Publish(QStringLiteral(R"({"title":"2026070101","content":"x"})"));
+    TFrm_PC_UpdateVer* dialog = OpenChecked();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Status(), UpdateCheck::kNoResult);
+    EXPECT_EQ(dialog->Msg()->text(), QStringLiteral("    网络错误或更新文件不存在！"));
+    EXPECT_EQ(dialog->NewVer()->text(), QStringLiteral("最新版本：未知"));
+    EXPECT_EQ(dialog->Title()->text(), QStringLiteral("2026061501升级内容："));
+    EXPECT_EQ(dialog->Content()->toPlainText(), QStringLiteral("未知"));
+    EXPECT_EQ(dialog->UpgradeButton()->text(), QStringLiteral("立即检测(&U)"));
+
+    Publish(QStringLiteral(R"({"version":38,"title":"2026070101","content":"x"})"));
+    dialog->UpgradeButton()->click();
+    EXPECT_TRUE(WaitFor([&] { return dialog->Status() == UpdateCheck::kNewer; }));
+    EXPECT_EQ(fake.Requests(QStringLiteral("update_program")).size(), 0) << "checking never downloads";
+}
+
+TEST_F(UpdateDialogTest, ASignedDownloadClosesTheProgramWithoutAQuestionAndStartsTheUpgrader) {
+    Publish(QStringLiteral(R"({"version":38,"title":"2026070101","content":"x"})"));
+    PublishUpgrader(key.Sign(program));
+    TFrm_PC_UpdateVer* dialog = OpenChecked();
+    ASSERT_NE(dialog, nullptr);
+    dialog->UpgradeButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQuitting(); }, 20000));
+    EXPECT_EQ(OpenDialog(), nullptr);
+    EXPECT_TRUE(h.info.questions.isEmpty()) << "an upgrade pending skips the exit question";
+    EXPECT_TRUE(h.info.infos.isEmpty());
+    EXPECT_EQ(ReadFileBytes(h.values.updateProgramPath), program);
+    EXPECT_EQ(h.launcher.Started(), QStringList{h.values.updateProgramPath});
+}
+
+TEST_F(UpdateDialogTest, AnUpgraderThatFailsTheCheckIsDeletedReportedAndNeverStarted) {
+    Publish(QStringLiteral(R"({"version":38,"title":"2026070101","content":"x"})"));
+    ReleaseSigningKey otherKey;
+    PublishUpgrader(otherKey.Sign(program));
+    TFrm_PC_UpdateVer* dialog = OpenChecked();
+    ASSERT_NE(dialog, nullptr);
+    dialog->UpgradeButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }, 20000));
+    EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("网络错误或更新文件不存在！")});
+    EXPECT_TRUE(WaitFor([&] { return dialog->UpgradeButton()->isEnabled(); }));
+    EXPECT_EQ(dialog->UpgradeButton()->text(), QStringLiteral("立即升级(&U)"));
+    EXPECT_FALSE(dialog->ProgressBar()->isVisible());
+    EXPECT_FALSE(QFile::exists(h.values.updateProgramPath));
+    EXPECT_FALSE(window->UpgradePending());
+    dialog->CancelButton()->click();
+    h.info.answer = false;
+    window->ExitCommand();
+    EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("是否确定退出系统？")});
+    EXPECT_TRUE(h.launcher.Started().isEmpty());
+}
+
+TEST_F(UpdateDialogTest, DuringADownloadAltF4IsSwallowedAndCancelLeavesNothingBehind) {
+    Publish(QStringLiteral(R"({"version":38,"title":"2026070101","content":"x"})"));
+    PublishUpgrader(key.Sign(program));
+    fake.Fail(FakeFault(QStringLiteral("update_program"), QStringLiteral("hang"), {{QStringLiteral("ms"), 20000}}));
+    TFrm_PC_UpdateVer* dialog = OpenChecked();
+    ASSERT_NE(dialog, nullptr);
+    dialog->UpgradeButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return dialog->UpgradeButton()->text() == QStringLiteral("正在下载(&U)"); }));
+    EXPECT_FALSE(dialog->UpgradeButton()->isEnabled());
+    EXPECT_TRUE(dialog->ProgressBar()->isVisible());
+    QTest::keyClick(dialog, Qt::Key_F4, Qt::AltModifier);
+    dialog->close();
+    QTest::qWait(100);
+    EXPECT_EQ(OpenDialog(), dialog) << "a download cannot be closed away";
+
+    dialog->CancelButton()->click();
+    EXPECT_TRUE(WaitFor([&] { return OpenDialog() == nullptr; }));
+    QTest::qWait(2500);  // the aborted transfer ends on its own
+    EXPECT_FALSE(QFile::exists(h.values.updateProgramPath));
+    EXPECT_FALSE(window->UpgradePending());
+    EXPECT_TRUE(h.info.infos.isEmpty()) << "a cancel shows nothing";
+}
+
+TEST_F(UpdateDialogTest, AltF4BeforeADownloadClosesAndNoWebAddressMeansNoCheck) {
+    Publish(QStringLiteral(R"({"version":37,"title":"2026061501","content":"x"})"));
+    TFrm_PC_UpdateVer* dialog = OpenChecked();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([&] { return OpenDialog() == nullptr; }));
+
+    fake.Reset();
+    h.values.webAddress.clear();
+    window->UpdateCommand();
+    dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Msg()->text(), QStringLiteral("    未设置官方网站地址，无法检测新版本！"));
+    EXPECT_EQ(dialog->UpgradeButton()->text(), QStringLiteral("立即检测(&U)"));
+    QTest::qWait(300);
+    EXPECT_EQ(fake.Requests().size(), 0);
+    SaveScreenshot(*dialog, QStringLiteral("update_dialog.png"));
+    dialog->CancelButton()->click();
+}
+
+}  // namespace
