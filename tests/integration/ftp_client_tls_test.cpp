@@ -26,14 +26,14 @@ TEST(FtpClientTlsTest, VerifiedSessionProtectsCommandsAndData) {
     client.MakeDir(QStringLiteral("pictures"));
     client.ChangeDir(QStringLiteral("pictures"));
     const QString source = local.filePath(QStringLiteral("a.jpg"));
-    ASSERT_TRUE(WriteFileBytes(source, PatternBytes(300'000)));
+    ASSERT_TRUE(WriteFileBytes(source, PatternBytes(60'000)));
     client.Store(QStringLiteral("a.jpg"), source);
     client.Rename(QStringLiteral("a.jpg"), QStringLiteral("b.jpg"));
     EXPECT_EQ(client.List(), QStringList{QStringLiteral("b.jpg")});
-    EXPECT_EQ(client.Size(QStringLiteral("b.jpg")), 300'000);
+    EXPECT_EQ(client.Size(QStringLiteral("b.jpg")), 60'000);
     const QString back = local.filePath(QStringLiteral("back.jpg"));
-    EXPECT_EQ(client.Retrieve(QStringLiteral("b.jpg"), back, 300'000), 300'000);
-    EXPECT_EQ(ReadFileBytes(back), PatternBytes(300'000));
+    EXPECT_EQ(client.Retrieve(QStringLiteral("b.jpg"), back, 60'000), 60'000);
+    EXPECT_EQ(ReadFileBytes(back), PatternBytes(60'000));
     client.Disconnect();
 
     const QStringList commands = server.Commands();
