@@ -44,7 +44,7 @@ else
         curl -sS --user "$login" -a -T "$PART_FOLDER/T_BlockList$i" "$FTP_FOLDER_URL/shell.bin.yctmp"
     done
 fi
-curl -sS --user "$login" -Q "RNFR shell.bin.yctmp" -Q "RNTO shell.bin" "$FTP_FOLDER_URL/" -o /dev/null
+curl -sS --user "$login" -Q "RNFR pictures/shell.bin.yctmp" -Q "RNTO pictures/shell.bin" "$FTP_FOLDER_URL/" -o /dev/null
 )";
 
 class FtpUploadBench : public FtpStoreTest {
