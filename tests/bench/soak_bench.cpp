@@ -143,7 +143,7 @@ protected:
         window_ = std::make_unique<SoakWindow>(plan_.listMax);
         window_->show();
         service_ = std::make_unique<TransferService>(values_, *data_, setup_, *window_, clock_);
-        ftp_ = std::make_unique<FtpStore>(*service_);
+        ftp_ = std::make_unique<FtpStore>();
         service_->SetStoreDriver(StoreKind::Ftp, ftp_.get());
     }
 
