@@ -48,8 +48,9 @@ std::mutex& AppendMutex() {
 }  // namespace
 
 void LogWriter::Append(const QString& folderName, const QString& record) const {
-    // Over-long records are cut rather than dropped: the start says what happened.
-    const QString text = record.size() > kMaxUnits ? record.left(kMaxUnits) : record;
+    // Over-long records are cut rather than dropped: the start says what happened. The cut
+    // record still ends with CR LF, so the next record starts on a line of its own.
+    const QString text = record.size() > kMaxUnits ? record.left(kMaxUnits - 2) + QStringLiteral("\r\n") : record;
     const QString folder = QDir::cleanPath(programFolder_ + u'/' + folderName);
     if (!QDir().mkpath(folder)) return;
     const QString path = folder + u'/' + DateText::Date(Now().date()) + QStringLiteral(".txt");

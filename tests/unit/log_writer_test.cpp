@@ -78,3 +78,29 @@ TEST(LogWriter, OverLongRecordIsCutToTheLimit) {
     log.WriteTextLog(QString(LogWriter::kMaxUnits + 100, u'x'), QStringLiteral("BakLog"));
     EXPECT_EQ(ReadAll(dir.path() + QStringLiteral("/BakLog/2025-06-15.txt")).size(), 2 + 2 * LogWriter::kMaxUnits);
 }
+
+// A record that has to be cut still ends the line, so the record after it starts on its own.
+TEST(LogWriter, CutRecordStillEndsItsLine) {
+    const QString crlf = QStringLiteral("\r\n");
+    struct Case {
+        const char* name;
+        QString record;
+        QString written;
+    };
+    const qsizetype max = LogWriter::kMaxUnits;
+    const Case cases[] = {
+        {"at the limit", QString(max - 2, u'a') + crlf, QString(max - 2, u'a') + crlf},
+        {"one over, ended", QString(max - 1, u'b') + crlf, QString(max - 2, u'b') + crlf},
+        {"far over, ended", QString(max + 500, u'c') + crlf, QString(max - 2, u'c') + crlf},
+        {"far over, unended", QString(max + 500, u'd'), QString(max - 2, u'd') + crlf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        LogWriter log(dir.path(), [] { return kAt; });
+        log.WriteTextLog(c.record, QStringLiteral("BakLog"));
+        log.WriteTextLog(QStringLiteral("next\r\n"), QStringLiteral("BakLog"));
+        EXPECT_EQ(ReadAll(dir.path() + QStringLiteral("/BakLog/2025-06-15.txt")),
+                  Utf16Record(c.written) + Utf16Record(QStringLiteral("next\r\n")));
+    }
+}
