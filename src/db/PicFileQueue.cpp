@@ -105,8 +105,10 @@ QString PendingRowSelectSql(bool backup, bool sqlServer) {
     return QStringLiteral("select ") + rest + QStringLiteral(" limit 1");
 }
 
+bool SelectsWithTop(DbmsKind kind) { return kind != DbmsKind::PostgreSQL && kind != DbmsKind::SQLite; }
+
 std::optional<PendingRow> SelectPendingRow(const QSqlDatabase& db, bool backup) {
-    QSqlQuery query = RunSql(db, PendingRowSelectSql(backup, DbmsKindOf(db) == DbmsKind::SqlServer));
+    QSqlQuery query = RunSql(db, PendingRowSelectSql(backup, SelectsWithTop(DbmsKindOf(db))));
     if (!query.next()) return std::nullopt;
     PendingRow row;
     row.filename = query.value(0).toString();

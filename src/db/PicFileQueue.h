@@ -18,8 +18,13 @@ struct PendingRow {
 
 enum class Outcome { None = -1, Success = 1, Failure = 2, FinalFailure = 3 };
 
+enum class DbmsKind;
+
 // The pending-row selection text for the engine and direction.
 QString PendingRowSelectSql(bool backup, bool sqlServer);
+// Whether the engine takes the "select top 1" form. Only the engines known to read "limit 1"
+// get that form; SQL Server and every engine not recognised keep the business databases' form.
+bool SelectsWithTop(DbmsKind kind);
 
 // Selects the oldest pending row on an open account-set connection. Throws AppError.
 std::optional<PendingRow> SelectPendingRow(const QSqlDatabase& db, bool backup);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "db/ConnectionManager.h"
 #include "db/DataModule.h"
 #include "db/PicFileQueue.h"
 
@@ -23,6 +24,20 @@ TEST(PendingRowSelect, OtherEnginesTakeLimitInsteadOfTop) {
     EXPECT_EQ(PendingRowSelectSql(false, false),
               QStringLiteral("select filename,username,picfileid,snd_b_n_fs_id from aa_picfile where "
                              "rcv_state=0 and rcv_times<4 order by picfileid asc limit 1"));
+}
+
+// The top form is the default: only the engines known to read "limit 1" get it, so an
+// engine the driver does not name (a SQL Server behind a generic ODBC driver) keeps "top 1".
+TEST(PendingRowSelect, FormByEngine) {
+    const std::pair<DbmsKind, bool> cases[] = {{DbmsKind::SqlServer, true},
+                                               {DbmsKind::PostgreSQL, false},
+                                               {DbmsKind::SQLite, false},
+                                               {DbmsKind::Other, true}};
+    for (const auto& [kind, top] : cases) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        EXPECT_EQ(SelectsWithTop(kind), top);
+        EXPECT_EQ(PendingRowSelectSql(true, SelectsWithTop(kind)).startsWith(QStringLiteral("select top 1 ")), top);
+    }
 }
 
 const QStringList kPoolParams{QStringLiteral("POOL_CleanupTimeout=36000"), QStringLiteral("POOL_ExpireTimeout=600000"),
