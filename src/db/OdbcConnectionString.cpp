@@ -61,6 +61,24 @@ QString PsqlOdbcString(const OdbcTarget& target) {
     return text + PlainAttribute(QStringLiteral("DATABASE"), target.database) + LoginAttributes(target, false);
 }
 
+// Qt's ODBC layer reads any connection string holding ".dsn" as the name of a file DSN and
+// puts "FILEDSN=" before it, which no driver can use; such a value is refused up front, with
+// the attribute named and its value (perhaps a password) left out.
+void RefuseFileDsnLookalikes(const OdbcTarget& target) {
+    const std::pair<const char*, const QString*> values[] = {{"DRIVER", &target.driver},
+                                                             {"SERVER", &target.server},
+                                                             {"DATABASE", &target.database},
+                                                             {"UID", &target.user},
+                                                             {"PWD", &target.password}};
+    for (const auto& [key, value] : values) {
+        if (value->contains(QStringLiteral(".dsn"), Qt::CaseInsensitive)) {
+            throw AppError(QStringLiteral("The value of %1 cannot be passed to the ODBC driver: it holds \".dsn\", "
+                                          "which the ODBC layer reads as a file DSN")
+                               .arg(QLatin1StringView(key)));
+        }
+    }
+}
+
 }  // namespace
 
 QString OdbcBraced(const QString& value) {
@@ -70,6 +88,7 @@ QString OdbcBraced(const QString& value) {
 }
 
 QString OdbcConnectionString(const OdbcTarget& target) {
+    RefuseFileDsnLookalikes(target);
     const OdbcFamily family = FamilyOf(target.driver);
     if (family == OdbcFamily::PsqlOdbc) return PsqlOdbcString(target);
     return SqlServerString(target, family);

@@ -23,5 +23,6 @@ QString OdbcBraced(const QString& value);
 //   psqlODBC:           "host,port" split into SERVER and Port; psqlODBC removes braces only
 //                       from PWD, so the other values go unbraced and a value holding ";", "{"
 //                       or "}" is refused.
-// Throws AppError when a value cannot be passed safely.
+// Throws AppError when a value cannot be passed safely, and for any value holding ".dsn"
+// (the ODBC layer would take the whole string for a file DSN).
 QString OdbcConnectionString(const OdbcTarget& target);

@@ -53,3 +53,37 @@ TEST(OdbcConnectionString, PsqlOdbcRefusesValuesItCannotQuote) {
 }
 
 }  // namespace
+
+// Qt's ODBC layer takes any string holding ".dsn" for a file DSN; such a value is refused with
+// a message that names the attribute and never shows the value.
+TEST(OdbcConnectionString, ValuesHoldingDsnAreRefusedByName) {
+    struct Case {
+        const char* attribute;
+        OdbcTarget target;
+    };
+    const OdbcTarget plain = Target(QStringLiteral("FreeTDS"), QStringLiteral("srv"));
+    Case cases[] = {{"SERVER", plain}, {"DATABASE", plain}, {"UID", plain}, {"PWD", plain}};
+    cases[0].target.server = QStringLiteral("files.DSN.example");
+    cases[1].target.database = QStringLiteral("acct.dsn");
+    cases[2].target.user = QStringLiteral("x.Dsn");
+    cases[3].target.password = QStringLiteral("secret.dsn;");
+    for (const char* driver : {"FreeTDS", "PostgreSQL Unicode", "SQL Server"}) {
+        for (Case c : cases) {
+            SCOPED_TRACE(std::string(driver) + " " + c.attribute);
+            c.target.driver = QString::fromLatin1(driver);
+            try {
+                OdbcConnectionString(c.target);
+                ADD_FAILURE() << "accepted";
+            } catch (const AppError& e) {
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("The value of %1 ").arg(QLatin1StringView(c.attribute))))
+                    << e.Message().toStdString();
+                EXPECT_FALSE(e.Message().contains(QStringLiteral("secret")));
+            }
+        }
+    }
+    // Names that only resemble it pass.
+    OdbcTarget near = plain;
+    near.database = QStringLiteral("acct_dsn");
+    near.server = QStringLiteral("dsn.example");
+    EXPECT_NO_THROW(OdbcConnectionString(near));
+}
