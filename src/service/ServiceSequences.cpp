@@ -65,9 +65,28 @@ void TransferService::StopSequence() {
     sink_.HideWait();
 }
 
+// The exit's stop takes its turn after the sequence that is running: a start under way ends
+// before the stop looks for its worker. Sequences still queued are dropped and no worker
+// starts any more.
+void TransferService::ExitSequence() {
+    {
+        std::lock_guard lock(threadsMutex_);
+        closing_ = true;
+    }
+    turnChanged_.notify_all();
+    std::lock_guard sequence(sequenceMutex_);
+    sink_.ShowWait(QStringLiteral("正在退出系统，请稍候......"));
+    StopWorker();
+    values_.workerState = 0;
+    sink_.HideWait();
+}
+
 void TransferService::StopWorker() {
     if (values_.workerState == 0) return;
-    state.stopRequest = 1;
+    // Only a running worker (0) is asked to stop, and one already asked (1) is waited for
+    // again; a request of 2 (the worker has ended) or -1 (a verification) stays as it is.
+    int request = 0;
+    if (!state.stopRequest.compare_exchange_strong(request, 1) && request != 1) return;
     StopCheck(0);
     const qint64 start = clock_.MonotonicMs();
     while (state.stopRequest != 2 && clock_.MonotonicMs() - start < kStopWaitMs) clock_.SleepMs(kStopPollMs);

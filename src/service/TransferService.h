@@ -57,9 +57,12 @@ public:
     // The sequences, also callable directly on a background thread.
     void StartSequence();
     void StopSequence();  // also used before the program exits
-    // Step 2 of the stop sequence alone: while the worker state is not 0, ask the worker to
-    // stop and wait until it has ended, at most 15 s on the clock.
+    // Step 2 of the stop sequence alone: while the worker state is not 0 and a worker runs,
+    // ask it to stop and wait until it has ended, at most 15 s on the clock.
     void StopWorker();
+    // The exit's stop: after the running sequence, with the exit overlay; afterwards no
+    // sequence runs and no worker starts.
+    void ExitSequence();
     // Joins the start and stop threads started so far (not the worker).
     void WaitForBackgroundThreads();
 

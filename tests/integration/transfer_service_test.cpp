@@ -1,6 +1,7 @@
 // The service switch: start and stop sequences, the start check, the stop handshake with a
 // store at work, and the rule that there is never more than one worker.
 #include <QDir>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -206,6 +207,89 @@ TEST_F(TransferServiceTest, AStuckWorkerIsWaitedForAndNeverRunsBesideANewOne) {
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 1);
     EXPECT_EQ(row.snd_times, 1);
+}
+
+// The exit after a stop that outlasted its 15 s: the worker has ended since (stop request 2)
+// though it left a worker state behind. The exit neither asks it again nor waits for it.
+TEST_F(TransferServiceTest, ExitAfterASlowStopDoesNotWaitForAnEndedWorker) {
+    OneRow();
+    WriteSettings(FtpBackup());
+    CreateService();
+    ScriptedStore& ftp = Store(StoreKind::Ftp);
+    ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
+        return s.WaitUntilReleased(QStringLiteral("自定义异常处理"));
+    });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
+    SwitchOff();
+    ASSERT_EQ(Service().state.stopRequest, 1);
+    ftp.Release();
+    ASSERT_TRUE(WaitUntil([&] { return Service().state.stopRequest == 2; }));
+    ASSERT_NE(values_->workerState, 0) << "the dispatcher's outcome came after the stop sequence";
+
+    const qint64 before = clock_.MonotonicMs();
+    Service().ExitSequence();
+    EXPECT_LT(clock_.MonotonicMs() - before, 15000) << "no wait for a worker that has ended";
+    EXPECT_EQ(Service().state.stopRequest, 2);
+    EXPECT_FALSE(Service().WorkerStillEnding());
+    EXPECT_EQ(values_->workerState, 0);
+    EXPECT_EQ(sink_.WaitTexts().last(), QStringLiteral("正在退出系统，请稍候......"));
+}
+
+// The stop's compare-and-exchange: only a running worker (0) is asked, one already asked (1)
+// is waited for again, an ended one (2) and a verification (-1) are left alone.
+TEST_F(TransferServiceTest, StopWorkerAsksOnlyAWorkerThatRuns) {
+    WriteSettings(FtpBackup());
+    CreateService();
+    const std::tuple<int, int, bool> cases[] = {{2, 2, false}, {-1, -1, false}, {1, 1, true}};
+    for (const auto& [before, after, waited] : cases) {
+        SCOPED_TRACE(before);
+        values_->workerState = 1;
+        Service().state.stopRequest = before;
+        const qint64 start = clock_.MonotonicMs();
+        Service().StopWorker();
+        EXPECT_EQ(Service().state.stopRequest, after);
+        EXPECT_EQ(clock_.MonotonicMs() - start >= 15000, waited);
+    }
+    values_->workerState = 0;
+    Service().state.stopRequest = 2;
+}
+
+// An exit while a start sequence waits for an old worker: the exit's stop comes after that
+// start, which then starts no worker; nothing runs once the exit has returned.
+TEST_F(TransferServiceTest, ExitDuringAStartLetsNoNewWorkerRun) {
+    OneRow();
+    WriteSettings(FtpBackup());
+    CreateService();
+    ScriptedStore& ftp = Store(StoreKind::Ftp);
+    ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {
+        if (s.CallCount() == 1) return s.WaitUntilReleased(QStringLiteral("自定义异常处理"));
+        Q_UNUSED(call);
+        return QString();
+    });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
+    SwitchOff();  // gives up after 15 s of the clock; the worker still runs
+    Service().SetRunning(true);
+    Service().UpdateService();  // this start waits for the old worker
+    ASSERT_TRUE(WaitUntil([&] { return sink_.WaitTexts().size() == 3; }));
+
+    std::atomic<bool> exited{false};
+    std::thread exit([&] {
+        Service().ExitSequence();
+        exited = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(exited.load()) << "the exit waits for the start under way";
+    ftp.Release();
+    exit.join();
+    Service().WaitForBackgroundThreads();
+
+    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1) << "no second worker started";
+    EXPECT_EQ(values_->workerState, 0);
+    EXPECT_EQ(Service().state.stopRequest, 2);
+    EXPECT_EQ(sink_.WaitTexts().last(), QStringLiteral("正在退出系统，请稍候......"));
+    EXPECT_EQ(ftp.CallCount(), 1);
 }
 
 // A start that is not preceded by a stop ends the running worker before it starts the next.
