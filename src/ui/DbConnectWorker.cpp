@@ -10,7 +10,7 @@
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "ui/DataModuleSlot.h"
-#include "ui/GuiCall.h"
+#include "ui/GuiHandOver.h"
 #include "ui/ProductList.h"
 #include "ui/TFrm_Srv_DBCfg.h"
 #include "ui/UiServices.h"
@@ -38,34 +38,38 @@ QString DbConnectWorker::FailureText(const QString& error) {
     return QStringLiteral("连接数据库失败！详细信息：") + error;
 }
 
+// Every step on the window goes through the dialog's hand-over: once the dialog (or the
+// program) closes, the steps are dropped and a step with a result ends the attempt.
 void DbConnectWorker::Run() {
     TFrm_Srv_DBCfg* dialog = &dialog_;
-    RunOnThreadOf(dialog, [dialog] { dialog->MainShowWait(true); });
-    const QString message = RunOnThreadOf(dialog, [dialog] { return dialog->MainEnsureDataModule(); });
+    GuiHandOver& handOver = dialog_.HandOver();
+    handOver.Run([dialog] { dialog->MainShowWait(true); });
+    const QString message = handOver.Run([dialog] { return dialog->MainEnsureDataModule(); });
     if (!message.isEmpty()) {
-        RunOnThreadOf(dialog, [dialog] { dialog->MainShowWait(false); });
-        RunOnThreadOf(dialog, [dialog, message] { dialog->MainFailed(message); });
+        handOver.Run([dialog] { dialog->MainShowWait(false); });
+        handOver.Run([dialog, message] { dialog->MainFailed(message); });
         return;
     }
     DbBoxes boxes;
     const QString result = Attempt(boxes);
     dialog_.savedValuesLoaded_ = true;
-    RunOnThreadOf(dialog, [dialog] { dialog->MainShowWait(false); });
+    handOver.Run([dialog] { dialog->MainShowWait(false); });
     if (result.isEmpty()) {
         Publish(boxes);
-        RunOnThreadOf(dialog, [dialog] { dialog->MainConnected(); });
+        handOver.Run([dialog] { dialog->MainConnected(); });
     } else {
-        RunOnThreadOf(dialog, [dialog, result] { dialog->MainFailed(result); });
+        handOver.Run([dialog, result] { dialog->MainFailed(result); });
     }
 }
 
 QString DbConnectWorker::Attempt(DbBoxes& boxes) {
     TFrm_Srv_DBCfg* dialog = &dialog_;
+    GuiHandOver& handOver = dialog_.HandOver();
     try {
         DataModule* module = services_.dataModule.Get();
         const std::optional<SavedConnection> saved =
             ReadSavedConnection(module->Pool(), services_.values.profileDefName, services_.log);
-        boxes = RunOnThreadOf(dialog, [dialog, saved] { return dialog->MainTakeBoxes(saved); });
+        boxes = handOver.Run([dialog, saved] { return dialog->MainTakeBoxes(saved); });
         if (boxes.database.isEmpty()) throw AppError(kStopMarker);
         { DirectConnection test(TestConnectionParams(boxes), services_.setup.odbcDriver); }
         SaveConnection(module->Pool(), services_.values.profileDefName,

@@ -1,7 +1,9 @@
 #include "ui/ProgramStart.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QThread>
 #include <cstdlib>
 #include <memory>
 
@@ -14,6 +16,7 @@
 #include "logs/LogWriter.h"
 #include "ui/Appearance.h"
 #include "ui/DataModuleSlot.h"
+#include "ui/SessionEndWatcher.h"
 #include "ui/StoreWiring.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_DBCfg.h"
@@ -31,28 +34,45 @@ void PrepareApplication(QApplication& app, const ProcessValues& values) {
     app.setQuitOnLastWindowClosed(false);
 }
 
-bool ShowDatabaseDialog(UiServices& services, const ProgramEnvironment& environment) {
+constexpr int kExitBoundMs = 15000;
+
+// Work that has not ended within the exit bound does not keep the program from ending: the
+// process ends without waiting for it (every file the program writes is replaced whole,
+// every row update is one statement, the login is saved in one transaction).
+[[noreturn]] void EndWithoutWaiting(const UiServices& services, const QString& reason) {
+    services.log.WriteErrorLog(0, services.values.currentAccountSetId, -1, LocationCode::kMainWindow, reason);
+    std::_Exit(0);
+}
+
+// A session end during the dialog ends its loop (and with it the program); a connection test
+// still waiting for its server then gets the rest of the exit bound.
+bool ShowDatabaseDialog(UiServices& services, const ProgramEnvironment& environment,
+                        const SessionEndWatcher& session) {
     TFrm_Srv_DBCfg dialog(services, nullptr);
     dialog.SetMode(TFrm_Srv_DBCfg::kStartupMode);
     if (environment.databaseDialogCreated) environment.databaseDialogCreated(dialog);
     dialog.exec();
-    return services.values.databaseReady;
+    if (!session.Requested()) return services.values.databaseReady;
+    dialog.HandOver().Close();
+    QDeadlineTimer bound(kExitBoundMs);
+    while (dialog.IsConnecting() && !bound.hasExpired()) QThread::msleep(20);
+    if (dialog.IsConnecting())
+        EndWithoutWaiting(services, QStringLiteral("数据库连接测试15秒内未结束，程序不再等待"));
+    return false;
 }
 
-// The message loop with the main window. A worker that has not ended within the exit wait
-// does not keep the program from ending: the process ends without waiting for it (every
-// file the program writes is replaced whole, every row update is one statement).
-void RunMainWindow(QApplication& app, UiServices& services, const ProgramEnvironment& environment) {
+// The message loop with the main window; a session end runs its exit at once.
+void RunMainWindow(QApplication& app, UiServices& services, const ProgramEnvironment& environment,
+                   std::function<void()>& onSessionEnd) {
     auto window = std::make_unique<TFrm_Main>(services, *services.dataModule.Get());
     AttachStoreDrivers(*window);
     if (environment.mainWindowCreated) environment.mainWindowCreated(*window);
+    onSessionEnd = [w = window.get()] { w->EndSession(); };
     window->show();
     app.exec();
-    if (window->WorkerStillEnding()) {
-        services.log.WriteErrorLog(0, services.values.currentAccountSetId, -1, LocationCode::kMainWindow,
-                                   QStringLiteral("传输线程15秒内未结束，程序不再等待"));
-        std::_Exit(0);
-    }
+    onSessionEnd = [] {};
+    const QString stillRunning = window->EndBackground();
+    if (!stillRunning.isEmpty()) EndWithoutWaiting(services, stillRunning);
 }
 
 void RunSteps(QApplication& app, ProcessValues& values, const ProgramEnvironment& environment) {
@@ -68,7 +88,10 @@ void RunSteps(QApplication& app, ProcessValues& values, const ProgramEnvironment
     DataModuleSlot dataModule(values, setup, log);
     UiServices services{values, setup,     log, environment.info, environment.shell, environment.clipboard,
                         wait,   dataModule};
-    if (ShowDatabaseDialog(services, environment)) RunMainWindow(app, services, environment);
+    // Until the main window runs, a session end leaves whatever loop runs (the dialog's).
+    std::function<void()> onSessionEnd = [] { QCoreApplication::exit(0); };
+    const SessionEndWatcher session([&onSessionEnd] { onSessionEnd(); });
+    if (ShowDatabaseDialog(services, environment, session)) RunMainWindow(app, services, environment, onSessionEnd);
 }
 
 }  // namespace

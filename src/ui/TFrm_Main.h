@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <array>
 #include <atomic>
@@ -52,6 +53,14 @@ public:
     void WebSiteCommand();
     void AboutCommand();
     void ExitCommand();  // close request: question (unless an upgrade is pending), then the exit thread
+    // Log off, shut down, SIGTERM/SIGINT: the exit sequence without a question, at once on the
+    // GUI thread with the hand-over closed (the worker's window work is dropped, so it never
+    // waits for the window that waits for it). Nothing when an exit is under way already.
+    void EndSession();
+    // After the message loop: closes the hand-over, runs the exit's stop if no exit ran, and
+    // waits for background work still ending (the worker, a connecting database dialog) until
+    // 15 s after the exit began. Returns what still runs then, empty when nothing does.
+    QString EndBackground();
     void AutostartCommand();     // "开机启动": toggle and its message
     void ClockRefreshCommand();  // "刷新电脑时间": on a background job
     void UpdateCommand();        // "在线升级": the update dialog, refused while the service runs
@@ -112,7 +121,9 @@ private:
 
     bool RefuseWhileRunning();
     void ShowModal(QDialog* dialog);
+    void BeginExit();
     void RunExitThread();
+    QString BackgroundStillRunning() const;
     void FinishExit();
     void StartUpgrader();
     void JoinJobs();
@@ -129,6 +140,7 @@ private:
     bool exiting_ = false;
     bool quitting_ = false;
     std::thread exitThread_;
+    QElapsedTimer exitClock_;  // since the exit began
     struct Job {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;

@@ -40,6 +40,7 @@ void TFrm_Main::B_X_SjkpzClick() {
     if (RefuseWhileRunning()) return;
     auto* dialog = new TFrm_Srv_DBCfg(services_, this);
     dialog->SetMode(TFrm_Srv_DBCfg::kReconfigurationMode);
+    handOver_.CloseAlong(&dialog->HandOver());  // at exit its connect worker stops waiting for it
     ShowModal(dialog);
 }
 
@@ -63,16 +64,17 @@ void TFrm_Main::AboutCommand() { ShowModal(new TFrm_About(services_, this)); }
 void TFrm_Main::ExitCommand() {
     if (exiting_) return;
     if (!UpgradePending() && !services_.info.AskYesNo(QStringLiteral("是否确定退出系统？"))) return;
-    exiting_ = true;
+    // Another request (the tray's, a session end) may have been answered while this question
+    // was open: that exit is under way.
+    if (exiting_) return;
+    BeginExit();
     RunExitThread();
 }
 
 void TFrm_Main::RunExitThread() {
     exitThread_ = std::thread([this] {
         try {
-            ShowWait(QStringLiteral("正在退出系统，请稍候......"));
-            service_->StopWorker();  // at most 15 s
-            HideWait();
+            service_->ExitSequence();  // overlay, and at most 15 s for the worker
         } catch (const std::exception& e) {
             services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, LocationCode::kMainWindow,
                                         ErrorText(e));

@@ -49,6 +49,7 @@ TFrm_Srv_DBCfg::TFrm_Srv_DBCfg(UiServices& services, QWidget* owner)
 }
 
 TFrm_Srv_DBCfg::~TFrm_Srv_DBCfg() {
+    handOver_.Close();
     if (worker_) worker_->wait();
 }
 
@@ -129,8 +130,10 @@ void TFrm_Srv_DBCfg::StartConnectWorker() {
             DbConnectWorker(*this, services_).Run();
         } catch (const std::exception& e) {
             // Only a failing window step gets here; the attempt itself reports its own errors.
-            services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, LocationCode::kDbDialog,
-                                        ErrorText(e));
+            // A window that has closed meanwhile (the program is ending) is no failure.
+            if (!handOver_.IsClosed())
+                services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, LocationCode::kDbDialog,
+                                            ErrorText(e));
         }
         connecting_ = false;
     }));
@@ -176,7 +179,14 @@ bool TFrm_Srv_DBCfg::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FocusNextBox(watched)) return true;
+            if (key != Qt::Key_Return && key != Qt::Key_Enter) break;
+            if (FocusNextBox(watched)) return true;
+            // The buttons are not auto-default (Enter in a box moves on instead of connecting);
+            // Enter on the focused connect button presses it.
+            if (watched == B_Connect) {
+                B_Connect->click();
+                return true;
+            }
             break;
         }
         case QEvent::MouseButtonDblClick:

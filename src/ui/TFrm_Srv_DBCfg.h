@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "db/ProfileDatabase.h"
+#include "ui/GuiHandOver.h"
 
 class ClickLabel;
 class QComboBox;
@@ -42,12 +43,17 @@ public:
     // Without an owner the dialog has its own taskbar button (start-up); with one it is
     // centred on it.
     TFrm_Srv_DBCfg(UiServices& services, QWidget* owner);
-    ~TFrm_Srv_DBCfg() override;  // waits for a connect worker that is still ending
+    // Closes the hand-over first, so a connect worker still ending never waits for this
+    // window while the window waits for it.
+    ~TFrm_Srv_DBCfg() override;
 
     void SetMode(int mode) { mode_ = mode; }
     int Mode() const { return mode_; }
     bool IsConnecting() const { return connecting_.load(); }
     int StoredProductCode() const { return storedProductCode_; }
+    // The connect worker's way to this window; the main window closes it along with its own
+    // at exit.
+    GuiHandOver& HandOver() { return handOver_; }
 
     // Handlers.
     void B_ConnectClick();
@@ -114,6 +120,7 @@ private:
     bool ready_ = false;
     bool shownOnce_ = false;
     std::atomic<bool> connecting_{false};
+    GuiHandOver handOver_;
     std::unique_ptr<QThread> worker_;
     bool dragging_ = false;
     QPoint dragOffset_;

@@ -127,6 +127,7 @@ void TFrm_Srv_DBCfg::setupButtons(QGridLayout* grid) {
     }
     grid->addWidget(B_Connect, 13, 1, 2, 2);
     grid->addWidget(B_Cancel, 13, 4, 2, 2);
+    B_Connect->installEventFilter(this);
     connect(B_Connect, &QPushButton::clicked, this, &TFrm_Srv_DBCfg::B_ConnectClick);
     connect(B_Cancel, &QPushButton::clicked, this, &TFrm_Srv_DBCfg::reject);
 }

@@ -19,8 +19,10 @@ TrayIcon::TrayIcon(QWidget* window, const QString& hint, std::function<void()> e
     connect(N_Exit, &QAction::triggered, this, [exitCommand] { exitCommand(); });
     icon_->setToolTip(hint);
     icon_->setContextMenu(menu_);
+    // A double click arrives as a click (Trigger) followed by DoubleClick: only the click
+    // toggles, or the window would be shown and hidden again at once.
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) IconClicked();
+        if (reason == QSystemTrayIcon::Trigger) IconClicked();
     });
     icon_->show();
 }

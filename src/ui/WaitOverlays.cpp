@@ -38,7 +38,7 @@ void EnableActions(QWidget* menu, bool enable) {
 
 }  // namespace
 
-WaitOverlays::~WaitOverlays() { Remove(); }
+WaitOverlays::~WaitOverlays() { RemoveAll(); }
 
 void WaitOverlays::SetUnbuilt(QObject* action) {
     action->setProperty(kUnbuiltProperty, true);
@@ -49,44 +49,100 @@ void WaitOverlays::ShowWait(bool show, const QString& text, QWidget* host) {
     if (show) {
         Show(text, host);
     } else {
-        EnableMainMenu(true);
-        Remove();
+        Remove(host);
+        EnableMainMenu(!AnyShown());
     }
 }
 
 void WaitOverlays::Show(const QString& text, QWidget* host) {
     EnableMainMenu(false);
-    Remove();  // callers pair their calls; a left-over pair is not stacked under a new one
-    host_ = host;
-    shield_ = new TFrm_WaitLoading1(host, TFrm_WaitLoading1::Role::Shield);
-    shield_->raise();
-    shield_->show();
-    panel_ = new TFrm_WaitLoading1(host, TFrm_WaitLoading1::Role::Panel);
-    panel_->SetPanelSize(TFrm_WaitLoading1::PanelSizeFor(host->contentsRect().size()));
-    panel_->StartAnimation();
-    panel_->SetContentText(text);
-    panel_->show();
-    panel_->raise();
-    connect(panel_, &TFrm_WaitLoading1::closeClicked, this, &WaitOverlays::CloseClicked);
-    qApp->installEventFilter(this);
+    Remove(host);  // callers pair their calls; a left-over pair is not stacked under a new one
+    Pair pair;
+    pair.host = host;
+    pair.shield = new TFrm_WaitLoading1(host, TFrm_WaitLoading1::Role::Shield);
+    pair.shield->raise();
+    pair.shield->show();
+    pair.panel = new TFrm_WaitLoading1(host, TFrm_WaitLoading1::Role::Panel);
+    pair.panel->SetPanelSize(TFrm_WaitLoading1::PanelSizeFor(host->contentsRect().size()));
+    pair.panel->StartAnimation();
+    pair.panel->SetContentText(text);
+    pair.panel->show();
+    pair.panel->raise();
+    TFrm_WaitLoading1* panel = pair.panel;
+    connect(panel, &TFrm_WaitLoading1::closeClicked, this, [this, panel] { CloseClicked(panel); });
+    pairs_.push_back(pair);
+    UpdateFilter();
 }
 
-void WaitOverlays::Remove() {
-    if (qApp) qApp->removeEventFilter(this);
-    for (QPointer<TFrm_WaitLoading1>* overlay : {&panel_, &shield_}) {
-        if (*overlay) {
-            (*overlay)->hide();
-            delete overlay->data();
+void WaitOverlays::Remove(const QWidget* host) {
+    Forget();
+    for (auto it = pairs_.begin(); it != pairs_.end();) {
+        if (it->host != host) {
+            ++it;
+            continue;
         }
-        *overlay = nullptr;
+        for (TFrm_WaitLoading1* overlay : {it->panel.data(), it->shield.data()}) {
+            if (!overlay) continue;
+            overlay->hide();
+            delete overlay;
+        }
+        it = pairs_.erase(it);
     }
-    host_ = nullptr;
+    UpdateFilter();
 }
 
-void WaitOverlays::CloseClicked() {
-    EnableMainMenu(true);
-    if (shield_) shield_->hide();
-    if (panel_) panel_->hide();
+void WaitOverlays::RemoveAll() {
+    while (!pairs_.empty()) Remove(pairs_.front().host);
+}
+
+void WaitOverlays::Forget() {
+    std::erase_if(pairs_, [](const Pair& pair) { return !pair.host; });
+}
+
+const WaitOverlays::Pair* WaitOverlays::Find(const QWidget* host) const {
+    for (auto it = pairs_.rbegin(); it != pairs_.rend(); ++it) {
+        if (it->host && (!host || it->host == host)) return &*it;
+    }
+    return nullptr;
+}
+
+TFrm_WaitLoading1* WaitOverlays::Shield(const QWidget* host) const {
+    const Pair* pair = Find(host);
+    return pair ? pair->shield.data() : nullptr;
+}
+
+TFrm_WaitLoading1* WaitOverlays::PanelOverlay(const QWidget* host) const {
+    const Pair* pair = Find(host);
+    return pair ? pair->panel.data() : nullptr;
+}
+
+// "X" hides this pair only; the menu comes back unless another window still waits.
+void WaitOverlays::CloseClicked(const TFrm_WaitLoading1* panel) {
+    for (Pair& pair : pairs_) {
+        if (pair.panel != panel) continue;
+        if (pair.shield) pair.shield->hide();
+        if (pair.panel) pair.panel->hide();
+    }
+    EnableMainMenu(!AnyShown());
+}
+
+// Shown and not closed with "X"; a hidden host (the main window in the tray) does not count.
+bool WaitOverlays::AnyShown() const {
+    for (const Pair& pair : pairs_) {
+        if (pair.host && pair.shield && !pair.shield->isHidden()) return true;
+    }
+    return false;
+}
+
+void WaitOverlays::UpdateFilter() {
+    const bool needed = !pairs_.empty();
+    if (needed == filtering_ || !qApp) return;
+    filtering_ = needed;
+    if (needed) {
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+    }
 }
 
 void WaitOverlays::EnableMainMenu(bool enable) {
@@ -94,10 +150,14 @@ void WaitOverlays::EnableMainMenu(bool enable) {
 }
 
 bool WaitOverlays::BlocksInputTo(QObject* receiver) const {
-    if (!shield_ || !shield_->isVisible() || !host_ || !receiver->isWidgetType()) return false;
+    if (!receiver->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(receiver);
-    if (panel_ && (widget == panel_ || panel_->isAncestorOf(widget))) return false;
-    return widget == host_ || host_->isAncestorOf(widget);
+    for (const Pair& pair : pairs_) {
+        if (!pair.host || !pair.shield || pair.shield->isHidden()) continue;
+        if (pair.panel && (widget == pair.panel || pair.panel->isAncestorOf(widget))) return false;
+        if (widget == pair.host || pair.host->isAncestorOf(widget)) return true;
+    }
+    return false;
 }
 
 bool WaitOverlays::eventFilter(QObject* watched, QEvent* event) {

@@ -4,14 +4,19 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <vector>
 
 #include "ui/TFrm_WaitLoading1.h"
 
-// ShowWait and EnableMainMenu: the one pair of wait overlays of the process (shield and
-// panel) and the main window's menu. GUI thread only; background work reaches it through
-// its window's hand-over.
+// ShowWait and EnableMainMenu: the wait overlays of the process, one pair (shield and panel)
+// per host window, and the main window's menu. GUI thread only; background work reaches it
+// through its window's hand-over.
 //
-// While the shield is visible, every mouse and keyboard event meant for the host window
+// Each window's pair comes and goes with that window's calls: an overlay shown over the main
+// window never removes the one over a dialog, and removing one leaves the others. The menu
+// stays disabled while any overlay is shown.
+//
+// While a shield is visible, every mouse and keyboard event meant for its host window
 // (shortcuts and mnemonics included) is swallowed, so the host takes no input; the panel's
 // close button stays usable.
 class WaitOverlays : public QObject {
@@ -21,9 +26,10 @@ public:
     WaitOverlays(const WaitOverlays&) = delete;
     WaitOverlays& operator=(const WaitOverlays&) = delete;
 
-    // show = true: main menu off, shield and panel laid over the host with the text.
-    // show = false: main menu on, both overlays removed. Nothing happens for an overlay
-    // that does not exist.
+    // show = true: main menu off, shield and panel laid over the host with the text (a pair
+    // already over that host is replaced). show = false: the host's pair removed, and the
+    // main menu on unless another overlay is still shown. Nothing happens for an overlay that
+    // does not exist.
     void ShowWait(bool show, const QString& text, QWidget* host);
 
     // Every item of the main window's menu, at every level, except the commands that are not
@@ -31,8 +37,9 @@ public:
     void EnableMainMenu(bool enable);
     void SetMainMenu(QMenuBar* menu) { mainMenu_ = menu; }
 
-    TFrm_WaitLoading1* Shield() const { return shield_; }
-    TFrm_WaitLoading1* PanelOverlay() const { return panel_; }
+    // The pair over the host; without a host, the pair shown last (null when none is shown).
+    TFrm_WaitLoading1* Shield(const QWidget* host = nullptr) const;
+    TFrm_WaitLoading1* PanelOverlay(const QWidget* host = nullptr) const;
 
     // A menu command whose dialog is not part of this build: always disabled.
     static void SetUnbuilt(QObject* action);
@@ -41,13 +48,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Pair {
+        QPointer<QWidget> host;
+        QPointer<TFrm_WaitLoading1> shield;
+        QPointer<TFrm_WaitLoading1> panel;
+    };
+
     void Show(const QString& text, QWidget* host);
-    void Remove();
-    void CloseClicked();
+    void Remove(const QWidget* host);
+    void RemoveAll();
+    void Forget();  // pairs whose host is gone (their overlays went with it)
+    const Pair* Find(const QWidget* host) const;
+    void CloseClicked(const TFrm_WaitLoading1* panel);
+    bool AnyShown() const;
+    void UpdateFilter();
     bool BlocksInputTo(QObject* receiver) const;
 
-    QPointer<TFrm_WaitLoading1> shield_;
-    QPointer<TFrm_WaitLoading1> panel_;
-    QPointer<QWidget> host_;
+    std::vector<Pair> pairs_;  // in the order shown
+    bool filtering_ = false;
     QPointer<QMenuBar> mainMenu_;
 };

@@ -182,6 +182,25 @@ TEST_F(DbDialogTest, EnterMovesFromBoxToBox) {
     EXPECT_TRUE(dialog.isVisible()) << "Enter never closes the dialog";
 }
 
+// Enter (either key) on the focused connect button presses it; on the cancel button it does
+// nothing, and it never presses the connect button from elsewhere.
+TEST_F(DbDialogTest, EnterOnTheConnectButtonPressesIt) {
+    TFrm_Srv_DBCfg dialog(h.services, nullptr);
+    Show(dialog, TFrm_Srv_DBCfg::kReconfigurationMode);
+    dialog.activateWindow();
+    dialog.ServerBox()->setEditText(QString());
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        h.info.infos.clear();
+        dialog.CancelButton()->setFocus();
+        QTest::keyClick(dialog.CancelButton(), key);
+        EXPECT_TRUE(h.info.infos.isEmpty()) << key;
+        EXPECT_TRUE(dialog.isVisible()) << key;
+        dialog.ConnectButton()->setFocus();
+        QTest::keyClick(dialog.ConnectButton(), key);
+        EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("服务器不能为空，请重新输入！")}) << key;
+    }
+}
+
 TEST_F(DbDialogTest, DraggingByThePictureOrAFieldLabelMovesTheWindow) {
     TFrm_Srv_DBCfg dialog(h.services, nullptr);
     Show(dialog, TFrm_Srv_DBCfg::kReconfigurationMode);

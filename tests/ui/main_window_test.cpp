@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, LayoutMenusAndToolBar) {
         }
     }
     EXPECT_EQ(items.join(u'|'),
-              QStringLiteral("系统(&S)|数据库配置|图文配置(off)|重置图文(off)|-|开机启动|-|退出系统|"
+              QStringLiteral("系统(&S)|数据库配置|图文配置|重置图文|-|开机启动|-|退出系统|"
                              "工具(&T)|备份日志|恢复日志|-|安装目录|错误日志|-|刷新电脑时间|"
                              "帮助(&H)|在线升级|-|官方网站|关于我们"));
     EXPECT_FALSE(window->Progress()->isVisible());
@@ -213,6 +213,23 @@ TEST_F(MainWindowTest, ExitAsksFirstThenStopsTheServiceAndQuits) {
     EXPECT_FALSE(window->WorkerStillEnding());
 }
 
+// The question box runs the event loop: a second exit request (the tray's) can be asked and
+// answered while the first question is still open. One exit runs; the process is not ended
+// by a second exit thread.
+TEST_F(MainWindowTest, ASecondExitAnsweredDuringTheFirstQuestionStartsNoSecondExit) {
+    ShowAndWaitForStart();
+    h.info.answer = true;
+    int nested = 0;
+    h.info.onQuestion = [&](const QString&) {
+        if (nested++ == 0) window->ExitCommand();
+    };
+    window->ExitCommand();
+    EXPECT_EQ(h.info.questions.size(), 2);
+    EXPECT_TRUE(window->IsExiting());
+    ASSERT_TRUE(WaitFor([&] { return window->IsQuitting(); }));
+    window.reset();  // joins the one exit thread
+}
+
 TEST(TrayIconTest, MenuItemNamesTheNextStepAndTheIconLeavesItAlone) {
     QWidget window;
     window.show();
@@ -236,4 +253,23 @@ TEST(TrayIconTest, MenuItemNamesTheNextStepAndTheIconLeavesItAlone) {
 
     tray.ExitItem()->trigger();
     EXPECT_EQ(exits, 1);
+}
+
+// The system reports a double click as a click followed by a double click: the window is
+// toggled once per click sequence, not twice.
+TEST(TrayIconTest, ADoubleClickTogglesTheWindowOnce) {
+    QWidget window;
+    window.show();
+    TrayIcon tray(&window, QStringLiteral("澄枫映册助手1.5"), [] {});
+    const std::pair<QList<QSystemTrayIcon::ActivationReason>, bool> cases[] = {
+        {{QSystemTrayIcon::Trigger}, false},
+        {{QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}, false},
+        {{QSystemTrayIcon::Context}, true},
+        {{QSystemTrayIcon::MiddleClick}, true},
+    };
+    for (const auto& [reasons, visibleAfter] : cases) {
+        window.show();
+        for (const QSystemTrayIcon::ActivationReason reason : reasons) emit tray.Icon()->activated(reason);
+        EXPECT_EQ(window.isVisible(), visibleAfter) << reasons.size() << " " << reasons.first();
+    }
 }

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "ui/ClickLabel.h"
 #include "ui/TFrm_About.h"
@@ -128,6 +129,63 @@ TEST(WaitOverlayInput, CloseButtonHidesBothAndGivesTheHostBack) {
     EXPECT_EQ(host.clicks, 1);
     overlays.ShowWait(false, QString(), &host.window);
     EXPECT_EQ(overlays.PanelOverlay(), nullptr);
+}
+
+// The main window's exit overlay over a dialog that is still connecting: each window keeps its
+// own pair, removing one leaves the other, and the menu stays off while any is shown.
+TEST(WaitOverlayInput, EachWindowKeepsItsOwnOverlay) {
+    Host host;
+    QWidget dialog;
+    dialog.resize(600, 400);
+    auto* dialogButton = new QPushButton(QStringLiteral("连接数据库"), &dialog);
+    int dialogClicks = 0;
+    QObject::connect(dialogButton, &QPushButton::clicked, [&] { ++dialogClicks; });
+    dialog.show();
+    WaitOverlays overlays;
+    overlays.SetMainMenu(host.window.menuBar());
+
+    overlays.ShowWait(true, QStringLiteral("正在连接数据库，请稍候......"), &dialog);
+    TFrm_WaitLoading1* dialogPanel = overlays.PanelOverlay(&dialog);
+    overlays.ShowWait(true, QStringLiteral("正在退出系统，请稍候......"), &host.window);
+    ASSERT_EQ(overlays.PanelOverlay(&dialog), dialogPanel) << "the exit overlay leaves the dialog's alone";
+    ASSERT_NE(overlays.PanelOverlay(&host.window), nullptr);
+    EXPECT_EQ(overlays.PanelOverlay(&host.window)->ContentText(), QStringLiteral("正在退出系统，请稍候......"));
+    EXPECT_EQ(dialogPanel->ContentText(), QStringLiteral("正在连接数据库，请稍候......"));
+
+    overlays.ShowWait(false, QString(), &dialog);
+    EXPECT_EQ(overlays.Shield(&dialog), nullptr);
+    ASSERT_NE(overlays.Shield(&host.window), nullptr) << "the dialog's removal leaves the exit overlay";
+    EXPECT_FALSE(host.plain->isEnabled()) << "the menu stays off while the exit overlay shows";
+    QTest::mouseClick(host.button, Qt::LeftButton);
+    QTest::mouseClick(dialogButton, Qt::LeftButton);
+    EXPECT_EQ(host.clicks, 0);
+    EXPECT_EQ(dialogClicks, 1) << "the dialog takes input again";
+
+    // The other order, and "X" on one of two.
+    overlays.ShowWait(true, QStringLiteral("正在连接数据库，请稍候......"), &dialog);
+    overlays.ShowWait(false, QString(), &host.window);
+    EXPECT_NE(overlays.Shield(&dialog), nullptr);
+    EXPECT_FALSE(host.plain->isEnabled());
+    QTest::mouseClick(overlays.PanelOverlay(&dialog)->CloseButton(), Qt::LeftButton);
+    EXPECT_TRUE(host.plain->isEnabled());
+    overlays.ShowWait(false, QString(), &dialog);
+    EXPECT_EQ(overlays.Shield(), nullptr);
+}
+
+// A host that goes away takes its overlays with it; the others stay usable.
+TEST(WaitOverlayInput, AHostDestroyedUnderItsOverlayIsForgotten) {
+    Host host;
+    WaitOverlays overlays;
+    overlays.SetMainMenu(host.window.menuBar());
+    auto dialog = std::make_unique<QWidget>();
+    dialog->show();
+    overlays.ShowWait(true, QStringLiteral("正在连接数据库，请稍候......"), dialog.get());
+    dialog.reset();
+    EXPECT_EQ(overlays.Shield(), nullptr);
+    overlays.ShowWait(true, QStringLiteral("正在退出系统，请稍候......"), &host.window);
+    overlays.ShowWait(false, QString(), &host.window);
+    EXPECT_EQ(overlays.Shield(), nullptr);
+    EXPECT_TRUE(host.plain->isEnabled());
 }
 
 TEST(AboutBox, ShowsVersionAndCopiesLinksBeforeOpeningThem) {

@@ -7,6 +7,7 @@ void RecordingInfoBox::ShowInfo(const QString& text) {
 
 bool RecordingInfoBox::AskYesNo(const QString& text) {
     questions.append(text);
+    if (onQuestion) onQuestion(text);
     return answer;
 }
 

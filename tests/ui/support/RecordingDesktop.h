@@ -19,6 +19,8 @@ public:
     QStringList infos;
     QStringList questions;
     std::function<void(const QString&)> onInfo;  // called after an information box is recorded
+    // Called while a question is open (a real box runs the event loop meanwhile).
+    std::function<void(const QString&)> onQuestion;
 };
 
 class RecordingShell final : public ShellOpener {

@@ -1,0 +1,48 @@
+// The end of the program outside the exit command: session end, and what still runs after
+// the message loop.
+#include <QApplication>
+#include <QThread>
+
+#include "service/TransferService.h"
+#include "ui/TFrm_Main.h"
+#include "ui/TFrm_Srv_DBCfg.h"
+
+namespace {
+
+constexpr qint64 kExitBoundMs = 15000;
+constexpr unsigned long kPollMs = 20;
+
+}  // namespace
+
+void TFrm_Main::BeginExit() {
+    exiting_ = true;
+    exitClock_.start();
+}
+
+void TFrm_Main::EndSession() {
+    if (exiting_) return;
+    BeginExit();
+    handOver_.Close();
+    service_->ExitSequence();
+    FinishExit();
+}
+
+QString TFrm_Main::EndBackground() {
+    handOver_.Close();
+    if (!exiting_) EndSession();  // the loop was ended from outside, without an exit
+    while (true) {
+        const QString running = BackgroundStillRunning();
+        if (running.isEmpty() || exitClock_.elapsed() >= kExitBoundMs) return running;
+        QThread::msleep(kPollMs);
+    }
+}
+
+QString TFrm_Main::BackgroundStillRunning() const {
+    if (service_->WorkerStillEnding()) return QStringLiteral("传输线程15秒内未结束，程序不再等待");
+    // The dialog class has no meta-object of its own: found among the dialogs by its type.
+    for (const QDialog* child : findChildren<QDialog*>()) {
+        const auto* dialog = dynamic_cast<const TFrm_Srv_DBCfg*>(child);
+        if (dialog && dialog->IsConnecting()) return QStringLiteral("数据库连接测试15秒内未结束，程序不再等待");
+    }
+    return {};
+}
