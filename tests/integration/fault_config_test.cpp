@@ -1,0 +1,74 @@
+// A damaged config.ini: empty, cut in the middle of a UTF-16 character, or random bytes.
+// The service starts all the same and says what it is missing; what the file still holds
+// is read; the storage dialog's save over the damaged file gives a working service again.
+#include <QFile>
+#include <QRandomGenerator>
+
+#include "config/SettingsFile.h"
+#include "service/StatusTexts.h"
+#include "support/ByteFiles.h"
+#include "support/QtPrinters.h"
+#include "support/ServiceFixture.h"
+
+namespace {
+
+struct Damage {
+    const char* name;
+    std::function<QByteArray(const QByteArray& goodFile)> make;
+    bool storesStillConfigured;  // the FTP settings in the good file are still read
+};
+
+class FaultConfigTest : public ServiceTest, public ::testing::WithParamInterface<Damage> {
+protected:
+    QByteArray GoodConfig() {
+        WriteSettings(FtpBackup());
+        return ReadFileBytes(ConfigFilePath(ProgramFolder()));
+    }
+
+    // Switches on, waits for the start's verdict, switches off again.
+    QString StartVerdict() {
+        CreateService();
+        sink_.Clear();
+        SwitchOn();
+        const QString configure = QStringLiteral("请配置图文");
+        const QString started = QStringLiteral("启动服务！");
+        EXPECT_TRUE(WaitUntil([&] { return sink_.HasEntry(EntryKind::kReminder, configure) ||
+                                           sink_.HasEntry(EntryKind::kStart, started); }));
+        SwitchOff();
+        return sink_.HasEntry(EntryKind::kStart, started) ? started : configure;
+    }
+};
+
+TEST_P(FaultConfigTest, ServiceStartsSaysWhatIsMissingAndASaveMendsTheFile) {
+    AddAccountSet(3, QStringLiteral("A"));
+    const QByteArray good = GoodConfig();
+    ASSERT_TRUE(good.startsWith(QByteArray("\xFF\xFE", 2)));  // a new file is UTF-16LE
+    ASSERT_TRUE(WriteFileBytes(ConfigFilePath(ProgramFolder()), GetParam().make(good)));
+
+    EXPECT_EQ(StartVerdict(), GetParam().storesStillConfigured ? QStringLiteral("启动服务！")
+                                                               : QStringLiteral("请配置图文"));
+
+    WriteSettings(FtpBackup());  // the storage dialog's save over what is there
+    EXPECT_EQ(ReadSettingText(ProgramFolder(), u"Ftp_Cfg", u"F_host"), FtpBackup().F_host);
+    EXPECT_EQ(StartVerdict(), QStringLiteral("启动服务！"));
+}
+
+QByteArray RandomBytes(const QByteArray&) {
+    QRandomGenerator random(20261215);
+    QByteArray bytes(4096, Qt::Uninitialized);
+    for (char& c : bytes) c = static_cast<char>(random.bounded(256));
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, FaultConfigTest,
+    ::testing::Values(Damage{"Empty", [](const QByteArray&) { return QByteArray(); }, false},
+                      Damage{"CutInAUtf16Character", [](const QByteArray& good) { return good.chopped(1); }, true},
+                      Damage{"RandomBytes", RandomBytes, false},
+                      // Random bytes behind a UTF-16 mark: characters that name no key.
+                      Damage{"RandomBytesAfterAUtf16Mark",
+                             [](const QByteArray& good) { return QByteArray("\xFF\xFE", 2) + RandomBytes(good) + 'x'; },
+                             false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
