@@ -1,10 +1,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <filesystem>
-#include <system_error>
 
 #include "app/AppError.h"
+#include "stores/FileReplace.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "stores/baidu/BaiduJson.h"
@@ -34,14 +33,6 @@ bool IsErrorAnswer(const QByteArray& head, qint64 size) {
     if (!answer) return false;
     return answer->contains(u"error_code") ||
            (answer->contains(u"errno") && BaiduJson::Text(answer->value(u"errno")) != QStringLiteral("0"));
-}
-
-// Puts the complete download in place of the file of that name, in one step.
-void ReplaceFile(const QString& from, const QString& to) {
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
-                            error);
-    if (error) throw AppError(QStringLiteral("无法写入文件%1：%2").arg(to, QString::fromLocal8Bit(error.message())));
 }
 
 }  // namespace

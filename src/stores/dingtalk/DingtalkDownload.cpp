@@ -3,10 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <filesystem>
-#include <system_error>
 
 #include "app/AppError.h"
+#include "stores/FileReplace.h"
 #include "logs/LocationCodes.h"
 #include "stores/dingtalk/DingtalkJson.h"
 #include "stores/dingtalk/DingtalkSession.h"
@@ -18,13 +17,6 @@ class BadAnswer : public AppError {
 public:
     explicit BadAnswer(const QByteArray& body) : AppError(QString::fromUtf8(body.left(4096))) {}
 };
-
-void ReplaceFile(const QString& from, const QString& to) {
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
-                            error);
-    if (error) throw AppError(QStringLiteral("无法写入文件%1：%2").arg(to, QString::fromLocal8Bit(error.message())));
-}
 
 }  // namespace
 

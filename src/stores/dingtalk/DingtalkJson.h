@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/JsonAnswer.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -12,13 +14,10 @@
 // (QJsonObject sorts its keys; the service's signatures and our tests read the order).
 namespace DingtalkJson {
 
-// The body as a JSON object, or nothing when it is not one.
-std::optional<QJsonObject> Object(const QByteArray& body);
-
-// A member as text whatever its JSON type: strings as they are, whole numbers as digits
-// (the legacy API sends "errcode" as a number or a string), booleans as "true"/"false",
-// anything else empty.
-QString Text(const QJsonValue& value);
+// The body as a JSON object; a member as text whatever its JSON type (the legacy API sends
+// "errcode" as a number or a string).
+using JsonAnswer::Object;
+using JsonAnswer::Text;
 
 // A JSON object written member by member, in the order of the calls.
 class Members {

@@ -1,10 +1,10 @@
-#include "stores/baidu/BaiduJson.h"
+#include "net/JsonAnswer.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <cmath>
 
-namespace BaiduJson {
+namespace JsonAnswer {
 
 std::optional<QJsonObject> Object(const QByteArray& body) {
     QJsonParseError error{};
@@ -31,4 +31,4 @@ QString Text(const QJsonValue& value) {
     }
 }
 
-}  // namespace BaiduJson
+}  // namespace JsonAnswer

@@ -1,0 +1,13 @@
+#include "stores/FileReplace.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/AppError.h"
+
+void ReplaceFile(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            error);
+    if (error) throw AppError(QStringLiteral("无法写入文件%1：%2").arg(to, QString::fromLocal8Bit(error.message())));
+}
