@@ -13,7 +13,6 @@
 #include "app/AppError.h"
 #include "db/ConnectionManager.h"
 #include "db/ConnectionPool.h"
-#include "db/ConnectionPool.h"
 #include "db/DirectConnection.h"
 #include "support/PgFixture.h"
 
@@ -87,26 +86,6 @@ TEST_F(ConnectionPoolTest, AGivenBackConnectionIsReusedOnItsThreadAndClosedWhenT
     worker.join();
     EXPECT_NE(other, first);
     EXPECT_TRUE(SessionEnds(other)) << "the ended thread's connection stays open";
-}
-
-TEST_F(ConnectionPoolTest, AJobReleasesItsConnectionsBeforeItsThreadEnds) {
-    int pid = -1;
-    bool endedInTheJob = false;
-    std::thread job([&] {
-        {
-            const ThreadConnectionsRelease release;
-            pid = PidOfNewUse(*manager_);
-        }
-        // Still on the job's thread: the connection is closed already, not left to the
-        // thread's end.
-        endedInTheJob = SessionEnds(pid);
-    });
-    job.join();
-    EXPECT_GT(pid, 0);
-    EXPECT_TRUE(endedInTheJob);
-    const int here = PidOfNewUse(*manager_);
-    ReleaseThreadConnections();
-    EXPECT_TRUE(SessionEnds(here)) << "an idle connection of this thread is closed at once";
 }
 
 TEST_F(ConnectionPoolTest, AJobReleasesItsConnectionsBeforeItsThreadEnds) {
