@@ -1,0 +1,155 @@
+// The business database goes away: restarted between a transfer and its write-back, or down
+// when the service starts and back a minute later. Runs on a PostgreSQL cluster of its own
+// (the shared server of the other tests is never stopped), with the real worker, the real
+// FTP store and the real FTP server.
+#include <QDir>
+
+#include "service/StatusTexts.h"
+#include "stores/ftp/FtpStore.h"
+#include "support/ByteFiles.h"
+#include "support/ErrorLogText.h"
+#include "support/FaultPgCluster.h"
+#include "support/FaultWorkerGate.h"
+#include "support/FtpServerFixture.h"
+#include "support/QtPrinters.h"
+#include "support/ServiceFixture.h"
+#include "support/StoreLogins.h"
+
+namespace {
+
+const QString kFolder = QStringLiteral("图文备份");
+
+// Runs the FTP store, then calls the hook (on the worker thread) before the write-back.
+class AfterTransferStore final : public StoreDriver {
+public:
+    explicit AfterTransferStore(StoreDriver& inner) : inner_(inner) {}
+    void Run(StoreRun& run) override {
+        inner_.Run(run);
+        ++runs;
+        if (afterRun) afterRun();
+    }
+    void RequestDisconnect() override { inner_.RequestDisconnect(); }
+    std::function<void()> afterRun;
+    std::atomic<int> runs{0};
+
+private:
+    StoreDriver& inner_;
+};
+
+class FaultDatabaseTest : public ServiceTest {
+protected:
+    static void SetUpTestSuite() { cluster_ = new FaultPgCluster(QStringLiteral("yingce_test")); }
+    static void TearDownTestSuite() {
+        delete cluster_;
+        cluster_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!cluster_->Start()) {
+            if (qEnvironmentVariable("YINGCE_REQUIRE_PEERS") == QStringLiteral("1") && ::geteuid() == 0)
+                FAIL() << "no private PostgreSQL cluster: " << cluster_->Problem().toStdString();
+            GTEST_SKIP() << "no private PostgreSQL cluster here: " << cluster_->Problem().toStdString();
+        }
+        oldPort_ = qgetenv("YINGCE_PG_PORT");
+        qputenv("YINGCE_PG_PORT", QByteArray::number(cluster_->Port()));
+        ServiceTest::SetUp();
+        setup_.ftpPartPauseMs = 0;
+    }
+
+    void TearDown() override {
+        gate_.Release();
+        if (cluster_->Start()) ServiceTest::TearDown();  // its databases are dropped there
+        ftp_.reset();
+        qputenv("YINGCE_PG_PORT", oldPort_);
+        cluster_->Stop();
+    }
+
+    void StartService(const FtpServerFixture& server) {
+        PrepareService(server);
+        SwitchOn();
+    }
+
+    // The service with the account sets read, not switched on yet.
+    void PrepareService(const FtpServerFixture& server) {
+        ServiceSettings s;
+        s.M_flag0 = 1;
+        s.Bak_path = BakFolder();
+        ApplyFtpLogin(s, server, kFolder);
+        WriteSettings(s);
+        CreateService({false, false, false});
+        ftp_ = std::make_unique<FtpStore>();
+        store_ = std::make_unique<AfterTransferStore>(*ftp_);
+        Service().SetStoreDriver(StoreKind::Ftp, store_.get());
+        sink_.Clear();
+    }
+
+    bool ErrorLogHas(const QString& text) const { return ReadErrorLogText(ProgramFolder()).contains(text); }
+
+    static FaultPgCluster* cluster_;
+    QByteArray oldPort_;
+    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<AfterTransferStore> store_;
+    FaultWorkerGate gate_{clock_};
+};
+
+FaultPgCluster* FaultDatabaseTest::cluster_ = nullptr;
+
+// The file went up, then the server restarts before the row is written: the write-back
+// fails with "F_10000", the row stays as it was, and a later pick sends the file again
+// and records it once.
+TEST_F(FaultDatabaseTest, RestartBeforeTheWriteBackLeavesTheRowPendingAndItIsRedoneLater) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    const QByteArray bytes = PatternBytes(1'300'000);
+    BakFile(QStringLiteral("a.jpg"), bytes);
+    FtpServerFixture server;
+    StartService(server);
+    store_->afterRun = [&] {
+        if (store_->runs == 1) cluster_->Stop();
+    };
+    gate_.HoldWhen([&] { return ErrorLogHas(QStringLiteral("F_10000")); });
+    ASSERT_TRUE(gate_.WaitHeld());
+    ASSERT_TRUE(cluster_->Start());
+    EXPECT_EQ(ReadPicRow(db, 1).snd_state, 0);
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 0);
+    EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
+    gate_.Release();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000));
+    SwitchOff();
+
+    EXPECT_EQ(store_->runs, 2);
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
+    EXPECT_EQ(QDir(server.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
+}
+
+// The server goes down while the worker runs and is back a minute later: the picks in
+// between fail and say so; then the next picks reach it (no dead pooled connection is handed
+// out again) and the rows go.
+TEST_F(FaultDatabaseTest, DownForAMinuteWhileServingThenTheNextPicksWork) {
+    const QString dbA = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    const QString dbB = AddAccountSet(4, QStringLiteral("B"), {{.picfileid = 9, .filename = QStringLiteral("b.jpg")}});
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(10'000, 1));
+    BakFile(QStringLiteral("b.jpg"), PatternBytes(20'000, 2));
+    FtpServerFixture server;
+    gate_.HoldWhen([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty(); });
+    StartService(server);
+    ASSERT_TRUE(gate_.WaitHeld());  // account set A served, B not yet
+    cluster_->Stop();
+    const qint64 downAt = clock_.MonotonicMs();
+    gate_.HoldWhen([&] { return clock_.MonotonicMs() >= downAt + 60'000; });
+    ASSERT_TRUE(gate_.WaitHeld());
+    const QStringList whileDown = TextsOfKind(EntryKind::kReminder);
+    ASSERT_TRUE(cluster_->Start());
+    gate_.Release();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(dbB, 9).snd_state == 1; }, 60000));
+    SwitchOff();
+
+    ASSERT_FALSE(whileDown.isEmpty());
+    for (const QString& text : whileDown)
+        EXPECT_TRUE(text.startsWith(QStringLiteral("读取数据错误！详细信息："))) << text.toStdString();
+    EXPECT_EQ(ReadPicRow(dbA, 1).snd_state, 1);
+    EXPECT_EQ(ReadPicRow(dbA, 1).snd_times, 1);
+    EXPECT_EQ(ReadPicRow(dbB, 9).snd_times, 1);
+}
+
+}  // namespace
