@@ -1,0 +1,268 @@
+// Faults of the FTP side from end to end: the real worker over PostgreSQL, the real FTP
+// store, the real FTP server behind a proxy that kills it, fills its disk or refuses it,
+// and restore folders that cannot take a file. After each: no row marked done that was
+// not, the remote file identical or absent, nothing partial under a final name, attempts
+// counted as the worker's rules say, and the program still serving.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <csignal>
+
+#include "service/StatusTexts.h"
+#include "stores/ftp/FtpStore.h"
+#include "stores/ftp/FtpUploader.h"
+#include "support/ByteFiles.h"
+#include "support/FaultCountingStore.h"
+#include "support/FaultFtpPeer.h"
+#include "support/FaultWorkerGate.h"
+#include "support/FtpServerFixture.h"
+#include "support/QtPrinters.h"
+#include "support/ServiceFixture.h"
+#include "support/StoreLogins.h"
+
+namespace {
+
+const QString kFolder = QStringLiteral("图文备份");
+const QString kNetworkFailure = QStringLiteral("网络异常(60秒后自动重试)[ftp服务器]");
+const QString kOtherFailure = QStringLiteral("其它异常(60秒后自动重试)[ftp服务器]()");
+
+class FaultFtpTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        setup_.ftpPartPauseMs = 0;
+    }
+
+    void TearDown() override {
+        gate_.Release();
+        ServiceTest::TearDown();  // the service goes first: it still calls its drivers
+        counting_.reset();
+        ftp_.reset();
+    }
+
+    ServiceSettings Settings(const QString& host, int port, const QString& user, const QString& password,
+                             bool backup) const {
+        ServiceSettings s;
+        s.M_flag0 = backup ? 1 : 0;
+        s.M_flag1 = backup ? 0 : 1;
+        s.Bak_path = BakFolder();
+        s.Restore_path = RestoreFolder();
+        s.F_flag = 1;
+        s.F_host = host;
+        s.F_port = port;
+        s.F_username = user;
+        s.F_password = password;
+        s.F_folder = kFolder;
+        return s;
+    }
+    ServiceSettings Settings(const FaultFtpPeer& peer, bool backup = true) const {
+        return Settings(peer.Host(), peer.Port(), peer.User(), peer.Password(), backup);
+    }
+
+    void StartService(const ServiceSettings& settings) {
+        WriteSettings(settings);
+        CreateService({false, false, false});
+        ftp_ = std::make_unique<FtpStore>();
+        counting_ = std::make_unique<FaultCountingStore>(*ftp_, clock_);
+        Service().SetStoreDriver(StoreKind::Ftp, counting_.get());
+        sink_.Clear();
+        SwitchOn();
+    }
+
+    void HoldAfterFailure(const QString& text) {
+        gate_.HoldWhen([this, text] { return sink_.HasEntry(EntryKind::kFailure, text); });
+    }
+
+    // Files of a folder that are not where a finished file would be: temporary names.
+    static QStringList FinalNames(const QString& folder) {
+        QStringList names;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            if (!IsFtpTemporaryName(name)) names << name;
+        return names;
+    }
+
+    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<FaultCountingStore> counting_;
+    FaultWorkerGate gate_{clock_};
+};
+
+// Killed as the second of three parts goes out: the row stays pending and
+// uncounted, nothing stands under the final name, and once the server is back the next
+// tick sends the file whole and identical.
+TEST_F(FaultFtpTest, ServerKilledInAPartThenBackCompletesTheRowAtALaterTick) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    const QByteArray bytes = PatternBytes(3 * 1'048'576 - 5);
+    BakFile(QStringLiteral("a.jpg"), bytes);
+    FaultFtpPeer peer;
+    peer.KillAtAppe(2);
+    HoldAfterFailure(kNetworkFailure);
+
+    StartService(Settings(peer));
+    ASSERT_TRUE(peer.WaitForProxyLog(QStringLiteral("KILLED")));
+    peer.KillServer();
+    // The part's data connection may get no reset from the dead server: the store then
+    // learns of it from its 60 s stall time-out.
+    ASSERT_TRUE(gate_.WaitHeld(120'000)) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString() << "\n"
+                                  << peer.ProxyLog().toStdString();
+    PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 0);
+    EXPECT_EQ(row.snd_times, 0);
+    EXPECT_EQ(FinalNames(peer.PathOf(kFolder)), QStringList());
+    peer.StartServer();
+    gate_.Release();
+    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty(); }));
+    SwitchOff();
+
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kNetworkFailure});
+    const QList<qint64> runs = counting_->RunsAtMs();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_GE(runs[1], kStartMs + 60'000);
+    row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 1);
+    EXPECT_EQ(row.snd_times, 1);
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
+    EXPECT_EQ(QDir(peer.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
+}
+
+// A full disk answers 552 to the part (and to the whole file the store then tries): each
+// attempt counts, the fourth leaves the row exhausted and never picked again, no file
+// appears under its name, and a row added once space is back goes through.
+TEST_F(FaultFtpTest, DiskFullIsCountedUntilTheRowIsExhaustedAndLaterRowsStillGo) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(200'000, 1));
+    const QByteArray later = PatternBytes(150'000, 2);
+    BakFile(QStringLiteral("b.jpg"), later);
+    FaultFtpPeer peer;
+    const QString diskFull = QStringLiteral("552 Requested file action aborted. Exceeded storage allocation.");
+    peer.ReplyInstead(QStringLiteral("APPE"), diskFull);
+    peer.ReplyInstead(QStringLiteral("STOR"), diskFull, 1);  // the empty file that starts it fits
+
+    StartService(Settings(peer));
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_times == 4; }, 60000));
+    // Two more ticks pass without the row being tried again.
+    const qint64 exhaustedAt = clock_.MonotonicMs() - kStartMs;
+    ASSERT_TRUE(WaitForFakeTime(exhaustedAt + 130'000));
+    EXPECT_EQ(counting_->Runs(), 4);
+    peer.ClearFaults();
+    InsertPicRows(db, {{.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 2).snd_state == 1; }, 60000));
+    SwitchOff();
+
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 0);
+    EXPECT_EQ(row.snd_times, 4);
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList(4, kOtherFailure));
+    EXPECT_EQ(ReadPicRow(db, 2).snd_times, 1);
+    EXPECT_EQ(FinalNames(peer.PathOf(kFolder)), QStringList{QStringLiteral("b.jpg")});
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/b.jpg"))), later);
+}
+
+// A refused login is the server's answer, not a lost line: the attempt counts. Once the
+// password is right again the next tick finishes the row.
+TEST_F(FaultFtpTest, RefusedLoginCountsAndTheRowCompletesOnceTheLoginWorks) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    const QByteArray bytes = PatternBytes(70'000);
+    BakFile(QStringLiteral("a.jpg"), bytes);
+    FtpServerFixture server;
+    HoldAfterFailure(kOtherFailure);
+
+    StartService(Settings(server.Host(), server.Port(), server.User(), QStringLiteral("wrong"), true));
+    ASSERT_TRUE(gate_.WaitHeld());
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    EXPECT_EQ(ReadPicRow(db, 1).snd_state, 0);
+    Service().settings.F_password = server.Password();  // the worker is held: nothing reads it
+    gate_.Release();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }));
+    SwitchOff();
+
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kOtherFailure});
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 2);
+    EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
+}
+
+// The restore folder refuses files: made immutable (root writes through a read-only mode)
+// or read-only for other users.
+bool MakeUnwritable(const QString& folder, bool on) {
+    if (::geteuid() == 0)
+        return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), folder}) == 0;
+    return QFile::setPermissions(folder, on ? QFile::ReadOwner | QFile::ExeOwner
+                                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Files beyond the size limit fail with EFBIG instead of killing the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { Lift(); }
+    void Lift() {
+        if (lifted_) return;
+        lifted_ = true;
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+    bool lifted_ = false;
+};
+
+struct UnwritableCase {
+    const char* name;
+    bool fullDisk;  // else an unwritable folder
+};
+
+class FaultRestoreFolderTest : public FaultFtpTest, public ::testing::WithParamInterface<UnwritableCase> {};
+
+// The file cannot be written: the row is not marked restored, an older copy under the final
+// name is untouched and no partial file remains; once the folder takes files again the row
+// is restored at a later tick.
+TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneAndIsRestoredOnceTheFolderTakesFiles) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    FtpServerFixture server;
+    const QByteArray bytes = PatternBytes(600'000, 7);
+    QDir().mkpath(server.PathOf(kFolder));
+    ASSERT_TRUE(WriteFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg")), bytes));
+    QDir().mkpath(RestoreFolder());
+    const QByteArray older = QByteArrayLiteral("older copy");
+    ASSERT_TRUE(WriteFileBytes(RestoreFolder() + QStringLiteral("a.jpg"), older));
+    std::optional<FileSizeLimit> limit;
+    if (GetParam().fullDisk) {
+        limit.emplace(100'000);
+    } else if (!MakeUnwritable(RestoreFolder(), true)) {
+        GTEST_SKIP() << "cannot make a folder unwritable here (chattr needs root on a file system that has it)";
+    }
+    HoldAfterFailure(kOtherFailure);
+
+    StartService(Settings(server.Host(), server.Port(), server.User(), server.Password(), false));
+    const bool held = gate_.WaitHeld();
+    if (limit) limit->Lift();
+    else MakeUnwritable(RestoreFolder(), false);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_state, 0);
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 1);
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), older);
+    EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
+    gate_.Release();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).rcv_state == 1; }));
+    SwitchOff();
+
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 2);
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), bytes);
+    EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultRestoreFolderTest,
+                         ::testing::Values(UnwritableCase{"Unwritable", false}, UnwritableCase{"Full", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "support/FaultFtpPeer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QThread>
+
+namespace {
+
+// Starts a peer script and reads the port it prints first; 0 when it gave none.
+int StartPeer(QProcess& process, const QStringList& args, const QString& logFile) {
+    process.setStandardErrorFile(logFile, QIODevice::Append);
+    process.start(QStringLiteral("/usr/bin/python3"), args);
+    if (!process.waitForStarted(10000)) return 0;
+    const QDeadlineTimer deadline(15000);
+    while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
+        process.waitForReadyRead(200);
+    return QString::fromUtf8(process.readLine()).trimmed().toInt();
+}
+
+void StopPeer(QProcess* process) {
+    if (!process || process->state() != QProcess::Running) return;
+    ::kill(static_cast<pid_t>(process->processId()), SIGKILL);
+    process->waitForFinished(5000);
+}
+
+}  // namespace
+
+FaultFtpPeer::FaultFtpPeer(double faultRate, int seed) {
+    StartServer();
+    proxy_ = std::make_unique<QProcess>();
+    proxyPort_ = StartPeer(*proxy_,
+                           {QStringLiteral(YINGCE_PEERS_DIR "/ftp_fault_proxy.py"), QStringLiteral("--control"),
+                            work_.filePath(QStringLiteral("control.json")), QStringLiteral("--fault-rate"),
+                            QString::number(faultRate), QStringLiteral("--seed"), QString::number(seed)},
+                           work_.filePath(QStringLiteral("proxy.log")));
+    if (proxyPort_ <= 0) ADD_FAILURE() << "FTP fault proxy gave no port:\n" << ProxyLog().toStdString();
+}
+
+FaultFtpPeer::~FaultFtpPeer() {
+    StopPeer(proxy_.get());
+    StopPeer(server_.get());
+}
+
+void FaultFtpPeer::StartServer() {
+    StopPeer(server_.get());
+    server_ = std::make_unique<QProcess>();
+    const QString log = work_.filePath(QStringLiteral("server%1.log").arg(++serverRuns_));
+    serverPort_ = StartPeer(*server_,
+                            {QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"), QStringLiteral("--root"), root_.path(),
+                             QStringLiteral("--user"), User(), QStringLiteral("--password"), Password()},
+                            log);
+    if (serverPort_ <= 0) ADD_FAILURE() << "FTP server gave no port";
+    WriteControl();
+}
+
+void FaultFtpPeer::KillServer() { StopPeer(server_.get()); }
+
+bool FaultFtpPeer::ServerRunning() const { return server_ && server_->state() == QProcess::Running; }
+
+void FaultFtpPeer::ReplyInstead(const QString& verb, const QString& reply, int passFirst) {
+    replies_.insert(verb, reply);
+    passFirst_.insert(verb, passFirst);
+    WriteControl();
+}
+
+void FaultFtpPeer::KillAtAppe(int nth) {
+    // The proxy counts every APPE since it started; the kill is relative to that count.
+    const int seen = static_cast<int>(ProxyLog().count(QStringLiteral("APPE SEEN")));
+    kill_ = QJsonObject{{QStringLiteral("pid"), static_cast<qint64>(server_->processId())},
+                          {QStringLiteral("nth"), seen + nth}};
+    WriteControl();
+}
+
+void FaultFtpPeer::ClearFaults() {
+    replies_ = {};
+    passFirst_ = {};
+    kill_ = {};
+    WriteControl();
+}
+
+void FaultFtpPeer::WriteControl() {
+    QJsonObject control{{QStringLiteral("upstream"), serverPort_},
+                        {QStringLiteral("replies"), replies_},
+                        {QStringLiteral("pass_first"), passFirst_}};
+    if (!kill_.isEmpty()) control.insert(QStringLiteral("kill_appe"), kill_);
+    // Replaced in one step: the proxy reads it at every command.
+    QSaveFile file(work_.filePath(QStringLiteral("control.json")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(control).toJson()) < 0 || !file.commit())
+        ADD_FAILURE() << "cannot write the proxy's control file";
+}
+
+QString FaultFtpPeer::ProxyLog() const {
+    QFile file(work_.filePath(QStringLiteral("proxy.log")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+bool FaultFtpPeer::WaitForProxyLog(const QString& text, int timeoutMs) const {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (ProxyLog().contains(text)) return true;
+        QThread::msleep(10);
+    } while (!deadline.hasExpired());
+    return false;
+}

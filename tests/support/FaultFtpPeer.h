@@ -1,0 +1,60 @@
+#pragma once
+
+// The real FTP server behind the fault proxy (tests/peers/ftp_fault_proxy.py): the store
+// talks to the proxy's port, which stays the same while the server behind it is killed and
+// started again over the same login folder. The proxy answers chosen commands itself, can
+// kill the server as a part starts, and can reset a share of the commands at random.
+//
+//   FaultFtpPeer peer;                 // server and proxy running
+//   peer.ReplyInstead("APPE", "552 Disk full.");
+//   peer.KillAtAppe(2);  ...  peer.WaitForProxyLog("KILLED");  peer.KillServer();
+//   peer.StartServer();                // same folder, new port, the proxy follows
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class FaultFtpPeer {
+public:
+    // faultRate: share of commands answered with a connection reset, from the seeded stream.
+    explicit FaultFtpPeer(double faultRate = 0.0, int seed = 1);
+    ~FaultFtpPeer();
+    FaultFtpPeer(const FaultFtpPeer&) = delete;
+    FaultFtpPeer& operator=(const FaultFtpPeer&) = delete;
+
+    QString Host() const { return QStringLiteral("127.0.0.1"); }
+    int Port() const { return proxyPort_; }  // the proxy's: what the store is given
+    QString User() const { return QStringLiteral("tester"); }
+    QString Password() const { return QStringLiteral("secret"); }
+    QString PathOf(const QString& relative) const { return root_.filePath(relative); }
+
+    void StartServer();
+    void KillServer();  // SIGKILL, as a crash; also reaps a server the proxy killed
+    bool ServerRunning() const;
+
+    // The command is answered with the reply once `passFirst` of them went through.
+    void ReplyInstead(const QString& verb, const QString& reply, int passFirst = 0);
+    // The server dies the moment it accepts the nth APPE from now on: the part's bytes go
+    // into a dead connection.
+    void KillAtAppe(int nth);
+    void ClearFaults();
+
+    QString ProxyLog() const;
+    bool WaitForProxyLog(const QString& text, int timeoutMs = 20000) const;
+
+private:
+    void WriteControl();
+
+    QTemporaryDir root_;
+    QTemporaryDir work_;
+    std::unique_ptr<QProcess> server_;
+    std::unique_ptr<QProcess> proxy_;
+    int serverPort_ = 0;
+    int proxyPort_ = 0;
+    int serverRuns_ = 0;
+    QJsonObject replies_;
+    QJsonObject passFirst_;
+    QJsonObject kill_;
+};
