@@ -24,6 +24,7 @@ class QToolButton;
 class TransferListView;
 class TransferService;
 class TrayIcon;
+struct DialogJobs;
 struct SystemServices;
 struct UiServices;
 
@@ -49,6 +50,8 @@ public:
     // Commands.
     void B_X_GsxxClick();                               // service switch
     void B_X_SjkpzClick();                              // database configuration
+    void B_X_BfhfpzClick();                             // storage configuration
+    void B_X_CshztsjClick();                            // reset of rows
     void OpenFolderCommand(const QString& folderName);  // empty: the program folder
     void WebSiteCommand();
     void AboutCommand();
@@ -120,6 +123,7 @@ private:
     void setupAutostartMark();
 
     bool RefuseWhileRunning();
+    DialogJobs JobsForDialogs();
     void ShowModal(QDialog* dialog);
     void BeginExit();
     void RunExitThread();

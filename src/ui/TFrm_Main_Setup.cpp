@@ -93,13 +93,10 @@ QWidget* TFrm_Main::setupToolBar() {
     B_X_Tcxt = ToolButton(QStringLiteral("退出"), 5);
     for (QToolButton* button : ToolButtons()) row->addWidget(button);
     row->addStretch();
-    // The storage configuration and reset dialogs are not part of this build.
-    for (QToolButton* button : {B_X_Bfhfpz, B_X_Cshztsj}) {
-        button->setEnabled(false);
-        button->setToolTip(QStringLiteral("此版本尚未提供该功能"));
-    }
     connect(B_X_Gsxx, &QToolButton::clicked, this, &TFrm_Main::B_X_GsxxClick);
     connect(B_X_Sjkpz, &QToolButton::clicked, this, &TFrm_Main::B_X_SjkpzClick);
+    connect(B_X_Bfhfpz, &QToolButton::clicked, this, &TFrm_Main::B_X_BfhfpzClick);
+    connect(B_X_Cshztsj, &QToolButton::clicked, this, &TFrm_Main::B_X_CshztsjClick);
     connect(B_X_Tcxt, &QToolButton::clicked, this, &TFrm_Main::ExitCommand);
     return bar;
 }
@@ -118,8 +115,8 @@ void TFrm_Main::setupMenus() {
 void TFrm_Main::setupSystemMenu() {
     MM_System = menuBar()->addMenu(QStringLiteral("系统(&S)"));
     connect(MM_System->addAction(QStringLiteral("数据库配置")), &QAction::triggered, this, &TFrm_Main::B_X_SjkpzClick);
-    WaitOverlays::SetUnbuilt(MM_System->addAction(QStringLiteral("图文配置")));
-    WaitOverlays::SetUnbuilt(MM_System->addAction(QStringLiteral("重置图文")));
+    connect(MM_System->addAction(QStringLiteral("图文配置")), &QAction::triggered, this, &TFrm_Main::B_X_BfhfpzClick);
+    connect(MM_System->addAction(QStringLiteral("重置图文")), &QAction::triggered, this, &TFrm_Main::B_X_CshztsjClick);
     MM_System->addSeparator();
     N_Autostart = MM_System->addAction(QStringLiteral("开机启动"));
     N_Autostart->setCheckable(true);

@@ -1,0 +1,121 @@
+#include "stores/StoreVerification.h"
+
+#include "app/AppError.h"
+#include "logs/LogWriter.h"
+#include "service/Clock.h"
+#include "service/StoreRun.h"
+#include "service/UiSink.h"
+#include "stores/baidu/BaiduStore.h"
+#include "stores/dingtalk/DingtalkStore.h"
+#include "stores/ftp/FtpStore.h"
+
+namespace StoreVerification {
+
+namespace {
+
+void CopyBaidu(const ServiceSettings& from, ServiceSettings& to) {
+    to.B_N_flag = from.B_N_flag;
+    to.B_N_username = from.B_N_username;
+    to.B_N_password = from.B_N_password;
+    to.B_N_code = from.B_N_code;
+    to.B_N_folder = from.B_N_folder;
+    to.B_N_access_token.clear();
+}
+
+void CopyFtp(const ServiceSettings& from, ServiceSettings& to) {
+    to.F_flag = from.F_flag;
+    to.F_host = from.F_host;
+    to.F_port = from.F_port;
+    to.F_username = from.F_username;
+    to.F_password = from.F_password;
+    to.F_folder = from.F_folder;
+}
+
+void CopyDingtalk(const ServiceSettings& from, ServiceSettings& to) {
+    to.D_flag = from.D_flag;
+    to.D_clientid = from.D_clientid;
+    to.D_clientsecret = from.D_clientsecret;
+    to.D_userid = from.D_userid;
+    to.D_spacename = from.D_spacename;
+    to.D_folder = from.D_folder;
+    for (QString* learned : {&to.D_access_token, &to.D_useruid, &to.D_spaceid, &to.D_spaceuid, &to.D_folderid,
+                             &to.D_folderuid})
+        learned->clear();
+}
+
+}  // namespace
+
+ServiceSettings Settings(const ServiceSettings& loaded, const ServiceSettings& boxes, bool backup, StoreKind kind) {
+    ServiceSettings settings = loaded;
+    settings.M_flag0 = backup ? 1 : 0;
+    settings.M_flag1 = backup ? 0 : 1;
+    settings.Bak_path = boxes.Bak_path;
+    settings.Restore_path = boxes.Restore_path;
+    switch (kind) {
+        case StoreKind::Baidu:
+            CopyBaidu(boxes, settings);
+            break;
+        case StoreKind::Ftp:
+            CopyFtp(boxes, settings);
+            break;
+        case StoreKind::Dingtalk:
+            CopyDingtalk(boxes, settings);
+            break;
+    }
+    return settings;
+}
+
+QString Caption(StoreKind kind, bool backup) {
+    const QString action = backup ? QStringLiteral("备份中...]") : QStringLiteral("恢复中...]");
+    switch (kind) {
+        case StoreKind::Baidu:
+            return QStringLiteral("[百度网盘") + action;
+        case StoreKind::Ftp:
+            return QStringLiteral("[ftp服务器") + action;
+        case StoreKind::Dingtalk:
+            return QStringLiteral("[钉盘") + action;
+    }
+    return {};
+}
+
+std::unique_ptr<StoreDriver> NewDriver(StoreKind kind, const SetupSettings& setup) {
+    switch (kind) {
+        case StoreKind::Baidu:
+            return std::make_unique<BaiduStore>(setup);
+        case StoreKind::Ftp:
+            return std::make_unique<FtpStore>();
+        case StoreKind::Dingtalk:
+            return std::make_unique<DingtalkStore>(setup);
+    }
+    return nullptr;
+}
+
+QString Run(const Request& request, const SetupSettings& setup, UiSink& sink, const LogWriter& log,
+            std::function<bool()> stopAsked) {
+    try {
+        ServiceSettings settings = request.settings;
+        sink.SetStoreCaption(Caption(request.kind, settings.IsBackup()));
+        std::unique_ptr<StoreDriver> driver = NewDriver(request.kind, setup);
+        if (!driver) return QStringLiteral("此版本尚未提供该存储的验证！");
+        SystemClock clock;
+        StoreRun run(settings, setup, sink, clock);
+        run.mode = StoreMode::kVerification;
+        run.backup = settings.IsBackup();
+        run.bakPath = settings.Bak_path;
+        run.restorePath = settings.Restore_path;
+        run.programFolder = request.programFolder;
+        run.customerName = request.customerName;
+        run.stopAsked = std::move(stopAsked);
+        run.writeErrorLog = [&log](const QString& code, const QString& message) {
+            log.WriteErrorLog(0, -1, -1, code, message);
+        };
+        driver->Run(run);
+        return run.messages;
+    } catch (const std::exception& e) {
+        return ErrorText(e);
+    } catch (...) {
+        return QStringLiteral("验证失败！");
+    }
+}
+
+}  // namespace StoreVerification

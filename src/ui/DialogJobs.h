@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+class GuiHandOver;
+class UiSink;
+
+// What a configuration dialog needs for its background steps, given by its opener (the main
+// window): the hand-over that is closed at exit, a way to start a job that the opener
+// joins when it is destroyed (after closing the hand-over, so a job never waits for a
+// window that is gone), whether the transfer service runs, and where the store caption and
+// progress of a verification go.
+//
+// A job copies what it needs before it starts and reaches its dialog only inside a
+// hand-over, through a guarded pointer: a dialog closed in the meantime gets nothing.
+struct DialogJobs {
+    GuiHandOver& handOver;
+    std::function<void(std::function<void()>)> start;
+    std::function<bool()> serviceRunning;
+    UiSink& sink;
+};

@@ -1,0 +1,212 @@
+#include "ui/TFrm_Srv_FileCfg.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/InfoBox.h"
+#include "app/ProcessValues.h"
+#include "config/SettingsFile.h"
+#include "config/StorageDialogRules.h"
+#include "stores/StoreVerification.h"
+#include "stores/baidu/BaiduStore.h"
+#include "ui/Appearance.h"
+#include "ui/ShellOpener.h"
+#include "ui/UiServices.h"
+#include "ui/WebLinks.h"
+
+namespace {
+
+constexpr int kWidth = 394;
+constexpr int kHeight = 582;
+
+QString SystemFolderChooser(QWidget* parent, const QString& title) {
+    const QString folder = QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+    return QDir::toNativeSeparators(folder);
+}
+
+}  // namespace
+
+TFrm_Srv_FileCfg::TFrm_Srv_FileCfg(UiServices& services, DialogJobs jobs, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
+      services_(services),
+      jobs_(std::move(jobs)),
+      chooseFolder_(SystemFolderChooser) {
+    setObjectName(QStringLiteral("Frm_Srv_FileCfg"));
+    setWindowTitle(QStringLiteral("图文配置"));
+    setWindowIcon(Appearance::Emblem());
+    setFont(Appearance::WindowFont());
+    setFixedSize(kWidth, kHeight);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 0);
+    column->setSpacing(0);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->addTab(setupBasicTab(), QStringLiteral("基本配置"));
+    PageControl1->addTab(setupDingtalkTab(), QStringLiteral("钉盘配置"));
+    PageControl1->addTab(new QWidget, QStringLiteral("企业微信配置"));
+    column->addWidget(PageControl1, 1);
+    column->addWidget(setupBottom());
+}
+
+void TFrm_Srv_FileCfg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    ReadValues();
+    FillDefaults();
+    PageControl1->setTabVisible(kWeComTab, false);
+    PageControl1->setCurrentIndex(kBasicTab);
+    FocusAtEnd(Edit_BakPath);
+}
+
+void TFrm_Srv_FileCfg::ReadValues() {
+    ServiceSettings s;
+    LoadServiceSettings(services_.values.programFolder, s, services_.log);
+    RadioButton1->setChecked(s.M_flag0 != 0);
+    if (s.M_flag1 != 0) RadioButton2->setChecked(true);
+    if (s.M_flag0 == 0 && s.M_flag1 == 0) {
+        // Neither direction: both buttons stay clear.
+        RadioButton1->setAutoExclusive(false);
+        RadioButton1->setChecked(false);
+        RadioButton1->setAutoExclusive(true);
+    }
+    Edit_BakPath->setText(s.Bak_path);
+    Edit_RestorePath->setText(s.Restore_path);
+    CheckBox3->setChecked(s.B_N_flag != 0);
+    Edit1->setText(s.B_N_username);
+    Edit2->setText(s.B_N_password);
+    Edit3->setText(s.B_N_code);
+    Edit14->setText(s.B_N_folder);
+    CheckBox4->setChecked(s.F_flag != 0);
+    Edit5->setText(s.F_host);
+    Edit8->setText(QString::number(s.F_port));
+    Edit9->setText(s.F_username);
+    Edit10->setText(s.F_password);
+    Edit11->setText(s.F_folder);
+    CheckBox1->setChecked(s.D_flag != 0);
+    Edit12->setText(s.D_clientid);
+    Edit18->setText(s.D_clientsecret);
+    Edit15->setText(s.D_userid);
+    Edit16->setText(s.D_spacename);
+    Edit13->setText(s.D_folder);
+}
+
+void TFrm_Srv_FileCfg::FillDefaults() {
+    const ProcessValues& values = services_.values;
+    for (QLineEdit* edit : {Edit_BakPath, Edit_RestorePath}) {
+        if (edit->text().isEmpty()) edit->setText(StorageDialogRules::DefaultLocalFolder(values.productCodeText));
+    }
+    for (QLineEdit* edit : {Edit11, Edit14}) {
+        if (edit->text().isEmpty())
+            edit->setText(StorageDialogRules::DefaultRemoteFolder(values.productCodeText, values.customerName));
+    }
+}
+
+ServiceSettings TFrm_Srv_FileCfg::Boxes() const {
+    ServiceSettings s;
+    s.M_flag0 = RadioButton1->isChecked() ? 1 : 0;
+    s.M_flag1 = RadioButton2->isChecked() ? 1 : 0;
+    s.Bak_path = Edit_BakPath->text();
+    s.Restore_path = Edit_RestorePath->text();
+    s.B_N_flag = CheckBox3->isChecked() ? 1 : 0;
+    s.B_N_username = Edit1->text();
+    s.B_N_password = Edit2->text();
+    s.B_N_code = Edit3->text();
+    s.B_N_folder = Edit14->text();
+    s.F_flag = CheckBox4->isChecked() ? 1 : 0;
+    s.F_host = Edit5->text();
+    s.F_port = Edit8->text().toInt();
+    s.F_username = Edit9->text();
+    s.F_password = Edit10->text();
+    s.F_folder = Edit11->text();
+    s.D_flag = CheckBox1->isChecked() ? 1 : 0;
+    s.D_clientid = Edit12->text();
+    s.D_clientsecret = Edit18->text();
+    s.D_userid = Edit15->text();
+    s.D_spacename = Edit16->text();
+    s.D_folder = Edit13->text();
+    return s;
+}
+
+void TFrm_Srv_FileCfg::FocusAtEnd(QLineEdit* edit) {
+    edit->setFocus();
+    edit->end(false);
+}
+
+void TFrm_Srv_FileCfg::Edit8Exit() { Edit8->setText(StorageDialogRules::NormalizePortText(Edit8->text())); }
+
+void TFrm_Srv_FileCfg::Edit_BakPathRightButtonClick() {
+    ChooseFolder(Edit_BakPath, QStringLiteral("请选择备份目录："), QStringLiteral("备份目录不能为空，请重新选择！"),
+                 QStringLiteral("备份目录太长，请重新选择！"));
+}
+
+void TFrm_Srv_FileCfg::Edit_RestorePathRightButtonClick() {
+    ChooseFolder(Edit_RestorePath, QStringLiteral("请选择恢复目录："), QStringLiteral("恢复目录不能为空，请重新选择！"),
+                 QStringLiteral("恢复目录太长，请重新选择！"));
+}
+
+void TFrm_Srv_FileCfg::ChooseFolder(QLineEdit* edit, const QString& title, const QString& emptyMessage,
+                                    const QString& longMessage) {
+    constexpr int kMaxFolderLength = 500;
+    const QString folder = chooseFolder_(this, title);
+    if (folder.isEmpty() || folder.size() > kMaxFolderLength) {
+        services_.info.ShowInfo(folder.isEmpty() ? emptyMessage : longMessage);
+        PageControl1->setCurrentIndex(kBasicTab);
+        return;
+    }
+    edit->setText(folder + QDir::separator());
+    FocusAtEnd(edit);
+}
+
+void TFrm_Srv_FileCfg::LB_AuthorizeClick() {
+    const QString address = BaiduStore(services_.setup).BaiduAuthorizeUrl();
+    if (!services_.shell.Open(QUrl(address))) services_.info.ShowInfo(QStringLiteral("无法打开：") + address);
+}
+
+void TFrm_Srv_FileCfg::LB_FolderHelpClick() {
+    QString site = services_.values.webAddress.trimmed();
+    if (site.isEmpty()) {
+        services_.info.ShowInfo(QStringLiteral("未设置官方网站地址！"));
+        return;
+    }
+    while (site.endsWith(u'/')) site.chop(1);
+    const QString address = site + QStringLiteral("/unews/uqa/199.html");
+    if (!services_.shell.Open(QUrl::fromUserInput(address)))
+        services_.info.ShowInfo(QStringLiteral("无法打开：") + address);
+}
+
+void TFrm_Srv_FileCfg::LB_CopyrightClick() { services_.info.ShowInfo(services_.values.copyrightLine); }
+
+void TFrm_Srv_FileCfg::LB_WebClick() { WebLinks::OpenWebSite(services_); }
+
+bool TFrm_Srv_FileCfg::FocusNextField(QObject* field) {
+    const QList<std::pair<QObject*, QWidget*>> chain{
+        {Edit_BakPath, Edit_RestorePath}, {Edit_RestorePath, Edit1}, {Edit1, Edit2}, {Edit2, Edit3},
+        {Edit3, Edit14},  {Edit14, Edit5},  {Edit5, Edit8},   {Edit8, Edit9},    {Edit9, Edit10},
+        {Edit10, Edit11}, {Edit11, B_Save}, {Edit12, Edit18}, {Edit18, Edit15}, {Edit15, Edit16},
+        {Edit16, Edit13}, {Edit13, B_Save}};
+    for (const auto& [from, to] : chain) {
+        if (from != field) continue;
+        to->setFocus();
+        return true;
+    }
+    return false;
+}
+
+bool TFrm_Srv_FileCfg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FocusNextField(watched)) return true;
+    } else if (event->type() == QEvent::FocusOut && watched == Edit8) {
+        Edit8Exit();
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,97 @@
+// The storage dialog's checks: Save's in their order, and each store's own, which its verify
+// button runs too. The first failing check shows its message, switches to its tab and
+// focuses its field; nothing is written.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "app/InfoBox.h"
+#include "ui/TFrm_Srv_FileCfg.h"
+#include "ui/UiServices.h"
+
+namespace {
+
+QString Missing(const QString& what) { return what + QStringLiteral("不能为空，请重新输入！"); }
+
+}  // namespace
+
+QList<TFrm_Srv_FileCfg::Check> TFrm_Srv_FileCfg::BaiduChecks() const {
+    return {{Edit3->text().isEmpty(), Missing(QStringLiteral("授权码")), kBasicTab, Edit3},
+            {Edit14->text().isEmpty(), Missing(QStringLiteral("百度网盘存放目录")), kBasicTab, Edit14}};
+}
+
+QList<TFrm_Srv_FileCfg::Check> TFrm_Srv_FileCfg::FtpChecks() const {
+    return {{Edit5->text().isEmpty(), Missing(QStringLiteral("ftp服务器")), kBasicTab, Edit5},
+            {Edit9->text().isEmpty(), Missing(QStringLiteral("用户名")), kBasicTab, Edit9},
+            {Edit10->text().isEmpty(), Missing(QStringLiteral("密码")), kBasicTab, Edit10},
+            {Edit11->text().isEmpty(), Missing(QStringLiteral("ftp存放目录")), kBasicTab, Edit11}};
+}
+
+QList<TFrm_Srv_FileCfg::Check> TFrm_Srv_FileCfg::DingtalkChecks() const {
+    return {{Edit12->text().isEmpty(), Missing(QStringLiteral("Client ID")), kDingtalkTab, Edit12},
+            {Edit18->text().isEmpty(), Missing(QStringLiteral("Client Secret")), kDingtalkTab, Edit18},
+            {Edit15->text().isEmpty(), Missing(QStringLiteral("员工UserID")), kDingtalkTab, Edit15},
+            {Edit16->text().isEmpty(), Missing(QStringLiteral("空间名称")), kDingtalkTab, Edit16},
+            {Edit13->text().isEmpty(), Missing(QStringLiteral("钉盘存放目录")), kDingtalkTab, Edit13}};
+}
+
+// Built step by step: the port is put right between the netdisk's checks and the FTP ones.
+QList<TFrm_Srv_FileCfg::Check> TFrm_Srv_FileCfg::SaveChecks() {
+    QList<Check> checks;
+    if (RadioButton1->isChecked())
+        checks.append({Edit_BakPath->text().isEmpty(), QStringLiteral("备份目录不能为空，请重新输入！"), kBasicTab,
+                       Edit_BakPath});
+    if (RadioButton2->isChecked()) {
+        checks.append({Edit_RestorePath->text().isEmpty(), QStringLiteral("恢复目录不能为空，请重新输入！"),
+                       kBasicTab, Edit_RestorePath});
+        checks.append({CheckBox3->isChecked() && CheckBox4->isChecked(),
+                       QStringLiteral("恢复图文时，只能选择百度网盘或ftp服务器其中一个进行恢复！"), -1, nullptr});
+    }
+    if (CheckBox3->isChecked()) checks.append(BaiduChecks());
+    return checks;
+}
+
+QList<TFrm_Srv_FileCfg::Check> TFrm_Srv_FileCfg::StoreChecks(StoreKind kind) {
+    switch (kind) {
+        case StoreKind::Baidu:
+            return BaiduChecks();
+        case StoreKind::Ftp:
+            Edit8Exit();
+            return FtpChecks();
+        case StoreKind::Dingtalk:
+            return DingtalkChecks();
+    }
+    return {};
+}
+
+bool TFrm_Srv_FileCfg::PassChecks(const QList<Check>& checks) {
+    for (const Check& check : checks) {
+        if (!check.fails) continue;
+        services_.info.ShowInfo(check.message);
+        if (check.tab >= 0) PageControl1->setCurrentIndex(check.tab);
+        if (check.focus) check.focus->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TFrm_Srv_FileCfg::B_SaveClick() {
+    if (!PassChecks(SaveChecks())) return;
+    Edit8Exit();
+    if (CheckBox4->isChecked() && !PassChecks(FtpChecks())) return;
+    if (CheckBox1->isChecked() && !PassChecks(DingtalkChecks())) return;
+    StartSave();
+}
+
+void TFrm_Srv_FileCfg::B_VerifyClick(StoreKind kind) {
+    if (!PassChecks(StoreChecks(kind))) return;
+    const QString question = kind == StoreKind::Baidu ? QStringLiteral("是否确定验证百度网盘？")
+                             : kind == StoreKind::Ftp ? QStringLiteral("是否确定验证ftp服务器？")
+                                                      : QStringLiteral("是否确定验证钉盘？");
+    if (!services_.info.AskYesNo(question)) return;
+    verifying_ = kind;
+    QCheckBox* box = kind == StoreKind::Baidu ? CheckBox3 : kind == StoreKind::Ftp ? CheckBox4 : CheckBox1;
+    box->setChecked(true);
+    StartVerification(kind);
+}

@@ -1,0 +1,88 @@
+// The storage dialog's background jobs: Save and a store's verification. Each takes copies
+// of the fields before it starts; its window effects are handed to the GUI thread and reach
+// the dialog only while it is still open.
+#include <QPointer>
+#include <QRadioButton>
+
+#include "app/AppError.h"
+#include "app/InfoBox.h"
+#include "app/ProcessValues.h"
+#include "config/SettingsFile.h"
+#include "stores/StoreVerification.h"
+#include "ui/GuiHandOver.h"
+#include "ui/TFrm_Srv_FileCfg.h"
+#include "ui/UiServices.h"
+#include "ui/WaitOverlays.h"
+
+namespace {
+
+QString SaveError(const QString& programFolder, const ServiceSettings& boxes) {
+    try {
+        SaveDialogSettings(programFolder, boxes);
+        return {};
+    } catch (const std::exception& e) {
+        return ErrorText(e);
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+}  // namespace
+
+void TFrm_Srv_FileCfg::StartSave() {
+    const ServiceSettings boxes = Boxes();
+    const QString folder = services_.values.programFolder;
+    UiServices& services = services_;
+    GuiHandOver& handOver = jobs_.handOver;
+    const QPointer<TFrm_Srv_FileCfg> self(this);
+    // Shown before the job starts, so a second click finds the dialog covered already.
+    services_.wait.ShowWait(true, QStringLiteral("正在保存数据，请稍候......"), this);
+    jobs_.start([boxes, folder, self, &services, &handOver] {
+        const QString error = SaveError(folder, boxes);
+        handOver.Run([&] {
+            // A closed dialog took its overlay along; the menu comes back all the same.
+            services.wait.ShowWait(false, QString(), self.data());
+            if (!self) return;
+            if (!error.isEmpty()) {
+                services.info.ShowInfo(QStringLiteral("设置失败！详细信息：") + error);
+                return;
+            }
+            services.info.ShowInfo(QStringLiteral("设置成功！"));
+            if (!self) return;
+            self->changed_ = 1;
+            self->accept();
+        });
+    });
+}
+
+void TFrm_Srv_FileCfg::StartVerification(StoreKind kind) {
+    // A verification and the worker never run at the same time.
+    if (jobs_.serviceRunning && jobs_.serviceRunning()) {
+        services_.info.ShowInfo(QStringLiteral("当前已开启服务，请先停止服务！"));
+        return;
+    }
+    const ServiceSettings boxes = Boxes();
+    const bool backup = RadioButton1->isChecked();
+    const QString folder = services_.values.programFolder;
+    const QString customer = services_.values.customerName;
+    UiServices& services = services_;
+    GuiHandOver& handOver = jobs_.handOver;
+    UiSink& sink = jobs_.sink;
+    const QPointer<TFrm_Srv_FileCfg> self(this);
+    services_.wait.ShowWait(true, QStringLiteral("正在验证，请稍候......"), this);
+    jobs_.start([=, &services, &handOver, &sink] {
+        ServiceSettings loaded;
+        LoadServiceSettings(folder, loaded, services.log);
+        const StoreVerification::Request request{kind, StoreVerification::Settings(loaded, boxes, backup, kind), folder,
+                                                 customer};
+        // The exit closes the hand-over: the run then ends at its next stop check.
+        const QString result = StoreVerification::Run(request, services.setup, sink, services.log,
+                                                       [&handOver] { return handOver.IsClosed(); });
+        handOver.Run([&] {
+            services.wait.ShowWait(false, QString(), self.data());
+            if (!self) return;
+            self->changed_ = 1;
+            services.info.ShowInfo(result.isEmpty() ? QStringLiteral("验证成功！") : result);
+        });
+    });
+}
