@@ -285,7 +285,7 @@ TEST_F(FileCfgTest, LinksOpenTheirAddresses) {
 TEST_F(FileCfgTest, ScreenshotsOfBothTabs) {
     Open();
     dialog->Pages()->setCurrentIndex(0);
-    EXPECT_FALSE(SaveScreenshot(*dialog, QStringLiteral("filecfg_basic")).isEmpty());
+    EXPECT_FALSE(SaveScreenshot(*dialog, QStringLiteral("filecfg_basic.png")).isEmpty());
     dialog->Pages()->setCurrentIndex(1);
-    EXPECT_FALSE(SaveScreenshot(*dialog, QStringLiteral("filecfg_dingtalk")).isEmpty());
+    EXPECT_FALSE(SaveScreenshot(*dialog, QStringLiteral("filecfg_dingtalk.png")).isEmpty());
 }

@@ -96,7 +96,7 @@ TEST_F(FileInitTest, ListsTheAccountSetsInUseAfterAnEmptyItem) {
     EXPECT_EQ(Box("ComboBox2")->currentText(), QStringLiteral("备份"));
     EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("CheckBox3"))->isChecked());
     EXPECT_EQ(h.wait.Shield(), nullptr);
-    SaveScreenshot(*dialog, QStringLiteral("fileinit"));
+    SaveScreenshot(*dialog, QStringLiteral("fileinit.png"));
 }
 
 TEST_F(FileInitTest, UnreadableListLeavesTheEmptyItemWithoutAMessage) {
