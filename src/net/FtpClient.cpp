@@ -63,7 +63,7 @@ void FtpClient::LogIn() {
         DropConnection();
         throw;
     }
-    connected_ = true;
+    connected_ = true;  // what lost the last connection stays for HangUp()
     ReadFeatures();
 }
 
@@ -88,10 +88,17 @@ void FtpClient::Disconnect() {
     session_.Close();
     session_.ClearDisconnectRequest();
     connected_ = false;
+    lostBy_.reset();
     if (login_) login_->password.fill('\0');
     login_.reset();
     listings_.Clear();
     appendRefused_ = false;
+}
+
+void FtpClient::HangUp() {
+    session_.Close();
+    connected_ = false;
+    if (!lostBy_) lostBy_ = SocketErrorFromCurl(CURLE_RECV_ERROR, 0);
 }
 
 void FtpClient::DropConnection() {
@@ -99,12 +106,17 @@ void FtpClient::DropConnection() {
     connected_ = false;
 }
 
+void FtpClient::LoseConnection(const FtpSocketError& cause) {
+    DropConnection();
+    lostBy_ = cause;
+    throw cause;
+}
+
 void FtpClient::RequireConnected() {
-    if (session_.DisconnectRequested()) {
-        DropConnection();
-        throw AbortedSocketError();
-    }
-    if (!connected_) throw AppError(QStringLiteral("Not connected."));
+    if (session_.DisconnectRequested()) LoseConnection(AbortedSocketError());
+    if (connected_) return;
+    if (lostBy_) throw *lostBy_;
+    throw AppError(QStringLiteral("Not connected."));
 }
 
 FtpReply FtpClient::SendCommand(const QString& command) {
@@ -313,11 +325,7 @@ void FtpClient::ThrowFailure(CURLcode code) {
         DropConnection();
         throw TlsFailure(code);
     }
-    if (IsCurlSocketFailure(code)) {
-        const long osErrno = session_.OsErrno();
-        DropConnection();
-        throw SocketErrorFromCurl(code, osErrno);
-    }
+    if (IsCurlSocketFailure(code)) LoseConnection(SocketErrorFromCurl(code, session_.OsErrno()));
     if (lastReply_.IsRefusal()) throw FtpReplyError(lastReply_);
     throw AppError(session_.CurlErrorText(code));
 }

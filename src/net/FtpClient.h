@@ -47,6 +47,9 @@ inline constexpr qint64 kFtpMaxListingBytes = 16 * 1024 * 1024;
 //  - FtpReplyError when the server refuses; its message is the reply text without the
 //    code, each line ended by CR LF ("Permission denied.\r\n"); the connection stays;
 //  - AppError for names that may not be sent, local file errors and "Not connected.".
+// Once a socket error has dropped the connection, every later command throws that same
+// socket error until Connect() or Reconnect(): a lost line stays a lost line for the
+// caller, never a "Not connected." that reads like a refusal.
 class FtpClient {
 public:
     FtpClient() = default;
@@ -67,6 +70,9 @@ public:
     // Ends the session (QUIT when the connection is alive) and forgets the login and what
     // it learned; never throws.
     void Disconnect();
+    // Closes the connection of a Reconnect() made only to tidy up after a lost connection,
+    // keeping the login: later commands fail again with the socket error that lost it.
+    void HangUp();
     bool IsConnected() const { return connected_; }
     // Any thread: the running transfer stops at curl's next progress call and the client
     // disconnects on its own thread; the next operation fails the same way. Cleared by
@@ -128,6 +134,7 @@ private:
     static bool IsCurlTlsFailure(CURLcode code);
     AppError TlsFailure(CURLcode code) const;
     void DropConnection();
+    [[noreturn]] void LoseConnection(const FtpSocketError& cause);
     FtpReply Decode(const FtpReplyLog::Entry& entry) const;
     QByteArray FolderPath() const;
     QByteArray FilePath(const QString& name) const;
@@ -148,6 +155,7 @@ private:
     FtpReply lastReply_;
     bool connected_ = false;
     std::optional<FtpLogin> login_;  // kept for Reconnect() until Disconnect()
+    std::optional<FtpSocketError> lostBy_;  // what dropped the connection, until a new login
     FtpListingCache listings_;
     bool appendRefused_ = false;
 };

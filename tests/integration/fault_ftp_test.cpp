@@ -160,6 +160,54 @@ TEST_F(FaultFtpTest, DiskFullIsCountedUntilTheRowIsExhaustedAndLaterRowsStillGo)
     EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/b.jpg"))), later);
 }
 
+struct ResetCase {
+    const char* verb;
+    int nth;  // which one of the run's commands of that verb meets the reset
+};
+
+class FaultFtpResetTest : public FaultFtpTest, public ::testing::WithParamInterface<ResetCase> {};
+
+// Wherever in a run the connection is reset (login, the folder check that opens the run,
+// the listing, a transfer, the size check, the rename), it is a lost line: the row stays
+// pending and uncounted, and the next tick sends both files whole under their final names.
+TEST_P(FaultFtpResetTest, AResetAnywhereInARunIsANetworkFailureAndTheRowCompletesLater) {
+    const QString verb = QString::fromLatin1(GetParam().verb);
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    const QByteArray bytes = PatternBytes(2 * 1'048'576 + 10, 1);
+    const QByteArray variant = PatternBytes(40'000, 2);
+    BakFile(QStringLiteral("a.jpg"), bytes);
+    BakFile(QStringLiteral("l_a.jpg"), variant);
+    FaultFtpPeer peer;
+    peer.ResetAt(verb, GetParam().nth);
+
+    StartService(Settings(peer));
+    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty(); }))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    EXPECT_TRUE(peer.ProxyLog().contains(QStringLiteral("RESET at ") + verb)) << peer.ProxyLog().toStdString();
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kNetworkFailure});
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 1);
+    EXPECT_EQ(row.snd_times, 1);
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/l_a.jpg"))), variant);
+    QStringList remote = QDir(peer.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden);
+    remote.sort();
+    EXPECT_EQ(remote, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultFtpResetTest,
+                         ::testing::Values(ResetCase{"USER", 1}, ResetCase{"PASS", 1}, ResetCase{"FEAT", 1},
+                                           ResetCase{"OPTS", 1}, ResetCase{"SIZE", 1}, ResetCase{"NLST", 1},
+                                           ResetCase{"MKD", 1}, ResetCase{"CWD", 1}, ResetCase{"EPSV", 1},
+                                           ResetCase{"TYPE", 1}, ResetCase{"STOR", 1}, ResetCase{"APPE", 2},
+                                           ResetCase{"SIZE", 2}, ResetCase{"RNFR", 1}, ResetCase{"RNTO", 1},
+                                           ResetCase{"STOR", 2}),
+                         [](const auto& info) {
+                             return std::string(info.param.verb) + std::to_string(info.param.nth);
+                         });
+
 // A refused login is the server's answer, not a lost line: the attempt counts. Once the
 // password is right again the next tick finishes the row.
 TEST_F(FaultFtpTest, RefusedLoginCountsAndTheRowCompletesOnceTheLoginWorks) {

@@ -144,8 +144,24 @@ TEST(FtpClientPlacingTest, ReconnectAfterALostConnectionKeepsTheFolder) {
     client.MakeDir(QStringLiteral("pictures"));
     client.ChangeDir(QStringLiteral("pictures"));
     StoreBytes(client, QStringLiteral("a.jpg"), QByteArray());
-    EXPECT_THROW(client.Append(QStringLiteral("a.jpg"), part), FtpSocketError);
+    long lostBy = 0;
+    try {
+        client.Append(QStringLiteral("a.jpg"), part);
+    } catch (const FtpSocketError& e) {
+        lostBy = e.ErrorNumber();
+    }
+    ASSERT_NE(lostBy, 0);
     EXPECT_FALSE(client.IsConnected());
+    // Every later command reports the lost line, never a "Not connected." that reads as a refusal.
+    const auto nextCommandLostBy = [&] {
+        try {
+            client.Size(QStringLiteral("a.jpg"));
+        } catch (const FtpSocketError& e) {
+            return e.ErrorNumber();
+        }
+        return 0L;
+    };
+    EXPECT_EQ(nextCommandLostBy(), lostBy);
 
     client.Reconnect();
     EXPECT_TRUE(client.IsConnected());
@@ -153,9 +169,22 @@ TEST(FtpClientPlacingTest, ReconnectAfterALostConnectionKeepsTheFolder) {
     client.Delete(QStringLiteral("a.jpg"));
     EXPECT_FALSE(QFile::exists(server.PathOf(QStringLiteral("pictures/a.jpg"))));
     EXPECT_EQ(CountOf(server, QStringLiteral("USER")), 2);
+    // The tidying login ends, and the connection is lost as before.
+    client.HangUp();
+    EXPECT_EQ(nextCommandLostBy(), lostBy);
+    client.Reconnect();
+    EXPECT_TRUE(client.Size(QStringLiteral("b.jpg")) == std::nullopt);
 
     client.Disconnect();
     EXPECT_THROW(client.Reconnect(), AppError);
+    try {
+        client.Size(QStringLiteral("a.jpg"));
+        ADD_FAILURE() << "a command ran without a login";
+    } catch (const FtpSocketError&) {
+        ADD_FAILURE() << "a closed session reported a lost line";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Not connected."));
+    }
 }
 
 }  // namespace

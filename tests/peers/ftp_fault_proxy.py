@@ -11,12 +11,15 @@ says where the server is and which faults to make:
   {"upstream": 2121,                      the server's port on 127.0.0.1
    "replies": {"APPE": "552 Disk full."},  commands answered by the proxy, not forwarded
    "pass_first": {"STOR": 1},              how many of that command pass before the reply
+   "reset_at": {"SIZE": 3},                the connection is reset (TCP reset on both sides)
+                                           instead of forwarding the 3rd SIZE; "RESET at SIZE"
    "kill_appe": {"pid": 123, "nth": 2}}    when the server accepts the nth APPE (150), its
                                            process is killed (SIGKILL) before the 150 reaches
                                            the client, which then sends the part's bytes into a
                                            dead connection; "KILLED" is logged
 --fault-rate P with --seed S resets a connection (TCP reset on both sides) instead of
 forwarding a command, with probability P per command, from a seeded random stream.
+Every command that passes that draw is logged as "SEEN <verb> <count>".
 """
 
 import argparse
@@ -118,8 +121,12 @@ class Proxy:
             return False
         rules = self.control()
         seen = self.count(verb)
-        if verb == "APPE":
-            log("APPE SEEN %d" % seen)
+        log("SEEN %s %d" % (verb, seen))
+        if rules.get("reset_at", {}).get(verb) == seen:
+            log("RESET at %s" % verb)
+            reset(client)
+            reset(server)
+            return False
         reply = rules.get("replies", {}).get(verb)
         if reply and seen > rules.get("pass_first", {}).get(verb, 0):
             log("REPLIED %s %s" % (verb, reply))

@@ -70,17 +70,27 @@ void FaultFtpPeer::ReplyInstead(const QString& verb, const QString& reply, int p
 
 void FaultFtpPeer::KillAtAppe(int nth) {
     // The proxy counts every APPE since it started; the kill is relative to that count.
-    const int seen = static_cast<int>(ProxyLog().count(QStringLiteral("APPE SEEN")));
     kill_ = QJsonObject{{QStringLiteral("pid"), static_cast<qint64>(server_->processId())},
-                          {QStringLiteral("nth"), seen + nth}};
+                          {QStringLiteral("nth"), SeenCount(QStringLiteral("APPE")) + nth}};
+    WriteControl();
+}
+
+void FaultFtpPeer::ResetAt(const QString& verb, int nth) {
+    resets_.insert(verb, SeenCount(verb) + nth);
     WriteControl();
 }
 
 void FaultFtpPeer::ClearFaults() {
+    resets_ = {};
     replies_ = {};
     passFirst_ = {};
     kill_ = {};
     WriteControl();
+}
+
+// The proxy counts every command of a verb since it started; faults are placed relative to that.
+int FaultFtpPeer::SeenCount(const QString& verb) const {
+    return static_cast<int>(ProxyLog().count(QStringLiteral("SEEN %1 ").arg(verb)));
 }
 
 void FaultFtpPeer::WriteControl() {
@@ -88,6 +98,7 @@ void FaultFtpPeer::WriteControl() {
                         {QStringLiteral("replies"), replies_},
                         {QStringLiteral("pass_first"), passFirst_}};
     if (!kill_.isEmpty()) control.insert(QStringLiteral("kill_appe"), kill_);
+    if (!resets_.isEmpty()) control.insert(QStringLiteral("reset_at"), resets_);
     // Replaced in one step: the proxy reads it at every command.
     QSaveFile file(work_.filePath(QStringLiteral("control.json")));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(control).toJson()) < 0 || !file.commit())

@@ -7,6 +7,7 @@
 //
 //   FaultFtpPeer peer;                 // server and proxy running
 //   peer.ReplyInstead("APPE", "552 Disk full.");
+//   peer.ResetAt("SIZE");              // the next SIZE meets a connection reset
 //   peer.KillAtAppe(2);  ...  peer.WaitForProxyLog("KILLED");  peer.KillServer();
 //   peer.StartServer();                // same folder, new port, the proxy follows
 
@@ -39,6 +40,8 @@ public:
     // The server dies the moment it accepts the nth APPE from now on: the part's bytes go
     // into a dead connection.
     void KillAtAppe(int nth);
+    // The nth command of that verb from now on gets a connection reset instead of an answer.
+    void ResetAt(const QString& verb, int nth = 1);
     void ClearFaults();
 
     QString ProxyLog() const;
@@ -46,6 +49,7 @@ public:
 
 private:
     void WriteControl();
+    int SeenCount(const QString& verb) const;
 
     QTemporaryDir root_;
     QTemporaryDir work_;
@@ -57,4 +61,5 @@ private:
     QJsonObject replies_;
     QJsonObject passFirst_;
     QJsonObject kill_;
+    QJsonObject resets_;
 };

@@ -117,5 +117,5 @@ void FtpUploader::RemoveTemporary(const QString& tmp) noexcept {
         // Left behind, it never counts as a picture, and the next upload of the file reuses it.
     }
     // The run goes on as after any lost connection: the login that was lost stays lost.
-    if (newLogin) client_.Disconnect();
+    if (newLogin) client_.HangUp();
 }
