@@ -88,9 +88,25 @@ void DataModule::LoadProfile() {
     }
 }
 
+bool DataModule::ReadAccountSetsAgain() {
+    if (values_.accountSets.size() != 0 || !values_.databaseReady || values_.db.database.isEmpty()) return false;
+    try {
+        if (!pool_.HasDefinition(values_.systemDefName))
+            AddConnectionDef(kSqlServer, QStringLiteral("MSSQL"), values_.db.server, values_.db.database,
+                             values_.db.user, values_.db.password, values_.systemDefName);
+        LoadAccountSets();
+        pool_.SetActive(true);
+        return true;
+    } catch (...) {
+        return false;  // the server is still away; the caller asks again later
+    }
+}
+
 void DataModule::LoadAccountSets() {
     PooledConnection work(pool_, values_.systemDefName);
     const QSqlDatabase db = work.Database();
+    // The list is taken whole or not at all: a read cut short leaves it empty, to be read again.
+    AccountSetList sets;
     {
         QSqlQuery query = RunSql(db, QStringLiteral("select sysinfoid,srvpwd,srvuser,databasename,srvname,versionno,"
                                                     "accountname from xt_sysinfo where useflag=0"));
@@ -99,10 +115,11 @@ void DataModule::LoadAccountSets() {
             AddConnectionDef(kSqlServer, QStringLiteral("MSSQL"), query.value(4).toString(), query.value(3).toString(),
                              query.value(2).toString(), query.value(1).toString(),
                              values_.connectionDefPrefix + QString::number(id));
-            values_.accountSets.ids.append(id);
-            values_.accountSets.names.append(query.value(6).toString());
+            sets.ids.append(id);
+            sets.names.append(query.value(6).toString());
         }
     }
+    values_.accountSets = sets;
     LoadCustomerName(db);
 }
 

@@ -27,6 +27,11 @@ public:
     // before an error stays, and the next user of a definition meets the error itself.
     void LoadProfile();
 
+    // While the account-set list is empty and a system database is configured: reads the list
+    // again (the server may have been down when the profile was loaded). Never throws;
+    // returns whether the list was read.
+    bool ReadAccountSetsAgain();
+
     // Registers a definition of the kind; registration errors are swallowed.
     void AddConnectionDef(int kind, const QString& driverId, const QString& server, const QString& database,
                           const QString& user, const QString& password, const QString& name);

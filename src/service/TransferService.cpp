@@ -179,6 +179,8 @@ void TransferService::LoadSettings() { LoadServiceSettings(values_.programFolder
 
 ConnectionManager& TransferService::Pool() { return data_.Pool(); }
 
+bool TransferService::ReadAccountSetsAgain() { return data_.ReadAccountSetsAgain(); }
+
 void TransferService::WriteErrorLog(const QString& locationCode, const QString& message) const {
     log_.WriteErrorLog(0, values_.currentAccountSetId, -1, locationCode, message);
 }

@@ -93,6 +93,8 @@ public:
     ProcessValues& Values() { return values_; }
     const SetupSettings& Setup() const { return setup_; }
     ConnectionManager& Pool();
+    // The account-set list read again while it is empty (worker thread).
+    bool ReadAccountSetsAgain();
     // Error record with the current account set's id (a = 0, c = -1).
     void WriteErrorLog(const QString& locationCode, const QString& message) const;
     // Runs the work; an error escaping it becomes a "Srv_10002" record instead of ending the

@@ -42,4 +42,5 @@ struct TransferState {
     qint64 pickCheckSecond = 0;
     qint64 clockStartSecond = 0;
     qint64 markUpdateSecond = 0;
+    qint64 accountSetsReadSecond = 0;  // when the account-set list was last read
 };

@@ -38,6 +38,7 @@ void TransferWorker::Begin() {
     state_.clockStartSecond = now;
     state_.lastPickSecond = now;
     state_.markUpdateSecond = now;
+    state_.accountSetsReadSecond = now;  // the start sequence has just read them
     service_.Status().StatusEntry(EntryKind::kStart, QStringLiteral("启动服务！"));
     state_.activityMarks.clear();
 }

@@ -39,6 +39,7 @@ private:
 
     // Pick (WorkerPick.cpp).
     void Pick();
+    bool ReadAccountSetsAgain();
     void ReadPendingRow(qint32 accountSetId);
     void TakeRow(const PendingRow& row);
 

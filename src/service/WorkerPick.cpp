@@ -9,13 +9,19 @@
 #include "service/TransferService.h"
 #include "service/TransferWorker.h"
 
+namespace {
+
+constexpr qint64 kAccountSetsRetrySeconds = 60;
+
+}  // namespace
+
 // One account set per call, in list order; the call after the last one serves none, so a
 // cycle over N account sets takes N + 1 picks.
 void TransferWorker::Pick() {
     state_.activityMarks = StatusTexts::NextMarks(MarkKind::kPicking, state_.activityMarks);
     state_.lastPickSecond = state_.pickCheckSecond;
     const AccountSetList& sets = values_.accountSets;
-    if (sets.size() == 0) {
+    if (sets.size() == 0 && !ReadAccountSetsAgain()) {
         service_.SetCurrentAccountSetName(QStringLiteral("当前无账套"));
         service_.Status().StatusEntry(EntryKind::kReminder, QStringLiteral("当前无账套"));
         service_.ShowStatusPanels();
@@ -35,6 +41,16 @@ void TransferWorker::Pick() {
     } catch (const std::exception& e) {
         service_.Status().StatusEntry(EntryKind::kReminder, QStringLiteral("读取数据错误！详细信息：") + ErrorText(e));
     }
+}
+
+// A system database that was down when the service started leaves the list empty; it is
+// asked again once a minute rather than the service idling until it is switched off and on.
+bool TransferWorker::ReadAccountSetsAgain() {
+    const qint64 now = NowSeconds();
+    if (now - state_.accountSetsReadSecond < kAccountSetsRetrySeconds) return false;
+    state_.accountSetsReadSecond = now;
+    service_.ReadAccountSetsAgain();
+    return values_.accountSets.size() != 0;
 }
 
 void TransferWorker::ReadPendingRow(qint32 accountSetId) {

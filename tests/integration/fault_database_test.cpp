@@ -152,4 +152,30 @@ TEST_F(FaultDatabaseTest, DownForAMinuteWhileServingThenTheNextPicksWork) {
     EXPECT_EQ(ReadPicRow(dbB, 9).snd_times, 1);
 }
 
+// The server is down when the service starts: the account sets cannot be read, and each
+// pick says there is none. Once the server is back, the list is read again within a
+// minute and the rows go, without the service being switched off and on.
+TEST_F(FaultDatabaseTest, DownWhenTheServiceStartsThenTheAccountSetsAreReadOnceItIsBack) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    const QByteArray bytes = PatternBytes(30'000, 3);
+    BakFile(QStringLiteral("a.jpg"), bytes);
+    FtpServerFixture server;
+    PrepareService(server);
+    cluster_->Stop();
+    const qint64 downAt = clock_.MonotonicMs();
+    gate_.HoldWhen([&] { return clock_.MonotonicMs() >= downAt + 90'000; });
+    SwitchOn();
+    ASSERT_TRUE(gate_.WaitHeld());
+    const QStringList whileDown = TextsOfKind(EntryKind::kReminder);
+    ASSERT_TRUE(cluster_->Start());
+    gate_.Release();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
+        << TextsOfKind(EntryKind::kReminder).join(u'\n').toStdString();
+    SwitchOff();
+
+    EXPECT_TRUE(whileDown.contains(QStringLiteral("当前无账套"))) << whileDown.join(u'\n').toStdString();
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
+}
+
 }  // namespace
