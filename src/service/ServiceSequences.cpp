@@ -1,4 +1,5 @@
 #include "app/ProcessValues.h"
+#include "config/ConfigFileCheck.h"
 #include "db/DataModule.h"
 #include "logs/LocationCodes.h"
 #include "service/Clock.h"
@@ -35,6 +36,8 @@ void TransferService::StartSequence() {
     } else {
         values_.workerState = 0;
         status_.StatusEntry(EntryKind::kReminder, QStringLiteral("请配置图文"));
+        const QString fileProblem = ConfigFileProblem(values_.programFolder);
+        if (!fileProblem.isEmpty()) status_.StatusEntry(EntryKind::kReminder, fileProblem);
         for (const QString& reminder : check.reminders) status_.StatusEntry(EntryKind::kReminder, reminder);
     }
     ShowStatusPanels();

@@ -16,6 +16,7 @@ struct Damage {
     const char* name;
     std::function<QByteArray(const QByteArray& goodFile)> make;
     bool storesStillConfigured;  // the FTP settings in the good file are still read
+    const char* problem;         // what the start says about the file, or nullptr
 };
 
 class FaultConfigTest : public ServiceTest, public ::testing::WithParamInterface<Damage> {
@@ -47,11 +48,24 @@ TEST_P(FaultConfigTest, ServiceStartsSaysWhatIsMissingAndASaveMendsTheFile) {
 
     EXPECT_EQ(StartVerdict(), GetParam().storesStillConfigured ? QStringLiteral("启动服务！")
                                                                : QStringLiteral("请配置图文"));
+    const QStringList reminders = TextsOfKind(EntryKind::kReminder);
+    if (GetParam().problem) {
+        const QString problem = QString::fromUtf8(GetParam().problem);
+        // Said right after the verdict, before what the start check misses.
+        const qsizetype verdict = reminders.indexOf(QStringLiteral("请配置图文"));
+        ASSERT_GE(verdict, 0);
+        EXPECT_EQ(reminders.value(verdict + 1), problem) << reminders.join(u'\n').toStdString();
+    } else {
+        for (const QString& text : reminders) EXPECT_FALSE(text.contains(QStringLiteral("config.ini"))) << text.toStdString();
+    }
 
     WriteSettings(FtpBackup());  // the storage dialog's save over what is there
     EXPECT_EQ(ReadSettingText(ProgramFolder(), u"Ftp_Cfg", u"F_host"), FtpBackup().F_host);
     EXPECT_EQ(StartVerdict(), QStringLiteral("启动服务！"));
 }
+
+const char* const kEmptyFile = "图文配置文件config.ini为空，请在图文配置中重新设置并保存！";
+const char* const kUnknownFile = "图文配置文件config.ini已损坏或无法识别，请在图文配置中重新设置并保存！";
 
 QByteArray RandomBytes(const QByteArray&) {
     QRandomGenerator random(20261215);
@@ -62,13 +76,14 @@ QByteArray RandomBytes(const QByteArray&) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, FaultConfigTest,
-    ::testing::Values(Damage{"Empty", [](const QByteArray&) { return QByteArray(); }, false},
-                      Damage{"CutInAUtf16Character", [](const QByteArray& good) { return good.chopped(1); }, true},
-                      Damage{"RandomBytes", RandomBytes, false},
+    ::testing::Values(Damage{"Empty", [](const QByteArray&) { return QByteArray(); }, false, kEmptyFile},
+                      Damage{"CutInAUtf16Character", [](const QByteArray& good) { return good.chopped(1); }, true,
+                             nullptr},
+                      Damage{"RandomBytes", RandomBytes, false, kUnknownFile},
                       // Random bytes behind a UTF-16 mark: characters that name no key.
                       Damage{"RandomBytesAfterAUtf16Mark",
                              [](const QByteArray& good) { return QByteArray("\xFF\xFE", 2) + RandomBytes(good) + 'x'; },
-                             false}),
+                             false, kUnknownFile}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

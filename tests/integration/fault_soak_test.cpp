@@ -7,6 +7,7 @@
 // soak (README), YINGCE_FAULT_SOAK_SEED another random stream.
 #include <QDir>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <atomic>
 #include <iostream>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
 #include "support/ByteFiles.h"
+#include "support/ErrorLogText.h"
 #include "support/FaultFtpPeer.h"
 #include "support/HttpsFakeFixture.h"
 #include "support/QtPrinters.h"
@@ -171,6 +173,16 @@ TEST_F(FaultSoakTest, EveryRowEndsDoneWithIdenticalFilesAndNoRowOverFourAttempts
     // The failures that counted: a lost line that counts brings a row nearer to its end.
     for (const QString& text : TextsOfKind(EntryKind::kFailure))
         if (!text.startsWith(QStringLiteral("网络异常"))) std::cout << "counted: " << text.toStdString() << "\n";
+    // What the FTP store recorded other than lost lines, for a counted failure to be traced.
+    QMap<QString, int> ftpRecords;
+    static const QRegularExpression record(QStringLiteral("\\[(F_100(?:07|08|09|10))\\] \\[[^]]*\\] ([^\r\n]*)"));
+    for (auto it = record.globalMatch(ReadErrorLogText(ProgramFolder())); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!match.captured(2).startsWith(QStringLiteral("Socket Error")))
+            ++ftpRecords[match.captured(1) + u' ' + match.captured(2).left(100)];
+    }
+    for (auto it = ftpRecords.cbegin(); it != ftpRecords.cend(); ++it)
+        std::cout << "ftp record: " << it.value() << " x " << it.key().toStdString() << "\n";
 }
 
 }  // namespace
