@@ -23,8 +23,6 @@
 
 namespace {
 
-QString Notes(const char* text) { return QString::fromUtf8(text); }
-
 class UpdateDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
