@@ -155,7 +155,9 @@ private:
     FtpReply lastReply_;
     bool connected_ = false;
     std::optional<FtpLogin> login_;  // kept for Reconnect() until Disconnect()
-    std::optional<FtpSocketError> lostBy_;  // what dropped the connection, until a new login
+    // What dropped the connection; kept through a tidying Reconnect() for HangUp(), cleared by
+    // Connect() and Disconnect().
+    std::optional<FtpSocketError> lostBy_;
     FtpListingCache listings_;
     bool appendRefused_ = false;
 };
