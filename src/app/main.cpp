@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "ui/DesktopServices.h"
-#include "ui/ProgramStart.h"
+#include "app/ProgramStart.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
