@@ -19,8 +19,16 @@ private:
 };
 
 // The message of the error a step raises itself to abandon its work (a stop of the service,
-// a check that failed): callers tell it from a real failure by this text.
+// a check that failed).
 inline const QString kStopMarker = QStringLiteral("自定义异常处理");
+
+// The error a step raises to abandon its work rather than fail: the service is stopping, or
+// the user left a dialog. Callers tell it from a real failure by its type; its message is
+// the stop marker, which is what the texts and records show.
+class StopSignal : public AppError {
+public:
+    StopSignal() : AppError(kStopMarker) {}
+};
 
 // Message text of any caught error, for error records and result texts.
 inline QString ErrorText(const std::exception& e) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kMaxAttempts = 4;
+const QString kAttemptLimit = QString::number(kMaxAttempts);
 
 // State, date and count columns of the direction.
 struct Columns {
@@ -27,7 +27,7 @@ Columns ColumnsOf(bool backup) {
 
 QString FinalFailureSql(const Columns& c, const QString& now, const QString& id) {
     return QStringLiteral("update aa_picfile set ") + c.state + QStringLiteral("=2,") + c.date + QStringLiteral("='") +
-           now + QStringLiteral("',") + c.times + QStringLiteral("=4 where picfileid=") + id;
+           now + QStringLiteral("',") + c.times + u'=' + kAttemptLimit + QStringLiteral(" where picfileid=") + id;
 }
 
 void RecordSuccess(const QSqlDatabase& db, const OutcomeTarget& target, const QString& now, const QString& id) {
@@ -97,8 +97,8 @@ void InTransaction(const QSqlDatabase& db, Work work) {
 QString PendingRowSelectSql(bool backup, bool sqlServer) {
     const QString columns = backup ? QStringLiteral("filename,username,picfileid")
                                    : QStringLiteral("filename,username,picfileid,snd_b_n_fs_id");
-    const QString condition =
-        backup ? QStringLiteral("snd_state=0 and snd_times<4") : QStringLiteral("rcv_state=0 and rcv_times<4");
+    const QString condition = backup ? QStringLiteral("snd_state=0 and snd_times<") + kAttemptLimit
+                                     : QStringLiteral("rcv_state=0 and rcv_times<") + kAttemptLimit;
     const QString rest =
         columns + QStringLiteral(" from aa_picfile where ") + condition + QStringLiteral(" order by picfileid asc");
     if (sqlServer) return QStringLiteral("select top 1 ") + rest;
@@ -135,7 +135,8 @@ QString ResetRows(ConnectionManager& manager, const QString& definitionName, boo
     const Columns c = ColumnsOf(backup);
     QString condition = QStringLiteral("1=1");
     if (failedOnly) {
-        condition += QStringLiteral(" and (") + c.state + QStringLiteral("=2 or ") + c.times + QStringLiteral("=4)");
+        condition +=
+            QStringLiteral(" and (") + c.state + QStringLiteral("=2 or ") + c.times + u'=' + kAttemptLimit + u')';
     }
     const QString sql = QStringLiteral("update aa_picfile set ") + c.state + QStringLiteral("=0,") + c.date +
                         QStringLiteral("=NULL,") + c.times + QStringLiteral("=0 where ") + condition;
@@ -144,9 +145,9 @@ QString ResetRows(ConnectionManager& manager, const QString& definitionName, boo
         const QSqlDatabase db = connection.Database();
         InTransaction(db, [&] { RunSql(db, sql); });
         return QStringLiteral("重置成功！");
+    } catch (const StopSignal&) {
+        return QStringLiteral("重置失败！");
     } catch (const std::exception& e) {
-        const QString message = ErrorText(e);
-        if (message == kStopMarker) return QStringLiteral("重置失败！");
-        return QStringLiteral("重置失败！详细信息：") + message;
+        return QStringLiteral("重置失败！详细信息：") + ErrorText(e);
     }
 }

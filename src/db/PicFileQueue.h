@@ -18,6 +18,10 @@ struct PendingRow {
 
 enum class Outcome { None = -1, Success = 1, Failure = 2, FinalFailure = 3 };
 
+// Counted attempts a row gets: the pick selects only rows below it, a final failure sets it,
+// and the reset of failed rows finds the rows that reached it.
+inline constexpr int kMaxAttempts = 4;
+
 enum class DbmsKind;
 
 // The pending-row selection text for the engine and direction.

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
+#include <system_error>
 
 namespace {
 
@@ -314,13 +315,15 @@ void FtpClient::Run(const FtpRequest& request, bool fileMissingIsOk) {
     const FtpReplyLog::Entry* last = session_.Log().LastRefusalOrReply();
     lastReply_ = last ? Decode(*last) : FtpReply{};
     if (code == CURLE_OK || (fileMissingIsOk && code == CURLE_REMOTE_FILE_NOT_FOUND)) return;
-    ThrowFailure(code);
+    ThrowFailure(code, request);
 }
 
-void FtpClient::ThrowFailure(CURLcode code) {
+void FtpClient::ThrowFailure(CURLcode code, const FtpRequest& request) {
     // A local file error ends the transfer, not the session: curl logs in again by itself
     // if it had to close the control connection.
     if (!session_.LocalError().isEmpty()) throw AppError(session_.LocalError());
+    if (const std::optional<FtpReply> refusal = RefusalAfterData(code, request)) throw FtpReplyError(*refusal);
+    if (HandshakeLostLine(code)) LoseConnection(SocketErrorFromCurl(code, session_.OsErrno()));
     if (IsCurlTlsFailure(code)) {
         DropConnection();
         throw TlsFailure(code);
@@ -328,6 +331,29 @@ void FtpClient::ThrowFailure(CURLcode code) {
     if (IsCurlSocketFailure(code)) LoseConnection(SocketErrorFromCurl(code, session_.OsErrno()));
     if (lastReply_.IsRefusal()) throw FtpReplyError(lastReply_);
     throw AppError(session_.CurlErrorText(code));
+}
+
+// The data of an upload went through and the server's final word on them was no (a virus
+// scanner, a quota, a full disk): curl calls that a partial file, but the line is fine and
+// the file was refused. A 426 says the data connection broke, which is the line's doing.
+std::optional<FtpReply> FtpClient::RefusalAfterData(CURLcode code, const FtpRequest& request) const {
+    if (code != CURLE_PARTIAL_FILE || !request.source) return std::nullopt;
+    const QByteArray verb = request.append ? QByteArrayLiteral("APPE") : QByteArrayLiteral("STOR");
+    const FtpReplyLog::Entry* accepted = session_.Log().FirstFor(verb);
+    const FtpReplyLog::Entry* final = session_.Log().LastFor(verb);
+    if (!accepted || !final || accepted == final || accepted->code >= 400) return std::nullopt;
+    if (final->code < 400 || final->code == 426) return std::nullopt;
+    return Decode(*final);
+}
+
+// A handshake cut off by the line (a reset, a broken pipe) is a lost line, not a TLS
+// failure of the server's making: curl reports it as a TLS connect error that names the
+// system's error, which it also keeps as the OS error number.
+bool FtpClient::HandshakeLostLine(CURLcode code) const {
+    const long osErrno = session_.OsErrno();
+    if (code != CURLE_SSL_CONNECT_ERROR || osErrno == 0) return false;
+    const QString systemText = QString::fromLocal8Bit(std::system_category().message(int(osErrno)));
+    return session_.CurlErrorText(code).contains(systemText);
 }
 
 bool FtpClient::IsCurlTlsFailure(CURLcode code) {

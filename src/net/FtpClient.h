@@ -43,9 +43,11 @@ inline constexpr qint64 kFtpMaxListingBytes = 16 * 1024 * 1024;
 //
 // Failures throw:
 //  - FtpSocketError ("Socket Error # n\r\ndescription") when the connection fails, times
-//    out, or a transfer is aborted; the client is then disconnected;
-//  - FtpReplyError when the server refuses; its message is the reply text without the
-//    code, each line ended by CR LF ("Permission denied.\r\n"); the connection stays;
+//    out, is reset in the middle of a TLS handshake, or a transfer is aborted; the client is
+//    then disconnected;
+//  - FtpReplyError when the server refuses, also when it refuses an upload once its data
+//    went through ("550 Virus found."); its message is the reply text without the code,
+//    each line ended by CR LF ("Permission denied.\r\n"); the connection stays;
 //  - AppError for names that may not be sent, local file errors and "Not connected.".
 // Once a socket error has dropped the connection, every later command throws that same
 // socket error until Connect() or Reconnect(): a lost line stays a lost line for the
@@ -130,7 +132,9 @@ public:
 private:
     void RequireConnected();
     void Run(const FtpRequest& request, bool fileMissingIsOk = false);
-    [[noreturn]] void ThrowFailure(CURLcode code);
+    [[noreturn]] void ThrowFailure(CURLcode code, const FtpRequest& request);
+    std::optional<FtpReply> RefusalAfterData(CURLcode code, const FtpRequest& request) const;
+    bool HandshakeLostLine(CURLcode code) const;
     static bool IsCurlTlsFailure(CURLcode code);
     AppError TlsFailure(CURLcode code) const;
     void DropConnection();

@@ -34,6 +34,10 @@ QString FtpReply::Text() const {
 
 QString FtpReply::Raw() const { return lines.join(QStringLiteral("\r\n")); }
 
+bool FtpReply::IsEmptyFolderListing() const {
+    return IsRefusal() && Text() == QStringLiteral("Directory not found.\r\n");
+}
+
 void FtpReplyLog::CommandSent(const QByteArray& line) {
     QByteArray command = WithoutLineEnd(line);
     // The password never stays in memory longer than curl keeps it.

@@ -18,6 +18,9 @@ struct FtpReply {
     QString Text() const;
     // The reply as it came over the wire, lines joined by CR LF: "550 Directory not found.".
     QString Raw() const;
+    // How some servers refuse the listing of a folder that is merely empty:
+    // "550 Directory not found.".
+    bool IsEmptyFolderListing() const;
 };
 
 // A refusal by the server. The message is the reply's Text(); the whole reply stays

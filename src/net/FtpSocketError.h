@@ -6,7 +6,7 @@
 
 // A failure of the connection itself, reported as
 //   "Socket Error # " + error number + CR LF + description
-// Callers tell network failures from refusals by the text "Socket Error".
+// Callers tell network failures from refusals by this type.
 //
 // The number is the system's own (errno, or the Winsock code on Windows) whenever curl
 // knows it (CURLINFO_OS_ERRNO); the description is then the system's text for it.

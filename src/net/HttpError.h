@@ -6,7 +6,7 @@
 
 // A request that got no complete answer, reported as
 //   "Error sending data: (" + error number + ") " + description
-// Callers tell network failures from other failures by the text "Error sending data".
+// Callers tell network failures from other failures by this type.
 //
 // The number is the system's own (errno, or the Winsock code on Windows) when a connect,
 // send or receive failed in a system call that curl reports (CURLINFO_OS_ERRNO, checked
@@ -30,8 +30,8 @@ private:
     long number_;
 };
 
-// A request aborted by a progress callback or by an abort request. The HTTP stores
-// report their stop marker for it; anyone else sees a transport failure.
+// A request aborted by a progress callback or by an abort request: the stop of the
+// service. The HTTP stores report their stop marker for it.
 class HttpAborted : public HttpTransportError {
 public:
     HttpAborted();

@@ -6,18 +6,30 @@ namespace DispatchMessages {
 
 namespace {
 
-const QString& BaiduResult(const StoreResults& r) { return r[StoreConfig::Index(StoreKind::Baidu)]; }
-const QString& FtpResult(const StoreResults& r) { return r[StoreConfig::Index(StoreKind::Ftp)]; }
+const std::optional<StoreResult>& ResultOf(const StoreResults& results, StoreKind kind) {
+    return results[StoreConfig::Index(kind)];
+}
+
+bool FailedOn(const StoreResults& results, StoreKind kind) {
+    const std::optional<StoreResult>& result = ResultOf(results, kind);
+    return result && result->Failed();
+}
+
+bool AnyNetworkFailure(const StoreResults& results) {
+    for (const std::optional<StoreResult>& result : results)
+        if (result && result->HasFailure(OutcomeKind::Network)) return true;
+    return false;
+}
 
 }  // namespace
 
-QString Success(const ServiceSettings& settings, const std::array<QString, 3>& elapsedTexts) {
+QString Success(const ServiceSettings& settings, const StoreResults& results) {
     QString message;
     for (const StoreKind kind : StoreConfig::kAllStores) {
         if (!StoreConfig::Enabled(settings, kind)) continue;
         message += u'[' + StoreConfig::Name(kind);
-        const QString& elapsed = elapsedTexts[StoreConfig::Index(kind)];
-        if (!elapsed.isEmpty()) message += u'/' + elapsed;
+        const std::optional<StoreResult>& result = ResultOf(results, kind);
+        if (result && !result->elapsedText.isEmpty()) message += u'/' + result->elapsedText;
         message += u']';
     }
     return message;
@@ -35,31 +47,13 @@ QString MissingEverywhere(const ServiceSettings& settings) {
 QString Failure(const ServiceSettings& settings, const StoreResults& results) {
     QString stores;
     for (const StoreKind kind : StoreConfig::kAllStores) {
-        if (StoreConfig::Enabled(settings, kind) && !results[StoreConfig::Index(kind)].isEmpty()) {
+        if (StoreConfig::Enabled(settings, kind) && FailedOn(results, kind))
             stores += u'[' + StoreConfig::Name(kind) + u']';
-        }
     }
     const QString message = QStringLiteral("(60秒后自动重试)") + stores;
-    if (IsNetworkFailure(results)) return QStringLiteral("网络异常") + message;
-    return QStringLiteral("其它异常") + message + u'(' + BaiduResult(results) + u')';
-}
-
-bool IsNetworkFailure(const StoreResults& results) {
-    return BaiduResult(results).contains(QStringLiteral("Error sending data")) ||
-           FtpResult(results).contains(QStringLiteral("Socket Error"));
-}
-
-bool IsCountedFailure(const StoreResults& results, bool abortFlag) {
-    const QString& baidu = BaiduResult(results);
-    const bool authorization = baidu.contains(QStringLiteral("授权码")) || baidu.contains(QStringLiteral("Token"));
-    return !abortFlag && !authorization && !IsNetworkFailure(results);
-}
-
-bool AllSucceeded(const StoreResults& results) {
-    for (const QString& result : results) {
-        if (!result.isEmpty()) return false;
-    }
-    return true;
+    if (AnyNetworkFailure(results)) return QStringLiteral("网络异常") + message;
+    const std::optional<StoreResult>& baidu = ResultOf(results, StoreKind::Baidu);
+    return QStringLiteral("其它异常") + message + u'(' + (baidu ? baidu->Messages() : QString()) + u')';
 }
 
 }  // namespace DispatchMessages

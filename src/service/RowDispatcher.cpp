@@ -5,10 +5,11 @@
 #include "base/AppError.h"
 #include "base/ProcessValues.h"
 #include "logs/LocationCodes.h"
+#include "service/RowFate.h"
 #include "service/StartCheck.h"
-#include "transfer/StatusTexts.h"
 #include "service/StoreConfig.h"
 #include "service/TransferService.h"
+#include "transfer/StatusTexts.h"
 #include "transfer/UiSink.h"
 
 RowDispatcher::RowDispatcher(TransferService& service) : service_(service) {}
@@ -30,9 +31,6 @@ void RowDispatcher::Run() {
 void RowDispatcher::Prepare() {
     TransferState& state = service_.state;
     state.abortFlag = false;
-    state.verificationFlag = 0;
-    state.missingCount = 0;
-    missingByStore_.fill(-1);
     // Only a store that produces remote ids sets it; cleared so that a row never gets ids
     // of another row.
     state.newRemoteId.clear();
@@ -55,57 +53,31 @@ StoreResults RowDispatcher::CallStores() {
     return results;
 }
 
-QString RowDispatcher::CallStore(StoreKind kind) {
+std::optional<StoreResult> RowDispatcher::CallStore(StoreKind kind) {
     TransferState& state = service_.state;
-    if (!StoreConfig::Ready(service_.settings, kind) || state.fileList.isEmpty()) return {};
+    if (!StoreConfig::Ready(service_.settings, kind) || state.fileList.isEmpty()) return std::nullopt;
     const QString name = StoreConfig::Name(kind);
-    state.elapsedTexts[StoreConfig::Index(kind)].clear();
     const QString direction =
         service_.settings.IsBackup() ? QStringLiteral("备份中...]") : QStringLiteral("恢复中...]");
     service_.Sink().SetStoreCaption(u'[' + name + direction);
     StoreDriver* driver = service_.Driver(kind);
-    // Reached only if a driver was taken away after the start check: it must not pass.
-    if (!driver) return MissingDriverText(name);
-    const QString result = service_.RunStoreDriver(kind, *driver, StoreMode::kTransfer);
-    // Each store's own count decides whether the row is missing everywhere.
-    missingByStore_[StoreConfig::Index(kind)] = state.missingCount;
-    return result;
+    if (!driver) {
+        // Reached only if a driver was taken away after the start check: it must not pass.
+        StoreResult missing;
+        missing.runFailure = EntryResult::Failure(OutcomeKind::Refused, MissingDriverText(name));
+        return missing;
+    }
+    return service_.RunStoreDriver(*driver, StoreMode::kTransfer);
 }
 
 void RowDispatcher::Conclude(const StoreResults& results) {
     TransferState& state = service_.state;
-    const ServiceSettings& settings = service_.settings;
-    if (settings.M_flag1 == 1 && MissingEverywhere()) {
-        state.fileList.clear();
-        service_.RecordRowOutcome(Outcome::FinalFailure);
-        Finish(EntryKind::kFailure, DispatchMessages::MissingEverywhere(settings), 1);
-        return;
-    }
-    if (DispatchMessages::AllSucceeded(results)) {
-        state.fileList.clear();
-        service_.RecordRowOutcome(Outcome::Success);
-        Finish(EntryKind::kSuccess, DispatchMessages::Success(settings, state.elapsedTexts), 1);
-        return;
-    }
     // A stop asked for during the row ends it uncounted, whichever store met the stop: a
     // store that began after it reports the stop without connecting.
     if (state.StopAsked()) state.abortFlag = true;
-    if (DispatchMessages::IsCountedFailure(results, state.abortFlag)) service_.RecordRowOutcome(Outcome::Failure);
-    Finish(EntryKind::kFailure, DispatchMessages::Failure(settings, results), 3);
-}
-
-bool RowDispatcher::MissingEverywhere() const {
-    const TransferState& state = service_.state;
-    bool anyStoreRan = false;
-    for (const int missing : missingByStore_) {
-        if (missing < 0) continue;
-        anyStoreRan = true;
-        if (missing != state.fileList.size()) return false;
-    }
-    return anyStoreRan || state.fileList.isEmpty();
-}
-
-void RowDispatcher::Finish(int entryKind, const QString& message, int workerState) {
-    service_.Status().StatusEntry(entryKind, message);
-    service_.Values().workerState = workerState;
+    const RowFate fate = DecideRowFate(service_.settings, results, state.fileList.size(), state.abortFlag);
+    if (!fate.retryAtTick) state.fileList.clear();
+    if (fate.outcome != Outcome::None) service_.RecordRowOutcome(fate.outcome);
+    service_.Status().StatusEntry(fate.entryKind, fate.message);
+    service_.Values().workerState = fate.retryAtTick ? 3 : 1;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <optional>
 
 #include "service/DispatchMessages.h"
 #include "transfer/StoreDriver.h"
@@ -8,15 +8,10 @@
 class TransferService;
 
 // Hands the picked row's file list to every ready store in the order Baidu, FTP, DingTalk,
-// whatever the store before returned, then records the row's outcome and adds its entry:
-//   missing on the stores (restore, M_flag1 1) -> final failure, worker ready
-//     (every store that ran reported every entry missing: a file one store lacks and
-//     another brings back is not missing)
-//   every result empty                         -> success, worker ready
-//   otherwise                                  -> failure (counted unless network, authorization or stop), worker waits
-//   an error escaping (restore folder cannot be made, ...)
-//                                              -> "异常", nothing recorded, worker waits
-// Runs on the worker thread.
+// whatever the store before returned, then records the row's fate (DecideRowFate: missing
+// everywhere, success, or a failure counted only when every failure was a refusal) and
+// adds its entry. An error escaping (restore folder cannot be made, ...) adds "异常",
+// records nothing, and the worker waits for the next tick. Runs on the worker thread.
 class RowDispatcher {
 public:
     explicit RowDispatcher(TransferService& service);
@@ -25,13 +20,9 @@ public:
 private:
     void Prepare();
     StoreResults CallStores();
-    QString CallStore(StoreKind kind);
+    std::optional<StoreResult> CallStore(StoreKind kind);
     void Conclude(const StoreResults& results);
-    bool MissingEverywhere() const;
-    void Finish(int entryKind, const QString& message, int workerState);
     void EscapedError();
 
     TransferService& service_;
-    // Entries each store reported missing in this attempt; -1 for a store not called.
-    std::array<int, 3> missingByStore_{-1, -1, -1};
 };

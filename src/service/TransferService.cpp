@@ -165,14 +165,11 @@ StoreRun TransferService::NewStoreRun(int mode) {
     return run;
 }
 
-QString TransferService::RunStoreDriver(StoreKind kind, StoreDriver& driver, int mode) {
+StoreResult TransferService::RunStoreDriver(StoreDriver& driver, int mode) {
     StoreRun run = NewStoreRun(mode);
     driver.Run(run);
-    state.missingCount = run.missing;
-    state.elapsedTexts[StoreConfig::Index(kind)] = run.elapsedText;
-    if (run.newRemoteId) state.newRemoteId = *run.newRemoteId;
-    if (run.stopped) state.abortFlag = true;
-    return run.messages;
+    if (run.result.newRemoteId) state.newRemoteId = *run.result.newRemoteId;
+    return std::move(run.result);
 }
 
 void TransferService::LoadSettings() { LoadServiceSettings(values_.programFolder, settings, log_); }

@@ -74,11 +74,9 @@ public:
     // A store run over the current row (or a verification) with this service's settings,
     // folders, sink, clock, stop query and error log.
     StoreRun NewStoreRun(int mode);
-    // Runs the driver over NewStoreRun(mode) and takes its outputs into the transfer state:
-    // the missing count (this store's alone), its elapsed text, the new remote id when the
-    // store produced one, and the abort flag when the run ended at a stop. Returns its
-    // messages.
-    QString RunStoreDriver(StoreKind kind, StoreDriver& driver, int mode);
+    // Runs the driver over NewStoreRun(mode) and returns its result; the new remote id,
+    // when the store produced one, goes into the transfer state.
+    StoreResult RunStoreDriver(StoreDriver& driver, int mode);
 
     // settings loader: config.ini into the service settings.
     void LoadSettings();

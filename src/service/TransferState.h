@@ -20,7 +20,6 @@ struct TransferState {
         return stop != 0 && stop != -1;
     }
     std::atomic<bool> abortFlag{false};
-    std::atomic<int> verificationFlag{0};
 
     // The row being handled (worker thread; the display reads them under rowMutex).
     mutable std::mutex rowMutex;
@@ -33,8 +32,6 @@ struct TransferState {
     QStringList fileList;
     QString rowRemoteId;  // snd_b_n_fs_id of the row, restore only
     QString newRemoteId;  // Baidu file ids of a backup, joined by ","
-    std::array<QString, 3> elapsedTexts;  // by StoreKind
-    std::atomic<int> missingCount{0};
 
     // Worker timing in monotonic seconds, and the activity marks of the status bar.
     QString activityMarks;

@@ -10,19 +10,15 @@
 
 void StoreEntryLoop::Run(StoreRun& run) {
     run_ = &run;
-    run.messages.clear();
-    run.missing = 0;
-    run.elapsedText.clear();
-    run.stopped = false;
+    run.result = StoreResult();
     BeginRun();
     if (run.StopAsked()) {
         // A stop asked for before this store began: it neither connects nor counts.
-        run.messages = Numbered(QStringLiteral("：终止传输！"));
-        run.stopped = true;
+        run.result.runFailure = NumberedFailure(OutcomeKind::Stopped, QStringLiteral("：终止传输！"));
+    } else if (EntryResult authorized = Authorize(); authorized.Failed()) {
+        run.result.runFailure = std::move(authorized);
     } else {
-        run.messages = Authorize();
-        if (run.messages.isEmpty()) RunEntries();
-        run.stopped = !run.messages.isEmpty() && run.StopAsked();
+        RunEntries();
     }
     run_ = nullptr;
 }
@@ -37,10 +33,10 @@ void StoreEntryLoop::RunEntries() {
         run.sink.ProgressPanel(ProgressOp::kBegin, int(files.size()));
         const qint64 startMs = run.clock.MonotonicMs();
         if (!run.backup && run.mode == StoreMode::kTransfer) BeforeRestore();
-        for (int i = 0; i < files.size(); ++i) run.messages += Entry(i, files.at(i));
-        run.elapsedText = StatusTexts::ElapsedText(run.clock.MonotonicMs() - startMs);
+        for (int i = 0; i < files.size(); ++i) Entry(i, files.at(i));
+        run.result.elapsedText = StatusTexts::ElapsedText(run.clock.MonotonicMs() - startMs);
     } catch (const std::exception& e) {
-        run.messages = RunFailureText(ErrorText(e));
+        run.result.runFailure = FailureOf(e, RunFailureText(e));
     }
     Close();
     run.sink.ProgressPanel(ProgressOp::kEnd, 0);
@@ -53,34 +49,36 @@ void StoreEntryLoop::UseTestFile() {
     if (QFileInfo::exists(path)) run_->fileList.append(path);
 }
 
-QString StoreEntryLoop::Entry(int index, const QString& entry) {
+void StoreEntryLoop::Entry(int index, const QString& entry) {
     if (run_->StopAsked()) RaiseStop();
     run_->sink.ProgressPanel(ProgressOp::kStep, 0);
     itemNumber_ = index + 1;
     BeginEntry();
-    return run_->backup ? BackupEntry(index, entry) : RestoreEntry(index, entry);
+    if (run_->backup) {
+        run_->result.entries.append(BackupEntry(index, entry));
+    } else {
+        RestoreEntry(index, entry);
+    }
 }
 
-QString StoreEntryLoop::BackupEntry(int index, const QString& entry) {
+EntryResult StoreEntryLoop::BackupEntry(int index, const QString& entry) {
     const bool transfer = run_->mode == StoreMode::kTransfer;
     const StoreEntry file{index, transfer ? run_->bakPath + entry : entry,
                           transfer ? entry : FileNames::NamePart(entry)};
-    if (!QFileInfo(file.localPath).isFile()) return Numbered(QStringLiteral("：上传图文失败！原始图文不存在！"));
-    return Upload(file).message;
+    if (!QFileInfo(file.localPath).isFile())
+        return NumberedFailure(OutcomeKind::Refused, QStringLiteral("：上传图文失败！原始图文不存在！"));
+    return Upload(file);
 }
 
-QString StoreEntryLoop::RestoreEntry(int index, const QString& entry) {
-    QString result;
+void StoreEntryLoop::RestoreEntry(int index, const QString& entry) {
     StoreEntry file{index, run_->restorePath + entry, entry};
     if (run_->mode == StoreMode::kVerification) {
         // The test file goes up first, so that there is something to fetch back.
         const QString name = FileNames::NamePart(entry);
-        result += Upload({index, entry, name}).message;
+        run_->result.entries.append(Upload({index, entry, name}));
         file = {index, run_->restorePath + name, name};
     }
-    const EntryOutcome outcome = Download(file);
-    if (outcome.kind == EntryOutcome::Kind::NotOnStore) ++run_->missing;
-    return result + outcome.message;
+    run_->result.entries.append(Download(file));
 }
 
 void StoreEntryLoop::WriteErrorLog(const QString& locationCode, const QString& message) const {

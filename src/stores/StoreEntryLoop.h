@@ -3,8 +3,10 @@
 #include <QString>
 #include <optional>
 
+#include "stores/FailureKind.h"
 #include "transfer/ProgressReporter.h"
 #include "transfer/StoreDriver.h"
+#include "transfer/StoreResult.h"
 #include "transfer/StoreRun.h"
 
 // One entry of the file list as a store handles it: where the file lies (or goes) here and
@@ -15,34 +17,21 @@ struct StoreEntry {
     QString remoteName;
 };
 
-// What a store did with one entry.
-struct EntryOutcome {
-    enum class Kind { Done, NotOnStore, Stopped, Failed };
-    Kind kind = Kind::Done;
-    QString message;  // Stopped, Failed: the "序号..." text the result shows
-
-    static EntryOutcome Done() { return {}; }
-    static EntryOutcome NotOnStore() { return {Kind::NotOnStore, {}}; }
-    static EntryOutcome Stopped(QString text) { return {Kind::Stopped, std::move(text)}; }
-    static EntryOutcome Failed(QString text) { return {Kind::Failed, std::move(text)}; }
-    // An empty text is success; anything else a failure with that text.
-    static EntryOutcome FromText(QString text) { return text.isEmpty() ? Done() : Failed(std::move(text)); }
-};
-
 // The run every store driver shares; a store brings only its protocol. One run:
 //
-//   stop asked already? -> "序号n：终止传输！", nothing connected
-//   Authorize (token)   -> a text ends the run here, nothing shown
+//   stop asked already? -> run failure Stopped "序号n：终止传输！", nothing connected
+//   Authorize (token)   -> a failure ends the run here, nothing shown
 //   Open (connect, folder) -> [verification: the test file replaces the file list]
 //   panel begin -> [restore: BeforeRestore] -> per entry:
 //       stop asked? -> RaiseStop
-//       backup:  local file missing -> "上传图文失败！原始图文不存在！", else Upload
-//       restore: Download (verification: Upload the test file first); NotOnStore counts missing
+//       backup:  local file missing -> Refused "上传图文失败！原始图文不存在！", else Upload
+//       restore: Download (verification: Upload the test file first)
 //   elapsed text
-//   an error escaping any of this -> RunFailureText replaces the messages
+//   an error escaping any of this -> run failure of the error's kind (FailureKindOf), with
+//                                    RunFailureText
 //   Close (always, on this thread) -> panel end
 //
-// Entry messages are appended in list order. Runs on the calling thread (the worker or a
+// Entry results are kept in list order. Runs on the calling thread (the worker or a
 // verification thread), never two runs of one driver at a time.
 class StoreEntryLoop : public StoreDriver {
 public:
@@ -51,19 +40,20 @@ public:
 protected:
     // Per-run resets before anything else (item numbering, remote id list).
     virtual void BeginRun() {}
-    virtual QString Authorize() { return {}; }
+    // Done when the run may go on; otherwise the failure that ends it.
+    virtual EntryResult Authorize() { return EntryResult::Done(); }
     virtual void Open() {}
     // Writes the store's verification test file; returns its full path.
     virtual QString WriteTestFile() = 0;
     virtual void BeforeRestore() {}
     // Each entry, once it is numbered and before its file is looked at.
     virtual void BeginEntry() {}
-    virtual EntryOutcome Upload(const StoreEntry& entry) = 0;
-    virtual EntryOutcome Download(const StoreEntry& entry) = 0;
+    virtual EntryResult Upload(const StoreEntry& entry) = 0;
+    virtual EntryResult Download(const StoreEntry& entry) = 0;
     // Ends the run at a stop found between entries; throws.
     [[noreturn]] virtual void RaiseStop() = 0;
-    // The result that replaces the messages when an error escapes the run.
-    virtual QString RunFailureText(const QString& message) = 0;
+    // The text of the run's failure when an error escapes the run.
+    virtual QString RunFailureText(const std::exception& e) = 0;
     virtual void Close() {}
 
     StoreRun& CurrentRun() const { return *run_; }
@@ -73,6 +63,13 @@ protected:
     void WriteErrorLog(const QString& locationCode, const QString& message) const;
     // "序号" + the item number + the text.
     QString Numbered(const QString& text) const;
+    // A failure of the current entry caught as an error: its kind from the error's type.
+    EntryResult NumberedFailure(const std::exception& e, const QString& text) const {
+        return FailureOf(e, Numbered(text));
+    }
+    EntryResult NumberedFailure(OutcomeKind kind, const QString& text) const {
+        return EntryResult::Failure(kind, Numbered(text));
+    }
 
     // The item number of the entry being handled, from 1. A store decides in BeginRun
     // whether it starts again each run; failures before the first entry carry it.
@@ -80,9 +77,9 @@ protected:
 
 private:
     void RunEntries();
-    QString Entry(int index, const QString& entry);
-    QString BackupEntry(int index, const QString& entry);
-    QString RestoreEntry(int index, const QString& entry);
+    void Entry(int index, const QString& entry);
+    EntryResult BackupEntry(int index, const QString& entry);
+    void RestoreEntry(int index, const QString& entry);
     void UseTestFile();
 
     StoreRun* run_ = nullptr;

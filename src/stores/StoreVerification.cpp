@@ -110,7 +110,7 @@ QString Run(const Request& request, const SetupSettings& setup, UiSink& sink, co
             log.WriteErrorLog(0, -1, -1, code, message);
         };
         driver->Run(run);
-        return run.messages;
+        return run.result.Messages();
     } catch (const std::exception& e) {
         return ErrorText(e);
     } catch (...) {

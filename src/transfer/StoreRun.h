@@ -7,6 +7,7 @@
 
 #include "config/ServiceSettings.h"
 #include "transfer/StoreDriver.h"
+#include "transfer/StoreResult.h"
 
 class Clock;
 class UiSink;
@@ -19,8 +20,8 @@ struct SetupSettings;
 //   inputs:  mode, direction, file list, backup and restore folders, the store's settings,
 //            row id and row remote id, program folder and customer name, the stop query,
 //            where progress and error records go
-//   outputs: messages (empty = every entry succeeded), entries missing on this store,
-//            new remote ids, elapsed text, whether the run ended because of a stop
+//   outputs: the typed result (each entry's outcome, a failure of the run as a whole, new
+//            remote ids, elapsed text)
 struct StoreRun {
     StoreRun(ServiceSettings& settings, const SetupSettings& setup, UiSink& sink, Clock& clock)
         : settings(settings), setup(setup), sink(sink), clock(clock) {}
@@ -50,17 +51,7 @@ struct StoreRun {
     std::function<void(const QString&, const QString&)> writeErrorLog = [](const QString&, const QString&) {};
 
     // --- outputs
-    QString messages;  // one "序号..." message per failed entry, or the run's one failure
-    int missing = 0;   // restore: entries this store does not have
-    // Set by a store that produces remote ids (the netdisk's file ids, joined by ","); left
-    // unset by the others, so the row keeps what it had.
-    std::optional<QString> newRemoteId;
-    QString elapsedText;   // "耗时：..." when the entries were handled
-    bool stopped = false;  // the run ended because a stop was asked for
+    StoreResult result;
 
     bool StopAsked() const { return stopAsked(); }
-    void AppendRemoteId(const QString& id) {
-        QString& list = newRemoteId.emplace(newRemoteId.value_or(QString()));
-        list = list.isEmpty() ? id : list + QLatin1Char(',') + id;
-    }
 };

@@ -33,7 +33,6 @@ QStringList DbConnectWorker::TestConnectionParams(const DbBoxes& boxes) {
 }
 
 QString DbConnectWorker::FailureText(const QString& error) {
-    if (error == kStopMarker) return QStringLiteral("连接数据库失败！");
     if (error.contains(QStringLiteral("登录失败"))) return QStringLiteral("数据库登陆密码错误，请重新输入！");
     return QStringLiteral("连接数据库失败！详细信息：") + error;
 }
@@ -70,11 +69,13 @@ QString DbConnectWorker::Attempt(DbBoxes& boxes) {
         const std::optional<SavedConnection> saved =
             ReadSavedConnection(module->Pool(), services_.values.profileDefName, services_.log);
         boxes = handOver.Run([dialog, saved] { return dialog->MainTakeBoxes(saved); });
-        if (boxes.database.isEmpty()) throw AppError(kStopMarker);
+        if (boxes.database.isEmpty()) throw StopSignal();
         { DirectConnection test(TestConnectionParams(boxes), services_.setup.odbcDriver); }
         SaveConnection(module->Pool(), services_.values.profileDefName,
                        {boxes.server, boxes.database, boxes.user, boxes.password});
         return {};
+    } catch (const StopSignal&) {
+        return QStringLiteral("连接数据库失败！");
     } catch (const std::exception& e) {
         return FailureText(ErrorText(e));
     } catch (...) {

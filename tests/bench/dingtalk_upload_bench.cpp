@@ -39,13 +39,15 @@ protected:
     bool WriteCurlPlan(const QString& source, const QString& partFolder, const QString& planPath) {
         const PartSet parts = CutParts(source, partFolder, DingtalkUploader::kPartSize);
         const QString key =
-            Uploader().DingtalkUploadInit(Md5Hex(ReadFileBytes(source)), parts.fileSize, QStringLiteral("curl.bin"));
+            Uploader()
+                .DingtalkUploadInit(Md5Hex(ReadFileBytes(source)), parts.fileSize, QStringLiteral("curl.bin"))
+                .value;
         QFile plan(planPath);
         if (key.isEmpty() || !plan.open(QIODevice::WriteOnly)) return false;
         QTextStream out(&plan);
         for (int first = 1; first <= parts.count; first += DingtalkUploader::kPartsPerQuery) {
             const int last = qMin(first + DingtalkUploader::kPartsPerQuery - 1, parts.count);
-            const QList<DingtalkUploader::PartTarget> targets = Uploader().DingtalkUploadQuery(key, first, last);
+            const QList<DingtalkUploader::PartTarget> targets = Uploader().DingtalkUploadQuery(key, first, last).value;
             if (targets.size() != last - first + 1) return false;
             for (int i = 0; i < targets.size(); ++i) {
                 const auto& t = targets.at(i);

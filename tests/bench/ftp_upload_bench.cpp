@@ -22,6 +22,9 @@
 
 #include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
+#include "db/DataModule.h"
+#include "logs/LogWriter.h"
+#include "service/TransferService.h"
 #include "stores/ftp/FtpUploader.h"
 #include "support/BenchFigures.h"
 #include "support/ByteFiles.h"

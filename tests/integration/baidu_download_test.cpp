@@ -24,7 +24,7 @@ TEST_F(BaiduStoreTest, RestoreFetchesEveryFileByItsLink) {
     const QStringList names{QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")};
     QStringList ids;
     for (const QString& name : names) ids << Seed(name, PatternBytes(3000, quint32(name.size())));
-    State().rowRemoteId = ids.join(QLatin1Char(','));
+    SetRowRemoteId(ids.join(QLatin1Char(',')));
     SetFiles(names);
 
     EXPECT_EQ(Run(), QString());
@@ -34,9 +34,8 @@ TEST_F(BaiduStoreTest, RestoreFetchesEveryFileByItsLink) {
     EXPECT_EQ(Fake().Requests(QStringLiteral("dlink")).size(), 2);
     EXPECT_TRUE(Fake().Requests(QStringLiteral("download")).isEmpty());
     const QJsonObject meta = LastRequest(Fake(), QStringLiteral("filemetas"));
-    EXPECT_EQ(meta.value(u"query").toObject().value(u"fsids").toString(),
-              QLatin1Char('[') + State().rowRemoteId + u']');
-    EXPECT_EQ(State().missingCount.load(), 0);
+    EXPECT_EQ(meta.value(u"query").toObject().value(u"fsids").toString(), QLatin1Char('[') + RowRemoteId() + u']');
+    EXPECT_EQ(Result().Missing(), 0);
 }
 
 TEST_F(BaiduStoreTest, RestoreWithoutIdsFetchesByPathWithTheNameEncoded) {
@@ -60,7 +59,7 @@ TEST_F(BaiduStoreTest, LinksArePairedWithEntriesByFileNameAndAbsentVariantsCount
     // The backup found only two of the four variants: two ids for a list of four.
     const QString a = Seed(QStringLiteral("a.jpg"), PatternBytes(100, 1));
     const QString m = Seed(QStringLiteral("m_a.jpg"), PatternBytes(200, 2));
-    State().rowRemoteId = a + u',' + m;
+    SetRowRemoteId(a + u',' + m);
     SetFiles(
         {QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg"), QStringLiteral("s_a.jpg"), QStringLiteral("m_a.jpg")});
 
@@ -69,7 +68,7 @@ TEST_F(BaiduStoreTest, LinksArePairedWithEntriesByFileNameAndAbsentVariantsCount
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(100, 1));
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("m_a.jpg")), PatternBytes(200, 2));
     EXPECT_EQ(FilesIn(RestoreFolder()), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("m_a.jpg")}));
-    EXPECT_EQ(State().missingCount.load(), 2);
+    EXPECT_EQ(Result().Missing(), 2);
     EXPECT_EQ(Fake().Requests(QStringLiteral("download")).size(), 2);  // l_ and s_ by path: 31066
 }
 
@@ -84,7 +83,7 @@ class BaiduBrokenDownloadTest : public BaiduStoreTest, public ::testing::WithPar
 
 TEST_P(BaiduBrokenDownloadTest, OlderFileStaysAndNothingPartialIsLeft) {
     UseRestore();
-    State().rowRemoteId = Seed(QStringLiteral("a.jpg"), PatternBytes(50000));
+    SetRowRemoteId(Seed(QStringLiteral("a.jpg"), PatternBytes(50000)));
     ASSERT_TRUE(WriteFileBytes(RestoreFolder() + QStringLiteral("a.jpg"), "older"));
     SetFiles({QStringLiteral("a.jpg")});
     QJsonObject params = GetParam().params;
@@ -125,13 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BaiduStoreTest, MissingFileAnswerIsTheStoresOwnText) {
     UseRestore();
-    State().rowRemoteId = Seed(QStringLiteral("a.jpg"), PatternBytes(10));
+    SetRowRemoteId(Seed(QStringLiteral("a.jpg"), PatternBytes(10)));
     SetFiles({QStringLiteral("a.jpg")});
     Fail(QStringLiteral("cdn"), QStringLiteral("file_missing"));
 
     // Counted as absent in a transfer; in a verification it is the failure of the test file.
     EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(State().missingCount.load(), 1);
+    EXPECT_EQ(Result().Missing(), 1);
 
     Fail(QStringLiteral("cdn"), QStringLiteral("file_missing"));
     EXPECT_EQ(Run(StoreMode::kVerification), QStringLiteral("文件不存在！"));

@@ -57,8 +57,8 @@ TEST_P(BaiduPartCountTest, FileArrivesWholeInItsParts) {
 
     EXPECT_EQ(Fake().BaiduFile(Remote(QStringLiteral("a.jpg"))), bytes);
     EXPECT_EQ(PartSeqs(Fake().Requests(QStringLiteral("superfile2"))), GetParam().partSeqs);
-    EXPECT_EQ(State().newRemoteId, FsIdOf(Fake().BaiduFiles(), Remote(QStringLiteral("a.jpg"))));
-    EXPECT_FALSE(State().newRemoteId.isEmpty());
+    EXPECT_EQ(NewRemoteId(), FsIdOf(Fake().BaiduFiles(), Remote(QStringLiteral("a.jpg"))));
+    EXPECT_FALSE(NewRemoteId().isEmpty());
     EXPECT_EQ(PanelOps().first(), ProgressOp::kBegin);
     EXPECT_EQ(PanelOps().last(), ProgressOp::kEnd);
 }
@@ -108,7 +108,7 @@ TEST_F(BaiduStoreTest, RowOfThreeFilesCollectsTheirIdsAndReportsAMissingOne) {
     const QJsonArray files = Fake().BaiduFiles();
     const QStringList expected{FsIdOf(files, Remote(names[0])), FsIdOf(files, Remote(names[1])),
                                FsIdOf(files, Remote(names[3]))};
-    EXPECT_EQ(State().newRemoteId, expected.join(QLatin1Char(',')));
+    EXPECT_EQ(NewRemoteId(), expected.join(QLatin1Char(',')));
 }
 
 struct AnswerCase {
@@ -270,13 +270,13 @@ TEST_F(BaiduStoreTest, StopDuringAPartEndsTheRunWithTheStopMarker) {
     BakFile(QStringLiteral("a.jpg"), PatternBytes(3 * kPart));
     BakFile(QStringLiteral("b.jpg"), PatternBytes(100));
     SetFiles({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
-    sink_.onPartProgress = [this](const PartProgressView&) { State().stopRequest = 1; };
+    sink_.onPartProgress = [this](const PartProgressView&) { AskStop(); };
 
     const QString result = Run();
 
     // The stop is met before the second entry takes its number.
     EXPECT_EQ(result, QStringLiteral("序号1：终止传输！"));
-    EXPECT_TRUE(State().abortFlag.load());
+    EXPECT_EQ(Result().runFailure.value_or(EntryResult()).kind, OutcomeKind::Stopped);
     EXPECT_FALSE(Fake().BaiduFile(Remote(QStringLiteral("a.jpg"))).has_value());
     EXPECT_TRUE(Fake().Requests(QStringLiteral("create")).isEmpty());
     EXPECT_EQ(ErrorRecords(LocationCode::kUploadFile), 0);
@@ -304,7 +304,7 @@ TEST_F(BaiduStoreTest, RapidUploadAtPrecreateIsASuccessWithTheFilesId) {
     Fail(QStringLiteral("precreate"), QStringLiteral("rapid_upload"));
 
     EXPECT_EQ(Run(), QString());
-    EXPECT_FALSE(State().newRemoteId.isEmpty());
+    EXPECT_FALSE(NewRemoteId().isEmpty());
     EXPECT_TRUE(Fake().Requests(QStringLiteral("superfile2")).isEmpty());
     EXPECT_TRUE(Fake().Requests(QStringLiteral("create")).isEmpty());
 }

@@ -29,7 +29,7 @@ TEST_F(DingtalkStoreTest, EmptyClientIdOrSecretEndsThePreparationWithoutARequest
         UseUserSettings();
         (emptyId ? Settings().D_clientid : Settings().D_clientsecret).clear();
         const DingtalkOutcome outcome = Preparation().DingtalkPrepare();
-        EXPECT_EQ(outcome.result, DingtalkResult::Failed);
+        EXPECT_EQ(outcome.kind, OutcomeKind::Authorization);
         EXPECT_EQ(outcome.detail, QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
     }
     EXPECT_TRUE(Fake().Requests().isEmpty());
@@ -115,6 +115,7 @@ struct TokenFailureCase {
     const char* params;
     const char* messageStart;
     const char* messagePart;  // also in the message
+    OutcomeKind outcome;      // what the failure says about the row: only a lost line is not the token's
 };
 
 class DingtalkTokenFailureTest : public DingtalkStoreTest, public ::testing::WithParamInterface<TokenFailureCase> {};
@@ -125,7 +126,7 @@ TEST_P(DingtalkTokenFailureTest, FailedTokenRequestEndsThePreparation) {
 
     const DingtalkOutcome outcome = Preparation().DingtalkPrepare();
 
-    EXPECT_EQ(outcome.result, DingtalkResult::Failed);
+    EXPECT_EQ(outcome.kind, GetParam().outcome);
     EXPECT_TRUE(outcome.detail.startsWith(QString::fromUtf8(GetParam().messageStart))) << outcome.detail.toStdString();
     EXPECT_TRUE(outcome.detail.contains(QString::fromUtf8(GetParam().messagePart))) << outcome.detail.toStdString();
     EXPECT_TRUE(Settings().D_access_token.isEmpty());
@@ -138,18 +139,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TokenFailureCase{"ErrorAnswer", "api_error",
                          R"({"code":"invalidClientIdOrSecret","message":"无效的clientId或者clientSecret"})",
-                         "获取Token失败！详细信息：{", "invalidClientIdOrSecret"},
-        TokenFailureCase{"EmptyToken", "empty_token", "{}", "获取Token失败！Token为空！", ""},
-        TokenFailureCase{"NotJson", "html", R"({"status":502})", "获取Token失败！详细信息：<html>", "400 Bad Request"},
-        TokenFailureCase{"ConnectionDropped", "drop", "{}", "获取Token失败！详细信息：Error sending data: (", ""}),
+                         "获取Token失败！详细信息：{", "invalidClientIdOrSecret", OutcomeKind::Authorization},
+        TokenFailureCase{"EmptyToken", "empty_token", "{}", "获取Token失败！Token为空！", "",
+                         OutcomeKind::Authorization},
+        TokenFailureCase{"NotJson", "html", R"({"status":502})", "获取Token失败！详细信息：<html>", "400 Bad Request",
+                         OutcomeKind::Authorization},
+        TokenFailureCase{"ConnectionDropped", "drop", "{}", "获取Token失败！详细信息：Error sending data: (", "",
+                         OutcomeKind::Network}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DingtalkStoreTest, LostConnectionReadsAsNetworkAndAuthorizationFailure) {
+TEST_F(DingtalkStoreTest, LostConnectionInTheTokenRequestIsANetworkFailure) {
     UseUserSettings();
     Fail(QStringLiteral("dingtalk_token"), QStringLiteral("drop"));
     const DingtalkOutcome outcome = Preparation().DingtalkPrepare();
-    EXPECT_TRUE(DingtalkFailure::IsNetwork(outcome.detail));
-    EXPECT_TRUE(DingtalkFailure::IsAuthorization(outcome.detail));
+    EXPECT_EQ(outcome.kind, OutcomeKind::Network);
+    EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("获取Token失败！详细信息：Error sending data: (")))
+        << outcome.detail.toStdString();
     EXPECT_EQ(ErrorCodes(), QStringList{LocationCode::kHttpGet});
 }
 
@@ -251,6 +256,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DingtalkStoreTest, StopDuringThePreparationIsTypedAndNeverLogged) {
     UseUserSettings();
     stop_ = true;
-    EXPECT_EQ(Preparation().DingtalkPrepare().result, DingtalkResult::Stopped);
+    EXPECT_EQ(Preparation().DingtalkPrepare().kind, OutcomeKind::Stopped);
     EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();
 }

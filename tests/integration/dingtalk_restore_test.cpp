@@ -45,11 +45,11 @@ TEST_F(DingtalkRestoreTest, EntriesFoundOverTwoPagesComeBackAndTheOthersAreNotOn
     Ding().Seed(Settings().D_spaceid, otherId, QStringLiteral("s_a.jpg"), PatternBytes(5));
 
     ASSERT_TRUE(Restore().ListFolder(kRow).IsSuccess()) << ErrorTexts().toStdString();
-    QList<DingtalkResult> results;
-    for (const QString& name : kRow) results << Restore().DownloadEntry(name, RestoreFolder() + name).result;
+    QList<OutcomeKind> results;
+    for (const QString& name : kRow) results << Restore().DownloadEntry(name, RestoreFolder() + name).kind;
 
-    EXPECT_EQ(results, (QList<DingtalkResult>{DingtalkResult::Success, DingtalkResult::Success,
-                                              DingtalkResult::NotOnStore, DingtalkResult::NotOnStore}));
+    EXPECT_EQ(results, (QList<OutcomeKind>{OutcomeKind::Done, OutcomeKind::Done, OutcomeKind::NotOnStore,
+                                           OutcomeKind::NotOnStore}));
     EXPECT_EQ(Count(QStringLiteral("dingtalk_list")), 2);
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), big);
     EXPECT_TRUE(progress_.events.contains(QStringLiteral("size %1").arg(big.size())))
@@ -72,6 +72,7 @@ struct DownloadFailureCase {
     const char* kind;
     const char* params;
     const char* detailPart;
+    OutcomeKind outcome = OutcomeKind::Refused;
 };
 
 class DingtalkDownloadFailureTest : public DingtalkRestoreTest,
@@ -86,7 +87,7 @@ TEST_P(DingtalkDownloadFailureTest, FailedDownloadKeepsTheOldFileAndLeavesNoPart
 
     const DingtalkOutcome outcome = Restore().DownloadEntry(QStringLiteral("a.jpg"), target);
 
-    EXPECT_EQ(outcome.result, DingtalkResult::Failed);
+    EXPECT_EQ(outcome.kind, GetParam().outcome);
     EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("：下载失败！详细信息："))) << outcome.detail.toStdString();
     EXPECT_TRUE(outcome.detail.contains(QString::fromUtf8(GetParam().detailPart))) << outcome.detail.toStdString();
     EXPECT_EQ(ReadFileBytes(target), QByteArray("old"));
@@ -96,7 +97,7 @@ TEST_P(DingtalkDownloadFailureTest, FailedDownloadKeepsTheOldFileAndLeavesNoPart
 INSTANTIATE_TEST_SUITE_P(
     Answers, DingtalkDownloadFailureTest,
     ::testing::Values(DownloadFailureCase{"Truncated", "oss_download", "truncate", R"({"keep":1000000,"times":2})",
-                                          "Error sending data"},
+                                          "Error sending data", OutcomeKind::Network},
                       DownloadFailureCase{"ObjectStorageXml", "oss_download", "oss_error",
                                           R"({"code":"AccessDenied","status":403})", "<Code>AccessDenied</Code>"},
                       DownloadFailureCase{"ShortWithStatus200", "oss_download", "status",
@@ -111,6 +112,7 @@ struct ListingFailureCase {
     const char* kind;
     const char* params;
     const char* detailPart;
+    OutcomeKind outcome = OutcomeKind::Refused;
 };
 
 class DingtalkListingFailureTest : public DingtalkRestoreTest,
@@ -122,7 +124,7 @@ TEST_P(DingtalkListingFailureTest, FailedListingFailsEveryEntryWithoutAHang) {
 
     const DingtalkOutcome listing = Restore().ListFolder(kRow);
 
-    EXPECT_EQ(listing.result, DingtalkResult::Failed);
+    EXPECT_EQ(listing.kind, GetParam().outcome);
     EXPECT_TRUE(listing.detail.contains(QString::fromUtf8(GetParam().detailPart))) << listing.detail.toStdString();
     EXPECT_EQ(Restore().DownloadEntry(QStringLiteral("a.jpg"), RestoreFolder() + QStringLiteral("a.jpg")).detail,
               listing.detail);
@@ -130,12 +132,13 @@ TEST_P(DingtalkListingFailureTest, FailedListingFailsEveryEntryWithoutAHang) {
     EXPECT_LE(Count(QStringLiteral("dingtalk_list")), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, DingtalkListingFailureTest,
-    ::testing::Values(ListingFailureCase{"NeverEnds", "endless", R"({"times":-1})", "列表没有结束"},
-                      ListingFailureCase{"ErrorWith200", "error_200", "{}", "paramError"},
-                      ListingFailureCase{"Dropped", "drop", R"({"times":2})", "Error sending data"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, DingtalkListingFailureTest,
+                         ::testing::Values(ListingFailureCase{"NeverEnds", "endless", R"({"times":-1})",
+                                                              "列表没有结束"},
+                                           ListingFailureCase{"ErrorWith200", "error_200", "{}", "paramError"},
+                                           ListingFailureCase{"Dropped", "drop", R"({"times":2})", "Error sending data",
+                                                              OutcomeKind::Network}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DingtalkRestoreTest, StopDuringADownloadIsTypedAndLeavesNoFile) {
     SeedFile(QStringLiteral("a.jpg"), PatternBytes(3 * 1048576));
@@ -144,8 +147,8 @@ TEST_F(DingtalkRestoreTest, StopDuringADownloadIsTypedAndLeavesNoFile) {
         if (bytes > 0) stop_ = true;
     };
 
-    EXPECT_EQ(Restore().DownloadEntry(QStringLiteral("a.jpg"), RestoreFolder() + QStringLiteral("a.jpg")).result,
-              DingtalkResult::Stopped);
+    EXPECT_EQ(Restore().DownloadEntry(QStringLiteral("a.jpg"), RestoreFolder() + QStringLiteral("a.jpg")).kind,
+              OutcomeKind::Stopped);
 
     EXPECT_TRUE(RestoreFiles().isEmpty());
     EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();

@@ -43,14 +43,14 @@ TEST_F(DingtalkDriverTest, BackupNumbersEachFailedEntryAndRestoreCountsMissingOn
     BakFile(QStringLiteral("a.jpg"), PatternBytes(1048577));
     StoreRun& backup = NewRun(true, {QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
     store_.RunDingtalkStore(backup);
-    EXPECT_EQ(backup.messages, QStringLiteral("序号2：上传图文失败！原始图文不存在！"));
-    EXPECT_TRUE(backup.elapsedText.startsWith(QStringLiteral("耗时：")));
+    EXPECT_EQ(backup.result.Messages(), QStringLiteral("序号2：上传图文失败！原始图文不存在！"));
+    EXPECT_TRUE(backup.result.elapsedText.startsWith(QStringLiteral("耗时：")));
 
     QDir().mkpath(RestoreFolder());
     StoreRun& restore = NewRun(false, {QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
     store_.RunDingtalkStore(restore);
-    EXPECT_EQ(restore.messages, QString()) << ErrorTexts().toStdString();
-    EXPECT_EQ(restore.missing, 1);
+    EXPECT_EQ(restore.result.Messages(), QString()) << ErrorTexts().toStdString();
+    EXPECT_EQ(restore.result.Missing(), 1);
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(1048577));
 }
 
@@ -67,8 +67,8 @@ TEST_F(DingtalkDriverTest, StopDuringAPartEndsTheRunAsStopped) {
     });
     store_.RunDingtalkStore(run);
     stopper.join();
-    EXPECT_EQ(run.messages, QStringLiteral("序号1：终止传输！详细信息：自定义异常处理"));
-    EXPECT_TRUE(run.stopped);
+    EXPECT_EQ(run.result.Messages(), QStringLiteral("序号1：终止传输！详细信息：自定义异常处理"));
+    EXPECT_EQ(run.result.entries.value(0).kind, OutcomeKind::Stopped);
     EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();
 }
 
@@ -76,11 +76,11 @@ TEST_F(DingtalkDriverTest, VerificationSendsTheTestFileAndPreparationMessagesEnd
     UseUserSettings();
     StoreRun& run = NewRun(true, {}, StoreMode::kVerification);
     store_.RunDingtalkStore(run);
-    EXPECT_EQ(run.messages, QString()) << ErrorTexts().toStdString();
+    EXPECT_EQ(run.result.Messages(), QString()) << ErrorTexts().toStdString();
     EXPECT_TRUE(Ding().FileIn(Settings().D_folderid, QStringLiteral("澄枫映册助手_备份_钉盘验证文件.txt")).has_value());
 
     Settings().D_clientsecret.clear();
     StoreRun& again = NewRun(true, {}, StoreMode::kVerification);
     store_.RunDingtalkStore(again);
-    EXPECT_EQ(again.messages, QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
+    EXPECT_EQ(again.result.Messages(), QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
 }

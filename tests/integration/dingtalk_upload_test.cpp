@@ -109,6 +109,7 @@ struct EarlyFailureCase {
     const char* params;
     const char* detailStart;
     const char* code;  // error record expected; empty: none
+    OutcomeKind outcome;
 };
 
 class DingtalkEarlyFailureTest : public DingtalkStoreTest, public ::testing::WithParamInterface<EarlyFailureCase> {};
@@ -120,7 +121,7 @@ TEST_P(DingtalkEarlyFailureTest, FailureBeforeThePartsSendsNoPartAndNoCommit) {
 
     const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(path);
 
-    EXPECT_EQ(outcome.result, DingtalkResult::Failed);
+    EXPECT_EQ(outcome.kind, GetParam().outcome);
     EXPECT_TRUE(outcome.detail.startsWith(QString::fromUtf8(GetParam().detailStart))) << outcome.detail.toStdString();
     const QString code = QString::fromUtf8(GetParam().code);
     EXPECT_EQ(ErrorCodes(), code.isEmpty() ? QStringList() : QStringList{code}) << ErrorTexts().toStdString();
@@ -129,19 +130,25 @@ TEST_P(DingtalkEarlyFailureTest, FailureBeforeThePartsSendsNoPartAndNoCommit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DingtalkEarlyFailureTest,
-    ::testing::Values(EarlyFailureCase{"InitNotJson", "dingtalk_init", "html", "{}", "：初始化文件分片上传失败！", ""},
-                      EarlyFailureCase{"InitRefused", "dingtalk_init", "api_error",
-                                       R"({"code":"spaceQuotaInsufficient"})", "：初始化文件分片上传失败！", ""},
-                      EarlyFailureCase{"InitDropped", "dingtalk_init", "drop", R"({"times":2})",
-                                       "：初始化文件分片上传失败！", "F_10016"},
-                      EarlyFailureCase{"QueryErrorWith200", "dingtalk_query", "error_200", "{}",
-                                       "：获取文件分片上传信息失败！", ""},
-                      EarlyFailureCase{"QueryDropped", "dingtalk_query", "drop", R"({"times":2})",
-                                       "：获取文件分片上传信息失败！", "F_10017"},
-                      EarlyFailureCase{"FewerTargetsThanParts", "dingtalk_query", "fewer_infos", "{}",
-                                       "：上传失败！详细信息：分片上传信息不足：第3片", "F_10005"},
-                      EarlyFailureCase{"TargetWithoutAuthorization", "dingtalk_query", "incomplete_infos", "{}",
-                                       "：上传失败！详细信息：分片上传信息不足：第3片", "F_10005"}),
+    ::testing::Values(
+        EarlyFailureCase{"InitNotJson", "dingtalk_init", "html", "{}", "：初始化文件分片上传失败！", "",
+                         OutcomeKind::Refused},
+        EarlyFailureCase{"InitRefused", "dingtalk_init", "api_error", R"({"code":"spaceQuotaInsufficient"})",
+                         "：初始化文件分片上传失败！", "", OutcomeKind::Refused},
+        EarlyFailureCase{"InitTokenRefused", "dingtalk_init", "api_error", R"({"code":"InvalidAuthentication"})",
+                         "：初始化文件分片上传失败！", "", OutcomeKind::Authorization},
+        EarlyFailureCase{"InitDropped", "dingtalk_init", "drop", R"({"times":2})", "：初始化文件分片上传失败！",
+                         "F_10016", OutcomeKind::Network},
+        EarlyFailureCase{"QueryErrorWith200", "dingtalk_query", "error_200", "{}", "：获取文件分片上传信息失败！", "",
+                         OutcomeKind::Refused},
+        EarlyFailureCase{"QueryTokenRefused", "dingtalk_query", "api_error", R"({"code":"InvalidAuthentication"})",
+                         "：获取文件分片上传信息失败！", "", OutcomeKind::Authorization},
+        EarlyFailureCase{"QueryDropped", "dingtalk_query", "drop", R"({"times":2})", "：获取文件分片上传信息失败！",
+                         "F_10017", OutcomeKind::Network},
+        EarlyFailureCase{"FewerTargetsThanParts", "dingtalk_query", "fewer_infos", "{}",
+                         "：上传失败！详细信息：分片上传信息不足：第3片", "F_10005", OutcomeKind::Refused},
+        EarlyFailureCase{"TargetWithoutAuthorization", "dingtalk_query", "incomplete_infos", "{}",
+                         "：上传失败！详细信息：分片上传信息不足：第3片", "F_10005", OutcomeKind::Refused}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DingtalkStoreTest, EmptyFileAsksForNoPartAndFails) {
@@ -158,7 +165,7 @@ TEST_F(DingtalkStoreTest, ObjectStorageErrorBodyEndsTheFileWithoutCommit) {
 
     const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(path);
 
-    EXPECT_EQ(outcome.result, DingtalkResult::Failed);
+    EXPECT_EQ(outcome.kind, OutcomeKind::Refused);
     EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("：创建图文失败！详细信息：<?xml")))
         << outcome.detail.toStdString();
     EXPECT_TRUE(outcome.detail.contains(QStringLiteral("<Code>InternalError</Code>")));
@@ -171,6 +178,7 @@ struct CommitCase {
     const char* kind;
     const char* params;
     const char* detailStart;
+    OutcomeKind outcome = OutcomeKind::Refused;
 };
 
 class DingtalkCommitTest : public DingtalkStoreTest, public ::testing::WithParamInterface<CommitCase> {};
@@ -182,7 +190,7 @@ TEST_P(DingtalkCommitTest, CommitAnswerWithoutADentryIdFails) {
 
     const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(path);
 
-    EXPECT_EQ(outcome.result, DingtalkResult::Failed);
+    EXPECT_EQ(outcome.kind, GetParam().outcome);
     EXPECT_TRUE(outcome.detail.startsWith(QString::fromUtf8(GetParam().detailStart))) << outcome.detail.toStdString();
     EXPECT_TRUE(Ding().Files().isEmpty());
 }
@@ -191,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, DingtalkCommitTest,
     ::testing::Values(
         CommitCase{"ErrorAnswer", "api_error", R"({"code":"dentryNameConflict"})", "：分片2上传失败！详细信息：{"},
+        CommitCase{"TokenRefused", "api_error", R"({"code":"InvalidAuthentication"})", "：分片2上传失败！详细信息：{",
+                   OutcomeKind::Authorization},
         CommitCase{"NotJson", "html", "{}", "：分片2上传失败！详细信息：<html>"},
         CommitCase{"DentryNotAnObject", "status",
                    R"({"status":200,"body":"{\"dentry\":\"x\"}","content_type":"application/json"})",
@@ -207,7 +217,7 @@ TEST_F(DingtalkStoreTest, StopDuringAPartIsTypedAndNotLogged) {
         if (bytes > 0) stop_ = true;
     };
 
-    EXPECT_EQ(Uploader().DingtalkUploadFile(path).result, DingtalkResult::Stopped);
+    EXPECT_EQ(Uploader().DingtalkUploadFile(path).kind, OutcomeKind::Stopped);
 
     EXPECT_LE(Count(QStringLiteral("oss_part")), 1);
     EXPECT_EQ(Count(QStringLiteral("dingtalk_commit")), 0);
@@ -223,7 +233,7 @@ TEST_F(DingtalkStoreTest, ConnectionLostInAPartIsANetworkFailure) {
 
     EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("：上传失败！详细信息：Error sending data: (")))
         << outcome.detail.toStdString();
-    EXPECT_TRUE(DingtalkFailure::IsNetwork(outcome.detail));
+    EXPECT_EQ(outcome.kind, OutcomeKind::Network);
     EXPECT_EQ(ErrorCodes(), QStringList{LocationCode::kUploadFile});
     EXPECT_EQ(Count(QStringLiteral("dingtalk_commit")), 0);
 }

@@ -160,6 +160,63 @@ TEST_F(FaultFtpTest, DiskFullIsCountedUntilTheRowIsExhaustedAndLaterRowsStillGo)
     EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/b.jpg"))), later);
 }
 
+// A server-side scanner refuses the picture once its data went through ("550" after the
+// data of each part, where a server that is happy answers 226): the server's no to this
+// file, so each attempt counts, the fourth leaves the row exhausted, nothing stands under
+// its name, and the next row of the account set goes through.
+TEST_F(FaultFtpTest, RefusalAfterTheDataIsCountedUntilTheRowIsExhaustedAndLaterRowsStillGo) {
+    const QString db = AddAccountSet(
+        3, QStringLiteral("A"),
+        {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}, {.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(300'000, 1));
+    const QByteArray later = PatternBytes(120'000, 2);
+    BakFile(QStringLiteral("b.jpg"), later);
+    FaultFtpPeer peer;
+    peer.RefuseAfterData(QStringLiteral("APPE"), QStringLiteral("550 Virus found."), QStringLiteral("a.jpg"));
+
+    StartService(Settings(peer));
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 2).snd_state == 1; }, 60000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    EXPECT_EQ(peer.ProxyLog().count(QStringLiteral("FINAL APPE 550 Virus found.")), 4) << peer.ProxyLog().toStdString();
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 0);
+    EXPECT_EQ(row.snd_times, 4);
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList(4, kOtherFailure));
+    EXPECT_EQ(ReadPicRow(db, 2).snd_times, 1);
+    EXPECT_EQ(FinalNames(peer.PathOf(kFolder)), QStringList{QStringLiteral("b.jpg")});
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/b.jpg"))), later);
+}
+
+// With explicit TLS every connection starts with a handshake; one the line cuts with a reset
+// is a lost line like any other, not a TLS failure of the server's making: the row stays
+// pending and uncounted, and completes at a later tick.
+TEST_F(FaultFtpTest, AResetInTheTlsHandshakeIsANetworkFailureAndTheRowCompletesLater) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    const QByteArray bytes = PatternBytes(90'000, 3);
+    BakFile(QStringLiteral("a.jpg"), bytes);
+    FaultFtpPeer peer(0.0, 1, true);
+    setup_.ftpTls = 1;
+    setup_.caBundle = peer.CaFile();
+    peer.ResetInHandshake(true);
+    HoldAfterFailure(kNetworkFailure);
+
+    StartService(Settings(peer));
+    ASSERT_TRUE(gate_.WaitHeld()) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    EXPECT_TRUE(peer.ProxyLog().contains(QStringLiteral("RESET in handshake"))) << peer.ProxyLog().toStdString();
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 0);
+    peer.ResetInHandshake(false);
+    gate_.Release();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kNetworkFailure});
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
+}
+
 struct ResetCase {
     const char* verb;
     int nth;  // which one of the run's commands of that verb meets the reset

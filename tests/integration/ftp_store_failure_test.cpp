@@ -93,10 +93,7 @@ TEST_F(FtpStoreTest, InterruptedRestoreKeepsTheOlderFileAndLeavesNoPartialFile) 
     bool stopped = false;
     sink_.onPartProgress = [&](const PartProgressView& view) {
         if (stopped || view.position == 0 || view.position == view.maximum) return;
-        std::thread([&] {
-            State().stopRequest = 1;
-            Service().StopCheck(0);
-        }).join();
+        std::thread([&] { AskStop(); }).join();
         stopped = true;
     };
 
@@ -106,7 +103,8 @@ TEST_F(FtpStoreTest, InterruptedRestoreKeepsTheOlderFileAndLeavesNoPartialFile) 
         << result.toStdString();
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("big.jpg")), QByteArray("older picture"));
     EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.jpg")});
-    EXPECT_TRUE(State().abortFlag);
+    // The FTP store meets a stop as the dropped connection it is.
+    EXPECT_TRUE(Result().HasFailure(OutcomeKind::Network));
 }
 
 // Names that may not reach the control connection fail their own file only.
@@ -141,8 +139,7 @@ TEST_F(FtpStoreTest, StopFromAnotherThreadEndsALongUploadWithASocketError) {
         QElapsedTimer sinceStop;
         std::thread stopper;
         const auto stop = [&] {
-            State().stopRequest = 1;
-            Service().StopCheck(0);
+            AskStop();
             sinceStop.start();
         };
         bool hooked = false;
@@ -174,7 +171,7 @@ TEST_F(FtpStoreTest, StopFromAnotherThreadEndsALongUploadWithASocketError) {
         EXPECT_TRUE(result.startsWith(QStringLiteral("序号1："))) << result.toStdString();
         EXPECT_TRUE(result.contains(kSocketError)) << result.toStdString();
         EXPECT_FALSE(result.contains(QStringLiteral("序号2")));
-        EXPECT_TRUE(State().abortFlag);
+        EXPECT_TRUE(Result().HasFailure(OutcomeKind::Network));
         EXPECT_FALSE(QFile::exists(RemotePath(QStringLiteral("a.jpg"))));
         EXPECT_FALSE(QFile::exists(RemotePath(QStringLiteral("b.jpg"))));
         EXPECT_EQ(sink_.recorded.PanelOps().last().first, ProgressOp::kEnd);

@@ -115,7 +115,7 @@ TEST_F(FtpStoreTest, RestoreAfterAFailedBackupFindsNothing) {
     UseRestore();
     SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
     EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(State().missingCount, 2);
+    EXPECT_EQ(Result().Missing(), 2);
     EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -132,7 +132,7 @@ TEST_F(FtpStoreTest, EmptyDownloadWithoutAKnownSizeFailsAndKeepsTheLocalFile) {
     EXPECT_EQ(Run(), QStringLiteral("序号1：下载失败！异常或终止传输！"));
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), QByteArray("good picture"));
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("l_a.jpg")), PatternBytes(5000));
-    EXPECT_EQ(State().missingCount, 0);
+    EXPECT_EQ(Result().Missing(), 0);
 }
 
 // Each absent variant used to cost a listing of the whole folder; one per folder and run now.
@@ -144,7 +144,7 @@ TEST_F(FtpStoreTest, RestoreListsTheFolderOncePerRun) {
     SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg"), QStringLiteral("s_a.jpg"), QStringLiteral("m_a.jpg")});
 
     EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(State().missingCount, 3);
+    EXPECT_EQ(Result().Missing(), 3);
     // One for the login folder (is F_folder there?), one for F_folder.
     EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 2);
     EXPECT_EQ(Run(), QString());

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "service/StoreConfig.h"
 #include "stores/ftp/FtpTestFile.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
@@ -74,7 +73,7 @@ TEST_F(FtpStoreTest, BackupSendsAFileAsAnEmptyStoreAndOneAppendPerPart) {
         ASSERT_GE(begin, 0);
         EXPECT_GT(ops.indexOf(std::make_pair(ProgressOp::kStep, 0)), begin);
         EXPECT_EQ(ops.last().first, ProgressOp::kEnd);
-        EXPECT_TRUE(State().elapsedTexts[StoreConfig::Index(StoreKind::Ftp)].startsWith(QStringLiteral("耗时：")));
+        EXPECT_TRUE(Result().elapsedText.startsWith(QStringLiteral("耗时：")));
     }
     // One MKD for the first run; the later runs find the folder.
     EXPECT_EQ(CommandCount(QStringLiteral("MKD")), 1);
@@ -93,7 +92,7 @@ TEST_F(FtpStoreTest, LetterCaseOfNamesDoesNotHideAFile) {
     SetFiles({QStringLiteral("photo.jpg")});
 
     EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(State().missingCount, 0);
+    EXPECT_EQ(Result().Missing(), 0);
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("photo.jpg")), bytes);
     EXPECT_EQ(CommandCount(QStringLiteral("RETR Photo.JPG")), 1);
 }
@@ -125,7 +124,7 @@ TEST_F(FtpStoreTest, RestoreCountsFilesTheServerDoesNotHaveWithoutFailing) {
         SetFiles(row);
 
         EXPECT_EQ(Run(), QString());
-        EXPECT_EQ(State().missingCount, c.missing);
+        EXPECT_EQ(Result().Missing(), c.missing);
         for (const QString& name : row) {
             const bool there = c.onServer.contains(name);
             EXPECT_EQ(QFile::exists(RestoreFolder() + name), there) << name.toStdString();
@@ -153,7 +152,7 @@ TEST_F(FtpStoreTest, ServerWithoutUtf8GetsNoOptsAndNamesInCodePage936) {
     SetFiles({name, QStringLiteral("l_") + name});
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + name), bytes);
-    EXPECT_EQ(State().missingCount, 1);
+    EXPECT_EQ(Result().Missing(), 1);
     EXPECT_EQ(CommandCount(QStringLiteral("OPTS")), 0);
 }
 
@@ -185,7 +184,7 @@ TEST_F(FtpStoreTest, VerificationSendsTheTestFileAndInRestoreFetchesItBack) {
         const QString name = FtpTestFile::FileName(backup);
         const QString path = ProgramFolder() + u'/' + name;
         // The test file took the place of the list in the run only: the worker's list stays.
-        EXPECT_EQ(State().fileList, QStringList{QStringLiteral("left over")});
+        EXPECT_EQ(Files(), QStringList{QStringLiteral("left over")});
         EXPECT_TRUE(QFile::exists(RemotePath(name)));
         const QByteArray content = ReadFileBytes(path);
         const QStringList lines = QString::fromUtf8(content).split(QStringLiteral("\r\n"));
@@ -220,7 +219,7 @@ TEST_F(FtpStoreTest, FileBeyondAListingCapIsStillFound) {
 
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("zz.jpg")), PatternBytes(4000));
-    EXPECT_EQ(State().missingCount, 1);
+    EXPECT_EQ(Result().Missing(), 1);
     EXPECT_TRUE(Server().Log().contains(QStringLiteral("Output truncated to 2 matches")));
 }
 

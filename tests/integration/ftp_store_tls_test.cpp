@@ -28,7 +28,7 @@ TEST_F(FtpStoreTest, TlsCarriesABackupAndItsRestore) {
     SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), bytes);
-    EXPECT_EQ(State().missingCount, 1);
+    EXPECT_EQ(Result().Missing(), 1);
     EXPECT_EQ(CommandCount(QStringLiteral("AUTH TLS")), 2);
     EXPECT_EQ(CommandCount(QStringLiteral("PROT P")), 2);
 }

@@ -33,13 +33,13 @@ TEST_F(RowDispatcherTest, SuccessOnEveryStoreNamesTheirElapsedTimesAndStoresTheR
     WriteSettings(settings);
     CreateService();
     Store(StoreKind::Baidu).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
-        s.CurrentRun().newRemoteId = QStringLiteral("fs'1");
+        s.CurrentRun().result.newRemoteId = QStringLiteral("fs'1");
         s.SetElapsed(QStringLiteral("耗时：3秒"));
-        return QString();
+        return EntryResult::Done();
     });
     Store(StoreKind::Ftp).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
         s.SetElapsed(QStringLiteral("耗时：850毫秒"));
-        return QString();
+        return EntryResult::Done();
     });
     RunUntilEntry(EntryKind::kSuccess);
 
@@ -70,8 +70,8 @@ TEST_F(RowDispatcherTest, ARowNeverGetsTheRemoteIdsOfTheRowBefore) {
     WriteSettings(settings);
     CreateService();
     Store(StoreKind::Baidu).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {
-        if (call.rowId == 1) s.CurrentRun().newRemoteId = QStringLiteral("fs-of-row-1");
-        return QString();
+        if (call.rowId == 1) s.CurrentRun().result.newRemoteId = QStringLiteral("fs-of-row-1");
+        return EntryResult::Done();
     });
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 2; }));
@@ -89,8 +89,10 @@ TEST_F(RowDispatcherTest, AFailingStoreDoesNotKeepTheOthersFromTheRow) {
     EnableDingtalk(settings);
     WriteSettings(settings);
     CreateService();
-    Store(StoreKind::Baidu).SetBehaviour(ScriptedStore::Returns(QStringLiteral("序号1：文件上传失败！")));
-    Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(QStringLiteral("序号1：550 Permission denied.")));
+    Store(StoreKind::Baidu)
+        .SetBehaviour(ScriptedStore::Returns(ScriptedStore::Refused(QStringLiteral("序号1：文件上传失败！"))));
+    Store(StoreKind::Ftp)
+        .SetBehaviour(ScriptedStore::Returns(ScriptedStore::Refused(QStringLiteral("序号1：550 Permission denied."))));
     RunUntilEntry(EntryKind::kFailure);
 
     EXPECT_EQ(TextsOfKind(EntryKind::kFailure).first(),
@@ -114,9 +116,9 @@ TEST_F(RowDispatcherTest, AnErrorEscapingAStoreIsShownAndTheRowRetriedAtTheTick)
     const QString db = OneBackupRow();
     WriteSettings(FtpBackup());
     CreateService();
-    Store(StoreKind::Ftp).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) -> QString {
+    Store(StoreKind::Ftp).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) -> EntryResult {
         if (s.CallCount() == 1) throw AppError(QStringLiteral("driver broke"));
-        return QString();
+        return EntryResult::Done();
     });
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return !TextsOfKind(EntryKind::kSuccess).isEmpty(); }));
@@ -183,8 +185,8 @@ TEST_F(RowDispatcherTest, FilesMissingOnTheStoreInRestore) {
         WriteSettings(settings);
         CreateService();
         Store(StoreKind::Ftp).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {
-            s.CurrentRun().missing += static_cast<int>(call.files.size());
-            return QString();
+            s.MarkMissing(static_cast<int>(call.files.size()));
+            return EntryResult::Done();
         });
         RunUntilEntry(c.entryKind);
         EXPECT_EQ(TextsOfKind(c.entryKind).first(), c.message);
@@ -235,8 +237,8 @@ TEST_F(RowDispatcherTest, MissingIsDecidedByEachStoreThatRan) {
         CreateService();
         const auto missing = [](int count) {
             return [count](ScriptedStore& s, const ScriptedStore::Call&) {
-                s.CurrentRun().missing += count;
-                return QString();
+                s.MarkMissing(count);
+                return EntryResult::Done();
             };
         };
         Store(StoreKind::Baidu).SetBehaviour(missing(c.baiduMissing));

@@ -41,7 +41,7 @@ TEST_F(TransferServiceTest, StartAndStopSequencesShowEveryStep) {
     OneRow();
     WriteSettings(FtpBackup());
     CreateService();
-    Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(QString()));
+    Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(EntryResult::Done()));
     SwitchOn();
     ASSERT_TRUE(WaitForEntryText(QStringLiteral("[ftp服务器]")));
     SwitchOff();
@@ -150,7 +150,8 @@ TEST_F(TransferServiceTest, StopDuringABlockingStoreWaitsForTheStoreToReact) {
     CreateService();
     ScriptedStore& ftp = Store(StoreKind::Ftp);
     ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
-        return s.WaitUntilStopped(QStringLiteral("序号1：Socket Error # 103\r\nSoftware caused connection abort"));
+        return s.WaitUntilStopped(ScriptedStore::Failure(
+            OutcomeKind::Network, QStringLiteral("序号1：Socket Error # 103\r\nSoftware caused connection abort")));
     });
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
@@ -178,9 +179,9 @@ TEST_F(TransferServiceTest, AStuckWorkerIsWaitedForAndNeverRunsBesideANewOne) {
     CreateService();
     ScriptedStore& ftp = Store(StoreKind::Ftp);
     ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {
-        if (s.CallCount() == 1) return s.WaitUntilReleased(QStringLiteral("自定义异常处理"));
+        if (s.CallCount() == 1) return s.WaitUntilReleased(ScriptedStore::Failure(OutcomeKind::Stopped, kStopMarker));
         Q_UNUSED(call);
-        return QString();
+        return EntryResult::Done();
     });
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
@@ -217,7 +218,7 @@ TEST_F(TransferServiceTest, ExitAfterASlowStopDoesNotWaitForAnEndedWorker) {
     CreateService();
     ScriptedStore& ftp = Store(StoreKind::Ftp);
     ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
-        return s.WaitUntilReleased(QStringLiteral("自定义异常处理"));
+        return s.WaitUntilReleased(ScriptedStore::Failure(OutcomeKind::Stopped, kStopMarker));
     });
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
@@ -263,9 +264,9 @@ TEST_F(TransferServiceTest, ExitDuringAStartLetsNoNewWorkerRun) {
     CreateService();
     ScriptedStore& ftp = Store(StoreKind::Ftp);
     ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {
-        if (s.CallCount() == 1) return s.WaitUntilReleased(QStringLiteral("自定义异常处理"));
+        if (s.CallCount() == 1) return s.WaitUntilReleased(ScriptedStore::Failure(OutcomeKind::Stopped, kStopMarker));
         Q_UNUSED(call);
-        return QString();
+        return EntryResult::Done();
     });
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
@@ -311,7 +312,9 @@ TEST_F(TransferServiceTest, DestroyingTheServiceStopsARunningWorker) {
     WriteSettings(FtpBackup());
     CreateService();
     ScriptedStore& ftp = Store(StoreKind::Ftp);
-    ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) { return s.WaitUntilStopped(kStopMarker); });
+    ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
+        return s.WaitUntilStopped(ScriptedStore::Failure(OutcomeKind::Stopped, kStopMarker));
+    });
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
     DestroyService();

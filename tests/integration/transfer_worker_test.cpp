@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kRefused = QStringLiteral("序号1：550 Permission denied.");
+const EntryResult kRefused = ScriptedStore::Refused(QStringLiteral("序号1：550 Permission denied."));
 
 class TransferWorkerTest : public ServiceTest {
 protected:
@@ -64,7 +64,7 @@ TEST_F(TransferWorkerTest, AFailedRowIsRetriedAtTheNextTickOfTheFreeRunningClock
     CreateService();
     ScriptedStore& ftp = Store(StoreKind::Ftp);
     ftp.SetBehaviour([this](ScriptedStore& s, const ScriptedStore::Call& call) {
-        if (s.CallCount() > 1) return QString();
+        if (s.CallCount() > 1) return EntryResult::Done();
         clock_.AdvanceMs(kStartMs + 50'000 - call.atMs);  // a long transfer that fails at 10:00:50
         return kRefused;
     });
@@ -104,24 +104,26 @@ TEST_F(TransferWorkerTest, FourCountedFailuresExhaustTheRow) {
 
 struct UncountedCase {
     const char* name;
-    QString baidu;
-    QString ftp;
-    bool abort;
+    EntryResult baidu;
+    EntryResult ftp;
     QString message;
 };
 
 // Network, authorization, token and stop failures leave the row as it was.
 TEST_F(TransferWorkerTest, UncountedFailuresLeaveTheRowUnchanged) {
-    const QString socket = QStringLiteral("序号1：Socket Error # 104\r\nConnection reset by peer");
+    const EntryResult socket = ScriptedStore::Failure(
+        OutcomeKind::Network, QStringLiteral("序号1：Socket Error # 104\r\nConnection reset by peer"));
     const UncountedCase cases[] = {
-        {"baidu transport", QStringLiteral("序号1：Error sending data: (7) Failed to connect"), QString(), false,
-         QStringLiteral("网络异常(60秒后自动重试)[百度网盘]")},
-        {"baidu code", QStringLiteral("授权码无效，请重新获取！"), QString(), false,
-         QStringLiteral("其它异常(60秒后自动重试)[百度网盘](授权码无效，请重新获取！)")},
-        {"baidu token", QStringLiteral("刷新Token失败"), QString(), false,
-         QStringLiteral("其它异常(60秒后自动重试)[百度网盘](刷新Token失败)")},
-        {"ftp socket", QString(), socket, false, QStringLiteral("网络异常(60秒后自动重试)[ftp服务器]")},
-        {"abort flag", QString(), QStringLiteral("自定义异常处理"), true,
+        {"baidu transport",
+         ScriptedStore::Failure(OutcomeKind::Network,
+                                QStringLiteral("序号1：Error sending data: (7) Failed to connect")),
+         EntryResult::Done(), QStringLiteral("网络异常(60秒后自动重试)[百度网盘]")},
+        {"baidu code", ScriptedStore::Failure(OutcomeKind::Authorization, QStringLiteral("授权码无效，请重新获取！")),
+         EntryResult::Done(), QStringLiteral("其它异常(60秒后自动重试)[百度网盘](授权码无效，请重新获取！)")},
+        {"baidu token", ScriptedStore::Failure(OutcomeKind::Authorization, QStringLiteral("刷新Token失败")),
+         EntryResult::Done(), QStringLiteral("其它异常(60秒后自动重试)[百度网盘](刷新Token失败)")},
+        {"ftp socket", EntryResult::Done(), socket, QStringLiteral("网络异常(60秒后自动重试)[ftp服务器]")},
+        {"stopped", EntryResult::Done(), ScriptedStore::Failure(OutcomeKind::Stopped, QStringLiteral("自定义异常处理")),
          QStringLiteral("其它异常(60秒后自动重试)[ftp服务器]()")},
     };
     for (const UncountedCase& c : cases) {
@@ -135,12 +137,7 @@ TEST_F(TransferWorkerTest, UncountedFailuresLeaveTheRowUnchanged) {
         WriteSettings(settings);
         CreateService();
         Store(StoreKind::Baidu).SetBehaviour(ScriptedStore::Returns(c.baidu));
-        const bool abort = c.abort;
-        const QString ftpResult = c.ftp;
-        Store(StoreKind::Ftp).SetBehaviour([abort, ftpResult](ScriptedStore& s, const ScriptedStore::Call&) {
-            if (abort) s.CurrentRun().stopped = true;
-            return ftpResult;
-        });
+        Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(c.ftp));
         SwitchOn();
         ASSERT_TRUE(WaitUntil([&] { return !TextsOfKind(EntryKind::kFailure).isEmpty(); }));
         SwitchOff();

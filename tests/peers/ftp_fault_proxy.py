@@ -13,10 +13,18 @@ says where the server is and which faults to make:
    "pass_first": {"STOR": 1},              how many of that command pass before the reply
    "reset_at": {"SIZE": 3},                the connection is reset (TCP reset on both sides)
                                            instead of forwarding the 3rd SIZE; "RESET at SIZE"
-   "kill_appe": {"pid": 123, "nth": 2}}    when the server accepts the nth APPE (150), its
+   "kill_appe": {"pid": 123, "nth": 2},    when the server accepts the nth APPE (150), its
                                            process is killed (SIGKILL) before the 150 reaches
                                            the client, which then sends the part's bytes into a
                                            dead connection; "KILLED" is logged
+   "final_replies": {"APPE": {"reply": "550 Virus found.", "name": "a.jpg"}},
+                                           the server's final word on a transfer of that verb
+                                           whose argument holds the name (226 once the data went
+                                           through) reaches the client as the reply instead;
+                                           "FINAL <verb> <reply>" is logged
+   "reset_in_handshake": true}            the first bytes the client sends after AUTH (its TLS
+                                           ClientHello) get a connection reset; "RESET in
+                                           handshake" is logged
 --fault-rate P with --seed S resets a connection (TCP reset on both sides) instead of
 forwarding a command, with probability P per command, from a seeded random stream.
 Every command that passes that draw is logged as "SEEN <verb> <count>".
@@ -91,7 +99,7 @@ class Proxy:
             log("UPSTREAM DOWN %s" % err)
             reset(client)
             return
-        state = {"kill_pid": None}
+        state = {"kill_pid": None, "final": None, "handshake": False, "raw": False}
         threading.Thread(target=self.pump_replies, args=(server, client, state), daemon=True).start()
         self.pump_commands(client, server, state)
 
@@ -102,6 +110,12 @@ class Proxy:
                 data = client.recv(65536)
                 if not data:
                     break
+                if state["handshake"]:
+                    log("RESET in handshake")
+                    break
+                if state["raw"]:
+                    server.sendall(data)
+                    continue
                 buffer += data
                 while b"\n" in buffer:
                     line, buffer = buffer.split(b"\n", 1)
@@ -135,8 +149,27 @@ class Proxy:
         kill = rules.get("kill_appe")
         if verb == "APPE" and kill and seen == kill.get("nth"):
             state["kill_pid"] = kill.get("pid")
+        final = rules.get("final_replies", {}).get(verb)
+        if final and final.get("name", "").encode("utf-8") in line:
+            state["final"] = (verb, final.get("reply", "550 Refused.").encode("utf-8"))
+        if verb == "AUTH":
+            # From here on the connection speaks TLS: bytes pass as they come.
+            state["raw"] = True
+            state["handshake"] = bool(rules.get("reset_in_handshake"))
         server.sendall(line)
         return True
+
+    @staticmethod
+    def replace_final(data, state):
+        verb, reply = state["final"]
+        lines = data.split(b"\r\n")
+        for i, line in enumerate(lines):
+            if line.startswith(b"226") or line.startswith(b"250"):
+                lines[i] = reply
+                state["final"] = None
+                log("FINAL %s %s" % (verb, reply.decode("utf-8", "replace")))
+                break
+        return b"\r\n".join(lines)
 
     def pump_replies(self, server, client, state):
         try:
@@ -149,6 +182,8 @@ class Proxy:
                     state["kill_pid"] = None
                     os.kill(pid, signal.SIGKILL)
                     log("KILLED %d" % pid)
+                if state["final"]:
+                    data = self.replace_final(data, state)
                 client.sendall(data)
         except OSError:
             pass

@@ -6,6 +6,7 @@
 #include "support/ErrorLogText.h"
 #include "support/HttpTestSupport.h"
 #include "support/StoreLogins.h"
+#include "support/StoreRunner.h"
 
 void BaiduStoreTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
@@ -13,20 +14,16 @@ void BaiduStoreTest::SetUp() {
     QDir().mkpath(RestoreFolder());
     fake_ = std::make_unique<HttpsFakeFixture>();
     fake_->ApplyTo(setup_);
-    harness_ = std::make_unique<StoreService>(ProgramFolder(), setup_, sink_, clock_);
-    service_ = &harness_->Service();
     store_ = std::make_unique<BaiduStore>(setup_);
-    service_->SetStoreDriver(StoreKind::Baidu, store_.get());
 }
 
 void BaiduStoreTest::TearDown() {
-    harness_.reset();
     store_.reset();
     fake_.reset();
 }
 
 void BaiduStoreTest::UseBackup() {
-    ServiceSettings& s = service_->settings;
+    ServiceSettings& s = settings_;
     s.M_flag0 = 1;
     s.M_flag1 = 0;
     s.Bak_path = BakFolder();
@@ -36,16 +33,14 @@ void BaiduStoreTest::UseBackup() {
 
 void BaiduStoreTest::UseRestore() {
     UseBackup();
-    service_->settings.M_flag0 = 0;
-    service_->settings.M_flag1 = 1;
+    settings_.M_flag0 = 0;
+    settings_.M_flag1 = 1;
 }
 
 QString BaiduStoreTest::Run(int mode) {
-    service_->state.missingCount = 0;
-    service_->state.abortFlag = false;
-    service_->state.verificationFlag = mode == StoreMode::kVerification ? 1 : 0;
-    service_->state.stopRequest = mode == StoreMode::kVerification ? -1 : 0;
-    return service_->RunStoreDriver(StoreKind::Baidu, *store_, mode);
+    stop_ = false;
+    result_ = RunStore(*store_, mode, {settings_, setup_, sink_, clock_, ProgramFolder(), files_, rowRemoteId_, stop_});
+    return result_.Messages();
 }
 
 void BaiduStoreTest::BakFile(const QString& name, const QByteArray& bytes) {

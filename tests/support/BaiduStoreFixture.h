@@ -1,11 +1,11 @@
 #pragma once
 
-// The Baidu store against the HTTPS fake, with the service object it works for: a
-// temporary program folder, the system clock, a sink that records (and can call a hook on
-// the transferring thread), no database (the store never needs one).
+// The Baidu store against the HTTPS fake, run as the worker runs it: over a store run of
+// the test's own settings, file list and row remote id, with a temporary program folder,
+// the system clock and a sink that records (and can call a hook on the transferring thread).
 //
 //   UseBackup();  BakFile("a.jpg", PatternBytes(10));  SetFiles({"a.jpg"});
-//   const QString result = Run();
+//   const QString result = Run();  // the messages; Result() holds the typed result
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,15 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
 #include <memory>
 
+#include "config/ServiceSettings.h"
 #include "config/SetupSettings.h"
-#include "transfer/Clock.h"
-#include "service/TransferService.h"
 #include "stores/baidu/BaiduStore.h"
 #include "support/FtpStoreFixture.h"
 #include "support/HttpsFakeFixture.h"
-#include "support/StoreService.h"
+#include "transfer/Clock.h"
 
 class BaiduStoreTest : public ::testing::Test {
 protected:
@@ -31,13 +31,21 @@ protected:
     // Baidu enabled with a redeemed code and a token of today.
     void UseBackup();
     void UseRestore();
-    ServiceSettings& Settings() { return service_->settings; }
-    TransferState& State() { return service_->state; }
+    ServiceSettings& Settings() { return settings_; }
     BaiduStore& Store() { return *store_; }
     HttpsFakeFixture& Fake() { return *fake_; }
 
-    void SetFiles(const QStringList& files) { service_->state.fileList = files; }
+    void SetFiles(const QStringList& files) { files_ = files; }
+    // snd_b_n_fs_id of the row (restore).
+    void SetRowRemoteId(const QString& ids) { rowRemoteId_ = ids; }
+    const QString& RowRemoteId() const { return rowRemoteId_; }
+    // Runs the store and returns its messages; the typed result stays in Result().
     QString Run(int mode = StoreMode::kTransfer);
+    const StoreResult& Result() const { return result_; }
+    // The new remote ids of the last run, or empty.
+    QString NewRemoteId() const { return result_.newRemoteId.value_or(QString()); }
+    // The service's stop, from any thread. Cleared by the next Run().
+    void AskStop() { stop_ = true; }
 
     QString ProgramFolder() const { return dir_.path(); }
     QString BakFolder() const { return dir_.path() + QStringLiteral("/bak/"); }
@@ -63,6 +71,9 @@ protected:
 private:
     std::unique_ptr<HttpsFakeFixture> fake_;
     std::unique_ptr<BaiduStore> store_;
-    std::unique_ptr<StoreService> harness_;
-    TransferService* service_ = nullptr;
+    ServiceSettings settings_;
+    QStringList files_;
+    QString rowRemoteId_;
+    StoreResult result_;
+    std::atomic<bool> stop_{false};
 };

@@ -30,7 +30,7 @@ void StopPeer(QProcess* process) {
 
 }  // namespace
 
-FaultFtpPeer::FaultFtpPeer(double faultRate, int seed) {
+FaultFtpPeer::FaultFtpPeer(double faultRate, int seed, bool tls) : tls_(tls) {
     StartServer();
     proxy_ = std::make_unique<QProcess>();
     proxyPort_ = StartPeer(*proxy_,
@@ -50,10 +50,15 @@ void FaultFtpPeer::StartServer() {
     StopPeer(server_.get());
     server_ = std::make_unique<QProcess>();
     const QString log = work_.filePath(QStringLiteral("server%1.log").arg(++serverRuns_));
-    serverPort_ = StartPeer(*server_,
-                            {QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"), QStringLiteral("--root"), root_.path(),
-                             QStringLiteral("--user"), User(), QStringLiteral("--password"), Password()},
-                            log);
+    QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"),
+                     QStringLiteral("--root"),
+                     root_.path(),
+                     QStringLiteral("--user"),
+                     User(),
+                     QStringLiteral("--password"),
+                     Password()};
+    if (tls_) args << QStringLiteral("--tls-dir") << work_.filePath(QStringLiteral("tls"));
+    serverPort_ = StartPeer(*server_, args, log);
     if (serverPort_ <= 0) ADD_FAILURE() << "FTP server gave no port";
     WriteControl();
 }
@@ -80,11 +85,23 @@ void FaultFtpPeer::ResetAt(const QString& verb, int nth) {
     WriteControl();
 }
 
+void FaultFtpPeer::RefuseAfterData(const QString& verb, const QString& reply, const QString& name) {
+    finals_.insert(verb, QJsonObject{{QStringLiteral("reply"), reply}, {QStringLiteral("name"), name}});
+    WriteControl();
+}
+
+void FaultFtpPeer::ResetInHandshake(bool on) {
+    handshakeReset_ = on;
+    WriteControl();
+}
+
 void FaultFtpPeer::ClearFaults() {
     resets_ = {};
     replies_ = {};
     passFirst_ = {};
     kill_ = {};
+    finals_ = {};
+    handshakeReset_ = false;
     WriteControl();
 }
 
@@ -99,6 +116,8 @@ void FaultFtpPeer::WriteControl() {
                         {QStringLiteral("pass_first"), passFirst_}};
     if (!kill_.isEmpty()) control.insert(QStringLiteral("kill_appe"), kill_);
     if (!resets_.isEmpty()) control.insert(QStringLiteral("reset_at"), resets_);
+    if (!finals_.isEmpty()) control.insert(QStringLiteral("final_replies"), finals_);
+    if (handshakeReset_) control.insert(QStringLiteral("reset_in_handshake"), true);
     // Replaced in one step: the proxy reads it at every command.
     QSaveFile file(work_.filePath(QStringLiteral("control.json")));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(control).toJson()) < 0 || !file.commit())

@@ -10,6 +10,8 @@
 //   peer.ResetAt("SIZE");              // the next SIZE meets a connection reset
 //   peer.KillAtAppe(2);  ...  peer.WaitForProxyLog("KILLED");  peer.KillServer();
 //   peer.StartServer();                // same folder, new port, the proxy follows
+//   peer.RefuseAfterData("APPE", "550 Virus found.", "a.jpg");  // the data go, then the no
+//   FaultFtpPeer tls(0.0, 1, true);  tls.ResetInHandshake(true);  // explicit TLS, cut in its handshake
 
 #include <QJsonObject>
 #include <QProcess>
@@ -20,7 +22,8 @@
 class FaultFtpPeer {
 public:
     // faultRate: share of commands answered with a connection reset, from the seeded stream.
-    explicit FaultFtpPeer(double faultRate = 0.0, int seed = 1);
+    // tls: the server requires explicit TLS, with a certificate of a test CA (CaFile()).
+    explicit FaultFtpPeer(double faultRate = 0.0, int seed = 1, bool tls = false);
     ~FaultFtpPeer();
     FaultFtpPeer(const FaultFtpPeer&) = delete;
     FaultFtpPeer& operator=(const FaultFtpPeer&) = delete;
@@ -30,6 +33,7 @@ public:
     QString User() const { return QStringLiteral("tester"); }
     QString Password() const { return QStringLiteral("secret"); }
     QString PathOf(const QString& relative) const { return root_.filePath(relative); }
+    QString CaFile() const { return work_.filePath(QStringLiteral("tls/ca.pem")); }
 
     void StartServer();
     void KillServer();  // SIGKILL, as a crash; also reaps a server the proxy killed
@@ -42,6 +46,11 @@ public:
     void KillAtAppe(int nth);
     // The nth command of that verb from now on gets a connection reset instead of an answer.
     void ResetAt(const QString& verb, int nth = 1);
+    // Every transfer of that verb whose argument holds the name gets the reply once its data
+    // went through, instead of the server's 226.
+    void RefuseAfterData(const QString& verb, const QString& reply, const QString& name);
+    // While on, every TLS handshake of the control connection is cut with a reset.
+    void ResetInHandshake(bool on);
     void ClearFaults();
 
     QString ProxyLog() const;
@@ -62,4 +71,7 @@ private:
     QJsonObject passFirst_;
     QJsonObject kill_;
     QJsonObject resets_;
+    QJsonObject finals_;
+    bool tls_ = false;
+    bool handshakeReset_ = false;
 };

@@ -6,6 +6,7 @@
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
 #include "support/StoreLogins.h"
+#include "support/StoreRunner.h"
 
 void HookedSink::ProgressPanel(int operation, int fileCount) {
     if (onPanel) onPanel(operation);
@@ -22,14 +23,10 @@ void FtpStoreTest::SetUp() {
     QDir().mkpath(BakFolder());
     QDir().mkpath(RestoreFolder());
     setup_.ftpPartPauseMs = 0;
-    harness_ = std::make_unique<StoreService>(ProgramFolder(), setup_, sink_, clock_);
-    service_ = &harness_->Service();
     store_ = std::make_unique<FtpStore>();
-    service_->SetStoreDriver(StoreKind::Ftp, store_.get());
 }
 
 void FtpStoreTest::TearDown() {
-    harness_.reset();
     store_.reset();
     server_.reset();
 }
@@ -40,7 +37,7 @@ FtpServerFixture& FtpStoreTest::StartServer(FtpServerOptions options) {
 }
 
 void FtpStoreTest::UseBackup() {
-    ServiceSettings& s = service_->settings;
+    ServiceSettings& s = settings_;
     s.M_flag0 = 1;
     s.M_flag1 = 0;
     s.Bak_path = BakFolder();
@@ -50,16 +47,19 @@ void FtpStoreTest::UseBackup() {
 
 void FtpStoreTest::UseRestore() {
     UseBackup();
-    service_->settings.M_flag0 = 0;
-    service_->settings.M_flag1 = 1;
+    settings_.M_flag0 = 0;
+    settings_.M_flag1 = 1;
 }
 
 QString FtpStoreTest::Run(int mode) {
-    service_->state.missingCount = 0;
-    service_->state.abortFlag = false;
-    service_->state.verificationFlag = mode == StoreMode::kVerification ? 1 : 0;
-    service_->state.stopRequest = mode == StoreMode::kVerification ? -1 : 0;
-    return service_->RunStoreDriver(StoreKind::Ftp, *store_, mode);
+    stop_ = false;
+    result_ = RunStore(*store_, mode, {settings_, setup_, sink_, clock_, ProgramFolder(), files_, {}, stop_});
+    return result_.Messages();
+}
+
+void FtpStoreTest::AskStop() {
+    stop_ = true;
+    store_->RequestDisconnect();
 }
 
 void FtpStoreTest::BakFile(const QString& name, const QByteArray& bytes) {

@@ -1,30 +1,31 @@
 #pragma once
 
-// The FTP store against the real test FTP server, with the service object it works for:
-// a temporary program folder, the system clock, a sink that records (and can call a hook on
-// the transferring thread), no database (the store never needs one).
+// The FTP store against the real test FTP server, run as the worker runs it: over a store
+// run of the test's own settings and file list, with a temporary program folder, the system
+// clock and a sink that records (and can call a hook on the transferring thread).
 //
 //   FtpStoreTest::SetUp: nothing started yet
 //   StartServer(FtpServerOptions().WithoutUtf8());
 //   UseBackup();  BakFile("a.jpg", PatternBytes(10));  SetFiles({"a.jpg"});
-//   const QString result = Run();
+//   const QString result = Run();  // the messages; Result() holds the typed result
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
 #include <memory>
 
+#include "config/ServiceSettings.h"
 #include "config/SetupSettings.h"
-#include "transfer/Clock.h"
-#include "service/TransferService.h"
 #include "stores/ProcessPartFolder.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/FtpServerFixture.h"
 #include "support/RecordingSink.h"
-#include "support/StoreService.h"
+#include "transfer/Clock.h"
+#include "transfer/StoreRun.h"
 
 // Records every call in a RecordingSink and, before recording, runs the hook that matches
 // the call, on the calling thread.
@@ -63,13 +64,17 @@ protected:
     // or restore into RestoreFolder().
     void UseBackup();
     void UseRestore();
-    ServiceSettings& Settings() { return service_->settings; }
-    TransferState& State() { return service_->state; }
-    TransferService& Service() { return *service_; }
+    ServiceSettings& Settings() { return settings_; }
     FtpStore& Store() { return *store_; }
 
-    void SetFiles(const QStringList& files) { service_->state.fileList = files; }
+    void SetFiles(const QStringList& files) { files_ = files; }
+    const QStringList& Files() const { return files_; }
+    // Runs the store and returns its messages; the typed result stays in Result().
     QString Run(int mode = StoreMode::kTransfer);
+    const StoreResult& Result() const { return result_; }
+    // The service's stop, from any thread: the stop query says stop and the store is asked
+    // to drop its connection. Cleared by the next Run().
+    void AskStop();
 
     QString ProgramFolder() const { return dir_.path(); }
     QString BakFolder() const { return dir_.path() + QStringLiteral("/bak/"); }
@@ -93,8 +98,9 @@ protected:
 
 private:
     std::unique_ptr<FtpServerFixture> server_;
-    // Declared before the service: the service still calls the store while it is destroyed.
     std::unique_ptr<FtpStore> store_;
-    std::unique_ptr<StoreService> harness_;
-    TransferService* service_ = nullptr;
+    ServiceSettings settings_;
+    QStringList files_;
+    StoreResult result_;
+    std::atomic<bool> stop_{false};
 };

@@ -3,5 +3,9 @@
 #include <QString>
 #include <ostream>
 
+#include "transfer/StoreResult.h"
+
 // Lets GoogleTest print QString values as readable UTF-8 in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+inline void PrintTo(OutcomeKind kind, std::ostream* os) { *os << OutcomeKindName(kind).toStdString(); }

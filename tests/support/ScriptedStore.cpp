@@ -47,25 +47,30 @@ void ScriptedStore::Run(StoreRun& run) {
         }
     } leave{running_, current_};
     current_ = &run;
-    run.messages = behaviour ? behaviour(*this, call) : QString();
+    const EntryResult result = behaviour ? behaviour(*this, call) : EntryResult::Done();
+    if (result.Failed()) run.result.runFailure = result;
 }
 
 void ScriptedStore::RequestDisconnect() { disconnectRequests_.fetch_add(1); }
 
-ScriptedStore::Behaviour ScriptedStore::Returns(const QString& text) {
-    return [text](ScriptedStore&, const Call&) { return text; };
+ScriptedStore::Behaviour ScriptedStore::Returns(const EntryResult& result) {
+    return [result](ScriptedStore&, const Call&) { return result; };
 }
 
-ScriptedStore::Behaviour ScriptedStore::ReturnsInTurn(const QStringList& texts) {
+ScriptedStore::Behaviour ScriptedStore::ReturnsInTurn(const QList<EntryResult>& results) {
     auto next = std::make_shared<int>(0);
-    return [texts, next](ScriptedStore&, const Call&) {
-        const int i = qMin(*next, static_cast<int>(texts.size()) - 1);
+    return [results, next](ScriptedStore&, const Call&) {
+        const int i = qMin(*next, static_cast<int>(results.size()) - 1);
         ++*next;
-        return texts.value(i);
+        return results.value(i);
     };
 }
 
-QString ScriptedStore::WaitUntilStopped(const QString& result) {
+void ScriptedStore::MarkMissing(int count) {
+    for (int i = 0; i < count; ++i) current_->result.entries.append(EntryResult::NotOnStore());
+}
+
+EntryResult ScriptedStore::WaitUntilStopped(const EntryResult& result) {
     const int source = kind_ == StoreKind::Dingtalk ? 3 : 1;
     const int requestsBefore = disconnectRequests_.load();
     while (!service_.StopCheck(source) && disconnectRequests_.load() == requestsBefore) {
@@ -74,7 +79,7 @@ QString ScriptedStore::WaitUntilStopped(const QString& result) {
     return result;
 }
 
-QString ScriptedStore::WaitUntilReleased(const QString& result) {
+EntryResult ScriptedStore::WaitUntilReleased(const EntryResult& result) {
     std::unique_lock lock(mutex_);
     released_.wait(lock, [this] { return release_; });
     return result;

@@ -14,9 +14,10 @@
 class TransferService;
 
 // A store driver for the worker and dispatcher tests, standing in for a real store: it
-// records every call and answers as the test's behaviour says (a given text, a missing
-// count, an elapsed text, an error, or blocking until the stop reaches it or the test lets
-// it go). Runs on the worker thread; the test reads its records from any thread.
+// records every call and answers as the test's behaviour says (done, a failure of the run
+// of a given kind and text, entries missing, an elapsed text, an error, or blocking until
+// the stop reaches it or the test lets it go). Runs on the worker thread; the test reads
+// its records from any thread.
 class ScriptedStore final : public StoreDriver {
 public:
     struct Call {
@@ -28,31 +29,35 @@ public:
         QString rowRemoteId;
         bool backup = true;
     };
-    using Behaviour = std::function<QString(ScriptedStore& store, const Call& call)>;
+    // What the run ends with: Done, or the failure of the run as a whole.
+    using Behaviour = std::function<EntryResult(ScriptedStore& store, const Call& call)>;
 
     ScriptedStore(TransferService& service, StoreKind kind);
     ~ScriptedStore() override;
 
     void SetBehaviour(Behaviour behaviour);
-    // The behaviour's text becomes the run's messages.
     void Run(StoreRun& run) override;
     void RequestDisconnect() override;
 
-    // Behaviours.
-    static Behaviour Returns(const QString& text);
-    static Behaviour ReturnsInTurn(const QStringList& texts);  // the last one repeats
+    // Results and behaviours.
+    static EntryResult Refused(const QString& text) { return EntryResult::Failure(OutcomeKind::Refused, text); }
+    static EntryResult Failure(OutcomeKind kind, const QString& text) { return EntryResult::Failure(kind, text); }
+    static Behaviour Returns(const EntryResult& result);
+    static Behaviour ReturnsInTurn(const QList<EntryResult>& results);  // the last one repeats
     // Polls the stop check as a progress event would until it reports a stop (or the FTP
-    // disconnect request arrives), then returns the text.
-    QString WaitUntilStopped(const QString& result);
-    // Ignores the stop until Release(); then returns the text.
-    QString WaitUntilReleased(const QString& result);
+    // disconnect request arrives), then returns the result.
+    EntryResult WaitUntilStopped(const EntryResult& result);
+    // Ignores the stop until Release(); then returns the result.
+    EntryResult WaitUntilReleased(const EntryResult& result);
     void Release();
+    // From inside a behaviour: that many entries of the run are not on this store.
+    void MarkMissing(int count);
 
     TransferService& Service() { return service_; }
     StoreKind Kind() const { return kind_; }
     // The run being served, from inside a behaviour (missing entries, new remote id, stop).
     StoreRun& CurrentRun() { return *current_; }
-    void SetElapsed(const QString& text) { current_->elapsedText = text; }
+    void SetElapsed(const QString& text) { current_->result.elapsedText = text; }
 
     int CallCount() const;
     QList<Call> Calls() const;

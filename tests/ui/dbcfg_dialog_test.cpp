@@ -56,8 +56,8 @@ TEST(ProductList, CodesDatabaseNamesAndCodeTexts) {
     EXPECT_EQ(ProductList::IndexOfCode(77), -1);
 }
 
-TEST(DbConnectFailureText, StopMarkerLoginFailureAndOtherErrors) {
-    EXPECT_EQ(DbConnectWorker::FailureText(QStringLiteral("自定义异常处理")), QStringLiteral("连接数据库失败！"));
+// A cancelled attempt is told by its type, not its text: StartupWithoutASavedLogin... below.
+TEST(DbConnectFailureText, LoginFailureAndOtherErrors) {
     EXPECT_EQ(DbConnectWorker::FailureText(
                   QStringLiteral("[Microsoft][ODBC SQL Server Driver][SQL Server]用户 'sa' 登录失败。")),
               QStringLiteral("数据库登陆密码错误，请重新输入！"));

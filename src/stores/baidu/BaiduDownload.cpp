@@ -57,7 +57,7 @@ void BaiduStore::BaiduGetDownloadLinks() {
     }
 }
 
-QString BaiduStore::BaiduDownloadFile(const QString& link) {
+EntryResult BaiduStore::BaiduDownloadFile(const QString& link) {
     uploading_ = false;
     downloadSize_ = 0;
     Reporter().RestartBytes(0);
@@ -72,7 +72,7 @@ QString BaiduStore::BaiduDownloadFile(const QString& link) {
         QFile::remove(tempPath);
         const QString message = ErrorText(e);
         WriteErrorLog(LocationCode::kBaiduDownload, message);
-        return Numbered(QStringLiteral("：下载失败！详细信息：") + message);
+        return NumberedFailure(e, QStringLiteral("：下载失败！详细信息：") + message);
     }
 }
 
@@ -86,7 +86,7 @@ QString BaiduStore::DownloadUrl(const QString& link) {
            BaiduTexts::UrlPathEncode(remotePath_);
 }
 
-QString BaiduStore::FinishDownload(const HttpResponse& response, const QString& tempPath) {
+EntryResult BaiduStore::FinishDownload(const HttpResponse& response, const QString& tempPath) {
     const qint64 announced = response.ContentLength() >= 0 ? response.ContentLength() : downloadSize_;
     // An error answer is short: the head holds all of it.
     const QByteArray body = response.IsSuccess() ? ReadHead(tempPath) : response.body;
@@ -95,11 +95,12 @@ QString BaiduStore::FinishDownload(const HttpResponse& response, const QString& 
         if (size >= 1 && size == announced && !localPath_.isEmpty() && !IsErrorAnswer(body, size)) {
             ReplaceFile(tempPath, localPath_);
             Reporter().FinishPart(size);
-            return {};
+            return EntryResult::Done();
         }
     }
     QFile::remove(tempPath);
     if (const std::optional<QJsonObject> answer = BaiduJson::Object(body)) NoteTokenRefusal(*answer);
-    if (IsMissingAnswer(body)) return kBaiduMissingText;
-    return Numbered(QStringLiteral("：下载失败！"));
+    // A variant the netdisk never had: counted as absent, as the other stores do.
+    if (IsMissingAnswer(body)) return EntryResult::NotOnStore();
+    return NumberedFailure(OutcomeKind::Refused, QStringLiteral("：下载失败！"));
 }

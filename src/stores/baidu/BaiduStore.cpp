@@ -54,7 +54,7 @@ void BaiduStore::BeginRun() {
     itemNumber_ = 1;
     tokenRefused_ = false;
     tokenRenewed_ = false;
-    CurrentRun().newRemoteId = QString();
+    CurrentRun().result.newRemoteId = QString();
     links_.clear();
     apiClient_->ClearAbortRequest();
     transferClient_->ClearAbortRequest();
@@ -71,10 +71,17 @@ void BaiduStore::BeginEntry() {
     remotePath_ = BaiduTexts::RemoteFolder(Settings().B_N_folder);
 }
 
-EntryOutcome BaiduStore::Upload(const StoreEntry& entry) {
+EntryResult BaiduStore::Authorize() {
+    const QString message = BaiduCheckToken();
+    // Every message of the token check is about the code or the token.
+    if (!message.isEmpty()) return EntryResult::Failure(OutcomeKind::Authorization, message);
+    return EntryResult::Done();
+}
+
+EntryResult BaiduStore::Upload(const StoreEntry& entry) {
     remotePath_ += entry.remoteName;
     localPath_ = entry.localPath;
-    return WithTokenRenewal([this] { return EntryOutcome::FromText(BaiduUploadFile()); });
+    return WithTokenRenewal([this] { return BaiduUploadFile(); });
 }
 
 void BaiduStore::NoteTokenRefusal(const QJsonObject& answer) {
@@ -86,42 +93,48 @@ void BaiduStore::NoteTokenRefusal(const QJsonObject& answer) {
 }
 
 // The new tokens are written to config.ini by BaiduGetToken before the retry, since the
-// refresh token it used is good for one renewal only.
+// refresh token it used is good for one renewal only. A token still refused after that is
+// an authorization failure, not a judgement on the file.
 template <typename Attempt>
-EntryOutcome BaiduStore::WithTokenRenewal(Attempt attempt) {
+EntryResult BaiduStore::WithTokenRenewal(Attempt attempt) {
     tokenRefused_ = false;
-    EntryOutcome outcome = attempt();
-    if (!tokenRefused_ || tokenRenewed_ || outcome.kind == EntryOutcome::Kind::Done || StopAsked()) return outcome;
-    tokenRenewed_ = true;
-    const QString renewal = BaiduGetToken(1);
-    if (!renewal.isEmpty()) return EntryOutcome::Failed(outcome.message + renewal);
-    tokenRefused_ = false;
-    return attempt();
+    EntryResult outcome = attempt();
+    if (!tokenRefused_ || !outcome.Failed() || StopAsked()) return outcome;
+    if (!tokenRenewed_) {
+        tokenRenewed_ = true;
+        const QString renewal = BaiduGetToken(1);
+        if (!renewal.isEmpty()) return EntryResult::Failure(OutcomeKind::Authorization, outcome.text + renewal);
+        tokenRefused_ = false;
+        outcome = attempt();
+    }
+    if (tokenRefused_ && outcome.kind == OutcomeKind::Refused) outcome.kind = OutcomeKind::Authorization;
+    return outcome;
 }
 
-EntryOutcome BaiduStore::Download(const StoreEntry& entry) {
+EntryResult BaiduStore::Download(const StoreEntry& entry) {
     StoreRun& run = CurrentRun();
     localPath_ = entry.localPath;
     if (run.mode == StoreMode::kVerification) {
         // The test file that just went up is fetched back by its new id.
         remotePath_ = BaiduTexts::RemoteFolder(Settings().B_N_folder) + entry.remoteName;
-        run.rowRemoteId = run.newRemoteId.value_or(QString());
-        return EntryOutcome::FromText(DownloadEntry(entry.index, entry.remoteName));
+        run.rowRemoteId = run.result.newRemoteId.value_or(QString());
+        const EntryResult fetched = DownloadEntry(entry.index, entry.remoteName);
+        // The test file that just went up has to come back: its absence fails the check.
+        if (fetched.kind == OutcomeKind::NotOnStore)
+            return EntryResult::Failure(OutcomeKind::Refused, QStringLiteral("文件不存在！"));
+        return fetched;
     }
     remotePath_ += entry.remoteName;
     return WithTokenRenewal([this, &entry] {
         // Links fetched with a refused token are fetched again with the renewed one.
         if (tokenRenewed_ && links_.isEmpty()) BaiduGetDownloadLinks();
-        const QString outcome = DownloadEntry(entry.index, entry.remoteName);
-        // A variant the netdisk never had: counted as absent, as the other stores do.
-        if (outcome == kBaiduMissingText) return EntryOutcome::NotOnStore();
-        return EntryOutcome::FromText(outcome);
+        return DownloadEntry(entry.index, entry.remoteName);
     });
 }
 
 // Entries and links are paired by the file name the metadata answer gives each link; only
 // an answer without names is paired by position (one id per entry, in list order).
-QString BaiduStore::DownloadEntry(int index, const QString& entry) {
+EntryResult BaiduStore::DownloadEntry(int index, const QString& entry) {
     const StoreRun& run = CurrentRun();
     if (run.rowRemoteId.isEmpty()) return BaiduDownloadFile({});
     if (run.mode == StoreMode::kVerification) BaiduGetDownloadLinks();
@@ -136,8 +149,9 @@ QString BaiduStore::DownloadEntry(int index, const QString& entry) {
     return BaiduDownloadFile({});
 }
 
-QString BaiduStore::RunFailureText(const QString& message) {
-    if (StopAsked() && message == kStopMarker) return Numbered(QStringLiteral("：终止传输！"));
+QString BaiduStore::RunFailureText(const std::exception& e) {
+    if (StopAsked() && dynamic_cast<const StopSignal*>(&e)) return Numbered(QStringLiteral("：终止传输！"));
+    const QString message = ErrorText(e);
     WriteErrorLog(LocationCode::kBaiduStore, message);
     if (CurrentRun().backup) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + message);
     return Numbered(QStringLiteral("：下载图文失败！详细信息：") + message);
@@ -174,4 +188,4 @@ void BaiduStore::BaiduShowProgress(qint64 contentLength, qint64 count) {
     Reporter().Progress(count);
 }
 
-void BaiduStore::RaiseStop() { throw AppError(kStopMarker); }
+void BaiduStore::RaiseStop() { throw StopSignal(); }

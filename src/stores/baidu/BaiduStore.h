@@ -12,10 +12,6 @@
 struct BaiduPartSet;
 struct SetupSettings;
 
-// A download's outcome when the netdisk does not have the file; a restore counts it as
-// missing rather than failed.
-inline const QString kBaiduMissingText = QStringLiteral("文件不存在！");
-
 // One download link of a file-metadata answer, with the file name the answer gives it
 // (empty when the answer names none).
 struct BaiduLink {
@@ -53,12 +49,12 @@ public:
     QString BaiduCheckToken();
 
     // Upload (BaiduUpload.cpp): the current local path to the remote path.
-    QString BaiduUploadFile();
+    EntryResult BaiduUploadFile();
     void BaiduShowProgress(qint64 contentLength, qint64 count);
 
     // Download (BaiduDownload.cpp).
     void BaiduGetDownloadLinks();
-    QString BaiduDownloadFile(const QString& link);
+    EntryResult BaiduDownloadFile(const QString& link);
     const QList<BaiduLink>& DownloadLinks() const { return links_; }
 
     HttpClient& ApiClient() { return *apiClient_; }            // NHP_BaiduNetdisk_T
@@ -67,16 +63,16 @@ public:
 private:
     // The protocol the shared loop drives.
     void BeginRun() override;
-    QString Authorize() override { return BaiduCheckToken(); }
+    EntryResult Authorize() override;
     QString WriteTestFile() override;
     void BeforeRestore() override { BaiduGetDownloadLinks(); }
     void BeginEntry() override;
-    EntryOutcome Upload(const StoreEntry& entry) override;
-    EntryOutcome Download(const StoreEntry& entry) override;
+    EntryResult Upload(const StoreEntry& entry) override;
+    EntryResult Download(const StoreEntry& entry) override;
     [[noreturn]] void RaiseStop() override;
-    QString RunFailureText(const QString& message) override;
+    QString RunFailureText(const std::exception& e) override;
 
-    QString DownloadEntry(int index, const QString& entry);
+    EntryResult DownloadEntry(int index, const QString& entry);
 
     QString Precreate(const BaiduPartSet& parts, QString& rapidFsId);
     QString UploadParts(const BaiduPartSet& parts, QStringList& serverMd5s);
@@ -86,7 +82,7 @@ private:
     QString PartFolder() const;
 
     QString DownloadUrl(const QString& link);
-    QString FinishDownload(const HttpResponse& response, const QString& tempPath);
+    EntryResult FinishDownload(const HttpResponse& response, const QString& tempPath);
 
     QString Api(const QString& method, const QString& path) const;
     QString TokenQuery() const;
@@ -95,7 +91,7 @@ private:
     // 111) before its thirty days are over: the entry is tried once more with a renewed one.
     void NoteTokenRefusal(const QJsonObject& answer);
     template <typename Attempt>
-    EntryOutcome WithTokenRenewal(Attempt attempt);
+    EntryResult WithTokenRenewal(Attempt attempt);
     const ServiceSettings& Settings() const { return CurrentRun().settings; }
 
     const SetupSettings& setup_;

@@ -17,10 +17,13 @@ QByteArray JsonList(const QStringList& md5s) {
 
 }  // namespace
 
-QString BaiduStore::BaiduUploadFile() {
+EntryResult BaiduStore::BaiduUploadFile() {
     uploading_ = true;
     uploadId_.clear();
-    QString outcome = Numbered(QStringLiteral("：上传失败！"));
+    // The answers' own complaints (no uploadid, a part without its md5, an errno of create)
+    // are the server's refusal of this file; a refused token is told apart by the caller.
+    EntryResult result = NumberedFailure(OutcomeKind::Refused, QStringLiteral("：上传失败！"));
+    QString outcome;
     QString fsId;
     try {
         const BaiduPartSet parts = CutBaiduParts(localPath_, PartFolder());
@@ -32,18 +35,18 @@ QString BaiduStore::BaiduUploadFile() {
         const bool rapid = outcome.isEmpty() && !fsId.isEmpty();
         if (outcome.isEmpty() && !rapid) outcome = UploadParts(parts, serverMd5s);
         if (outcome.isEmpty() && !rapid) outcome = Create(parts, serverMd5s, fsId);
+        result = outcome.isEmpty() ? EntryResult::Done() : EntryResult::Failure(OutcomeKind::Refused, outcome);
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
-        const bool stop = dynamic_cast<const HttpAborted*>(&e) || message == kStopMarker;
-        if (stop && StopAsked()) {
-            outcome = Numbered(QStringLiteral("：终止传输！详细信息：") + kStopMarker);
+        if (FailureKindOf(e) == OutcomeKind::Stopped && StopAsked()) {
+            result = NumberedFailure(OutcomeKind::Stopped, QStringLiteral("：终止传输！详细信息：") + kStopMarker);
         } else {
             WriteErrorLog(LocationCode::kUploadFile, message);
-            outcome = Numbered(QStringLiteral("：上传失败！详细信息：") + message);
+            result = NumberedFailure(e, QStringLiteral("：上传失败！详细信息：") + message);
         }
     }
     AppendFsId(fsId);
-    return outcome;
+    return result;
 }
 
 QString BaiduStore::Precreate(const BaiduPartSet& parts, QString& rapidFsId) {
@@ -119,4 +122,4 @@ QString BaiduStore::Create(const BaiduPartSet& parts, const QStringList& serverM
     return Numbered(failed + errorNumber);
 }
 
-void BaiduStore::AppendFsId(const QString& fsId) { CurrentRun().AppendRemoteId(fsId); }
+void BaiduStore::AppendFsId(const QString& fsId) { CurrentRun().result.AppendRemoteId(fsId); }

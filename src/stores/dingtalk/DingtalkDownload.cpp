@@ -5,17 +5,19 @@
 #include <QJsonArray>
 
 #include "base/AppError.h"
-#include "stores/FileReplace.h"
 #include "logs/LocationCodes.h"
+#include "stores/FailureKind.h"
+#include "stores/FileReplace.h"
 #include "stores/dingtalk/DingtalkJson.h"
 #include "stores/dingtalk/DingtalkSession.h"
 
 namespace {
 
 // An answer that is not what was asked for: its text for the message.
-class BadAnswer : public AppError {
+class BadAnswer : public ServiceRefusal {
 public:
-    explicit BadAnswer(const QByteArray& body) : AppError(QString::fromUtf8(body.left(4096))) {}
+    explicit BadAnswer(const QByteArray& body)
+        : ServiceRefusal(QString::fromUtf8(body.left(4096)), DingtalkSession::RefusalKind(body)) {}
 };
 
 }  // namespace
@@ -34,9 +36,9 @@ DingtalkOutcome DingtalkRestore::ListFolder(const QStringList& wantedNames) {
         listing_ = List(QSet<QString>(wantedNames.begin(), wantedNames.end()));
     } catch (const std::exception& e) {
         session_.RecordCaught(LocationCode::kDingtalkDownload, e);
-        listing_ = Failed(session_.Redact(ErrorText(e)));
+        listing_ = Failed(FailureKindOf(e), session_.Redact(ErrorText(e)));
     }
-    if (!listing_.IsSuccess() && session_.StopRequested()) listing_ = DingtalkOutcome::Stopped();
+    if (listing_.IsFailure() && session_.StopRequested()) listing_ = DingtalkOutcome::Stopped();
     return listing_;
 }
 
@@ -95,10 +97,10 @@ DingtalkOutcome DingtalkRestore::DownloadEntry(const QString& name, const QStrin
         outcome = Download(*found, targetPath);
     } catch (const std::exception& e) {
         session_.RecordCaught(LocationCode::kDingtalkDownload, e);
-        outcome = Failed(session_.Redact(ErrorText(e)));
+        outcome = Failed(FailureKindOf(e), session_.Redact(ErrorText(e)));
     }
     if (!outcome.IsSuccess()) QFile::remove(tempPath);
-    if (!outcome.IsSuccess() && session_.StopRequested()) return DingtalkOutcome::Stopped();
+    if (outcome.IsFailure() && session_.StopRequested()) return DingtalkOutcome::Stopped();
     return outcome;
 }
 
@@ -133,20 +135,22 @@ DingtalkOutcome DingtalkRestore::Download(const Listed& entry, const QString& ta
     const QString tempPath = targetPath + QStringLiteral(".download");
     const HttpResponse response = oss.GetToFile(url, tempPath);
     if (!response.IsSuccess())
-        return Failed(response.body.isEmpty() ? QStringLiteral("HTTP %1").arg(response.statusCode)
-                                              : session_.Redact(QString::fromUtf8(response.body)));
+        return Failed(OutcomeKind::Refused, response.body.isEmpty()
+                                                ? QStringLiteral("HTTP %1").arg(response.statusCode)
+                                                : session_.Redact(QString::fromUtf8(response.body)));
     return Finish(tempPath, targetPath, entry.size);
 }
 
 DingtalkOutcome DingtalkRestore::Finish(const QString& tempPath, const QString& targetPath, qint64 size) {
     const qint64 received = QFileInfo(tempPath).size();
     if (size < 0 || received != size)
-        return Failed(QStringLiteral("文件大小不符（应为%1字节，收到%2字节）！").arg(size).arg(received));
+        return Failed(OutcomeKind::Refused,
+                      QStringLiteral("文件大小不符（应为%1字节，收到%2字节）！").arg(size).arg(received));
     ReplaceFile(tempPath, targetPath);
     if (DingtalkProgress* progress = session_.Env().progress) progress->FinishPart(received);
     return DingtalkOutcome::Ok();
 }
 
-DingtalkOutcome DingtalkRestore::Failed(const QString& reason) const {
-    return DingtalkOutcome::Failed(QStringLiteral("：下载失败！详细信息：") + reason);
+DingtalkOutcome DingtalkRestore::Failed(OutcomeKind kind, const QString& reason) const {
+    return DingtalkOutcome::Failed(kind, QStringLiteral("：下载失败！详细信息：") + reason);
 }

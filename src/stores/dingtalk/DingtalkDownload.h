@@ -28,7 +28,7 @@ public:
     explicit DingtalkRestore(DingtalkSession& session);
 
     DingtalkOutcome ListFolder(const QStringList& wantedNames);
-    // Success, NotOnStore, Stopped, or Failed with the message after "序号n".
+    // Done, NotOnStore, Stopped, or a failure of its kind with the message after "序号n".
     DingtalkOutcome DownloadEntry(const QString& name, const QString& targetPath);
 
 private:
@@ -42,9 +42,9 @@ private:
     QString ReadPage(const QByteArray& body, QStringList& pageIds);
     DingtalkOutcome Download(const Listed& entry, const QString& targetPath);
     DingtalkOutcome Finish(const QString& tempPath, const QString& targetPath, qint64 size);
-    DingtalkOutcome Failed(const QString& reason) const;
+    DingtalkOutcome Failed(OutcomeKind kind, const QString& reason) const;
 
     DingtalkSession& session_;
     QHash<QString, Listed> entries_;
-    DingtalkOutcome listing_ = DingtalkOutcome::Failed(QStringLiteral("：下载失败！详细信息：钉盘目录未读取！"));
+    DingtalkOutcome listing_ = DingtalkOutcome::Refused(QStringLiteral("：下载失败！详细信息：钉盘目录未读取！"));
 };

@@ -2,32 +2,29 @@
 
 #include <QString>
 
+#include "transfer/StoreResult.h"
+
 // How one DingTalk step ended. The store driver turns it into the texts the user sees:
 // a failed file step carries the message that follows "序号n" (for example
-// "：初始化文件分片上传失败！"), a failed preparation the whole message.
-enum class DingtalkResult {
-    Success,
-    NotOnStore,  // restore: the storage folder does not hold the entry
-    Stopped,     // the service asked to stop while the step ran
-    Failed,
-};
-
+// "：初始化文件分片上传失败！"), a failed preparation the whole message. The kind says why
+// a step failed (Network, Authorization, Refused, Stopped) whatever its text.
 struct DingtalkOutcome {
-    DingtalkResult result = DingtalkResult::Success;
+    OutcomeKind kind = OutcomeKind::Done;
     QString detail;
 
     static DingtalkOutcome Ok() { return {}; }
-    static DingtalkOutcome NotOnStore() { return {DingtalkResult::NotOnStore, {}}; }
-    static DingtalkOutcome Stopped() { return {DingtalkResult::Stopped, {}}; }
-    static DingtalkOutcome Failed(QString detail) { return {DingtalkResult::Failed, std::move(detail)}; }
+    static DingtalkOutcome NotOnStore() { return {OutcomeKind::NotOnStore, {}}; }
+    static DingtalkOutcome Stopped() { return {OutcomeKind::Stopped, {}}; }
+    static DingtalkOutcome Failed(OutcomeKind kind, QString detail) { return {kind, std::move(detail)}; }
+    static DingtalkOutcome Refused(QString detail) { return {OutcomeKind::Refused, std::move(detail)}; }
 
-    bool IsSuccess() const { return result == DingtalkResult::Success; }
+    bool IsSuccess() const { return kind == OutcomeKind::Done; }
+    bool IsFailure() const { return kind != OutcomeKind::Done && kind != OutcomeKind::NotOnStore; }
 };
 
-// What kind of failure a DingTalk message reports, for the row's attempt count: a lost
-// connection keeps the HTTP client's "Error sending data: (n) ..." text, an authorization
-// failure names the token ("获取Token失败！...").
-namespace DingtalkFailure {
-inline bool IsNetwork(const QString& message) { return message.contains(QStringLiteral("Error sending data")); }
-inline bool IsAuthorization(const QString& message) { return message.contains(QStringLiteral("Token")); }
-}  // namespace DingtalkFailure
+// What one request of a step gives back: its value, or, where the value is empty, why.
+template <typename Value>
+struct DingtalkAnswer {
+    Value value{};
+    OutcomeKind failure = OutcomeKind::Refused;
+};

@@ -6,6 +6,7 @@
 #include "base/DateText.h"
 #include "logs/LocationCodes.h"
 #include "net/HttpError.h"
+#include "stores/FailureKind.h"
 #include "stores/baidu/BaiduStore.h"
 #include "stores/dingtalk/DingtalkJson.h"
 #include "stores/dingtalk/DingtalkSession.h"
@@ -23,11 +24,12 @@ QString AnswerText(const QByteArray& body) { return QString::fromUtf8(body); }
 DingtalkOutcome DingtalkPreparation::DingtalkPrepare() {
     const ServiceSettings& s = session_.Settings();
     if (s.D_clientid.isEmpty() || s.D_clientsecret.isEmpty())
-        return DingtalkOutcome::Failed(QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
+        return DingtalkOutcome::Failed(OutcomeKind::Authorization,
+                                       QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
     if (s.D_access_token.isEmpty() || s.D_date_token.isEmpty() || TokenTooOld()) {
-        const QString message = DingtalkGetToken();
+        const DingtalkOutcome token = DingtalkGetToken();
         if (session_.StopRequested()) return DingtalkOutcome::Stopped();
-        if (!message.isEmpty()) return DingtalkOutcome::Failed(message);
+        if (!token.IsSuccess()) return token;
     }
     if (!s.D_userid.isEmpty()) LearnUserSpaceAndFolder();
     if (session_.StopRequested()) return DingtalkOutcome::Stopped();
@@ -55,7 +57,11 @@ void DingtalkPreparation::LearnUserSpaceAndFolder() {
     DingtalkCreateFolder();
 }
 
-QString DingtalkPreparation::DingtalkGetToken() {
+DingtalkOutcome DingtalkPreparation::DingtalkGetToken() {
+    // Whatever the service answers instead of a token is its refusal of the app's login.
+    const auto refused = [](const QString& message) {
+        return DingtalkOutcome::Failed(OutcomeKind::Authorization, message);
+    };
     ServiceSettings& s = session_.Settings();
     try {
         HttpClient& client = session_.TClient();
@@ -66,17 +72,20 @@ QString DingtalkPreparation::DingtalkGetToken() {
                                     .ToJson();
         const QByteArray body = client.PostJson(session_.ApiUrl(QStringLiteral("/v1.0/oauth2/accessToken")), json).body;
         const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
-        if (!answer || !answer->contains(u"accessToken")) return session_.Redact(kTokenFailed + AnswerText(body));
+        if (!answer || !answer->contains(u"accessToken"))
+            return refused(session_.Redact(kTokenFailed + AnswerText(body)));
         const QString token = DingtalkJson::Text(answer->value(u"accessToken"));
-        if (token.isEmpty()) return QStringLiteral("获取Token失败！Token为空！");
+        if (token.isEmpty()) return refused(QStringLiteral("获取Token失败！Token为空！"));
         s.D_access_token = token;
         s.D_expires_in = DingtalkJson::Text(answer->value(u"expireIn")).toInt();
         s.D_date_token = DateText::DateTime(session_.Now());
         for (QStringView key : {u"D_access_token", u"D_expires_in", u"D_date_token"}) session_.WriteKey(key);
-        return {};
+        return DingtalkOutcome::Ok();
     } catch (const std::exception& e) {
         session_.RecordCaught(LocationCode::kHttpGet, e);
-        return kTokenFailed + session_.Redact(ErrorText(e));
+        const OutcomeKind kind = FailureKindOf(e);
+        const QString message = kTokenFailed + session_.Redact(ErrorText(e));
+        return kind == OutcomeKind::Refused ? refused(message) : DingtalkOutcome::Failed(kind, message);
     }
 }
 

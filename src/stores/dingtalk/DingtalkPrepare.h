@@ -18,7 +18,9 @@ class DingtalkSession;
 //
 // Each request catches its own failures, writes an error record with its location code
 // and leaves the settings it would have learned as they were; only the token request's
-// message ends a preparation. A stop while a request runs ends it as Stopped.
+// failure ends a preparation: Authorization (the service would not give a token, or gave
+// nonsense), Network or Stopped as the request ended. A stop while a request runs ends it
+// as Stopped.
 class DingtalkPreparation {
 public:
     static constexpr qint64 kTokenLifeSeconds = 7200;
@@ -26,11 +28,11 @@ public:
 
     explicit DingtalkPreparation(DingtalkSession& session) : session_(session) {}
 
-    // Success, Stopped, or Failed with the message that ends the store run.
+    // Done, Stopped, or a failure of its kind with the message that ends the store run.
     DingtalkOutcome DingtalkPrepare();
 
-    // Empty on success, else the message.
-    QString DingtalkGetToken();
+    // Done, or a failure of its kind with the message.
+    DingtalkOutcome DingtalkGetToken();
     // The unionId learned, or empty.
     QString DingtalkGetUnionId();
     // Empty when the space was found on the first page (D_spaceid set), else kSpaceMissing.

@@ -6,6 +6,8 @@
 #include "config/SettingsFile.h"
 #include "net/HttpClients.h"
 #include "net/HttpError.h"
+#include "stores/FailureKind.h"
+#include "stores/dingtalk/DingtalkJson.h"
 
 namespace {
 
@@ -75,8 +77,11 @@ void DingtalkSession::RecordCaught(const QString& code, const std::exception& e)
 }
 
 bool DingtalkSession::IsStop(const std::exception& e) const {
-    const bool abort = dynamic_cast<const HttpAborted*>(&e) != nullptr || ErrorText(e) == kStopMarker;
-    return abort && StopRequested();
+    return FailureKindOf(e) == OutcomeKind::Stopped && StopRequested();
+}
+
+OutcomeKind DingtalkSession::RefusalKind(const QByteArray& body) {
+    return DingtalkJson::RefusesToken(body) ? OutcomeKind::Authorization : OutcomeKind::Refused;
 }
 
 QString DingtalkSession::Redact(QString text) const {

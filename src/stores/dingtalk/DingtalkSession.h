@@ -10,6 +10,7 @@
 #include "config/ServiceSettings.h"
 #include "config/SetupSettings.h"
 #include "net/HttpClient.h"
+#include "transfer/StoreResult.h"
 
 // Byte counts of the transfer that carries a file, for the progress panel. Called on the
 // transferring thread; every method may be left as it is.
@@ -89,6 +90,9 @@ public:
     void RecordCaught(const QString& code, const std::exception& e) const;
     // A caught failure that is the stop of the service rather than a failure of its own.
     bool IsStop(const std::exception& e) const;
+    // The kind of an answer that is not what was asked for: Authorization when it refuses
+    // the token, else Refused.
+    static OutcomeKind RefusalKind(const QByteArray& body);
     // The text with the access token, the client secret and every signature seen replaced.
     QString Redact(QString text) const;
     // A signed header value of object storage, to be kept out of every text.

@@ -49,6 +49,7 @@ void DingtalkStore::RequestDisconnect() {
 // The session holds the run's settings, so every run has its own.
 void DingtalkStore::BeginRun() {
     itemNumber_ = 1;
+    tokenRenewed_ = false;
     StoreRun& run = CurrentRun();
     DingtalkEnv env{run.settings, setup_, run.programFolder, {}, {}, {}, {}, progress_.get()};
     env.writeKey = DingtalkConfigWriter(run.programFolder, run.settings);
@@ -65,10 +66,12 @@ void DingtalkStore::BeginRun() {
     session_ = std::move(session);
 }
 
-QString DingtalkStore::Authorize() {
+EntryResult DingtalkStore::Authorize() {
     const DingtalkOutcome outcome = preparation_->DingtalkPrepare();
-    if (outcome.result == DingtalkResult::Stopped) return Numbered(QStringLiteral("：终止传输！"));
-    return outcome.detail;
+    if (outcome.kind == OutcomeKind::Stopped)
+        return NumberedFailure(OutcomeKind::Stopped, QStringLiteral("：终止传输！"));
+    if (outcome.IsSuccess()) return EntryResult::Done();
+    return EntryResult::Failure(outcome.kind, outcome.detail);
 }
 
 QString DingtalkStore::WriteTestFile() {
@@ -80,35 +83,52 @@ void DingtalkStore::BeforeRestore() { restore_->ListFolder(CurrentRun().fileList
 
 void DingtalkStore::BeginEntry() { Reporter().StartFile(0); }
 
-EntryOutcome DingtalkStore::Upload(const StoreEntry& entry) {
-    return Entry(uploader_->DingtalkUploadFile(entry.localPath),
-                 QStringLiteral("：终止传输！详细信息：") + kStopMarker);
+EntryResult DingtalkStore::Upload(const StoreEntry& entry) {
+    const DingtalkOutcome outcome = WithTokenRenewal([&] { return uploader_->DingtalkUploadFile(entry.localPath); });
+    return Entry(outcome, QStringLiteral("：终止传输！详细信息：") + kStopMarker);
 }
 
-EntryOutcome DingtalkStore::Download(const StoreEntry& entry) {
+EntryResult DingtalkStore::Download(const StoreEntry& entry) {
     // A verification lists the folder for the test file that just went up.
-    if (CurrentRun().mode == StoreMode::kVerification) restore_->ListFolder({entry.remoteName});
-    return Entry(restore_->DownloadEntry(entry.remoteName, entry.localPath), QStringLiteral("：终止传输！"));
+    const QStringList wanted =
+        CurrentRun().mode == StoreMode::kVerification ? QStringList{entry.remoteName} : CurrentRun().fileList;
+    if (CurrentRun().mode == StoreMode::kVerification) restore_->ListFolder(wanted);
+    const DingtalkOutcome outcome =
+        WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath); },
+                         [&] { restore_->ListFolder(wanted); });
+    return Entry(outcome, QStringLiteral("：终止传输！"));
 }
 
-EntryOutcome DingtalkStore::Entry(const DingtalkOutcome& outcome, const QString& stopText) {
-    switch (outcome.result) {
-        case DingtalkResult::Success:
-            return EntryOutcome::Done();
-        case DingtalkResult::NotOnStore:
-            return EntryOutcome::NotOnStore();
-        case DingtalkResult::Stopped:
-            return EntryOutcome::Stopped(Numbered(stopText));
-        case DingtalkResult::Failed:
-            break;
+DingtalkOutcome DingtalkStore::WithTokenRenewal(const std::function<DingtalkOutcome()>& attempt,
+                                                const std::function<void()>& renewed) {
+    const DingtalkOutcome outcome = attempt();
+    if (outcome.kind != OutcomeKind::Authorization || tokenRenewed_ || StopAsked()) return outcome;
+    tokenRenewed_ = true;
+    const DingtalkOutcome token = preparation_->DingtalkGetToken();
+    if (StopAsked()) return DingtalkOutcome::Stopped();
+    if (!token.IsSuccess()) return DingtalkOutcome::Failed(token.kind, outcome.detail + token.detail);
+    if (renewed) renewed();
+    return attempt();
+}
+
+EntryResult DingtalkStore::Entry(const DingtalkOutcome& outcome, const QString& stopText) const {
+    switch (outcome.kind) {
+        case OutcomeKind::Done:
+            return EntryResult::Done();
+        case OutcomeKind::NotOnStore:
+            return EntryResult::NotOnStore();
+        case OutcomeKind::Stopped:
+            return NumberedFailure(OutcomeKind::Stopped, stopText);
+        default:
+            return NumberedFailure(outcome.kind, outcome.detail);
     }
-    return EntryOutcome::Failed(Numbered(outcome.detail));
 }
 
-void DingtalkStore::RaiseStop() { throw AppError(kStopMarker); }
+void DingtalkStore::RaiseStop() { throw StopSignal(); }
 
-QString DingtalkStore::RunFailureText(const QString& message) {
-    if (StopAsked() && message == kStopMarker) return Numbered(QStringLiteral("：终止传输！"));
+QString DingtalkStore::RunFailureText(const std::exception& e) {
+    if (StopAsked() && dynamic_cast<const StopSignal*>(&e)) return Numbered(QStringLiteral("：终止传输！"));
+    const QString message = ErrorText(e);
     const QString text = session_ ? session_->Redact(message) : message;
     WriteErrorLog(LocationCode::kTokenAge, text);
     if (CurrentRun().backup) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +22,8 @@ class DingtalkPanelProgress;
 // A run (the shared entry loop): preparation (token by age, unionId, space, folder)
 //   -> [restore: one listing of the storage folder] -> per entry an upload
 //   (DingtalkUploader) or a download (DingtalkRestore).
+// A token the service refuses in the middle of a run is asked for again, once per run, and
+// the entry tried once more with the new one.
 // A stop reaches the run through the run's stop query, checked by every progress report
 // of the three clients, or through RequestDisconnect; the run reports "序号n：终止传输！".
 class DingtalkStore final : public StoreEntryLoop {
@@ -33,16 +36,20 @@ public:
 
 private:
     void BeginRun() override;
-    QString Authorize() override;
+    EntryResult Authorize() override;
     QString WriteTestFile() override;
     void BeforeRestore() override;
     void BeginEntry() override;
-    EntryOutcome Upload(const StoreEntry& entry) override;
-    EntryOutcome Download(const StoreEntry& entry) override;
+    EntryResult Upload(const StoreEntry& entry) override;
+    EntryResult Download(const StoreEntry& entry) override;
     [[noreturn]] void RaiseStop() override;
-    QString RunFailureText(const QString& message) override;
+    QString RunFailureText(const std::exception& e) override;
 
-    EntryOutcome Entry(const DingtalkOutcome& outcome, const QString& stopText);
+    // The attempt, and once per run after a refused token a new token and the attempt again
+    // (after `renewed`, which fetches again what the old token could not).
+    DingtalkOutcome WithTokenRenewal(const std::function<DingtalkOutcome()>& attempt,
+                                     const std::function<void()>& renewed = {});
+    EntryResult Entry(const DingtalkOutcome& outcome, const QString& stopText) const;
 
     const SetupSettings& setup_;
     std::mutex sessionMutex_;  // RequestDisconnect may come from another thread
@@ -51,4 +58,5 @@ private:
     std::unique_ptr<DingtalkPreparation> preparation_;
     std::unique_ptr<DingtalkUploader> uploader_;
     std::unique_ptr<DingtalkRestore> restore_;
+    bool tokenRenewed_ = false;  // this run asked for a new token after a refusal
 };

@@ -8,6 +8,7 @@
 
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
+#include "stores/FailureKind.h"
 #include "stores/dingtalk/DingtalkJson.h"
 #include "stores/dingtalk/DingtalkSession.h"
 
@@ -40,10 +41,11 @@ DingtalkOutcome DingtalkUploader::DingtalkUploadFile(const QString& localPath) {
         outcome = Upload(localPath);
     } catch (const std::exception& e) {
         session_.RecordCaught(LocationCode::kUploadFile, e);
-        outcome = DingtalkOutcome::Failed(QStringLiteral("：上传失败！详细信息：") + session_.Redact(ErrorText(e)));
+        outcome = DingtalkOutcome::Failed(FailureKindOf(e),
+                                          QStringLiteral("：上传失败！详细信息：") + session_.Redact(ErrorText(e)));
     }
     // Whatever cut the file short while a stop was asked for is the stop.
-    if (!outcome.IsSuccess() && session_.StopRequested()) return DingtalkOutcome::Stopped();
+    if (outcome.IsFailure() && session_.StopRequested()) return DingtalkOutcome::Stopped();
     return outcome;
 }
 
@@ -56,11 +58,12 @@ DingtalkOutcome DingtalkUploader::Upload(const QString& localPath) {
     partCount_ = PartCount(fileSize_);
     if (DingtalkProgress* progress = session_.Env().progress) progress->FileSize(fileSize_);
     const QString name = QFileInfo(localPath).fileName();
-    const QString uploadKey = DingtalkUploadInit(md5, fileSize_, name);
-    if (uploadKey.isEmpty()) return DingtalkOutcome::Failed(QStringLiteral("：初始化文件分片上传失败！"));
-    const DingtalkOutcome sent = SendParts(uploadKey);
+    const DingtalkAnswer<QString> init = DingtalkUploadInit(md5, fileSize_, name);
+    if (init.value.isEmpty())
+        return DingtalkOutcome::Failed(init.failure, QStringLiteral("：初始化文件分片上传失败！"));
+    const DingtalkOutcome sent = SendParts(init.value);
     if (!sent.IsSuccess()) return sent;
-    return Commit(uploadKey, name);
+    return Commit(init.value, name);
 }
 
 DingtalkOutcome DingtalkUploader::SendParts(const QString& uploadKey) {
@@ -68,8 +71,10 @@ DingtalkOutcome DingtalkUploader::SendParts(const QString& uploadKey) {
     do {  // an empty file still asks once, for no part
         const int last = qMin(first + kPartsPerQuery, partCount_);
         session_.ForgetSignatures();
-        const QList<PartTarget> targets = DingtalkUploadQuery(uploadKey, first + 1, last);
-        if (targets.isEmpty()) return DingtalkOutcome::Failed(QStringLiteral("：获取文件分片上传信息失败！"));
+        const DingtalkAnswer<QList<PartTarget>> answer = DingtalkUploadQuery(uploadKey, first + 1, last);
+        const QList<PartTarget>& targets = answer.value;
+        if (targets.isEmpty())
+            return DingtalkOutcome::Failed(answer.failure, QStringLiteral("：获取文件分片上传信息失败！"));
         // Targets are taken in order: with one missing, every later part would go up under
         // the wrong part number.
         if (targets.size() < last - first)
@@ -101,7 +106,7 @@ DingtalkOutcome DingtalkUploader::SendPart(const PartTarget& target, int index) 
     }
     const QString answer =
         response.body.isEmpty() ? QStringLiteral("HTTP %1").arg(response.statusCode) : QString::fromUtf8(response.body);
-    return DingtalkOutcome::Failed(QStringLiteral("：创建图文失败！详细信息：") + session_.Redact(answer));
+    return DingtalkOutcome::Refused(QStringLiteral("：创建图文失败！详细信息：") + session_.Redact(answer));
 }
 
 qint64 DingtalkUploader::PartSize(int index) const {
@@ -133,11 +138,12 @@ DingtalkOutcome DingtalkUploader::Commit(const QString& uploadKey, const QString
     const QString answer = session_.Redact(QString::fromUtf8(body));
     const QString part = QStringLiteral("：分片") + QString::number(partsSent_);
     const std::optional<QJsonObject> object = DingtalkJson::Object(body);
+    const OutcomeKind refusal = DingtalkSession::RefusalKind(body);
     if (!object || !object->contains(u"dentry"))
-        return DingtalkOutcome::Failed(part + QStringLiteral("上传失败！详细信息：") + answer);
+        return DingtalkOutcome::Failed(refusal, part + QStringLiteral("上传失败！详细信息：") + answer);
     if (!object->value(u"dentry").isObject())
-        return DingtalkOutcome::Failed(part + QStringLiteral("上传解析失败！详细信息：") + answer);
+        return DingtalkOutcome::Refused(part + QStringLiteral("上传解析失败！详细信息：") + answer);
     if (DingtalkJson::Text(object->value(u"dentry").toObject().value(u"id")).isEmpty())
-        return DingtalkOutcome::Failed(part + QStringLiteral("上传获取fileid失败！详细信息：") + answer);
+        return DingtalkOutcome::Refused(part + QStringLiteral("上传获取fileid失败！详细信息：") + answer);
     return DingtalkOutcome::Ok();
 }

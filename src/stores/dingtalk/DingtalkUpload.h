@@ -32,13 +32,13 @@ public:
 
     explicit DingtalkUploader(DingtalkSession& session);
 
-    // Success, Stopped, or Failed with the message after "序号n".
+    // Done, Stopped, or a failure of its kind with the message after "序号n".
     DingtalkOutcome DingtalkUploadFile(const QString& localPath);
-    // The upload key, or empty.
-    QString DingtalkUploadInit(const QString& md5, qint64 size, const QString& name);
+    // The upload key, or empty and why.
+    DingtalkAnswer<QString> DingtalkUploadInit(const QString& md5, qint64 size, const QString& name);
     // The targets of parts firstPart..lastPart (1-based), in the answer's order; elements
-    // without a URL, an Authorization or an x-oss-date are skipped.
-    QList<PartTarget> DingtalkUploadQuery(const QString& uploadKey, int firstPart, int lastPart);
+    // without a URL, an Authorization or an x-oss-date are skipped. None, and why.
+    DingtalkAnswer<QList<PartTarget>> DingtalkUploadQuery(const QString& uploadKey, int firstPart, int lastPart);
 
     static int PartCount(qint64 size) { return int((size + kPartSize - 1) / kPartSize); }
 

@@ -2,6 +2,7 @@
 
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
+#include "stores/FailureKind.h"
 #include "stores/dingtalk/DingtalkJson.h"
 #include "stores/dingtalk/DingtalkSession.h"
 #include "stores/dingtalk/DingtalkUpload.h"
@@ -28,7 +29,7 @@ std::optional<DingtalkUploader::PartTarget> TargetOf(const QJsonValue& element) 
 
 }  // namespace
 
-QString DingtalkUploader::DingtalkUploadInit(const QString& md5, qint64 size, const QString& name) {
+DingtalkAnswer<QString> DingtalkUploader::DingtalkUploadInit(const QString& md5, qint64 size, const QString& name) {
     const ServiceSettings& s = session_.Settings();
     try {
         const Members check = Members()
@@ -46,18 +47,19 @@ QString DingtalkUploader::DingtalkUploadInit(const QString& md5, qint64 size, co
                              QStringLiteral("/files/multiPartUploadInfos/init");
         HttpClient& client = session_.TClient();
         session_.UseToken(client);
-        const std::optional<QJsonObject> answer =
-            DingtalkJson::Object(client.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json).body);
-        return answer ? DingtalkJson::Text(answer->value(u"uploadKey")) : QString();
+        const QByteArray body = client.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json).body;
+        const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
+        return {answer ? DingtalkJson::Text(answer->value(u"uploadKey")) : QString(),
+                DingtalkSession::RefusalKind(body)};
     } catch (const std::exception& e) {
         session_.RecordCaught(LocationCode::kDingtalkUploadInit, e);
-        return {};
+        return {{}, FailureKindOf(e)};
     }
 }
 
-QList<DingtalkUploader::PartTarget> DingtalkUploader::DingtalkUploadQuery(const QString& uploadKey, int firstPart,
-                                                                          int lastPart) {
-    QList<PartTarget> targets;
+DingtalkAnswer<QList<DingtalkUploader::PartTarget>> DingtalkUploader::DingtalkUploadQuery(const QString& uploadKey,
+                                                                                          int firstPart, int lastPart) {
+    DingtalkAnswer<QList<PartTarget>> targets;
     try {
         const QByteArray json =
             Members()
@@ -68,7 +70,9 @@ QList<DingtalkUploader::PartTarget> DingtalkUploader::DingtalkUploadQuery(const 
         session_.UseToken(client);
         const QString url = session_.ApiUrl(QStringLiteral("/v1.0/storage/spaces/files/multiPartUploadInfos/query"),
                                             session_.UnionQuery());
-        const std::optional<QJsonObject> answer = DingtalkJson::Object(client.PostJson(url, json).body);
+        const QByteArray body = client.PostJson(url, json).body;
+        targets.failure = DingtalkSession::RefusalKind(body);
+        const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
         if (!answer) return targets;
         for (const QJsonValue& element : answer->value(u"multipartHeaderSignatureInfos").toArray()) {
             std::optional<PartTarget> target = TargetOf(element);
@@ -76,10 +80,11 @@ QList<DingtalkUploader::PartTarget> DingtalkUploader::DingtalkUploadQuery(const 
             for (const HttpHeader& header : target->headers)
                 if (header.first.compare("Authorization", Qt::CaseInsensitive) == 0)
                     session_.RememberSignature(QString::fromUtf8(header.second));
-            targets.append(std::move(*target));
+            targets.value.append(std::move(*target));
         }
     } catch (const std::exception& e) {
         session_.RecordCaught(LocationCode::kDingtalkUploadQuery, e);
+        targets.failure = FailureKindOf(e);
     }
     return targets;
 }

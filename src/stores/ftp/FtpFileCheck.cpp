@@ -6,9 +6,6 @@
 
 namespace {
 
-// How some servers answer the listing of an empty folder.
-const QString kEmptyFolderReply = QStringLiteral("Directory not found.\r\n");
-
 bool IsSendableFileName(const QString& name) {
     try {
         CheckFtpFileName(name);
@@ -20,20 +17,22 @@ bool IsSendableFileName(const QString& name) {
 
 }  // namespace
 
-QString FtpStore::FtpFileCheck(const QString& name, bool byFileName) {
+EntryResult FtpStore::FtpFileCheck(const QString& name, bool byFileName) {
     fileSize_ = 0;
     detailFlag_ = 0;
-    QString outcome;
+    EntryResult outcome;
     try {
         const QString lookUpName = byFileName ? FileNames::NamePart(name) : name;
         // An upload's temporary file is never a picture, however complete it may look.
-        outcome = byFileName && IsFtpTemporaryName(lookUpName) ? kFtpNotOnServer : LookUp(lookUpName);
+        outcome = byFileName && IsFtpTemporaryName(lookUpName) ? EntryResult::NotOnStore() : LookUp(lookUpName);
+    } catch (const FtpReplyError& e) {
+        WriteErrorLog(LocationCode::kFtpFileCheck, ErrorText(e));
+        outcome = e.Reply().IsEmptyFolderListing()
+                      ? EntryResult::NotOnStore()
+                      : NumberedFailure(e, QStringLiteral("：ftp服务器上图文不存在！详细信息：") + ErrorText(e));
     } catch (const std::exception& e) {
-        const QString message = ErrorText(e);
-        WriteErrorLog(LocationCode::kFtpFileCheck, message);
-        outcome = message == kEmptyFolderReply
-                      ? kFtpNotOnServer
-                      : Numbered(QStringLiteral("：ftp服务器上图文不存在！详细信息：") + message);
+        WriteErrorLog(LocationCode::kFtpFileCheck, ErrorText(e));
+        outcome = NumberedFailure(e, QStringLiteral("：ftp服务器上图文不存在！详细信息：") + ErrorText(e));
     }
     detailFlag_ = 1;
     return outcome;
@@ -43,17 +42,17 @@ QString FtpStore::FtpFileCheck(const QString& name, bool byFileName) {
 // find is looked for in the listing, letter case ignored. A listing alone would miss names
 // beyond a server's cap on listings, and costs time that grows with the folder; the client
 // lists a folder once per login, however many variants are absent.
-QString FtpStore::LookUp(const QString& name) {
+EntryResult FtpStore::LookUp(const QString& name) {
     if (IsSendableFileName(name)) {
         if (const std::optional<qint64> size = client_.Size(name)) {
             fileSize_ = *size;
             remoteName_ = name;
-            return {};
+            return EntryResult::Done();
         }
     }
     const std::optional<QString> listed = client_.FindListed(name);
-    if (!listed) return kFtpNotOnServer;
+    if (!listed) return EntryResult::NotOnStore();
     remoteName_ = *listed;
     fileSize_ = IsSendableFileName(*listed) ? client_.Size(*listed).value_or(-1) : -1;
-    return {};
+    return EntryResult::Done();
 }

@@ -32,7 +32,7 @@ void FtpStore::Open() {
     client_.SetSecurity({CurrentRun().setup.ftpTls == 1, CurrentRun().setup.caBundle});
     client_.Connect(settings.F_host, settings.F_port, settings.F_username, settings.F_password);
     ChooseEncoding();
-    if (!FtpFileCheck(settings.F_folder, false).isEmpty()) client_.MakeDir(settings.F_folder);
+    if (FtpFileCheck(settings.F_folder, false).kind != OutcomeKind::Done) client_.MakeDir(settings.F_folder);
     client_.ChangeDir(settings.F_folder);
 }
 
@@ -52,20 +52,20 @@ QString FtpStore::WriteTestFile() {
     return FtpTestFile::Write(run.programFolder, run.backup, run.customerName);
 }
 
-EntryOutcome FtpStore::Upload(const StoreEntry& entry) {
+EntryResult FtpStore::Upload(const StoreEntry& entry) {
     localPath_ = entry.localPath;
-    return EntryOutcome::FromText(FtpUploadFile());
+    return FtpUploadFile();
 }
 
-EntryOutcome FtpStore::Download(const StoreEntry& entry) {
+EntryResult FtpStore::Download(const StoreEntry& entry) {
     localPath_ = entry.localPath;
-    const QString outcome = FtpFileCheck(localPath_, true);
-    if (outcome == kFtpNotOnServer) return EntryOutcome::NotOnStore();
-    if (!outcome.isEmpty()) return EntryOutcome::Failed(outcome);
-    return EntryOutcome::FromText(FtpDownloadFile());
+    const EntryResult check = FtpFileCheck(localPath_, true);
+    if (check.kind != OutcomeKind::Done) return check;
+    return FtpDownloadFile();
 }
 
-QString FtpStore::RunFailureText(const QString& message) {
+QString FtpStore::RunFailureText(const std::exception& e) {
+    const QString message = ErrorText(e);
     WriteErrorLog(LocationCode::kFtpStore, message);
     if (CurrentRun().mode == StoreMode::kVerification) return QStringLiteral("验证失败！详细信息：") + message;
     if (CurrentRun().backup) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + message);

@@ -9,10 +9,6 @@
 // An upload goes to the FTP server in parts of this size, each appended to the remote file.
 inline constexpr qint64 kFtpPartSize = 1'048'576;
 
-// FtpFileCheck's outcome when the server does not have the file; a restore counts it as
-// missing rather than failed.
-inline const QString kFtpNotOnServer = QStringLiteral("ftp服务器上图文不存在！");
-
 // The FTP store: moves the files of the run's file list between the local backup or
 // restore folder and the folder F_folder under the FTP login folder, or, in verification
 // mode, sends (and in restore mode fetches back) a generated test file.
@@ -34,27 +30,26 @@ public:
 
     void RequestDisconnect() override;  // any thread
 
-    // Messages empty when every entry succeeded, else one "序号..." message per failed
-    // entry, or the one message of a failure of the run as a whole; also the missing count
-    // and the FTP elapsed text.
+    // The outcome of every entry, or the failure of the run as a whole, and the FTP elapsed
+    // text.
     void RunFtpStore(StoreRun& run) { Run(run); }
 
-    // In the current remote folder: empty when the name (the file-name part of it when
-    // byFileName) is there, "ftp服务器上图文不存在！" when it is not, else a "序号..." message.
+    // In the current remote folder: Done when the name (the file-name part of it when
+    // byFileName) is there, NotOnStore when it is not, else a failure with its "序号..." text.
     // Sets the file size from the server's SIZE answer (-1 when the server gives none).
-    QString FtpFileCheck(const QString& name, bool byFileName);
-    // The current local path to the server, or the server's file back to it; empty on success.
-    QString FtpUploadFile();
-    QString FtpDownloadFile();
+    EntryResult FtpFileCheck(const QString& name, bool byFileName);
+    // The current local path to the server, or the server's file back to it.
+    EntryResult FtpUploadFile();
+    EntryResult FtpDownloadFile();
 
 private:
     // The protocol the shared loop drives.
     void Open() override;
     QString WriteTestFile() override;
-    EntryOutcome Upload(const StoreEntry& entry) override;
-    EntryOutcome Download(const StoreEntry& entry) override;
+    EntryResult Upload(const StoreEntry& entry) override;
+    EntryResult Download(const StoreEntry& entry) override;
     [[noreturn]] void RaiseStop() override;
-    QString RunFailureText(const QString& message) override;
+    QString RunFailureText(const std::exception& e) override;
     void Close() override;
 
     void ChooseEncoding();
@@ -67,7 +62,7 @@ private:
     bool MyidFTPWork(const FtpWorkEvent& event);
     void FtpShowProgress(qint64 count);
 
-    QString LookUp(const QString& name);
+    EntryResult LookUp(const QString& name);
     QString PartFolder() const;
 
     FtpClient client_;  // MyidFTP

@@ -7,7 +7,7 @@
 
 // The steps are FtpUploader's: the file travels under a temporary name and takes its final
 // name only once complete, so the server never shows a partial picture under that name.
-QString FtpStore::FtpUploadFile() {
+EntryResult FtpStore::FtpUploadFile() {
     detailFlag_ = 1;
     fileSize_ = 0;  // the upload announces its own sizes to the progress panel
     try {
@@ -15,15 +15,15 @@ QString FtpStore::FtpUploadFile() {
                              {[this] { CheckStop(); }, [this] { return StopAsked(); },
                               [this](int ms) { CurrentRun().clock.SleepMs(ms); }});
         fileSize_ = uploader.Upload(localPath_, PartFolder(), CurrentRun().setup.ftpPartPauseMs);
-        return {};
+        return EntryResult::Done();
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
         WriteErrorLog(LocationCode::kFtpUpload, message);
-        return Numbered(QStringLiteral("：上传失败！详细信息：") + message);
+        return NumberedFailure(e, QStringLiteral("：上传失败！详细信息：") + message);
     }
 }
 
-QString FtpStore::FtpDownloadFile() {
+EntryResult FtpStore::FtpDownloadFile() {
     detailFlag_ = 1;
     try {
         Reporter().StartFile(qMax<qint64>(fileSize_, 0));
@@ -33,12 +33,12 @@ QString FtpStore::FtpDownloadFile() {
         const std::optional<qint64> expected = fileSize_ >= 0 ? std::optional<qint64>(fileSize_) : std::nullopt;
         const qint64 received = client_.Retrieve(remoteName_, localPath_, expected);
         Reporter().FinishPart(received);
-        return {};
-    } catch (const FtpIncompleteDownload&) {
-        return Numbered(QStringLiteral("：下载失败！异常或终止传输！"));
+        return EntryResult::Done();
+    } catch (const FtpIncompleteDownload& e) {
+        return NumberedFailure(e, QStringLiteral("：下载失败！异常或终止传输！"));
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
         WriteErrorLog(LocationCode::kFtpDownload, message);
-        return Numbered(QStringLiteral("：下载失败！详细信息：") + message);
+        return NumberedFailure(e, QStringLiteral("：下载失败！详细信息：") + message);
     }
 }

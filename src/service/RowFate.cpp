@@ -1,0 +1,45 @@
+#include "service/RowFate.h"
+
+#include "transfer/StatusTexts.h"
+
+namespace {
+
+bool MissingEverywhere(const StoreResults& results, qsizetype fileCount) {
+    bool anyStoreRan = false;
+    for (const std::optional<StoreResult>& result : results) {
+        if (!result) continue;
+        anyStoreRan = true;
+        if (result->Missing() != fileCount) return false;
+    }
+    return anyStoreRan || fileCount == 0;
+}
+
+bool AnyFailure(const StoreResults& results) {
+    for (const std::optional<StoreResult>& result : results)
+        if (result && result->Failed()) return true;
+    return false;
+}
+
+}  // namespace
+
+bool CountsAsAttempt(const StoreResults& results, bool stopAsked) {
+    if (stopAsked) return false;
+    bool refused = false;
+    for (const std::optional<StoreResult>& result : results) {
+        if (!result) continue;
+        for (const OutcomeKind kind : {OutcomeKind::Stopped, OutcomeKind::Network, OutcomeKind::Authorization})
+            if (result->HasFailure(kind)) return false;
+        refused = refused || result->HasFailure(OutcomeKind::Refused);
+    }
+    return refused;
+}
+
+RowFate DecideRowFate(const ServiceSettings& settings, const StoreResults& results, qsizetype fileCount,
+                      bool stopAsked) {
+    if (settings.M_flag1 == 1 && MissingEverywhere(results, fileCount))
+        return {Outcome::FinalFailure, EntryKind::kFailure, DispatchMessages::MissingEverywhere(settings), false};
+    if (!AnyFailure(results))
+        return {Outcome::Success, EntryKind::kSuccess, DispatchMessages::Success(settings, results), false};
+    const Outcome outcome = CountsAsAttempt(results, stopAsked) ? Outcome::Failure : Outcome::None;
+    return {outcome, EntryKind::kFailure, DispatchMessages::Failure(settings, results), true};
+}

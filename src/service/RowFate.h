@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include "config/ServiceSettings.h"
+#include "db/PicFileQueue.h"
+#include "service/DispatchMessages.h"
+
+// The fate of a dispatched row, decided once from the typed results of every store that
+// ran, for every store alike:
+//   restore, M_flag1 1, every store that ran has none of the entries
+//                              -> missing everywhere: final failure, worker ready
+//     (a file one store lacks and another brings back is not missing)
+//   no store failed           -> success, worker ready
+//   otherwise                 -> failure, tried again at the next tick of the 60-second
+//                                clock; an attempt of the row only when every failure is a
+//                                refusal and no stop was asked for (a stop, a lost line or a
+//                                refused token says nothing about the file)
+struct RowFate {
+    Outcome outcome = Outcome::None;  // what the row records; None leaves it as it was
+    int entryKind = 0;
+    QString message;
+    bool retryAtTick = false;  // the worker waits for the next tick of the 60-second clock
+};
+
+RowFate DecideRowFate(const ServiceSettings& settings, const StoreResults& results, qsizetype fileCount,
+                      bool stopAsked);
+
+// Whether a failed row spends one of its attempts.
+bool CountsAsAttempt(const StoreResults& results, bool stopAsked);

@@ -1,0 +1,53 @@
+#include "transfer/StoreResult.h"
+
+QString OutcomeKindName(OutcomeKind kind) {
+    switch (kind) {
+        case OutcomeKind::Done:
+            return QStringLiteral("成功");
+        case OutcomeKind::NotOnStore:
+            return QStringLiteral("不存在");
+        case OutcomeKind::Stopped:
+            return QStringLiteral("终止");
+        case OutcomeKind::Network:
+            return QStringLiteral("网络");
+        case OutcomeKind::Authorization:
+            return QStringLiteral("授权");
+        case OutcomeKind::Refused:
+            return QStringLiteral("拒绝");
+    }
+    return {};
+}
+
+QString StoreResult::Messages() const {
+    if (runFailure) return runFailure->text;
+    QString messages;
+    for (const EntryResult& entry : entries)
+        if (entry.Failed()) messages += entry.text;
+    return messages;
+}
+
+bool StoreResult::Failed() const {
+    if (runFailure) return true;
+    for (const EntryResult& entry : entries)
+        if (entry.Failed()) return true;
+    return false;
+}
+
+int StoreResult::Missing() const {
+    int missing = 0;
+    for (const EntryResult& entry : entries)
+        if (entry.kind == OutcomeKind::NotOnStore) ++missing;
+    return missing;
+}
+
+bool StoreResult::HasFailure(OutcomeKind kind) const {
+    if (runFailure) return runFailure->kind == kind;
+    for (const EntryResult& entry : entries)
+        if (entry.Failed() && entry.kind == kind) return true;
+    return false;
+}
+
+void StoreResult::AppendRemoteId(const QString& id) {
+    QString& list = newRemoteId.emplace(newRemoteId.value_or(QString()));
+    list = list.isEmpty() ? id : list + QLatin1Char(',') + id;
+}
