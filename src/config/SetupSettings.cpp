@@ -40,9 +40,11 @@ SetupSettings LoadSetupSettings(const QString& programFolder) {
     ReadHostSections(ini, s);
     ReadSiteSection(ini, s);
     ReadText(ini, u"Update", u"PublicKey", s.updatePublicKey);
+    ReadText(ini, u"Update", u"SignerKeySha256", s.updateSignerKeySha256);
     s.ftpPartPauseMs = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("PartPauseMs"), s.ftpPartPauseMs);
     s.ftpTls = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("Tls"), s.ftpTls);
     s.listMaxEntries = ini.ReadInteger(QStringLiteral("List"), QStringLiteral("MaxEntries"), s.listMaxEntries);
     ReadText(ini, u"Time", u"NtpServer", s.ntpServer);
+    s.askStepSeconds = ini.ReadInteger(QStringLiteral("Time"), QStringLiteral("AskStepSeconds"), s.askStepSeconds);
     return s;
 }

@@ -31,7 +31,8 @@ struct SetupSettings {
     QString qq;
     QString qqHost;
     // [Update]
-    QString updatePublicKey;  // Ed25519 key that signs upgrader releases
+    QString updatePublicKey;        // Linux: Ed25519 key that signs upgrader releases (base64)
+    QString updateSignerKeySha256;  // Windows: SHA-256 (hex) of the public key of the certificate that signs them
     // [Ftp]
     int ftpPartPauseMs = 100;
     int ftpTls = 0;  // 1: explicit TLS, the server's certificate checked against the system roots plus caBundle
@@ -39,6 +40,7 @@ struct SetupSettings {
     int listMaxEntries = 5000;
     // [Time]
     QString ntpServer = QStringLiteral("ntp.aliyun.com");
+    int askStepSeconds = 300;  // a clock refresh that would move the clock further asks first
 };
 
 // Reads programFolder + "/setup.ini"; a missing file or key keeps the default.
