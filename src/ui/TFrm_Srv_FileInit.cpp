@@ -171,6 +171,12 @@ void TFrm_Srv_FileInit::BitBtn1Click() {
         return;
     }
     if (!services_.info.AskYesNo(QStringLiteral("是否确定重置账套图文数据？"))) return;
+    // A worker that was switched off but has not ended would write its outcomes back over
+    // the reset rows.
+    if (jobs_.WorkerStillEnding()) {
+        services_.info.ShowInfo(DialogJobs::kWorkerStillEndingText);
+        return;
+    }
     StartReset();
 }
 
