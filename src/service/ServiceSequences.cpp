@@ -70,14 +70,24 @@ void TransferService::StopSequence() {
 
 // The exit's stop takes its turn after the sequence that is running: a start under way ends
 // before the stop looks for its worker. Sequences still queued are dropped and no worker
-// starts any more.
+// starts any more. A start that is still waiting for an old worker after 15 s of the clock is
+// not waited for any longer: the exit goes on to its end (the program then ends without the
+// worker, as after a stop that timed out).
 void TransferService::ExitSequence() {
     {
         std::lock_guard lock(threadsMutex_);
         closing_ = true;
     }
     turnChanged_.notify_all();
-    std::lock_guard sequence(sequenceMutex_);
+    std::unique_lock sequence(sequenceMutex_, std::defer_lock);
+    const qint64 start = clock_.MonotonicMs();
+    while (!sequence.try_lock()) {
+        if (clock_.MonotonicMs() - start >= kStopWaitMs) {
+            WriteErrorLog(LocationCode::kServiceWorker, QStringLiteral("启动服务15秒内未结束，退出不再等待"));
+            return;
+        }
+        clock_.SleepMs(kStopPollMs);
+    }
     sink_.ShowWait(QStringLiteral("正在退出系统，请稍候......"));
     StopWorker();
     values_.workerState = 0;

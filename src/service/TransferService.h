@@ -60,8 +60,9 @@ public:
     // Step 2 of the stop sequence alone: while the worker state is not 0 and a worker runs,
     // ask it to stop and wait until it has ended, at most 15 s on the clock.
     void StopWorker();
-    // The exit's stop: after the running sequence, with the exit overlay; afterwards no
-    // sequence runs and no worker starts.
+    // The exit's stop: after the running sequence (waited for at most 15 s on the clock: a
+    // start still waiting for an old worker then is left behind), with the exit overlay;
+    // afterwards no sequence runs and no worker starts.
     void ExitSequence();
     // Joins the start and stop threads started so far (not the worker).
     void WaitForBackgroundThreads();

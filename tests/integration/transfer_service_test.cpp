@@ -274,22 +274,57 @@ TEST_F(TransferServiceTest, ExitDuringAStartLetsNoNewWorkerRun) {
     Service().UpdateService();  // this start waits for the old worker
     ASSERT_TRUE(WaitUntil([&] { return sink_.WaitTexts().size() == 3; }));
 
-    std::atomic<bool> exited{false};
-    std::thread exit([&] {
-        Service().ExitSequence();
-        exited = true;
+    // The old worker lets go after the exit has waited 2 s of the clock for the start; the
+    // start then ends (in real time) before the exit looks again.
+    const qint64 exitStart = clock_.MonotonicMs();
+    const int hides = sink_.HideWaitCount();
+    bool released = false;
+    clock_.SetSleepHook([&](qint64 now) {
+        if (released || now - exitStart < 2000) return;
+        released = true;
+        ftp.Release();
+        EXPECT_TRUE(WaitUntil([&] { return sink_.HideWaitCount() > hides; }));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(exited.load()) << "the exit waits for the start under way";
-    ftp.Release();
-    exit.join();
+    Service().ExitSequence();
+    clock_.SetSleepHook({});
     Service().WaitForBackgroundThreads();
 
+    EXPECT_GE(clock_.MonotonicMs() - exitStart, 2000) << "the exit waited for the start under way";
     EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1) << "no second worker started";
     EXPECT_EQ(values_->workerState, 0);
     EXPECT_EQ(Service().state.stopRequest, 2);
     EXPECT_EQ(sink_.WaitTexts().last(), QStringLiteral("正在退出系统，请稍候......"));
     EXPECT_EQ(ftp.CallCount(), 1);
+}
+
+// A start that waits for a worker that never ends: the exit waits 15 s of the clock for it,
+// no longer, and says so; the window then ends the program without the worker.
+TEST_F(TransferServiceTest, ExitGivesUpOnAStartWaitingForAWorkerThatNeverEnds) {
+    OneRow();
+    WriteSettings(FtpBackup());
+    CreateService();
+    ScriptedStore& ftp = Store(StoreKind::Ftp);
+    ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
+        return s.WaitUntilReleased(QStringLiteral("自定义异常处理"));
+    });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
+    SwitchOff();
+    Service().SetRunning(true);
+    Service().UpdateService();
+    ASSERT_TRUE(WaitUntil([&] { return sink_.WaitTexts().size() == 3; }));
+
+    const qint64 exitStart = clock_.MonotonicMs();
+    Service().ExitSequence();
+    const qint64 waited = clock_.MonotonicMs() - exitStart;
+    EXPECT_GE(waited, 15000);
+    EXPECT_LT(waited, 16000);
+    EXPECT_TRUE(Service().WorkerStillEnding());
+    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("启动服务15秒内未结束，退出不再等待")));
+
+    ftp.Release();
+    Service().WaitForBackgroundThreads();
+    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1) << "the start that was left behind started nothing";
 }
 
 // A start that is not preceded by a stop ends the running worker before it starts the next.
