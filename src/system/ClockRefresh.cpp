@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <cstdlib>
 
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
