@@ -174,6 +174,23 @@ QStringList FtpClient::List(qint64 maxBytes) {
     return names;
 }
 
+QList<FtpListedFile> FtpClient::ListFiles(qint64 maxBytes) {
+    RequireConnected();
+    CappedBuffer listing(maxBytes);
+    listing.open(QIODevice::WriteOnly);
+    FtpRequest request;
+    request.path = FolderPath();
+    request.listCommand = QByteArrayLiteral("MLSD");
+    request.sink = &listing;
+    try {
+        Run(request);
+    } catch (const AppError&) {
+        if (!listing.Overflowed()) throw;
+        throw AppError(QStringLiteral("ftp服务器上文件夹“%1”的列表超过%2字节的上限！").arg(folder_).arg(maxBytes));
+    }
+    return ParseMachineListing(listing.data(), codec_);
+}
+
 std::optional<QString> FtpClient::FindListed(const QString& name) {
     if (!listings_.Holds(folder_)) {
         try {

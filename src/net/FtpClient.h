@@ -8,6 +8,7 @@
 #include "base/AppError.h"
 #include "net/FtpCurlSession.h"
 #include "net/FtpListingCache.h"
+#include "net/FtpMachineListing.h"
 #include "net/FtpNames.h"
 #include "net/FtpReply.h"
 #include "net/FtpSocketError.h"
@@ -98,6 +99,9 @@ public:
     // "550 Directory not found.") throws FtpReplyError; the caller decides what it means.
     // A listing longer than maxBytes throws AppError.
     QStringList List(qint64 maxBytes = kFtpMaxListingBytes);
+    // MLSD of the current folder: its plain files with their sizes, in one listing. Only for
+    // servers that offer MLST in their features; throws as List() does.
+    QList<FtpListedFile> ListFiles(qint64 maxBytes = kFtpMaxListingBytes);
     // The name as the current folder's listing spells it, letter case ignored, or nullopt.
     // The folder is listed once per login; a refused listing is kept and thrown again.
     std::optional<QString> FindListed(const QString& name);

@@ -1,0 +1,124 @@
+#include "verify/FtpCopyChecker.h"
+
+#include "stores/ftp/FtpLogin.h"
+#include "verify/FileDigest.h"
+
+namespace {
+
+// How some servers answer the listing of an empty folder.
+const QString kEmptyFolderReply = QStringLiteral("Directory not found.\r\n");
+
+bool IsSendable(const QString& name) {
+    try {
+        CheckFtpFileName(name);
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+FtpCopyChecker::FtpCopyChecker(CheckerContext context) : context_(std::move(context)) {
+    client_.SetWorkCallback([this](const FtpWorkEvent&) { return !context_.stopAsked(); });
+}
+
+void FtpCopyChecker::ThrowIfStopped() const {
+    if (context_.stopAsked()) throw VerifyStopped();
+}
+
+void FtpCopyChecker::Open() {
+    CountRequest();
+    LogInFtpStore(client_, context_.settings, context_.setup);
+    EnterFolder();
+    if (!folderMissing_) ReadListing();
+}
+
+// The store makes its folder when it is missing; a verification only notes that it is.
+void FtpCopyChecker::EnterFolder() {
+    CountRequest();
+    try {
+        client_.ChangeDir(context_.settings.F_folder);
+    } catch (const FtpReplyError& refusal) {
+        if (refusal.Reply().code != 550) throw;
+        folderMissing_ = true;
+    }
+}
+
+void FtpCopyChecker::ReadListing() {
+    CountRequest();
+    QList<FtpListedFile> files;
+    try {
+        if (client_.HasFeature(QStringLiteral("MLST"))) {
+            files = client_.ListFiles();
+            listingHasSizes_ = true;
+        } else {
+            for (const QString& name : client_.List()) files.append({name, -1});
+        }
+    } catch (const FtpReplyError& refusal) {
+        if (refusal.Reply().Text() != kEmptyFolderReply) throw;
+    }
+    // pure-ftpd: "226 Output truncated to 10000 matches".
+    listingCut_ = client_.LastReply().Text().contains(QStringLiteral("truncated"), Qt::CaseInsensitive);
+    sizes_.reserve(files.size());
+    for (auto it = files.crbegin(); it != files.crend(); ++it) {
+        sizes_.insert(it->name, it->size);
+        byFolded_.insert(it->name.toCaseFolded(), it->name);  // the first spelling listed wins
+    }
+}
+
+std::optional<qint64> FtpCopyChecker::AskSize(const QString& name) {
+    if (!IsSendable(name)) return std::nullopt;
+    CountRequest();
+    return client_.Size(name);
+}
+
+RemoteFile FtpCopyChecker::Find(const QString& name) {
+    if (folderMissing_) return {};
+    QString listed = sizes_.contains(name) ? name : byFolded_.value(name.toCaseFolded());
+    if (listed.isEmpty()) {
+        if (!listingCut_) return {};
+        const std::optional<qint64> size = AskSize(name);
+        return size ? RemoteFile{true, *size, name} : RemoteFile{};
+    }
+    qint64 size = sizes_.value(listed);
+    if (!listingHasSizes_) {
+        size = AskSize(listed).value_or(-1);
+        sizes_.insert(listed, size);
+    }
+    return {true, size, listed};
+}
+
+ContentAnswer FtpCopyChecker::Compare(const LocalFile& local, const RemoteFile& remote) {
+    using Kind = ContentAnswer::Kind;
+    if (!IsSendable(remote.ref)) return {Kind::Failed, QStringLiteral("文件名不能发送到ftp服务器")};
+    Md5Sink sink;
+    CountRequest();
+    try {
+        client_.Retrieve(remote.ref, sink);
+    } catch (const FtpSocketError&) {
+        ThrowIfStopped();
+        throw;
+    } catch (const FtpReplyError& refusal) {
+        if (refusal.Reply().code == 550) return {Kind::Gone, QStringLiteral("下载时ftp服务器上已没有该文件")};
+        return {Kind::Failed, QStringLiteral("下载失败：") + refusal.Reply().Text().trimmed()};
+    }
+    return CompareWithLocal(local, sink.Count(), sink.Hex(), context_.stopAsked);
+}
+
+QList<RowFinding> FtpCopyChecker::Check(const QList<VerifyRow>& rows) {
+    QList<RowFinding> findings;
+    findings.reserve(rows.size());
+    const auto lookup = [this](const QString& name) { return Find(name); };
+    const auto compare = [this](const LocalFile& local, const RemoteFile& remote) { return Compare(local, remote); };
+    for (const VerifyRow& row : rows) {
+        ThrowIfStopped();
+        try {
+            findings.append(RowJudge::Judge(row, lookup, compare));
+        } catch (const FtpSocketError&) {
+            ThrowIfStopped();
+            throw;
+        }
+    }
+    return findings;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include "net/FtpClient.h"
+#include "verify/CopyChecker.h"
+
+// The copies in the FTP store's folder (F_folder under the login folder).
+//
+//   login (as the store logs in) -> CWD F_folder (refused: the folder is gone, every copy
+//   missing) -> one listing of the folder for the whole run: MLSD with sizes where the server
+//   offers MLST, else NLST plus a SIZE per file found -> per row a look-up in that listing
+//   (exact name, else letter case ignored, as the restore finds it); a name not listed is
+//   asked for by SIZE when the server cut its listing short -> RETR into an MD5 for a
+//   content comparison
+class FtpCopyChecker final : public CopyChecker {
+public:
+    explicit FtpCopyChecker(CheckerContext context);
+
+    void Open() override;
+    QList<RowFinding> Check(const QList<VerifyRow>& rows) override;
+    void RequestStop() override { client_.RequestDisconnect(); }
+    void Close() override { client_.Disconnect(); }
+
+private:
+    void EnterFolder();
+    void ReadListing();
+    RemoteFile Find(const QString& name);
+    std::optional<qint64> AskSize(const QString& name);
+    ContentAnswer Compare(const LocalFile& local, const RemoteFile& remote);
+    void ThrowIfStopped() const;
+
+    CheckerContext context_;
+    FtpClient client_;
+    bool folderMissing_ = false;
+    bool listingHasSizes_ = false;
+    bool listingCut_ = false;  // the server answered with part of the folder only
+    QHash<QString, qint64> sizes_;      // listed name -> size (-1 unknown)
+    QHash<QString, QString> byFolded_;  // case-folded name -> listed name
+};
