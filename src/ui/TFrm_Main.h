@@ -67,6 +67,7 @@ public:
     void AutostartCommand();     // "开机启动": toggle and its message
     void ClockRefreshCommand();  // "刷新电脑时间": on a background job
     void UpdateCommand();        // "在线升级": the update dialog, refused while the service runs
+    void VerifyBackupsCommand(); // "校验备份": the verification dialog, also while the service runs
 
     // The upgrader is in the program folder and the update dialog has asked for it.
     bool UpgradePending() const;
