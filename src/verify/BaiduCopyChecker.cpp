@@ -136,7 +136,7 @@ RowFinding BaiduCopyChecker::JudgeRow(const VerifyRow& row) {
         else if (!byName.contains(meta->name)) byName.insert(meta->name, {true, meta->size, meta->link});
     }
     RowFinding finding = RowJudge::Judge(
-        row, [&byName](const QString& name) { return byName.value(name); },
+        row, [&byName](const LocalFile& local) { return byName.value(local.name); },
         [this](const LocalFile& local, const RemoteFile& remote) { return Compare(local, remote); });
     if (ids.isEmpty() && row.unsafeReason.isEmpty() && finding.state == CopyState::Missing)
         finding.detail += QStringLiteral("（该行没有记录网盘文件ID）");

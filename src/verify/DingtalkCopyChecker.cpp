@@ -59,6 +59,8 @@ void DingtalkCopyChecker::PrepareLogin() {
 }
 
 void DingtalkCopyChecker::ReadListing() {
+    listing_.clear();
+    listedAt_.start();
     const ServiceSettings& s = session_->Settings();
     HttpClient& client = session_->TClient();
     session_->UseToken(client);
@@ -102,8 +104,12 @@ QString DingtalkCopyChecker::ReadPage(const QByteArray& body) {
     return DingtalkJson::Text(answer->value(u"nextToken"));
 }
 
-RemoteFile DingtalkCopyChecker::Find(const QString& name) const {
-    const auto found = listing_.constFind(name);
+RemoteFile DingtalkCopyChecker::Find(const LocalFile& local) {
+    auto found = listing_.constFind(local.name);
+    if (found == listing_.constEnd() && local.exists && listedAt_.elapsed() > kRelistAfterMs) {
+        ReadListing();
+        found = listing_.constFind(local.name);
+    }
     if (found == listing_.constEnd()) return {};
     return {true, found->size, found->id};
 }
@@ -111,7 +117,7 @@ RemoteFile DingtalkCopyChecker::Find(const QString& name) const {
 QList<RowFinding> DingtalkCopyChecker::Check(const QList<VerifyRow>& rows) {
     QList<RowFinding> findings;
     findings.reserve(rows.size());
-    const auto lookup = [this](const QString& name) { return Find(name); };
+    const auto lookup = [this](const LocalFile& local) { return Find(local); };
     const auto compare = [this](const LocalFile& local, const RemoteFile& remote) { return Compare(local, remote); };
     for (const VerifyRow& row : rows) {
         if (context_.stopAsked()) throw VerifyStopped();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QTemporaryDir>
@@ -13,9 +14,10 @@ class DingtalkSession;
 //
 //   a token of the app (asked for anew: the service's stored one may be near its end, and
 //   asking again within its life gives the same one) -> the unionId where config.ini has
-//   none -> the folder listed once for the whole run, 50 dentries a page -> per row a
-//   look-up by name in that listing -> download information and the signed download into
-//   a temporary file, hashed, for a content comparison
+//   none -> the folder listed once for the run, 50 dentries a page -> per row a look-up by
+//   name in that listing (a name it lacks makes it read again when it is over half a minute
+//   old: the service may have sent the copy since) -> download information and the signed
+//   download into a temporary file, hashed, for a content comparison
 //
 // The space and the folder must have been learned by a backup; a verification never makes
 // them. A folder or space the drive no longer has holds no copies.
@@ -23,6 +25,7 @@ class DingtalkCopyChecker final : public CopyChecker {
 public:
     static constexpr int kPageSize = 50;
     static constexpr int kMaxPages = 100000;
+    static constexpr qint64 kRelistAfterMs = 30000;
 
     explicit DingtalkCopyChecker(CheckerContext context);
     ~DingtalkCopyChecker() override;
@@ -40,7 +43,7 @@ private:
     void PrepareLogin();
     void ReadListing();
     QString ReadPage(const QByteArray& body);
-    RemoteFile Find(const QString& name) const;
+    RemoteFile Find(const LocalFile& local);
     ContentAnswer Compare(const LocalFile& local, const RemoteFile& remote);
     QString FetchToFile(const QString& dentryId, const QString& path, ContentAnswer& failure);
 
@@ -48,4 +51,5 @@ private:
     std::unique_ptr<DingtalkSession> session_;
     QTemporaryDir downloads_;
     QHash<QString, Listed> listing_;
+    QElapsedTimer listedAt_;
 };

@@ -58,8 +58,6 @@ void FtpCopyChecker::ReadListing() {
     } catch (const FtpReplyError& refusal) {
         if (refusal.Reply().Text() != kEmptyFolderReply) throw;
     }
-    // pure-ftpd: "226 Output truncated to 10000 matches".
-    listingCut_ = client_.LastReply().Text().contains(QStringLiteral("truncated"), Qt::CaseInsensitive);
     sizes_.reserve(files.size());
     for (auto it = files.crbegin(); it != files.crend(); ++it) {
         sizes_.insert(it->name, it->size);
@@ -73,11 +71,14 @@ std::optional<qint64> FtpCopyChecker::AskSize(const QString& name) {
     return client_.Size(name);
 }
 
-RemoteFile FtpCopyChecker::Find(const QString& name) {
+RemoteFile FtpCopyChecker::Find(const LocalFile& local) {
     if (folderMissing_) return {};
+    const QString& name = local.name;
     QString listed = sizes_.contains(name) ? name : byFolded_.value(name.toCaseFolded());
     if (listed.isEmpty()) {
-        if (!listingCut_) return {};
+        if (!local.exists) return {};
+        // The listing may be cut short by the server, or older than a copy the service put
+        // there while this run went on: a name it lacks is asked for once more by itself.
         const std::optional<qint64> size = AskSize(name);
         return size ? RemoteFile{true, *size, name} : RemoteFile{};
     }
@@ -109,7 +110,7 @@ ContentAnswer FtpCopyChecker::Compare(const LocalFile& local, const RemoteFile& 
 QList<RowFinding> FtpCopyChecker::Check(const QList<VerifyRow>& rows) {
     QList<RowFinding> findings;
     findings.reserve(rows.size());
-    const auto lookup = [this](const QString& name) { return Find(name); };
+    const auto lookup = [this](const LocalFile& local) { return Find(local); };
     const auto compare = [this](const LocalFile& local, const RemoteFile& remote) { return Compare(local, remote); };
     for (const VerifyRow& row : rows) {
         ThrowIfStopped();

@@ -12,8 +12,8 @@
 //   missing) -> one listing of the folder for the whole run: MLSD with sizes where the server
 //   offers MLST, else NLST plus a SIZE per file found -> per row a look-up in that listing
 //   (exact name, else letter case ignored, as the restore finds it); a name not listed is
-//   asked for by SIZE when the server cut its listing short -> RETR into an MD5 for a
-//   content comparison
+//   asked for by SIZE (a server may cut its listing short, and the service may have sent the
+//   copy since the listing) -> RETR into an MD5 for a content comparison
 class FtpCopyChecker final : public CopyChecker {
 public:
     explicit FtpCopyChecker(CheckerContext context);
@@ -26,7 +26,7 @@ public:
 private:
     void EnterFolder();
     void ReadListing();
-    RemoteFile Find(const QString& name);
+    RemoteFile Find(const LocalFile& local);
     std::optional<qint64> AskSize(const QString& name);
     ContentAnswer Compare(const LocalFile& local, const RemoteFile& remote);
     void ThrowIfStopped() const;
@@ -35,7 +35,6 @@ private:
     FtpClient client_;
     bool folderMissing_ = false;
     bool listingHasSizes_ = false;
-    bool listingCut_ = false;  // the server answered with part of the folder only
     QHash<QString, qint64> sizes_;      // listed name -> size (-1 unknown)
     QHash<QString, QString> byFolded_;  // case-folded name -> listed name
 };

@@ -66,7 +66,7 @@ RowFinding Judge(const VerifyRow& row, const Lookup& lookup, const Compare& comp
         const LocalFile& local = row.variants[i];
         QString why;
         const std::optional<CopyState> state =
-            JudgeFile(local, lookup(local.name), i == 0, row.compareContent, compare, why);
+            JudgeFile(local, lookup(local), i == 0, row.compareContent, compare, why);
         if (state) finding.Add(local.name, *state, why);
     }
     return finding;

@@ -33,7 +33,9 @@ struct RowFinding {
 
 namespace RowJudge {
 
-using Lookup = std::function<RemoteFile(const QString& name)>;
+// The copy of a file on the store (looked up by the file's name; the local side tells a
+// store whether a name its listing lacks is worth asking for again).
+using Lookup = std::function<RemoteFile(const LocalFile& local)>;
 // Fetches the copy and compares it with the local file; called only for files present on
 // both sides with equal sizes, when the row's content is compared.
 using Compare = std::function<ContentAnswer(const LocalFile& local, const RemoteFile& remote)>;

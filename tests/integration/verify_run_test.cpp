@@ -111,6 +111,22 @@ TEST_F(VerifyRunTest, AnotherScopeOrRestartBeginsAnew) {
     EXPECT_FALSE(QFile::exists(oldPart));
 }
 
+// The folder is listed when the run begins; a copy the service sends later (its row recorded
+// as backed up meanwhile) is asked for by name instead of being called missing.
+TEST_F(VerifyRunTest, FtpCopySentAfterTheListingIsFound) {
+    EnableStore(StoreKind::Ftp);
+    AddRows(150, {120});
+    const QString late = Ftp().PathOf(FtpFolder() + QStringLiteral("/p120.jpg"));
+    VerifyRun run(World(), Request());
+    const VerifyOutcome outcome = run.Run([&](const VerifyProgress& progress) {
+        if (progress.rowsDone == 100) {
+            ASSERT_TRUE(WriteFileBytes(late, PatternBytes(64, 120)));
+        }
+    });
+    EXPECT_TRUE(outcome.AllFine()) << VerifySummary::Text(outcome).toStdString();
+    EXPECT_EQ(Ftp().Commands().filter(QStringLiteral("SIZE p120.jpg")).size(), 1);
+}
+
 // A stop while a copy is being fetched ends the run within moments; nothing of that batch counts.
 TEST_F(VerifyRunTest, StopDuringADownloadDropsTheBatch) {
     EnableStore(StoreKind::Baidu);
