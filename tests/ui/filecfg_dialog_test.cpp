@@ -188,7 +188,9 @@ TEST_F(FileCfgTest, SaveWritesTheFieldsProtectsSecretsAndCloses) {
     Get<QRadioButton>("RadioButton2")->setChecked(true);
     Get<QCheckBox>("CheckBox4")->setChecked(true);
     Get<QCheckBox>("CheckBox1")->setChecked(true);  // with one of the other two, a restore may save
-    Get("Edit_RestorePath")->setText(QStringLiteral("/srv/恢复目录/한국어/"));  // outside code page 936
+    // Outside code page 936, and typed without the last separator, which the save adds.
+    Get("Edit_RestorePath")->setText(QStringLiteral("/srv/恢复目录/한국어"));
+    Get("Edit_BakPath")->setText(QStringLiteral("D:\\图文\\备份"));
     for (const char* edit : {"Edit5", "Edit9", "Edit12", "Edit15", "Edit16", "Edit13"})
         Get(edit)->setText(QString::fromLatin1(edit));
     Get("Edit10")->setText(QStringLiteral("ftp密码"));
@@ -204,6 +206,7 @@ TEST_F(FileCfgTest, SaveWritesTheFieldsProtectsSecretsAndCloses) {
     EXPECT_EQ(Config(QStringLiteral("Mode_Cfg"), QStringLiteral("M_flag1")), QStringLiteral("1"));
     EXPECT_EQ(Config(QStringLiteral("Path_Cfg"), QStringLiteral("Restore_path")),
               QStringLiteral("/srv/恢复目录/한국어/"));
+    EXPECT_EQ(Config(QStringLiteral("Path_Cfg"), QStringLiteral("Bak_path")), QStringLiteral("D:\\图文\\备份\\"));
     EXPECT_EQ(Config(QStringLiteral("Ftp_Cfg"), QStringLiteral("F_port")), QStringLiteral("21"));
     EXPECT_EQ(Config(QStringLiteral("Dingtalk_Cfg"), QStringLiteral("D_flag")), QStringLiteral("1"));
     const QString storedPassword = Config(QStringLiteral("Ftp_Cfg"), QStringLiteral("F_password"));
