@@ -145,10 +145,10 @@ TEST_F(FtpStoreTest, RestoreListsTheFolderOncePerRun) {
 
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(State().missingCount, 3);
-    // One for the login folder (is F_folder there?), one for F_folder.
-    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 2);
+    // F_folder is entered, not looked for in a listing of the login folder.
+    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 1);
     EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 4);
+    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 2);
 }
 
 // An upload to a server without SIZE is taken at its word and still renamed into place.

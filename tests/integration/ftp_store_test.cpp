@@ -157,18 +157,28 @@ TEST_F(FtpStoreTest, ServerWithoutUtf8GetsNoOptsAndNamesInCodePage936) {
     EXPECT_EQ(CommandCount(QStringLiteral("OPTS")), 0);
 }
 
-// "550 Directory not found." for the empty login folder: one F_10007 record, the folder is
-// made and the backup goes on.
-TEST_F(FtpStoreTest, EmptyFolderAnsweredWithDirectoryNotFoundIsCreated) {
-    StartServer(FtpServerOptions().Empty550());
+// "550 Directory not found." for an empty folder's listing: the folder is found by
+// entering it, never by listing the login folder, so it is made without a word; a listing
+// of the empty folder (a server without SIZE has no other way to look a name up) means
+// nothing is there, with one F_10007 record per look-up.
+TEST_F(FtpStoreTest, EmptyFolderAnsweredWithDirectoryNotFoundIsMadeAndHoldsNothing) {
+    StartServer(FtpServerOptions().Empty550().NoSize());
     UseBackup();
+    Settings().F_folder = QStringLiteral("pictures/empty");
     BakFile(QStringLiteral("a.jpg"), PatternBytes(1000));
     SetFiles({QStringLiteral("a.jpg")});
 
     EXPECT_EQ(Run(), QString());
-    EXPECT_TRUE(QFileInfo(Server().PathOf(QStringLiteral("pictures"))).isDir());
-    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(1000));
-    EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 1);
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("empty/a.jpg"))), PatternBytes(1000));
+    EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 0);
+
+    UseRestore();
+    Settings().F_folder = QStringLiteral("pictures/empty/none");
+    ASSERT_TRUE(QDir().mkpath(RemotePath(QStringLiteral("empty/none"))));
+    SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(State().missingCount, 2);
+    EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 2);
     EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("Directory not found.")));
 }
 

@@ -8,9 +8,7 @@
 #include <QThread>
 #include <iostream>
 
-namespace {
-
-QStringList ServerArguments(const FtpServerOptions& options, const QString& tlsDir) {
+QStringList FtpServerArguments(const FtpServerOptions& options, const QString& tlsDir) {
     QStringList args;
     if (options.noUtf8) args << QStringLiteral("--no-utf8");
     if (options.empty550) args << QStringLiteral("--empty-550");
@@ -23,8 +21,6 @@ QStringList ServerArguments(const FtpServerOptions& options, const QString& tlsD
     return args;
 }
 
-}  // namespace
-
 FtpServerFixture::FtpServerFixture(FtpServerOptions options) {
     process_ = std::make_unique<QProcess>();
     // The log goes to a file: a pipe nobody reads would fill up and stall the server.
@@ -36,7 +32,7 @@ FtpServerFixture::FtpServerFixture(FtpServerOptions options) {
                      User(),
                      QStringLiteral("--password"),
                      Password()};
-    process_->start(QStringLiteral("/usr/bin/python3"), args + ServerArguments(options, work_.filePath(QStringLiteral("tls"))));
+    process_->start(QStringLiteral("/usr/bin/python3"), args + FtpServerArguments(options, work_.filePath(QStringLiteral("tls"))));
     if (!process_->waitForStarted(10000)) {
         ADD_FAILURE() << "FTP server did not start: " << process_->errorString().toStdString();
         return;

@@ -28,6 +28,10 @@ struct FtpServerOptions {
     FtpServerOptions& Tls() { return tls = true, *this; }
 };
 
+// The command-line flags of tests/peers/ftp_server.py for the options; tlsDir receives the
+// test CA of the TLS variant.
+QStringList FtpServerArguments(const FtpServerOptions& options, const QString& tlsDir);
+
 // A real FTP server on a free loopback port with a temporary login folder. Started by the
 // constructor (a failure to start is a test failure), stopped by Stop() or the destructor,
 // so a failing test never leaves it running.

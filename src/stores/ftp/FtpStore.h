@@ -18,7 +18,8 @@ inline const QString kFtpNotOnServer = QStringLiteral("ftp服务器上图文不�
 // mode, sends (and in restore mode fetches back) a generated test file.
 //
 // One run (the shared entry loop) is one login: connect and FEAT, the control-connection
-// encoding, the remote folder (made when missing), then each entry of the file list, and
+// encoding, the remote folder entered level by level (each level made when missing), then
+// each entry of the file list, and
 // always a disconnect at the end, on the run's own thread. Files go up under a temporary
 // name as an empty STOR followed by one APPE per 1 MiB part file (one paced STOR where the
 // server refuses APPE), are checked with SIZE and renamed into place (FtpUploader):
