@@ -16,6 +16,7 @@ QStringList FtpServerArguments(const FtpServerOptions& options, const QString& t
     if (options.refuseAppe) args << QStringLiteral("--refuse-appe");
     if (options.maxList) args << QStringLiteral("--max-list") << QString::number(*options.maxList);
     if (options.noSize) args << QStringLiteral("--no-size");
+    if (options.listFiller > 0) args << QStringLiteral("--list-filler") << QString::number(options.listFiller);
     if (options.noRenameOnto) args << QStringLiteral("--no-rename-onto");
     if (options.tls) args << QStringLiteral("--tls-dir") << tlsDir;
     return args;

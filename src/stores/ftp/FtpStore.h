@@ -41,8 +41,9 @@ public:
     void RunFtpStore(StoreRun& run) { Run(run); }
 
     // In the current remote folder: empty when the name (the file-name part of it when
-    // byFileName) is there, "ftp服务器上图文不存在！" when it is not, else a "序号..." message.
-    // Sets the file size from the server's SIZE answer (-1 when the server gives none).
+    // byFileName) is there, spelt exactly so, "ftp服务器上图文不存在！" when it is not, else a
+    // "序号..." message. Sets the file size from the server's SIZE answer (-1 when the server
+    // gives none).
     QString FtpFileCheck(const QString& name, bool byFileName);
     // The current local path to the server, or the server's file back to it; empty on success.
     QString FtpUploadFile();
@@ -76,7 +77,6 @@ private:
     // The item number is kept from run to run: a failure before the first entry carries the
     // last one.
     QString localPath_;   // the current local path
-    QString remoteName_;  // the name the last successful check found, as the server spells it
     int detailFlag_ = 0;  // 1 while a data transfer runs, 0 while a listing runs
     qint64 fileSize_ = 0;
 };
