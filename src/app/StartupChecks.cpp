@@ -1,7 +1,7 @@
 #include "app/StartupChecks.h"
 
-#include "app/InfoBox.h"
-#include "app/ProcessValues.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 
 #include "app/ProgramFolder.h"
 #include "ui/DesktopServices.h"
-#include "ui/ProgramStart.h"
+#include "app/ProgramStart.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

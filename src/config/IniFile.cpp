@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "config/IniEntries.h"
 #include "config/IniText.h"
 

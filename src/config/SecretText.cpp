@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "platform/secret_protection.h"

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "config/IniFile.h"
 #include "config/SecretText.h"
 #include "config/SettingsKeys.h"

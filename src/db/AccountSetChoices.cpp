@@ -2,7 +2,7 @@
 
 #include <QSqlQuery>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "db/DirectConnection.h"
 #include "db/SqlRun.h"
 

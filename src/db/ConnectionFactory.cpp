@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "db/DbErrorText.h"
 #include "db/DefinitionParams.h"
 #include "db/OdbcConnectionState.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <atomic>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "config/SetupSettings.h"
 #include "db/ConnectionFactory.h"
 #include "db/ConnectionPool.h"

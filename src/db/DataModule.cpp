@@ -5,8 +5,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "app/AppError.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "db/SqlRun.h"
 #include "logs/LogWriter.h"

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 namespace {
 

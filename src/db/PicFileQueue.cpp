@@ -3,8 +3,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "app/AppError.h"
-#include "app/DateText.h"
+#include "base/AppError.h"
+#include "base/DateText.h"
 #include "db/ConnectionManager.h"
 #include "db/DbErrorText.h"
 #include "db/SqlRun.h"

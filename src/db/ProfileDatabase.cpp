@@ -4,7 +4,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "config/SecretText.h"
 #include "db/ConnectionManager.h"
 #include "db/SqlRun.h"

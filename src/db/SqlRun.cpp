@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "db/DbErrorText.h"
 
 QSqlQuery RunSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {

@@ -1,6 +1,6 @@
 #include "logs/LogWriter.h"
 
-#include "app/DateText.h"
+#include "base/DateText.h"
 
 #include <QDir>
 #include <QFile>

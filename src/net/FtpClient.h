@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "net/FtpCurlSession.h"
 #include "net/FtpListingCache.h"
 #include "net/FtpNames.h"

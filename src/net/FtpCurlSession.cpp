@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "net/CurlGlobal.h"
 
 namespace {

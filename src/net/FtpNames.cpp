@@ -3,7 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 // One reply of an FTP server, decoded: its code and its lines as the server sent them.
 struct FtpReply {

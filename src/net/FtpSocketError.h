@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 // A failure of the connection itself, reported as
 //   "Socket Error # " + error number + CR LF + description

@@ -5,7 +5,7 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "net/CurlGlobal.h"
 #include "net/HttpError.h"
 #include "net/HttpMultipart.h"

@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 // A request that got no complete answer, reported as
 //   "Error sending data: (" + error number + ") " + description

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 HttpMultipartBody::HttpMultipartBody(CURL* handle, const MultipartForm& form) : mime_(curl_mime_init(handle)) {
     if (!mime_) throw AppError(QStringLiteral("无法创建表单！"));

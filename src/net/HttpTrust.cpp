@@ -3,7 +3,7 @@
 #include <QFile>
 #include <memory>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "net/CurlGlobal.h"
 
 namespace {

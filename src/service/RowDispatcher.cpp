@@ -2,14 +2,14 @@
 
 #include <QDir>
 
-#include "app/AppError.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/ProcessValues.h"
 #include "logs/LocationCodes.h"
 #include "service/StartCheck.h"
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "service/StoreConfig.h"
 #include "service/TransferService.h"
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 
 RowDispatcher::RowDispatcher(TransferService& service) : service_(service) {}
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "service/DispatchMessages.h"
-#include "service/StoreDriver.h"
+#include "transfer/StoreDriver.h"
 
 class TransferService;
 

@@ -1,12 +1,12 @@
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "config/ConfigFileCheck.h"
 #include "db/DataModule.h"
 #include "logs/LocationCodes.h"
-#include "service/Clock.h"
+#include "transfer/Clock.h"
 #include "service/StartCheck.h"
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "service/TransferService.h"
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "service/StatusModel.h"
 
-#include "app/AppError.h"
-#include "app/DateText.h"
+#include "base/AppError.h"
+#include "base/DateText.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 
 StatusModel::StatusModel(UiSink& sink, const LogWriter& log, ContextProvider context, NowFunction now)
     : sink_(sink), log_(log), context_(std::move(context)), now_(std::move(now)) {}

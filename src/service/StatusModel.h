@@ -5,7 +5,7 @@
 #include <atomic>
 #include <functional>
 
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 
 class LogWriter;
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "config/ServiceSettings.h"
-#include "service/StoreDriver.h"
+#include "transfer/StoreDriver.h"
 
 // What the service settings say about each store: whether the user enabled it and whether
 // it is configured well enough to be called.

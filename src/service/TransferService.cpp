@@ -1,16 +1,16 @@
 #include "service/TransferService.h"
 
-#include "app/AppError.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
 #include "db/ConnectionPool.h"
 #include "db/DataModule.h"
 #include "logs/LocationCodes.h"
-#include "service/Clock.h"
+#include "transfer/Clock.h"
 #include "service/StartCheck.h"
 #include "service/StoreConfig.h"
 #include "service/TransferWorker.h"
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 
 TransferService::TransferService(ProcessValues& values, DataModule& data, const SetupSettings& setup, UiSink& sink,
                                  Clock& clock)

@@ -13,8 +13,8 @@
 #include "db/PicFileQueue.h"
 #include "logs/LogWriter.h"
 #include "service/StatusModel.h"
-#include "service/StoreDriver.h"
-#include "service/StoreRun.h"
+#include "transfer/StoreDriver.h"
+#include "transfer/StoreRun.h"
 #include "service/TransferState.h"
 
 class Clock;

@@ -1,9 +1,9 @@
 #include "service/TransferWorker.h"
 
-#include "app/ProcessValues.h"
-#include "service/Clock.h"
+#include "base/ProcessValues.h"
+#include "transfer/Clock.h"
 #include "service/RowDispatcher.h"
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "service/TransferService.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include <QFileInfo>
 
-#include "app/AppError.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/ProcessValues.h"
 #include "db/PicFileQueue.h"
 #include "logs/LocationCodes.h"
-#include "service/FileNames.h"
-#include "service/StatusTexts.h"
+#include "transfer/FileNames.h"
+#include "transfer/StatusTexts.h"
 #include "service/TransferService.h"
 #include "service/TransferWorker.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 void ReplaceFile(const QString& from, const QString& to) {
     std::error_code error;

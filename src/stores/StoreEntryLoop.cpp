@@ -2,11 +2,11 @@
 
 #include <QFileInfo>
 
-#include "app/AppError.h"
-#include "service/Clock.h"
-#include "service/FileNames.h"
-#include "service/StatusTexts.h"
-#include "service/UiSink.h"
+#include "base/AppError.h"
+#include "transfer/Clock.h"
+#include "transfer/FileNames.h"
+#include "transfer/StatusTexts.h"
+#include "transfer/UiSink.h"
 
 void StoreEntryLoop::Run(StoreRun& run) {
     run_ = &run;

@@ -3,9 +3,9 @@
 #include <QString>
 #include <optional>
 
-#include "service/ProgressReporter.h"
-#include "service/StoreDriver.h"
-#include "service/StoreRun.h"
+#include "transfer/ProgressReporter.h"
+#include "transfer/StoreDriver.h"
+#include "transfer/StoreRun.h"
 
 // One entry of the file list as a store handles it: where the file lies (or goes) here and
 // its name on the store.

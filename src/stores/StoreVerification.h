@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "config/ServiceSettings.h"
-#include "service/StoreDriver.h"
+#include "transfer/StoreDriver.h"
 
 class LogWriter;
 class UiSink;

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QSaveFile>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 namespace VerificationFile {
 

@@ -1,9 +1,9 @@
 #include "system/ClockRefresh.h"
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 #include "system/SntpClient.h"
 #include "system/SystemServices.h"
 

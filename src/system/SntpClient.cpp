@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "platform/udp_exchange.h"
 
 namespace Sntp {

@@ -1,7 +1,7 @@
 #include "ui/DbConnectWorker.h"
 
-#include "app/AppError.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
 #include "config/SetupSettings.h"
 #include "db/DataModule.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/InfoBox.h"
+#include "base/InfoBox.h"
 #include "ui/ShellOpener.h"
 
 class QWidget;

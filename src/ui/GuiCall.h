@@ -7,7 +7,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 // Runs f on the thread of `context` and returns its result; a caller on another thread waits
 // until it has run (Qt::BlockingQueuedConnection), a caller on that thread runs it at once.

@@ -2,8 +2,8 @@
 
 #include <QLabel>
 
-#include "app/DateText.h"
-#include "service/StatusTexts.h"
+#include "base/DateText.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 const QList<int> kPanelWidths{220, 220, 180, 500};

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 
 class ActivityIndicator;
 class QLabel;

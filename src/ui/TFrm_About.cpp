@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "ui/Appearance.h"
 #include "ui/ClickLabel.h"

@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/InfoBox.h"
-#include "app/ProcessValues.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
 #include "service/TransferService.h"
 #include "ui/Appearance.h"
 #include "ui/MainStatusBar.h"

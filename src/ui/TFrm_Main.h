@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "service/Clock.h"
-#include "service/StoreDriver.h"
-#include "service/UiSink.h"
+#include "transfer/Clock.h"
+#include "transfer/StoreDriver.h"
+#include "transfer/UiSink.h"
 #include "ui/GuiHandOver.h"
 
 class DataModule;

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QUrl>
 
-#include "app/AppError.h"
-#include "app/InfoBox.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
 #include "db/DataModule.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/InfoBox.h"
-#include "app/ProcessValues.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTextBrowser>
 
-#include "app/InfoBox.h"
-#include "app/ProcessValues.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "logs/LogWriter.h"
 #include "ui/Appearance.h"

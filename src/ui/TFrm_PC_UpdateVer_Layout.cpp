@@ -6,7 +6,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "ui/Appearance.h"
 #include "ui/ClickLabel.h"
 #include "ui/TFrm_PC_UpdateVer.h"

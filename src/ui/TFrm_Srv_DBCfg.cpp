@@ -10,9 +10,9 @@
 #include <QThread>
 #include <QWindow>
 
-#include "app/AppError.h"
-#include "app/InfoBox.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
 #include "db/ConnectionPool.h"
 #include "db/DataModule.h"

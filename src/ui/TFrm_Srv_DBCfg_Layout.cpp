@@ -7,7 +7,7 @@
 #include <QListView>
 #include <QPushButton>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "ui/Appearance.h"
 #include "ui/ClickLabel.h"
 #include "ui/TFrm_Srv_DBCfg.h"

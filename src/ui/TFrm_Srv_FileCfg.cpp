@@ -11,8 +11,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/InfoBox.h"
-#include "app/ProcessValues.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
 #include "config/StorageDialogRules.h"
 #include "stores/StoreVerification.h"

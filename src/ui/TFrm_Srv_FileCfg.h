@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "config/ServiceSettings.h"
-#include "service/StoreDriver.h"
+#include "transfer/StoreDriver.h"
 #include "ui/DialogJobs.h"
 
 class ClickLabel;

@@ -6,7 +6,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include "app/InfoBox.h"
+#include "base/InfoBox.h"
 #include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/UiServices.h"
 

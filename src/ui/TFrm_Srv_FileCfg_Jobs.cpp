@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QRadioButton>
 
-#include "app/AppError.h"
-#include "app/InfoBox.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
 #include "stores/StoreVerification.h"
 #include "ui/GuiHandOver.h"

@@ -13,7 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "ui/ClickLabel.h"
 #include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/UiServices.h"

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/InfoBox.h"
-#include "app/ProcessValues.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "db/AccountSetChoices.h"
 #include "db/DataModule.h"

@@ -3,7 +3,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 
 // The entries of the transfer list, newest first, at most MaxEntries() of them: when a new
 // entry makes the list longer, the entry that came first of those left goes, wherever a sort

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 
 // Sorting of the transfer list by a click on a column header. Every click flips the
 // direction, whichever column is clicked: the first click after the window was created

@@ -3,7 +3,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 #include "ui/TransferListSort.h"
 
 class TransferListModel;

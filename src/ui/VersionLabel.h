@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 
 // The version label of the database dialog and the About box. The build's label names the
 // Windows edition it was made for; it stays the product's label on every platform.

@@ -2,8 +2,8 @@
 
 #include <QUrl>
 
-#include "app/InfoBox.h"
-#include "app/ProcessValues.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "ui/ShellOpener.h"
 #include "ui/UiServices.h"

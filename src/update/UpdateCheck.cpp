@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <optional>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"

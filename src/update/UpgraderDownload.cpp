@@ -3,7 +3,7 @@
 #include <QFile>
 #include <string>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "stores/baidu/BaiduParts.h"
 #include "support/BaiduStoreFixture.h"
 #include "support/BenchFigures.h"

@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
 #include "stores/ftp/FtpUploader.h"
 #include "support/BenchFigures.h"

@@ -27,11 +27,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
 #include "db/DataModule.h"
 #include "logs/LogWriter.h"
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "service/TransferService.h"
 #include "soak/SoakFigures.h"
 #include "soak/SoakWindow.h"

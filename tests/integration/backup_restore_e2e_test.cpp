@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "config/SettingsFile.h"
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "stores/baidu/BaiduStore.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"

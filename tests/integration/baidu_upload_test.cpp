@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 
-#include "app/DateText.h"
+#include "base/DateText.h"
 #include "config/SettingsFile.h"
 #include "logs/LocationCodes.h"
 #include "support/BaiduStoreFixture.h"

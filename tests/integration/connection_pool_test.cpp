@@ -10,7 +10,7 @@
 #include <QUuid>
 #include <thread>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "db/ConnectionManager.h"
 #include "db/ConnectionPool.h"
 #include "db/DirectConnection.h"

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/AppError.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/ProcessValues.h"
 #include "db/DataModule.h"
 #include "db/PicFileQueue.h"
 #include "logs/LogWriter.h"

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"

@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "app/DateText.h"
+#include "base/DateText.h"
 #include "config/SettingsFile.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"

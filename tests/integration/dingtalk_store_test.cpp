@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "service/Clock.h"
-#include "service/StoreRun.h"
+#include "transfer/Clock.h"
+#include "transfer/StoreRun.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkStoreFixture.h"

@@ -5,7 +5,7 @@
 #include <QRandomGenerator>
 
 #include "config/SettingsFile.h"
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "support/ByteFiles.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"

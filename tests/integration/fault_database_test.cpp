@@ -4,7 +4,7 @@
 // FTP store and the real FTP server.
 #include <QDir>
 
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"

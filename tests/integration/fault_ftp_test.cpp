@@ -11,7 +11,7 @@
 #include <QProcess>
 #include <csignal>
 
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
 #include "support/ByteFiles.h"

@@ -5,7 +5,7 @@
 #include <QDir>
 
 #include "config/SettingsFile.h"
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "stores/baidu/BaiduStore.h"
 #include "support/ByteFiles.h"
 #include "support/FaultCountingStore.h"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "config/SettingsFile.h"
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "stores/baidu/BaiduStore.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"

@@ -6,8 +6,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include "app/AppError.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/ProcessValues.h"
 #include "config/SecretText.h"
 #include "config/SetupSettings.h"
 #include "db/DataModule.h"

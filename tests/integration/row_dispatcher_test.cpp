@@ -2,9 +2,9 @@
 // outcome, what is written to the row, and an error escaping a store.
 #include <QDir>
 
-#include "app/AppError.h"
-#include "app/ProcessValues.h"
-#include "service/StatusTexts.h"
+#include "base/AppError.h"
+#include "base/ProcessValues.h"
+#include "transfer/StatusTexts.h"
 #include "support/ErrorLogText.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"

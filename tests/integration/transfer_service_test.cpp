@@ -5,9 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/AppError.h"
-#include "app/ProcessValues.h"
-#include "service/StatusTexts.h"
+#include "base/AppError.h"
+#include "base/ProcessValues.h"
+#include "transfer/StatusTexts.h"
 #include "support/ErrorLogText.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"

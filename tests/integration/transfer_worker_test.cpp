@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/ProcessValues.h"
-#include "service/StatusTexts.h"
+#include "base/ProcessValues.h"
+#include "transfer/StatusTexts.h"
 #include "support/ErrorLogText.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"

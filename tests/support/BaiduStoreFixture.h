@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "config/SetupSettings.h"
-#include "service/Clock.h"
+#include "transfer/Clock.h"
 #include "service/TransferService.h"
 #include "stores/baidu/BaiduStore.h"
 #include "support/FtpStoreFixture.h"

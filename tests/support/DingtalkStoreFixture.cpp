@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/DateText.h"
+#include "base/DateText.h"
 #include "config/SettingsFile.h"
 #include "support/ByteFiles.h"
 #include "support/HttpTestSupport.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <mutex>
 
-#include "service/Clock.h"
+#include "transfer/Clock.h"
 
 // A clock for tests: time moves only when someone sleeps on it or advances it by hand, so
 // rules measured in seconds run in no time. Any thread may use it.

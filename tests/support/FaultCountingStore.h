@@ -6,9 +6,9 @@
 #include <QList>
 #include <mutex>
 
-#include "service/Clock.h"
-#include "service/StoreDriver.h"
-#include "service/StoreRun.h"
+#include "transfer/Clock.h"
+#include "transfer/StoreDriver.h"
+#include "transfer/StoreRun.h"
 
 class FaultCountingStore final : public StoreDriver {
 public:

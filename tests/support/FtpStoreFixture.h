@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "config/SetupSettings.h"
-#include "service/Clock.h"
+#include "transfer/Clock.h"
 #include "service/TransferService.h"
 #include "stores/ProcessPartFolder.h"
 #include "stores/ftp/FtpStore.h"

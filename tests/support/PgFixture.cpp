@@ -4,7 +4,7 @@
 #include <QThread>
 #include <QUuid>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "db/DataModule.h"
 #include "db/DbErrorText.h"
 #include "db/DirectConnection.h"

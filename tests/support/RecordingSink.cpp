@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 using Lock = std::lock_guard<std::mutex>;
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 
 // A window stand-in for tests: records every call of the core, in order, from any thread.
 // Each call also adds one line to the journal, for tests that check the order of calls:

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "service/Clock.h"
-#include "service/StoreRun.h"
+#include "transfer/Clock.h"
+#include "transfer/StoreRun.h"
 #include "service/TransferService.h"
 
 ScriptedStore::ScriptedStore(TransferService& service, StoreKind kind) : service_(service), kind_(kind) {}

@@ -8,8 +8,8 @@
 #include <functional>
 #include <mutex>
 
-#include "service/StoreDriver.h"
-#include "service/StoreRun.h"
+#include "transfer/StoreDriver.h"
+#include "transfer/StoreRun.h"
 
 class TransferService;
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "config/ServiceSettings.h"
 #include "db/DataModule.h"
 #include "logs/LogWriter.h"

@@ -2,7 +2,7 @@
 
 #include <QJsonObject>
 
-#include "app/DateText.h"
+#include "base/DateText.h"
 #include "support/FtpServerFixture.h"
 #include "support/HttpsFakeFixture.h"
 

@@ -6,13 +6,13 @@
 
 #include <QString>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "db/DataModule.h"
 #include "logs/LogWriter.h"
-#include "service/Clock.h"
+#include "transfer/Clock.h"
 #include "service/TransferService.h"
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 
 class StoreService {
 public:

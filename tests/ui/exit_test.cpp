@@ -22,7 +22,7 @@
 
 #include "config/SettingsFile.h"
 #include "db/DataModule.h"
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "service/TransferService.h"
 #include "support/ScriptedStore.h"
 #include "ui/SessionEndWatcher.h"

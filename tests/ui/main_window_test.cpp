@@ -12,9 +12,9 @@
 #include <future>
 #include <thread>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "db/DataModule.h"
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "service/TransferService.h"
 #include "ui/GuiHandOver.h"
 #include "ui/MainStatusBar.h"

@@ -7,14 +7,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "config/IniFile.h"
 #include "db/ConnectionManager.h"
 #include "db/DataModule.h"
 #include "db/ProfileDatabase.h"
 #include "platform/single_instance.h"
 #include "support/PgFixture.h"
-#include "ui/ProgramStart.h"
+#include "app/ProgramStart.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_DBCfg.h"
 #include "ui/TransferListModel.h"

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "db/DataModule.h"
 #include "service/TransferService.h"
 #include "support/QtPrinters.h"

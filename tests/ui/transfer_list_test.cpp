@@ -11,7 +11,7 @@
 #include "support/ErrorLogText.h"
 #include "support/QtPrinters.h"
 
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "ui/Appearance.h"
 #include "ui/MainStatusBar.h"
 #include "ui/ProgressStrip.h"

@@ -11,7 +11,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "db/DataModule.h"
 #include "support/ByteFiles.h"
 #include "support/HttpTestSupport.h"

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "config/IniFile.h"
 #include "support/QtPrinters.h"
 

@@ -1,5 +1,5 @@
-#include "app/DateText.h"
-#include "app/ProcessValues.h"
+#include "base/DateText.h"
+#include "base/ProcessValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/ProgressReporter.h"
+#include "transfer/ProgressReporter.h"
 #include "support/FakeClock.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingSink.h"

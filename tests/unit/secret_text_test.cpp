@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "config/SecretText.h"
 #include "logs/LogWriter.h"
 #include "platform/secret_protection.h"

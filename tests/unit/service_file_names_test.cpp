@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/FileNames.h"
+#include "transfer/FileNames.h"
 #include "support/QtPrinters.h"
 
 namespace {

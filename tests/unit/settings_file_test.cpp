@@ -4,7 +4,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "config/IniFile.h"
 #include "config/SecretText.h"
 #include "config/SettingsFile.h"

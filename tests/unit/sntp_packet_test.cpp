@@ -2,7 +2,7 @@
 
 #include <QtEndian>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "support/QtPrinters.h"
 #include "system/SntpClient.h"
 

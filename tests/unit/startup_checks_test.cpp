@@ -1,5 +1,5 @@
-#include "app/InfoBox.h"
-#include "app/ProcessValues.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
 #include "app/StartupChecks.h"
 #include "config/IniFile.h"
 

@@ -10,7 +10,7 @@
 
 #include "logs/LogWriter.h"
 #include "service/StatusModel.h"
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingSink.h"
 

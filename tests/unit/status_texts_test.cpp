@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 #include "support/QtPrinters.h"
 
 using namespace StatusTexts;

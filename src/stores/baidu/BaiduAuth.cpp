@@ -2,9 +2,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
-#include "app/AppError.h"
-#include "app/DateText.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/DateText.h"
+#include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"

@@ -2,7 +2,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "stores/FileReplace.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"

@@ -3,7 +3,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "app/AppError.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "net/HttpClients.h"
 #include "net/HttpError.h"
-#include "service/Clock.h"
-#include "service/FileNames.h"
-#include "service/UiSink.h"
+#include "transfer/Clock.h"
+#include "transfer/FileNames.h"
+#include "transfer/UiSink.h"
 #include "stores/ProcessPartFolder.h"
 #include "stores/baidu/BaiduJson.h"
 #include "stores/baidu/BaiduTestFile.h"

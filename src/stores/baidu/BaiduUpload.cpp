@@ -1,4 +1,4 @@
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "net/HttpError.h"

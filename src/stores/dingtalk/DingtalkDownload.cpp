@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "stores/FileReplace.h"
 #include "logs/LocationCodes.h"
 #include "stores/dingtalk/DingtalkJson.h"

@@ -2,8 +2,8 @@
 
 #include <QJsonArray>
 
-#include "app/AppError.h"
-#include "app/DateText.h"
+#include "base/AppError.h"
+#include "base/DateText.h"
 #include "logs/LocationCodes.h"
 #include "net/HttpError.h"
 #include "stores/baidu/BaiduStore.h"

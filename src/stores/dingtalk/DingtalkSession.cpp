@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "config/SettingsFile.h"
 #include "net/HttpClients.h"
 #include "net/HttpError.h"

@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "logs/LocationCodes.h"
-#include "service/FileNames.h"
+#include "transfer/FileNames.h"
 #include "stores/dingtalk/DingtalkDownload.h"
 #include "stores/dingtalk/DingtalkPrepare.h"
 #include "stores/dingtalk/DingtalkSession.h"

@@ -1,6 +1,6 @@
 #include "stores/dingtalk/DingtalkTestFile.h"
 
-#include "app/DateText.h"
+#include "base/DateText.h"
 #include "stores/VerificationFile.h"
 
 namespace DingtalkTestFile {

@@ -1,6 +1,6 @@
 #include <QJsonArray>
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "stores/dingtalk/DingtalkJson.h"
 #include "stores/dingtalk/DingtalkSession.h"

@@ -1,6 +1,6 @@
 #include "logs/LocationCodes.h"
-#include "service/FileNames.h"
-#include "service/StoreRun.h"
+#include "transfer/FileNames.h"
+#include "transfer/StoreRun.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
 

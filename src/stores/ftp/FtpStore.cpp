@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "stores/ProcessPartFolder.h"

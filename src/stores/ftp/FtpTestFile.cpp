@@ -1,6 +1,6 @@
 #include "stores/ftp/FtpTestFile.h"
 
-#include "app/DateText.h"
+#include "base/DateText.h"
 #include "stores/VerificationFile.h"
 
 namespace FtpTestFile {

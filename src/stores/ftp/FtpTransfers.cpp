@@ -1,7 +1,7 @@
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
-#include "service/Clock.h"
-#include "service/StoreRun.h"
+#include "transfer/Clock.h"
+#include "transfer/StoreRun.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
 

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "net/FtpClient.h"
-#include "service/FileNames.h"
-#include "service/ProgressReporter.h"
+#include "transfer/FileNames.h"
+#include "transfer/ProgressReporter.h"
 #include "stores/PartFiles.h"
 #include "stores/ftp/FtpStore.h"
 

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <atomic>
 
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 #include "ui/GuiHandOver.h"
 
 class MainStatusBar;

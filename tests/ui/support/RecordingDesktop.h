@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <functional>
 
-#include "app/InfoBox.h"
+#include "base/InfoBox.h"
 #include "ui/ShellOpener.h"
 
 // Stand-ins for the message boxes, the shell and the clipboard: they record what the windows

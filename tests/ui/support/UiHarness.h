@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "logs/LogWriter.h"
 #include "ui/DataModuleSlot.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "config/ServiceSettings.h"
-#include "service/StoreDriver.h"
+#include "transfer/StoreDriver.h"
 
 class Clock;
 class UiSink;

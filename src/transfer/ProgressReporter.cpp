@@ -1,7 +1,7 @@
-#include "service/ProgressReporter.h"
+#include "transfer/ProgressReporter.h"
 
-#include "service/Clock.h"
-#include "service/StatusTexts.h"
+#include "transfer/Clock.h"
+#include "transfer/StatusTexts.h"
 
 ProgressReporter::ProgressReporter(UiSink& sink, Clock& clock) : sink_(sink), clock_(clock) {}
 

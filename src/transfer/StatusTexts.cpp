@@ -1,4 +1,4 @@
-#include "service/StatusTexts.h"
+#include "transfer/StatusTexts.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "ui/ProgramStart.h"
+#include "app/ProgramStart.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/AppError.h"
-#include "app/InfoBox.h"
-#include "app/ProcessValues.h"
+#include "base/AppError.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
 #include "app/StartupChecks.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
@@ -17,7 +17,7 @@
 #include "ui/Appearance.h"
 #include "ui/DataModuleSlot.h"
 #include "ui/SessionEndWatcher.h"
-#include "ui/StoreWiring.h"
+#include "app/StoreWiring.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_DBCfg.h"
 #include "ui/UiServices.h"

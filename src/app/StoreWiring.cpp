@@ -1,4 +1,4 @@
-#include "ui/StoreWiring.h"
+#include "app/StoreWiring.h"
 
 #include <memory>
 

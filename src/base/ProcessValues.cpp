@@ -1,4 +1,4 @@
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 
 #include <QDateTime>
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "service/Clock.h"
+#include "transfer/Clock.h"
 
 #include <chrono>
 #include <thread>

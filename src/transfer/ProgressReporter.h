@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #include <optional>
 
-#include "service/UiSink.h"
+#include "transfer/UiSink.h"
 
 class Clock;
 

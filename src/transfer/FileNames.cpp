@@ -1,4 +1,4 @@
-#include "service/FileNames.h"
+#include "transfer/FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>
