@@ -14,7 +14,7 @@
 
 #include <functional>
 
-#include "app/ProcessValues.h"
+#include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "db/AccountSetChoices.h"
 #include "db/DataModule.h"
