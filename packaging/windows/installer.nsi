@@ -8,7 +8,8 @@
 ; Defines from the build: VERSION (1.5), BUILD (2026061501), DEPLOY (the deploy folder),
 ; FILES_NSH (the list of deployed files to remove), OUTFILE, ICON, and SIGN (a command that
 ; signs the file given as its argument in place) when the build signs.
-Unicode true
+; The program is 64-bit, and so is the installer (it also runs where no 32-bit layer is installed).
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
@@ -35,6 +36,7 @@ VIAddVersionKey /LANG=2052 "ProductName" "${TITLE}"
 VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=2052 "FileVersion" "${VERSION} Build${BUILD}"
 VIAddVersionKey /LANG=2052 "FileDescription" "${TITLE} 安装程序"
+VIAddVersionKey /LANG=2052 "LegalCopyright" "© 澄枫软件"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"

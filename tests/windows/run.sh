@@ -214,6 +214,8 @@ uninstall_keeps_user_files() {
         pass "the uninstaller removed the program and kept config.ini, setup.ini, srvdbcfg.db and the logs" ||
         fail "uninstall: $(ls "$INSTALL_DIR" 2>/dev/null | tr '\n' ' ')"
     LC_ALL=C.UTF-8 timeout 300 "$WINE" "$INSTALLER" /S
+    [[ "$(sqlite3 "$INSTALL_DIR/srvdbcfg.db" 'select count(*) from DBConfig')" == 1 ]] &&
+        pass "installing again keeps the saved login in srvdbcfg.db" || fail "installing again replaced srvdbcfg.db"
     LC_ALL=C.UTF-8 timeout 120 "$WINE" "$INSTALL_DIR/uninstall.exe" /S /PURGE
     for i in $(seq 1 60); do [[ ! -e "$INSTALL_DIR" ]] && break; sleep 0.5; done
     "$WINESERVER" -w >/dev/null 2>&1 || true
