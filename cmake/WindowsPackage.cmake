@@ -32,25 +32,10 @@ get_filename_component(_curl_bin ${_curl_dll} DIRECTORY)
 find_program(YINGCE_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 
 install(CODE "
-  set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-  set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-  set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND ${YINGCE_OBJDUMP})
-  set(_root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-  set(_modules \"\${_root}/YingceHelper.exe\")
-  foreach(plugin ${_plugins})
-    list(APPEND _modules \"\${_root}/\${plugin}\")
-  endforeach()
-  file(GET_RUNTIME_DEPENDENCIES
-    EXECUTABLES \"\${_root}/YingceHelper.exe\"
-    MODULES \${_modules}
-    RESOLVED_DEPENDENCIES_VAR _found
-    UNRESOLVED_DEPENDENCIES_VAR _system
-    DIRECTORIES ${_qt_bin} ${_curl_bin} ${_gcc_runtime_dir} ${_winpthread_dir}
-    PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\")
-  foreach(dll IN LISTS _found)
-    file(INSTALL \${dll} DESTINATION \${_root})
-  endforeach()
-  message(STATUS \"Windows system DLLs (not deployed): \${_system}\")
+  set(YINGCE_DEPLOY_ROOT \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(YINGCE_DEPLOY_DIRS ${_qt_bin} ${_curl_bin} ${_gcc_runtime_dir} ${_winpthread_dir})
+  set(YINGCE_OBJDUMP ${YINGCE_OBJDUMP})
+  include(${PROJECT_SOURCE_DIR}/packaging/windows/deploy_dlls.cmake)
 ")
 
 find_program(YINGCE_MAKENSIS makensis)
