@@ -15,7 +15,7 @@ namespace CodePage936 {
 // would name another file).
 std::optional<QByteArray> Encode(const QString& text);
 
-// The text of bytes in the code page; a byte sequence without a character reads as U+FFFD.
+// The text of bytes in the code page; a byte sequence without a character is replaced.
 QString Decode(const QByteArray& bytes);
 
 }  // namespace CodePage936
