@@ -74,6 +74,9 @@ make_test_certificate() {
 build() {
     echo "== Building the Windows program, its unit tests and the installer in $BUILD"
     local started=$SECONDS
+    # Paths relative to the sources in ccache's keys: a clone elsewhere reuses what this
+    # machine compiled before.
+    export CCACHE_BASEDIR="$ROOT"
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/windows-mingw.cmake" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DYINGCE_SIGN_PKCS12="$SIGN_P12" >"$WORK/configure.log" 2>&1 || { tail -n 40 "$WORK/configure.log"; exit 1; }
