@@ -5,6 +5,7 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "app/ProgramFolder.h"
 #include "app/ProgramStart.h"
 #include "app/VerifyCommand.h"
 #include "platform/console_output.h"
@@ -18,7 +19,7 @@ int RunVerification(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     return VerifyCommand::Run(VerifyCommand::Parse(QCoreApplication::arguments()),
-                              QCoreApplication::applicationDirPath(), out, err);
+                              ProgramFolderFor(QCoreApplication::applicationDirPath()), out, err);
 }
 
 }  // namespace
@@ -29,5 +30,5 @@ int main(int argc, char** argv) {
     DesktopShell shell;
     SystemClipboard clipboard;
     MessageBoxInfo info;
-    return RunProgram(app, {QCoreApplication::applicationDirPath(), info, shell, clipboard});
+    return RunProgram(app, {ProgramFolderFor(QCoreApplication::applicationDirPath()), info, shell, clipboard});
 }

@@ -1,6 +1,7 @@
 #include "verify/FtpCopyChecker.h"
 
 #include "stores/ftp/FtpLogin.h"
+#include "stores/ftp/FtpRemoteFolder.h"
 #include "verify/FileDigest.h"
 
 namespace {
@@ -36,12 +37,17 @@ void FtpCopyChecker::Open() {
 
 // The store makes its folder when it is missing; a verification only notes that it is.
 void FtpCopyChecker::EnterFolder() {
-    CountRequest();
-    try {
-        client_.ChangeDir(context_.settings.F_folder);
-    } catch (const FtpReplyError& refusal) {
-        if (refusal.Reply().code != 550) throw;
-        folderMissing_ = true;
+    const QStringList levels = FtpFolderLevels(context_.settings.F_folder);
+    if (levels.isEmpty()) throw AppError(QStringLiteral("ftp服务器上的文件夹名为空！"));
+    for (const QString& level : levels) {
+        CountRequest();
+        try {
+            client_.ChangeDir(level);
+        } catch (const FtpReplyError& refusal) {
+            if (refusal.Reply().code != 550) throw;
+            folderMissing_ = true;
+            return;
+        }
     }
 }
 
@@ -50,19 +56,17 @@ void FtpCopyChecker::ReadListing() {
     QList<FtpListedFile> files;
     try {
         if (client_.HasFeature(QStringLiteral("MLST"))) {
-            files = client_.ListFiles();
+            // A listing past the cap is used as far as it goes: a name beyond it is asked for by itself.
+            files = client_.ListFiles(client_.ListingCap());
             listingHasSizes_ = true;
         } else {
-            for (const QString& name : client_.List()) files.append({name, -1});
+            for (const QString& name : client_.List(client_.ListingCap())) files.append({name, -1});
         }
     } catch (const FtpReplyError& refusal) {
         if (refusal.Reply().Text() != kEmptyFolderReply) throw;
     }
     sizes_.reserve(files.size());
-    for (auto it = files.crbegin(); it != files.crend(); ++it) {
-        sizes_.insert(it->name, it->size);
-        byFolded_.insert(it->name.toCaseFolded(), it->name);  // the first spelling listed wins
-    }
+    for (const FtpListedFile& file : files) sizes_.insert(file.name, file.size);
 }
 
 std::optional<qint64> FtpCopyChecker::AskSize(const QString& name) {
@@ -74,20 +78,19 @@ std::optional<qint64> FtpCopyChecker::AskSize(const QString& name) {
 RemoteFile FtpCopyChecker::Find(const LocalFile& local) {
     if (folderMissing_) return {};
     const QString& name = local.name;
-    QString listed = sizes_.contains(name) ? name : byFolded_.value(name.toCaseFolded());
-    if (listed.isEmpty()) {
+    if (!sizes_.contains(name)) {
         if (!local.exists) return {};
         // The listing may be cut short by the server, or older than a copy the service put
         // there while this run went on: a name it lacks is asked for once more by itself.
         const std::optional<qint64> size = AskSize(name);
         return size ? RemoteFile{true, *size, name} : RemoteFile{};
     }
-    qint64 size = sizes_.value(listed);
+    qint64 size = sizes_.value(name);
     if (!listingHasSizes_) {
-        size = AskSize(listed).value_or(-1);
-        sizes_.insert(listed, size);
+        size = AskSize(name).value_or(-1);
+        sizes_.insert(name, size);
     }
-    return {true, size, listed};
+    return {true, size, name};
 }
 
 ContentAnswer FtpCopyChecker::Compare(const LocalFile& local, const RemoteFile& remote) {

@@ -8,10 +8,10 @@
 
 // The copies in the FTP store's folder (F_folder under the login folder).
 //
-//   login (as the store logs in) -> CWD F_folder (refused: the folder is gone, every copy
-//   missing) -> one listing of the folder for the whole run: MLSD with sizes where the server
-//   offers MLST, else NLST plus a SIZE per file found -> per row a look-up in that listing
-//   (exact name, else letter case ignored, as the restore finds it); a name not listed is
+//   login (as the store logs in) -> CWD into F_folder level by level (refused: the folder is
+//   gone, every copy missing) -> one listing of the folder for the whole run: MLSD with sizes
+//   where the server offers MLST, else NLST plus a SIZE per file found -> per row a look-up
+//   of the exact name in that listing (as the store finds its files); a name not listed is
 //   asked for by SIZE (a server may cut its listing short, and the service may have sent the
 //   copy since the listing) -> RETR into an MD5 for a content comparison
 class FtpCopyChecker final : public CopyChecker {
@@ -35,6 +35,5 @@ private:
     FtpClient client_;
     bool folderMissing_ = false;
     bool listingHasSizes_ = false;
-    QHash<QString, qint64> sizes_;      // listed name -> size (-1 unknown)
-    QHash<QString, QString> byFolded_;  // case-folded name -> listed name
+    QHash<QString, qint64> sizes_;  // listed name -> size (-1 unknown)
 };

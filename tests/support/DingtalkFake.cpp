@@ -56,8 +56,18 @@ QString DingtalkFake::Seed(const QString& spaceId, const QString& parentId, cons
     return Call("POST", QStringLiteral("seed"), body).value(u"id").toString();
 }
 
-QStringList DingtalkFake::SeedMany(const QString& spaceId, const QString& parentId,
-                                   const QList<std::pair<QString, QByteArray>>& files) const {
+void DingtalkFake::SeedMany(const QString& spaceId, const QString& parentId, const QString& prefix, int count,
+                            int size) const {
+    Call("POST", QStringLiteral("seed_many"),
+         {{QStringLiteral("space_id"), spaceId},
+          {QStringLiteral("parent_id"), parentId},
+          {QStringLiteral("prefix"), prefix},
+          {QStringLiteral("count"), count},
+          {QStringLiteral("size"), size}});
+}
+
+QStringList DingtalkFake::SeedFiles(const QString& spaceId, const QString& parentId,
+                                    const QList<std::pair<QString, QByteArray>>& files) const {
     QJsonArray list;
     for (const auto& [name, data] : files)
         list.append(QJsonObject{{QStringLiteral("name"), name},
@@ -65,7 +75,7 @@ QStringList DingtalkFake::SeedMany(const QString& spaceId, const QString& parent
     const QJsonObject body{
         {QStringLiteral("space_id"), spaceId}, {QStringLiteral("parent_id"), parentId}, {QStringLiteral("files"), list}};
     QStringList ids;
-    for (const QJsonValue& id : Call("POST", QStringLiteral("seed_many"), body).value(u"ids").toArray())
+    for (const QJsonValue& id : Call("POST", QStringLiteral("seed_files"), body).value(u"ids").toArray())
         ids.append(id.toString());
     return ids;
 }

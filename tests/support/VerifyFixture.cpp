@@ -96,7 +96,7 @@ void VerifyTest::PlaceCopies(const QList<std::pair<QString, QByteArray>>& files,
             ASSERT_EQ(ids.size(), files.size());
             for (qsizetype i = 0; i < files.size(); ++i) fsIds.insert(files[i].first, ids[i]);
         } else {
-            const QStringList ids = Ding().SeedMany(settings_.D_spaceid, settings_.D_folderid, files);
+            const QStringList ids = Ding().SeedFiles(settings_.D_spaceid, settings_.D_folderid, files);
             ASSERT_EQ(ids.size(), files.size());
             for (qsizetype i = 0; i < files.size(); ++i) dentryIds_.insert(files[i].first, ids[i]);
         }

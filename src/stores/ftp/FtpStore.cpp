@@ -8,6 +8,7 @@
 #include "logs/LocationCodes.h"
 #include "stores/ProcessPartFolder.h"
 #include "stores/ftp/FtpLogin.h"
+#include "stores/ftp/FtpRemoteFolder.h"
 #include "stores/ftp/FtpTestFile.h"
 
 FtpStore::FtpStore() {
@@ -20,8 +21,7 @@ void FtpStore::Open() {
     detailFlag_ = 1;
     const ServiceSettings& settings = Settings();
     LogInFtpStore(client_, settings, CurrentRun().setup);
-    if (!FtpFileCheck(settings.F_folder, false).isEmpty()) client_.MakeDir(settings.F_folder);
-    client_.ChangeDir(settings.F_folder);
+    EnterFtpFolder(client_, settings.F_folder);
 }
 
 QString FtpStore::WriteTestFile() {

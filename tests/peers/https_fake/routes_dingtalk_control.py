@@ -6,7 +6,9 @@
   POST /__control/dingtalk/space            {"name"}: a space -> {"spaceId"}
   POST /__control/dingtalk/folder           {"space_id", "name"}: a folder at the root -> {"id", "uuid"}
   POST /__control/dingtalk/seed             {"space_id", "parent_id", "name", "content_b64"} -> {"id"}
-  POST /__control/dingtalk/seed_many        {"space_id", "parent_id", "files": [{"name", "content_b64"}]} -> {"ids"}
+  POST /__control/dingtalk/seed_many        {"space_id", "parent_id", "prefix", "count", "size"}: files
+                                            prefix0 .. prefix<count-1>, each of "size" bytes
+  POST /__control/dingtalk/seed_files       {"space_id", "parent_id", "files": [{"name", "content_b64"}]} -> {"ids"}
   POST /__control/dingtalk/alter            {"id", "content_b64"}: new bytes in the same dentry (a damaged copy)
   POST /__control/dingtalk/delete           {"id"}: the dentry is gone
   POST /__control/dingtalk/signing          {"seconds"}: lifetime of later signatures
@@ -49,6 +51,13 @@ def _seed(body, state):
 
 
 def _seed_many(body, state):
+    account, size = state.dingtalk, int(body.get("size", 1))
+    for n in range(int(body["count"])):
+        account.new_file(body["space_id"], body["parent_id"], "%s%d" % (body["prefix"], n), bytes([n % 251]) * size)
+    return plain_json({"ok": True})
+
+
+def _seed_files(body, state):
     account = state.dingtalk
     ids = [account.put_file(body["space_id"], body["parent_id"], f["name"],
                             base64.b64decode(f.get("content_b64", "")))["id"] for f in body["files"]]
@@ -112,6 +121,7 @@ HANDLERS = {
     ("POST", "/__control/dingtalk/folder"): _locked(_folder),
     ("POST", "/__control/dingtalk/seed"): _locked(_seed),
     ("POST", "/__control/dingtalk/seed_many"): _locked(_seed_many),
+    ("POST", "/__control/dingtalk/seed_files"): _locked(_seed_files),
     ("POST", "/__control/dingtalk/alter"): _locked(_alter),
     ("POST", "/__control/dingtalk/delete"): _locked(_delete),
     ("POST", "/__control/dingtalk/signing"): _locked(_signing),
