@@ -1,7 +1,7 @@
 // What stands under a picture's name on the FTP server: only a complete file. Uploads go
 // under a temporary name and are renamed when checked; servers that refuse APPE get one
 // STOR; a failed upload leaves the older copy; a restore never meets a partial file, nor
-// an empty download it cannot confirm; a folder is listed once per run.
+// an empty download it cannot confirm; a folder is listed at most once per run.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -135,9 +135,10 @@ TEST_F(FtpStoreTest, EmptyDownloadWithoutAKnownSizeFailsAndKeepsTheLocalFile) {
     EXPECT_EQ(State().missingCount, 0);
 }
 
-// Each absent variant used to cost a listing of the whole folder; one per folder and run now.
-TEST_F(FtpStoreTest, RestoreListsTheFolderOncePerRun) {
-    StartServer();
+// Without SIZE only a listing tells what is there: one per folder and run, however many
+// variants are absent.
+TEST_F(FtpStoreTest, RestoreFromAServerWithoutSizeListsTheFolderOncePerRun) {
+    StartServer(FtpServerOptions().NoSize());
     RemoteFile(QStringLiteral("a.jpg"), PatternBytes(3000));
     for (int i = 0; i < 20; ++i) RemoteFile(QStringLiteral("other%1.jpg").arg(i), "x");
     UseRestore();
@@ -145,10 +146,10 @@ TEST_F(FtpStoreTest, RestoreListsTheFolderOncePerRun) {
 
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(State().missingCount, 3);
-    // One for the login folder (is F_folder there?), one for F_folder.
-    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 2);
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(3000));
+    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 1);
     EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 4);
+    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 2);
 }
 
 // An upload to a server without SIZE is taken at its word and still renamed into place.

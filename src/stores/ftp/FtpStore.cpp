@@ -7,6 +7,7 @@
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "stores/ProcessPartFolder.h"
+#include "stores/ftp/FtpRemoteFolder.h"
 #include "stores/ftp/FtpTestFile.h"
 
 namespace {
@@ -32,8 +33,7 @@ void FtpStore::Open() {
     client_.SetSecurity({CurrentRun().setup.ftpTls == 1, CurrentRun().setup.caBundle});
     client_.Connect(settings.F_host, settings.F_port, settings.F_username, settings.F_password);
     ChooseEncoding();
-    if (!FtpFileCheck(settings.F_folder, false).isEmpty()) client_.MakeDir(settings.F_folder);
-    client_.ChangeDir(settings.F_folder);
+    EnterFtpFolder(client_, settings.F_folder);
 }
 
 void FtpStore::ChooseEncoding() {
