@@ -1,6 +1,7 @@
 // The process entry: the application object and the desktop services, then the start-up.
 #include <QApplication>
 
+#include "app/ProgramFolder.h"
 #include "ui/DesktopServices.h"
 #include "app/ProgramStart.h"
 
@@ -9,5 +10,5 @@ int main(int argc, char** argv) {
     DesktopShell shell;
     SystemClipboard clipboard;
     MessageBoxInfo info;
-    return RunProgram(app, {QCoreApplication::applicationDirPath(), info, shell, clipboard});
+    return RunProgram(app, {ProgramFolderFor(QCoreApplication::applicationDirPath()), info, shell, clipboard});
 }

@@ -38,4 +38,5 @@ void CheckAutostart();
 void CheckSignature(const std::string& signedFile, const std::string& tamperedFile,
                     const std::string& rootCertificate);
 void CheckUdpExchange();
+void CheckSystemRoots(const std::string& rootCertificate);
 void CheckDefaults();

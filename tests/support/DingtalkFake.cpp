@@ -55,6 +55,16 @@ QString DingtalkFake::Seed(const QString& spaceId, const QString& parentId, cons
     return Call("POST", QStringLiteral("seed"), body).value(u"id").toString();
 }
 
+void DingtalkFake::SeedMany(const QString& spaceId, const QString& parentId, const QString& prefix, int count,
+                            int size) const {
+    Call("POST", QStringLiteral("seed_many"),
+         {{QStringLiteral("space_id"), spaceId},
+          {QStringLiteral("parent_id"), parentId},
+          {QStringLiteral("prefix"), prefix},
+          {QStringLiteral("count"), count},
+          {QStringLiteral("size"), size}});
+}
+
 void DingtalkFake::SetSignatureSeconds(int seconds) const {
     Call("POST", QStringLiteral("signing"), {{QStringLiteral("seconds"), seconds}});
 }

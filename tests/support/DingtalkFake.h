@@ -33,6 +33,9 @@ public:
     std::pair<QString, QString> AddFolder(const QString& spaceId, const QString& name) const;
     // A file in the folder; returns its id.
     QString Seed(const QString& spaceId, const QString& parentId, const QString& name, const QByteArray& data) const;
+    // count files prefix0 .. prefix<count-1> of size bytes each, in one call.
+    void SeedMany(const QString& spaceId, const QString& parentId, const QString& prefix, int count,
+                  int size = 1) const;
     void SetSignatureSeconds(int seconds) const;
 
     QJsonArray Spaces() const;

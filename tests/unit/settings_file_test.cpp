@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include "base/AppError.h"
+#include "config/FolderPath.h"
 #include "config/IniFile.h"
 #include "config/SecretText.h"
 #include "config/SettingsFile.h"
@@ -93,10 +95,28 @@ TEST_F(SettingsFileTest, LoaderReadsEveryKeyOfTheFiveSections) {
     LoadServiceSettings(Folder(), loaded, log_);
     position = 0;
     for (const SettingKey& k : AllSettingKeys()) {
-        const QString expected = SampleValue(k, position++);
+        QString expected = SampleValue(k, position++);
+        if (k.key == u"Bak_path" || k.key == u"Restore_path") expected = FolderPath::WithSeparator(expected);
         if (k.InServiceSettings()) {
             EXPECT_EQ(FieldText(loaded, k), expected) << k.key.toString().toStdString();
         }
+    }
+}
+
+TEST_F(SettingsFileTest, FoldersAreLoadedWithTheirLastSeparator) {
+    // A folder typed without it would have the files written beside it (D:\restorea.jpg).
+    const QList<std::pair<QString, QString>> cases{
+        {S("D:\\图文\\恢复"), S("D:\\图文\\恢复\\")},  {S("D:\\图文\\恢复\\"), S("D:\\图文\\恢复\\")},
+        {S("/srv/恢复"), S("/srv/恢复/")},                    {S("/srv/恢复/"), S("/srv/恢复/")},
+        {S("D:/图文/恢复"), S("D:/图文/恢复/")},              {S("\\\\nas\\share/恢复"), S("\\\\nas\\share/恢复/")},
+        {S("恢复"), S("恢复") + QDir::separator()},           {QString(), QString()}};
+    for (const auto& [written, loaded] : cases) {
+        Ini().WriteString(QStringLiteral("Path_Cfg"), QStringLiteral("Bak_path"), written);
+        Ini().WriteString(QStringLiteral("Path_Cfg"), QStringLiteral("Restore_path"), written);
+        ServiceSettings settings;
+        LoadServiceSettings(Folder(), settings, log_);
+        EXPECT_EQ(settings.Bak_path, loaded) << written.toStdString();
+        EXPECT_EQ(settings.Restore_path, loaded) << written.toStdString();
     }
 }
 

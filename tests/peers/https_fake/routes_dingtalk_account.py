@@ -75,11 +75,31 @@ class DingtalkAccount:
             folder = self._dentry(space_id, parent_id, name, "FOLDER")
         return folder
 
+    def remove_tree(self, dentry_id):
+        for child in [d for d in self.dentries.values() if d["parentId"] == dentry_id]:
+            self.remove_tree(child["id"])
+        self.dentries.pop(dentry_id, None)
+
+    def free_name(self, space_id, parent_id, name):
+        """name, else "name(1)", "name(2)", ...: the first not taken in the folder."""
+        taken = {d["name"] for d in self.children(space_id, parent_id)}
+        n, candidate = 1, name
+        while candidate in taken:
+            candidate, n = "%s(%d)" % (name, n), n + 1
+        return candidate
+
     def put_file(self, space_id, parent_id, name, data):
         """A file of that name in the folder, replaced when it exists (a new version)."""
         old = self.child(space_id, parent_id, name, "FILE")
         entry = old or self._dentry(space_id, parent_id, name, "FILE")
-        entry.update({"size": len(data), "data": data, "version": (old or {}).get("version", 0) + 1,
+        return self._fill(entry, name, data, (old or {}).get("version", 0) + 1)
+
+    def new_file(self, space_id, parent_id, name, data):
+        """A file the caller knows to be new in the folder (no search for an older one)."""
+        return self._fill(self._dentry(space_id, parent_id, name, "FILE"), name, data, 1)
+
+    def _fill(self, entry, name, data, version):
+        entry.update({"size": len(data), "data": data, "version": version,
                       "extension": name.rsplit(".", 1)[-1] if "." in name else "", "modifiedTime": _now_text()})
         return entry
 
