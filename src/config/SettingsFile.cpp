@@ -3,6 +3,7 @@
 #include <QList>
 
 #include "base/AppError.h"
+#include "config/FolderPath.h"
 #include "config/IniFile.h"
 #include "config/SecretText.h"
 #include "config/SettingsKeys.h"
@@ -54,6 +55,8 @@ void LoadServiceSettings(const QString& programFolder, ServiceSettings& settings
     for (const SettingKey& entry : AllSettingKeys()) {
         if (entry.InServiceSettings()) ReadEntry(ini, entry, settings, log);
     }
+    settings.Bak_path = FolderPath::WithSeparator(settings.Bak_path);
+    settings.Restore_path = FolderPath::WithSeparator(settings.Restore_path);
 }
 
 QString ReadSettingText(const QString& programFolder, QStringView section, QStringView key,

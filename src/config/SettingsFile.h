@@ -17,7 +17,8 @@ class LogWriter;
 QString ConfigFilePath(const QString& programFolder);
 
 // Reads every key of the five transfer sections, in file order and with the table's defaults.
-// A secret that does not open reads as empty and leaves an error record.
+// A secret that does not open reads as empty and leaves an error record. Both folders end with
+// a separator (FolderPath::WithSeparator), however they were written.
 void LoadServiceSettings(const QString& programFolder, ServiceSettings& settings, const LogWriter& log);
 
 QString ReadSettingText(const QString& programFolder, QStringView section, QStringView key,

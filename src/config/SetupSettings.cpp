@@ -29,12 +29,20 @@ void ReadSiteSection(const IniFile& ini, SetupSettings& s) {
     ReadText(ini, u"Site", u"QQHost", s.qqHost);
 }
 
+// A number of seconds: 0 would mean "no limit" to the driver, so it keeps the default.
+int Positive(const IniFile& ini, QStringView section, QStringView key, int value) {
+    const int read = ini.ReadInteger(section.toString(), key.toString(), value);
+    return read >= 1 ? read : value;
+}
+
 }  // namespace
 
 SetupSettings LoadSetupSettings(const QString& programFolder) {
     const IniFile ini(programFolder + QStringLiteral("/setup.ini"));
     SetupSettings s;
     ReadText(ini, u"Db", u"OdbcDriver", s.odbcDriver);
+    s.dbLoginTimeoutSeconds = Positive(ini, u"Db", u"LoginTimeoutSeconds", s.dbLoginTimeoutSeconds);
+    s.dbQueryTimeoutSeconds = Positive(ini, u"Db", u"QueryTimeoutSeconds", s.dbQueryTimeoutSeconds);
     ReadText(ini, u"Http", u"UserAgent", s.userAgent);
     ReadText(ini, u"Http", u"CaBundle", s.caBundle);
     ReadHostSections(ini, s);

@@ -9,6 +9,12 @@
 struct SetupSettings {
     // [Db]
     QString odbcDriver = QString::fromLatin1(platform::DefaultOdbcDriver());
+    // How long a login to a business database may take, and one statement on it (a
+    // write-back that a business transaction's row lock holds up, a connection whose other
+    // end is gone): past it the call fails instead of holding the worker for ever. A value
+    // below 1 keeps the default.
+    int dbLoginTimeoutSeconds = 15;
+    int dbQueryTimeoutSeconds = 60;
     // [Http]
     QString userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64)");
     QString caBundle;  // PEM file of extra trusted certificates

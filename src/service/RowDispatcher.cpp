@@ -33,6 +33,7 @@ void RowDispatcher::Prepare() {
     state.verificationFlag = 0;
     state.missingCount = 0;
     missingByStore_.fill(-1);
+    mainMissingByStore_.fill(false);
     // Only a store that produces remote ids sets it; cleared so that a row never gets ids
     // of another row.
     state.newRemoteId.clear();
@@ -69,13 +70,15 @@ QString RowDispatcher::CallStore(StoreKind kind) {
     const QString result = service_.RunStoreDriver(kind, *driver, StoreMode::kTransfer);
     // Each store's own count decides whether the row is missing everywhere.
     missingByStore_[StoreConfig::Index(kind)] = state.missingCount;
+    mainMissingByStore_[StoreConfig::Index(kind)] = state.mainMissing;
     return result;
 }
 
 void RowDispatcher::Conclude(const StoreResults& results) {
     TransferState& state = service_.state;
     const ServiceSettings& settings = service_.settings;
-    if (settings.M_flag1 == 1 && MissingEverywhere()) {
+    const bool pictureAbsent = !settings.IsBackup() && DispatchMessages::AllSucceeded(results) && !MainRestored();
+    if ((settings.M_flag1 == 1 && MissingEverywhere()) || pictureAbsent) {
         state.fileList.clear();
         service_.RecordRowOutcome(Outcome::FinalFailure);
         Finish(EntryKind::kFailure, DispatchMessages::MissingEverywhere(settings), 1);
@@ -103,6 +106,12 @@ bool RowDispatcher::MissingEverywhere() const {
         if (missing != state.fileList.size()) return false;
     }
     return anyStoreRan || state.fileList.isEmpty();
+}
+
+bool RowDispatcher::MainRestored() const {
+    for (std::size_t i = 0; i < missingByStore_.size(); ++i)
+        if (missingByStore_[i] >= 0 && !mainMissingByStore_[i]) return true;
+    return false;
 }
 
 void RowDispatcher::Finish(int entryKind, const QString& message, int workerState) {

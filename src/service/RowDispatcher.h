@@ -12,6 +12,8 @@ class TransferService;
 //   missing on the stores (restore, M_flag1 1) -> final failure, worker ready
 //     (every store that ran reported every entry missing: a file one store lacks and
 //     another brings back is not missing)
+//   restore without the picture itself         -> final failure, worker ready
+//     (no store that ran brought back the first entry: variants alone never make a row done)
 //   every result empty                         -> success, worker ready
 //   otherwise                                  -> failure (counted unless network, authorization or stop), worker waits
 //   an error escaping (restore folder cannot be made, ...)
@@ -28,10 +30,12 @@ private:
     QString CallStore(StoreKind kind);
     void Conclude(const StoreResults& results);
     bool MissingEverywhere() const;
+    bool MainRestored() const;
     void Finish(int entryKind, const QString& message, int workerState);
     void EscapedError();
 
     TransferService& service_;
     // Entries each store reported missing in this attempt; -1 for a store not called.
     std::array<int, 3> missingByStore_{-1, -1, -1};
+    std::array<bool, 3> mainMissingByStore_{};
 };

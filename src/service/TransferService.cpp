@@ -169,6 +169,7 @@ QString TransferService::RunStoreDriver(StoreKind kind, StoreDriver& driver, int
     StoreRun run = NewStoreRun(mode);
     driver.Run(run);
     state.missingCount = run.missing;
+    state.mainMissing = run.mainMissing || (run.missing > 0 && run.missing == run.fileList.size());
     state.elapsedTexts[StoreConfig::Index(kind)] = run.elapsedText;
     if (run.newRemoteId) state.newRemoteId = *run.newRemoteId;
     if (run.stopped) state.abortFlag = true;

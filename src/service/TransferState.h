@@ -35,6 +35,7 @@ struct TransferState {
     QString newRemoteId;  // Baidu file ids of a backup, joined by ","
     std::array<QString, 3> elapsedTexts;  // by StoreKind
     std::atomic<int> missingCount{0};
+    std::atomic<bool> mainMissing{false};  // the last store run lacked the picture itself
 
     // Worker timing in monotonic seconds, and the activity marks of the status bar.
     QString activityMarks;

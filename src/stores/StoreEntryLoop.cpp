@@ -12,6 +12,7 @@ void StoreEntryLoop::Run(StoreRun& run) {
     run_ = &run;
     run.messages.clear();
     run.missing = 0;
+    run.mainMissing = false;
     run.elapsedText.clear();
     run.stopped = false;
     BeginRun();
@@ -79,7 +80,10 @@ QString StoreEntryLoop::RestoreEntry(int index, const QString& entry) {
         file = {index, run_->restorePath + name, name};
     }
     const EntryOutcome outcome = Download(file);
-    if (outcome.kind == EntryOutcome::Kind::NotOnStore) ++run_->missing;
+    if (outcome.kind == EntryOutcome::Kind::NotOnStore) {
+        ++run_->missing;
+        if (index == 0) run_->mainMissing = true;
+    }
     return result + outcome.message;
 }
 

@@ -52,6 +52,7 @@ struct StoreRun {
     // --- outputs
     QString messages;  // one "序号..." message per failed entry, or the run's one failure
     int missing = 0;   // restore: entries this store does not have
+    bool mainMissing = false;  // restore: the first entry, the picture itself, is among them
     // Set by a store that produces remote ids (the netdisk's file ids, joined by ","); left
     // unset by the others, so the row keeps what it had.
     std::optional<QString> newRemoteId;

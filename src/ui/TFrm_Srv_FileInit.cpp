@@ -140,7 +140,7 @@ void TFrm_Srv_FileInit::showEvent(QShowEvent* event) {
 // then answers that no account set was chosen.
 void TFrm_Srv_FileInit::FormShow() {
     const DatabaseSettings db = services_.values.db;
-    const QString driver = services_.setup.odbcDriver;
+    const OdbcOptions driver = OdbcOptions::From(services_.setup);
     UiServices& services = services_;
     GuiHandOver& handOver = jobs_.handOver;
     const QPointer<TFrm_Srv_FileInit> self(this);

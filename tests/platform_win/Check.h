@@ -44,4 +44,5 @@ struct SignedFiles {
 void CheckSignature(const SignedFiles& files);
 void CheckPrivilege();
 void CheckUdpExchange();
+void CheckSystemRoots(const std::string& rootCertificate);
 void CheckDefaults();

@@ -6,6 +6,7 @@
 #include "Check.h"
 #include "platform/autostart.h"
 #include "platform/database_defaults.h"
+#include "platform/storage_defaults.h"
 #include "platform/secret_protection.h"
 #include "platform/win_privilege.h"
 #include "platform/win_text.h"
@@ -99,6 +100,8 @@ void CheckAutostart() {
 void CheckDefaults() {
     check::Expect(std::string(platform::DefaultOdbcDriver()) == "SQL Server", "ODBC driver \"SQL Server\"");
     check::Expect(platform::HasOsAuthentication(), "Windows login available");
+    check::Expect(std::string(platform::DefaultPictureFolderRoot()) == "D:\\澄枫软件" && platform::FolderSeparator() == '\\',
+                  "picture folder proposed under D:\\澄枫软件");
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "Check.h"
 #include "platform/signature_check.h"
+#include "platform/system_roots.h"
 #include "platform/udp_exchange.h"
 #include "platform/win_text.h"
 
@@ -138,6 +139,27 @@ void CheckSignature(const SignedFiles& files) {
         else
             check::Skip("signed program changed after signing", "Wine does not compare the file with its signature");
     }
+}
+
+void CheckSystemRoots(const std::string& rootCertificate) {
+    const std::string before = platform::SystemRootCertificatesPem();
+    check::Expect(before.find("-----BEGIN CERTIFICATE-----") != std::string::npos, "the ROOT store as PEM");
+    if (rootCertificate.empty() || !TrustRoot(rootCertificate)) {
+        check::Skip("a root added to the store", "no test root given or it could not be added");
+        return;
+    }
+    // The root's DER as base64, as it appears in the PEM text (line breaks aside).
+    const std::string der = ReadAll(rootCertificate);
+    DWORD size = 0;
+    ::CryptBinaryToStringA(reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size()),
+                           CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF, nullptr, &size);
+    std::string base64(size, '\0');
+    ::CryptBinaryToStringA(reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size()),
+                           CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF, base64.data(), &size);
+    std::string pem = platform::SystemRootCertificatesPem();
+    std::erase(pem, '\r');
+    std::erase(pem, '\n');
+    check::Expect(pem.find(base64.substr(0, 60)) != std::string::npos, "a root added to the store is in the PEM");
 }
 
 void CheckUdpExchange() {

@@ -30,7 +30,8 @@ void StopPeer(QProcess* process) {
 
 }  // namespace
 
-FaultFtpPeer::FaultFtpPeer(double faultRate, int seed) {
+FaultFtpPeer::FaultFtpPeer(double faultRate, int seed, FtpServerOptions server)
+    : serverOptions_(std::move(server)) {
     StartServer();
     proxy_ = std::make_unique<QProcess>();
     proxyPort_ = StartPeer(*proxy_,
@@ -51,8 +52,10 @@ void FaultFtpPeer::StartServer() {
     server_ = std::make_unique<QProcess>();
     const QString log = work_.filePath(QStringLiteral("server%1.log").arg(++serverRuns_));
     serverPort_ = StartPeer(*server_,
-                            {QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"), QStringLiteral("--root"), root_.path(),
-                             QStringLiteral("--user"), User(), QStringLiteral("--password"), Password()},
+                            QStringList{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"), QStringLiteral("--root"),
+                                        root_.path(), QStringLiteral("--user"), User(), QStringLiteral("--password"),
+                                        Password()} +
+                                FtpServerArguments(serverOptions_, work_.filePath(QStringLiteral("tls"))),
                             log);
     if (serverPort_ <= 0) ADD_FAILURE() << "FTP server gave no port";
     WriteControl();
@@ -65,6 +68,18 @@ bool FaultFtpPeer::ServerRunning() const { return server_ && server_->state() ==
 void FaultFtpPeer::ReplyInstead(const QString& verb, const QString& reply, int passFirst) {
     replies_.insert(verb, reply);
     passFirst_.insert(verb, passFirst);
+    WriteControl();
+}
+
+void FaultFtpPeer::ReplyAt(const QString& verb, int nth, const QString& reply) {
+    QJsonObject atVerb = replyAt_.value(verb).toObject();
+    atVerb.insert(QString::number(SeenCount(verb) + nth), reply);
+    replyAt_.insert(verb, atVerb);
+    WriteControl();
+}
+
+void FaultFtpPeer::ReplyOnce(const QString& commandLine, const QString& reply) {
+    once_.insert(commandLine, reply);
     WriteControl();
 }
 
@@ -85,6 +100,8 @@ void FaultFtpPeer::ClearFaults() {
     replies_ = {};
     passFirst_ = {};
     kill_ = {};
+    replyAt_ = {};
+    once_ = {};
     WriteControl();
 }
 
@@ -99,6 +116,8 @@ void FaultFtpPeer::WriteControl() {
                         {QStringLiteral("pass_first"), passFirst_}};
     if (!kill_.isEmpty()) control.insert(QStringLiteral("kill_appe"), kill_);
     if (!resets_.isEmpty()) control.insert(QStringLiteral("reset_at"), resets_);
+    if (!replyAt_.isEmpty()) control.insert(QStringLiteral("reply_at"), replyAt_);
+    if (!once_.isEmpty()) control.insert(QStringLiteral("once"), once_);
     // Replaced in one step: the proxy reads it at every command.
     QSaveFile file(work_.filePath(QStringLiteral("control.json")));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(control).toJson()) < 0 || !file.commit())

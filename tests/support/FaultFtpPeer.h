@@ -17,10 +17,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "support/FtpServerFixture.h"
+
 class FaultFtpPeer {
 public:
     // faultRate: share of commands answered with a connection reset, from the seeded stream.
-    explicit FaultFtpPeer(double faultRate = 0.0, int seed = 1);
+    explicit FaultFtpPeer(double faultRate = 0.0, int seed = 1, FtpServerOptions server = {});
+    explicit FaultFtpPeer(FtpServerOptions server) : FaultFtpPeer(0.0, 1, std::move(server)) {}
     ~FaultFtpPeer();
     FaultFtpPeer(const FaultFtpPeer&) = delete;
     FaultFtpPeer& operator=(const FaultFtpPeer&) = delete;
@@ -37,6 +40,10 @@ public:
 
     // The command is answered with the reply once `passFirst` of them went through.
     void ReplyInstead(const QString& verb, const QString& reply, int passFirst = 0);
+    // Only the nth command of that verb from now on is answered with the reply.
+    void ReplyAt(const QString& verb, int nth, const QString& reply);
+    // The first time exactly this command line comes ("CWD u_FileBackup"), it gets the reply.
+    void ReplyOnce(const QString& commandLine, const QString& reply);
     // The server dies the moment it accepts the nth APPE from now on: the part's bytes go
     // into a dead connection.
     void KillAtAppe(int nth);
@@ -62,4 +69,7 @@ private:
     QJsonObject passFirst_;
     QJsonObject kill_;
     QJsonObject resets_;
+    QJsonObject replyAt_;
+    QJsonObject once_;
+    FtpServerOptions serverOptions_;
 };

@@ -91,6 +91,17 @@ public:
     bool IsStop(const std::exception& e) const;
     // The text with the access token, the client secret and every signature seen replaced.
     QString Redact(QString text) const;
+    // An answer body as a message quotes it: redacted, then cut to about 1 KB.
+    QString Quoted(const QByteArray& body) const;
+
+    // The body of an API answer, noting whether it refused the access token (the new API's
+    // InvalidAuthentication, the legacy API's 40014 or 42001).
+    QByteArray Answer(const HttpResponse& response);
+    bool TokenRefused() const { return tokenRefused_; }
+    void ClearTokenRefusal() { tokenRefused_ = false; }
+    // A refused token is renewed at most once per run.
+    bool TokenRenewed() const { return tokenRenewed_; }
+    void NoteTokenRenewed() { tokenRenewed_ = true; }
     // A signed header value of object storage, to be kept out of every text.
     void RememberSignature(const QString& value);
     // The signatures of earlier batches are no longer sent; only new ones can show up.
@@ -104,4 +115,6 @@ private:
     std::unique_ptr<HttpClient> ossClient_;
     std::unique_ptr<HttpClient> commitClient_;
     QStringList signatures_;
+    bool tokenRefused_ = false;
+    bool tokenRenewed_ = false;
 };

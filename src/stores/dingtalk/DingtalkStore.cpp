@@ -60,7 +60,7 @@ void DingtalkStore::BeginRun() {
     uploader_.reset();
     preparation_ = std::make_unique<DingtalkPreparation>(*session);
     uploader_ = std::make_unique<DingtalkUploader>(*session);
-    restore_ = std::make_unique<DingtalkRestore>(*session);
+    restore_ = std::make_unique<DingtalkRestore>(*session, folderIndex_);
     const std::lock_guard lock(sessionMutex_);
     session_ = std::move(session);
 }
@@ -76,19 +76,35 @@ QString DingtalkStore::WriteTestFile() {
     return DingtalkTestFile::Write(run.programFolder, run.backup, run.customerName);
 }
 
-void DingtalkStore::BeforeRestore() { restore_->ListFolder(CurrentRun().fileList); }
+void DingtalkStore::BeforeRestore() {
+    WithTokenRenewal([this] { return restore_->ListFolder(CurrentRun().fileList); });
+}
 
 void DingtalkStore::BeginEntry() { Reporter().StartFile(0); }
 
 EntryOutcome DingtalkStore::Upload(const StoreEntry& entry) {
-    return Entry(uploader_->DingtalkUploadFile(entry.localPath),
+    return Entry(WithTokenRenewal([&] { return uploader_->DingtalkUploadFile(entry.localPath); }),
                  QStringLiteral("：终止传输！详细信息：") + kStopMarker);
 }
 
 EntryOutcome DingtalkStore::Download(const StoreEntry& entry) {
-    // A verification lists the folder for the test file that just went up.
-    if (CurrentRun().mode == StoreMode::kVerification) restore_->ListFolder({entry.remoteName});
-    return Entry(restore_->DownloadEntry(entry.remoteName, entry.localPath), QStringLiteral("：终止传输！"));
+    // A verification lists the folder anew for the test file that just went up.
+    if (CurrentRun().mode == StoreMode::kVerification) folderIndex_.Clear();
+    return Entry(WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath); }),
+                 QStringLiteral("：终止传输！"));
+}
+
+// A token the service refused before its time is renewed once per run and the step tried
+// again; a renewal that fails says so, so the failure reads as one of authorization.
+template <typename Step>
+DingtalkOutcome DingtalkStore::WithTokenRenewal(Step step) {
+    session_->ClearTokenRefusal();
+    const DingtalkOutcome outcome = step();
+    if (outcome.result != DingtalkResult::Failed) return outcome;
+    QString failure;
+    if (preparation_->RenewRefusedToken(&failure)) return step();
+    if (failure.isEmpty()) return outcome;
+    return DingtalkOutcome::Failed(outcome.detail + failure);
 }
 
 EntryOutcome DingtalkStore::Entry(const DingtalkOutcome& outcome, const QString& stopText) {
