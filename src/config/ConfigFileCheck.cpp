@@ -15,8 +15,11 @@ bool IsSectionHeader(const QString& line, QStringView section) {
 }
 
 bool HoldsAKnownSection(const IniDocument& doc) {
-    static const QStringView kSections[] = {SettingsSection::kMode, SettingsSection::kPath, SettingsSection::kBaidu,
-                                            SettingsSection::kFtp, SettingsSection::kDingtalk};
+    // Other counts: the database dialog writes the product code there before any store is
+    // set up, and such a file is a new installation, not a damaged one.
+    static const QStringView kSections[] = {SettingsSection::kMode,     SettingsSection::kPath,
+                                            SettingsSection::kBaidu,    SettingsSection::kFtp,
+                                            SettingsSection::kDingtalk, SettingsSection::kOther};
     for (const IniLine& line : doc.lines)
         for (const QStringView section : kSections)
             if (IsSectionHeader(line.text, section)) return true;

@@ -7,6 +7,7 @@
 #include "base/AppError.h"
 #include "config/IniEntries.h"
 #include "config/IniText.h"
+#include "config/IniWriteLock.h"
 
 namespace {
 
@@ -79,11 +80,18 @@ int IniFile::ReadInteger(const QString& section, const QString& key, int default
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) const {
-    CheckSingleLine(path_, section);
-    CheckSingleLine(path_, key);
-    CheckSingleLine(path_, value);
+    WriteStrings({{section, key, value}});
+}
+
+void IniFile::WriteStrings(const QList<IniWrite>& writes) const {
+    for (const IniWrite& write : writes) {
+        CheckSingleLine(path_, write.section);
+        CheckSingleLine(path_, write.key);
+        CheckSingleLine(path_, write.value);
+    }
+    const IniWriteLock lock(path_);
     IniDocument doc = DecodeIniBytes(ReadForRewrite(path_));
-    SetIniValue(doc, section, key, value);
+    for (const IniWrite& write : writes) SetIniValue(doc, write.section, write.key, write.value);
     ReplaceFile(path_, EncodeIniDocument(doc));
 }
 

@@ -1,7 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <optional>
+
+// One key to write: section, key and its new value.
+struct IniWrite {
+    QString section;
+    QString key;
+    QString value;
+};
 
 // One profile (INI) file, read and written one key at a time like the Windows profile
 // functions: nothing is cached, every call opens the file again. Reading never fails: a
@@ -11,7 +19,8 @@
 // Files with a UTF-16LE or UTF-8 byte-order mark are read in that encoding, others in code
 // page 936. A write keeps the encoding unless the new text does not fit the code page; then
 // the file becomes UTF-16LE, as does a new file. Lines that a write does not touch keep their
-// bytes; every line is written with CR LF.
+// bytes; every line is written with CR LF. Writes of any thread or process to one file take
+// turns (IniWriteLock), so none puts back a file without the keys another has just written.
 class IniFile {
   public:
     explicit IniFile(QString path);
@@ -26,6 +35,9 @@ class IniFile {
     // or the value holds a line break.
     void WriteString(const QString& section, const QString& key, const QString& value) const;
     void WriteInteger(const QString& section, const QString& key, int value) const;
+    // Several keys in one replacement of the file: all of them are written, or (on an error)
+    // none, and no other writer comes between them.
+    void WriteStrings(const QList<IniWrite>& writes) const;
 
   private:
     QString path_;

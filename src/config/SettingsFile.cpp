@@ -3,6 +3,7 @@
 #include <QList>
 
 #include "base/AppError.h"
+#include "config/FolderPath.h"
 #include "config/IniFile.h"
 #include "config/SecretText.h"
 #include "config/SettingsKeys.h"
@@ -22,15 +23,17 @@ void ReadEntry(const IniFile& ini, const SettingKey& entry, ServiceSettings& set
     settings.*entry.textField = entry.secret ? UnprotectSecret(text, &log, key) : text;
 }
 
-void WriteEntry(const IniFile& ini, const SettingKey& entry, const ServiceSettings& settings) {
-    const QString section = entry.section.toString();
-    const QString key = entry.key.toString();
+// The key as it is stored; a secret is protected here, so a protection that fails stops a
+// save before anything is written.
+IniWrite StoredEntry(const SettingKey& entry, const ServiceSettings& settings) {
+    IniWrite write{entry.section.toString(), entry.key.toString(), {}};
     if (entry.type == SettingType::Integer) {
-        ini.WriteInteger(section, key, settings.*entry.integerField);
-        return;
+        write.value = QString::number(settings.*entry.integerField);
+    } else {
+        const QString& text = settings.*entry.textField;
+        write.value = entry.secret ? ProtectSecret(text) : text;
     }
-    const QString& text = settings.*entry.textField;
-    ini.WriteString(section, key, entry.secret ? ProtectSecret(text) : text);
+    return write;
 }
 
 const SettingKey& ServiceKey(QStringView name) {
@@ -52,6 +55,8 @@ void LoadServiceSettings(const QString& programFolder, ServiceSettings& settings
     for (const SettingKey& entry : AllSettingKeys()) {
         if (entry.InServiceSettings()) ReadEntry(ini, entry, settings, log);
     }
+    settings.Bak_path = FolderPath::WithSeparator(settings.Bak_path);
+    settings.Restore_path = FolderPath::WithSeparator(settings.Restore_path);
 }
 
 QString ReadSettingText(const QString& programFolder, QStringView section, QStringView key,
@@ -83,15 +88,17 @@ void WriteServiceKeys(const QString& programFolder, const ServiceSettings& setti
                       std::initializer_list<QStringView> keys) {
     QList<const SettingKey*> entries;
     for (QStringView name : keys) entries.append(&ServiceKey(name));
-    const IniFile ini = ConfigFile(programFolder);
-    for (const SettingKey* entry : entries) WriteEntry(ini, *entry, settings);
+    QList<IniWrite> writes;
+    for (const SettingKey* entry : entries) writes.append(StoredEntry(*entry, settings));
+    ConfigFile(programFolder).WriteStrings(writes);
 }
 
 void SaveDialogSettings(const QString& programFolder, const ServiceSettings& settings) {
-    const IniFile ini = ConfigFile(programFolder);
+    QList<IniWrite> writes;
     for (const SettingKey& entry : AllSettingKeys()) {
-        if (entry.savedByDialog) WriteEntry(ini, entry, settings);
+        if (entry.savedByDialog) writes.append(StoredEntry(entry, settings));
     }
+    ConfigFile(programFolder).WriteStrings(writes);
 }
 
 int ReadMoreSoft(const QString& programFolder) {

@@ -9,14 +9,16 @@
 class LogWriter;
 
 // config.ini in the program folder: the settings loader and the single-key readers and
-// writers. Every call opens the file, does its work and closes it again. Readers never fail;
+// writers. Every call opens the file, does its work and closes it again; writes of every
+// thread and process take turns (IniWriteLock). Readers never fail;
 // writers throw AppError when the file cannot be written. Secret keys are written in the
 // protected form and read back as plain text; a plain value found in the file is taken as it is.
 
 QString ConfigFilePath(const QString& programFolder);
 
 // Reads every key of the five transfer sections, in file order and with the table's defaults.
-// A secret that does not open reads as empty and leaves an error record.
+// A secret that does not open reads as empty and leaves an error record. Both folders end with
+// a separator (FolderPath::WithSeparator), however they were written.
 void LoadServiceSettings(const QString& programFolder, ServiceSettings& settings, const LogWriter& log);
 
 QString ReadSettingText(const QString& programFolder, QStringView section, QStringView key,
@@ -29,13 +31,15 @@ void WriteSettingInteger(const QString& programFolder, QStringView section, QStr
 void WriteSecret(const QString& programFolder, QStringView section, QStringView key, const QString& plain);
 
 // Writes the named keys from the service settings with their section, type and protection,
-// one after the other: what the stores learn (tokens, ids). A name that is not a key of the
-// service settings throws AppError before anything is written.
+// in one replacement of the file: what the stores learn (tokens, ids). A name that is not a
+// key of the service settings throws AppError before anything is written.
 void WriteServiceKeys(const QString& programFolder, const ServiceSettings& settings,
                       std::initializer_list<QStringView> keys);
 
-// The storage dialog's save: exactly the keys the user edits there, in file order; the
-// learned keys stay as they are. A failure stops at that key; the keys before it stay written.
+// The storage dialog's save: exactly the keys the user edits there, in file order, in one
+// replacement of the file; the learned keys stay as they are. On a failure (a secret that
+// cannot be protected, a file that cannot be written) nothing of the save is written, so new
+// folders never stand beside the old stores' settings.
 void SaveDialogSettings(const QString& programFolder, const ServiceSettings& settings);
 
 // Section Other.

@@ -1,5 +1,7 @@
 #include "config/StorageDialogRules.h"
 
+#include "platform/storage_defaults.h"
+
 namespace StorageDialogRules {
 
 QString NormalizePortText(const QString& text) {
@@ -10,7 +12,9 @@ QString NormalizePortText(const QString& text) {
 }
 
 QString DefaultLocalFolder(const QString& productCodeText) {
-    return QStringLiteral("D:\\澄枫软件") + productCodeText + QStringLiteral("\\服务器\\MyFile\\");
+    const QChar separator = QLatin1Char(platform::FolderSeparator());
+    return QString::fromUtf8(platform::DefaultPictureFolderRoot()) + productCodeText + separator +
+           QStringLiteral("服务器") + separator + QStringLiteral("MyFile") + separator;
 }
 
 QString DefaultRemoteFolder(const QString& productCodeText, const QString& customerName) {

@@ -10,7 +10,8 @@ namespace StorageDialogRules {
 // plain decimal form ("0021" gives "21").
 QString NormalizePortText(const QString& text);
 
-// "D:\澄枫软件" + product code text + "\服务器\MyFile\" (the installation's usual place).
+// "D:\澄枫软件" + product code text + "\服务器\MyFile\" on Windows (the installation's usual
+// place), "/srv/澄枫软件" + product code text + "/服务器/MyFile/" on Linux.
 QString DefaultLocalFolder(const QString& productCodeText);
 
 // "u_FileBackup/" + product code text + "/" + customer name: the remote folder of the

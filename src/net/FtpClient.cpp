@@ -7,7 +7,8 @@
 
 namespace {
 
-// A listing buffer that refuses to grow past its cap; curl then ends the transfer.
+// A listing buffer that keeps what fits under its cap and then refuses the rest; curl then
+// ends the transfer.
 class CappedBuffer final : public QBuffer {
 public:
     explicit CappedBuffer(qint64 cap) : cap_(cap) {}
@@ -15,11 +16,11 @@ public:
 
 protected:
     qint64 writeData(const char* data, qint64 length) override {
-        if (size() + length > cap_) {
-            overflowed_ = true;
-            return -1;
-        }
-        return QBuffer::writeData(data, length);
+        if (size() + length <= cap_) return QBuffer::writeData(data, length);
+        overflowed_ = true;
+        const qint64 room = cap_ - size();
+        if (room > 0) QBuffer::writeData(data, room);
+        return -1;
     }
 
 private:
@@ -151,44 +152,84 @@ void FtpClient::MakeDir(const QString& name) {
     if (reply.IsRefusal()) throw FtpReplyError(reply);
 }
 
-QStringList FtpClient::List(qint64 maxBytes) {
+FtpClient::Listing FtpClient::ReadListing(qint64 maxBytes) {
     RequireConnected();
-    CappedBuffer listing(maxBytes);
-    listing.open(QIODevice::WriteOnly);
+    CappedBuffer buffer(maxBytes);
+    buffer.open(QIODevice::WriteOnly);
     FtpRequest request;
     request.path = FolderPath();
     request.listNames = true;
-    request.sink = &listing;
+    request.sink = &buffer;
+    Listing listing;
     try {
         Run(request);
+    } catch (const FtpSocketError&) {
+        throw;
     } catch (const AppError&) {
-        if (!listing.Overflowed()) throw;
+        if (!buffer.Overflowed()) throw;
+        listing.cut = true;
+    }
+    QByteArray data = buffer.data();
+    // A cut listing may end inside a name.
+    if (listing.cut) data.truncate(data.lastIndexOf('\n') + 1);
+    for (QByteArray line : data.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (!line.isEmpty()) listing.names.append(codec_.Decode(line));
+    }
+    return listing;
+}
+
+QStringList FtpClient::List(qint64 maxBytes) {
+    Listing listing = ReadListing(maxBytes);
+    if (listing.cut)
         throw AppError(QStringLiteral("ftp服务器上文件夹“%1”的列表超过%2字节的上限，无法在其中查找图文！")
                            .arg(folder_)
                            .arg(maxBytes));
-    }
-    QStringList names;
-    for (QByteArray line : listing.data().split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
-        if (!line.isEmpty()) names.append(codec_.Decode(line));
-    }
-    return names;
+    return std::move(listing.names);
 }
 
-std::optional<QString> FtpClient::FindListed(const QString& name) {
+QList<FtpListedFile> FtpClient::ListFiles(qint64 maxBytes, bool* cut) {
+    RequireConnected();
+    CappedBuffer buffer(maxBytes);
+    buffer.open(QIODevice::WriteOnly);
+    FtpRequest request;
+    request.path = FolderPath();
+    request.listCommand = QByteArrayLiteral("MLSD");
+    request.sink = &buffer;
+    try {
+        Run(request);
+    } catch (const FtpSocketError&) {
+        throw;
+    } catch (const AppError&) {
+        if (!buffer.Overflowed()) throw;
+    }
+    if (cut) *cut = buffer.Overflowed();
+    QByteArray data = buffer.data();
+    // A cut listing may end inside a line.
+    if (buffer.Overflowed()) data.truncate(data.lastIndexOf('\n') + 1);
+    return ParseMachineListing(data, codec_);
+}
+
+bool FtpClient::IsListed(const QString& name) {
     if (!listings_.Holds(folder_)) {
         try {
-            listings_.Keep(folder_, List());
+            const Listing listing = ReadListing(listingCap_);
+            listings_.Keep(folder_, listing.names, listing.cut);
         } catch (const FtpSocketError&) {
             throw;  // the login is gone; a new one lists again
         } catch (const std::exception&) {
             listings_.KeepFailure(folder_, std::current_exception());
         }
     }
-    return listings_.Find(name);
+    return listings_.Contains(name);
 }
 
 std::optional<qint64> FtpClient::Size(const QString& name) {
+    const FtpSizeAnswer answer = AskSize(name);
+    return answer.kind == FtpSizeAnswer::Kind::Size ? std::optional<qint64>(answer.size) : std::nullopt;
+}
+
+FtpSizeAnswer FtpClient::AskSize(const QString& name) {
     CheckFtpFileName(name);
     RequireConnected();
     FtpRequest request;
@@ -196,10 +237,17 @@ std::optional<qint64> FtpClient::Size(const QString& name) {
     request.noBody = true;  // curl asks SIZE itself, after switching to binary type
     Run(request, true);
     const FtpReplyLog::Entry* entry = session_.Log().LastFor(QByteArrayLiteral("SIZE"));
-    if (!entry || entry->code != 213) return std::nullopt;
-    bool ok = false;
-    const qint64 size = Decode(*entry).Text().trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(size) : std::nullopt;
+    FtpSizeAnswer answer;
+    if (!entry) return answer;
+    if (entry->code == 213) {
+        bool ok = false;
+        const qint64 size = Decode(*entry).Text().trimmed().toLongLong(&ok);
+        if (ok && size >= 0) answer = {FtpSizeAnswer::Kind::Size, size};
+        return answer;
+    }
+    const bool unknownCommand = entry->code == 500 || entry->code == 501 || entry->code == 502 || entry->code == 504;
+    if (entry->code >= 500 && !unknownCommand) answer.kind = FtpSizeAnswer::Kind::NotThere;
+    return answer;
 }
 
 void FtpClient::Store(const QString& name, QIODevice& source) { Upload(name, source, false); }

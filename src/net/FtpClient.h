@@ -8,6 +8,7 @@
 #include "base/AppError.h"
 #include "net/FtpCurlSession.h"
 #include "net/FtpListingCache.h"
+#include "net/FtpMachineListing.h"
 #include "net/FtpNames.h"
 #include "net/FtpReply.h"
 #include "net/FtpSocketError.h"
@@ -36,6 +37,18 @@ public:
 
 // Largest listing List() reads into memory by default; past it List() throws.
 inline constexpr qint64 kFtpMaxListingBytes = 16 * 1024 * 1024;
+
+// What a server's SIZE says of a name.
+struct FtpSizeAnswer {
+    enum class Kind {
+        Size,      // 213: the file is there, of that size
+        NotThere,  // a lasting refusal for this name (550 "No such file"): no such file
+        NoAnswer,  // SIZE unknown or not for this (500, 501, 502, 504) or a passing refusal
+                   // (4xx, "file busy"): only a listing can tell
+    };
+    Kind kind = Kind::NoAnswer;
+    qint64 size = -1;
+};
 
 // FTP client for one store run: one login, one control connection reused by every
 // command and transfer, passive binary transfers. Used by one thread at a time; only
@@ -100,12 +113,23 @@ public:
     // "550 Directory not found.") throws FtpReplyError; the caller decides what it means.
     // A listing longer than maxBytes throws AppError.
     QStringList List(qint64 maxBytes = kFtpMaxListingBytes);
-    // The name as the current folder's listing spells it, letter case ignored, or nullopt.
-    // The folder is listed once per login; a refused listing is kept and thrown again.
-    std::optional<QString> FindListed(const QString& name);
+    // MLSD of the current folder: its plain files with their sizes, in one listing. Only for
+    // servers that offer MLST in their features. A listing longer than maxBytes is read up to
+    // it only (*cut then says so); otherwise it throws as List() does.
+    QList<FtpListedFile> ListFiles(qint64 maxBytes = kFtpMaxListingBytes, bool* cut = nullptr);
+    // Whether the current folder's listing holds exactly this name. The folder is listed
+    // once per login; a refused listing is kept and thrown again. A listing longer than the
+    // listing cap is read up to the cap only (ListingCut() then tells): the names beyond it
+    // count as not listed, and memory stays bounded however big the folder.
+    bool IsListed(const QString& name);
+    bool ListingCut() const { return listings_.Cut(); }
+    void SetListingCap(qint64 maxBytes) { listingCap_ = maxBytes; }
+    qint64 ListingCap() const { return listingCap_; }
     // SIZE of a file in the current folder; nullopt when the server gives no size (no such
     // file, or SIZE refused: LastReply() tells which).
     std::optional<qint64> Size(const QString& name);
+    // The same question, with what the server's answer means for the name.
+    FtpSizeAnswer AskSize(const QString& name);
 
     // STOR / APPE from a device (from its position to its end) or a local file; a STOR
     // from a file may be held to maxBytesPerSecond (0: no limit). An APPE the server
@@ -149,6 +173,11 @@ private:
     // Raw commands in the current folder; their refusals are only recorded.
     void RunCommands(const QList<QByteArray>& commands);
     FtpReply ReplyTo(const QByteArray& verb) const;
+    struct Listing {
+        QStringList names;
+        bool cut = false;
+    };
+    Listing ReadListing(qint64 maxBytes);
 
     FtpCurlSession session_;
     FtpTimeouts timeouts_;
@@ -163,5 +192,6 @@ private:
     // Connect() and Disconnect().
     std::optional<FtpSocketError> lostBy_;
     FtpListingCache listings_;
+    qint64 listingCap_ = kFtpMaxListingBytes;
     bool appendRefused_ = false;
 };

@@ -1,11 +1,10 @@
 #include "net/FtpListingCache.h"
 
-void FtpListingCache::Keep(const QString& folder, const QStringList& names) {
+void FtpListingCache::Keep(const QString& folder, const QStringList& names, bool cut) {
     Clear();
     folder_ = folder;
-    byFoldedName_.reserve(names.size());
-    // QHash::insert replaces; filled from the back, the first spelling listed wins.
-    for (auto it = names.crbegin(); it != names.crend(); ++it) byFoldedName_.insert(it->toCaseFolded(), *it);
+    names_ = QSet<QString>(names.cbegin(), names.cend());
+    cut_ = cut;
 }
 
 void FtpListingCache::KeepFailure(const QString& folder, std::exception_ptr failure) {
@@ -16,28 +15,25 @@ void FtpListingCache::KeepFailure(const QString& folder, std::exception_ptr fail
 
 void FtpListingCache::Clear() {
     folder_.reset();
-    byFoldedName_.clear();
-    byFoldedName_.squeeze();
+    names_.clear();
+    names_.squeeze();
+    cut_ = false;
     failure_ = nullptr;
 }
 
-std::optional<QString> FtpListingCache::Find(const QString& name) const {
+bool FtpListingCache::Contains(const QString& name) const {
     if (failure_) std::rethrow_exception(failure_);
-    const auto it = byFoldedName_.constFind(name.toCaseFolded());
-    if (it == byFoldedName_.cend()) return std::nullopt;
-    return *it;
+    return names_.contains(name);
 }
 
 void FtpListingCache::Added(const QString& folder, const QString& name) {
     if (!Holds(folder)) return;
     // What a refused listing would say now is unknown; the next look-up lists again.
     if (failure_) return Clear();
-    const QString key = name.toCaseFolded();
-    if (!byFoldedName_.contains(key)) byFoldedName_.insert(key, name);
+    names_.insert(name);
 }
 
 void FtpListingCache::Removed(const QString& folder, const QString& name) {
     if (!Holds(folder) || failure_) return;
-    const auto it = byFoldedName_.find(name.toCaseFolded());
-    if (it != byFoldedName_.end() && *it == name) byFoldedName_.erase(it);
+    names_.remove(name);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -8,23 +8,26 @@
 
 // The names of one folder as its listing gave them, or the refusal of that listing, kept so
 // that a login lists a folder at most once however many names it looks up there. Files the
-// same login makes, renames or deletes afterwards are kept up to date here.
+// same login makes, renames or deletes afterwards are kept up to date here. Names match
+// exactly: on a server that tells letter case apart, "A.JPG" is another file than "a.jpg".
 class FtpListingCache {
 public:
     bool Holds(const QString& folder) const { return folder_ == folder; }
-    void Keep(const QString& folder, const QStringList& names);
+    // cut: the listing ended at a cap, and names beyond it were never read.
+    void Keep(const QString& folder, const QStringList& names, bool cut = false);
     void KeepFailure(const QString& folder, std::exception_ptr failure);
     void Clear();
 
-    // The name as the listing spells it, letter case ignored; nullopt when it is not listed.
     // Throws the kept failure again.
-    std::optional<QString> Find(const QString& name) const;
+    bool Contains(const QString& name) const;
+    bool Cut() const { return cut_; }
 
     void Added(const QString& folder, const QString& name);
     void Removed(const QString& folder, const QString& name);
 
 private:
     std::optional<QString> folder_;
-    QHash<QString, QString> byFoldedName_;  // first spelling listed wins, as in a linear search
+    QSet<QString> names_;
+    bool cut_ = false;
     std::exception_ptr failure_;
 };

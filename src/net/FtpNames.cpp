@@ -1,13 +1,9 @@
 #include "net/FtpNames.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
-
 #include "base/AppError.h"
+#include "net/CodePage936.h"
 
 namespace {
-
-const char* const kCodePage936 = "GBK";
 
 bool HasLineBreakOrNul(const QString& text) {
     return text.contains(QChar(u'\r')) || text.contains(QChar(u'\n')) || text.contains(QChar(u'\0'));
@@ -17,19 +13,14 @@ bool HasLineBreakOrNul(const QString& text) {
 
 QByteArray FtpNameCodec::Encode(const QString& text) const {
     if (utf8_) return text.toUtf8();
-    QStringEncoder encoder(kCodePage936, QStringConverter::Flag::Stateless);
-    if (!encoder.isValid()) throw AppError(QStringLiteral("系统缺少代码页936的字符转换！"));
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
-        throw AppError(QStringLiteral("名称“%1”含有代码页936无法表示的字符，ftp服务器不支持UTF8！").arg(text));
-    return bytes;
+    std::optional<QByteArray> bytes = CodePage936::Encode(text);
+    if (!bytes) throw AppError(QStringLiteral("名称“%1”含有代码页936无法表示的字符，ftp服务器不支持UTF8！").arg(text));
+    return *bytes;
 }
 
 QString FtpNameCodec::Decode(const QByteArray& bytes) const {
     if (utf8_) return QString::fromUtf8(bytes);
-    QStringDecoder decoder(kCodePage936, QStringConverter::Flag::Stateless);
-    if (!decoder.isValid()) return QString::fromLatin1(bytes);
-    return decoder.decode(bytes);
+    return CodePage936::Decode(bytes);
 }
 
 void CheckFtpFileName(const QString& name) {

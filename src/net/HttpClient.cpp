@@ -100,14 +100,14 @@ HttpResponse HttpClient::Get(const QString& url) {
     return Perform(url, plan);
 }
 
-HttpResponse HttpClient::GetToFile(const QString& url, const QString& filePath) {
+HttpResponse HttpClient::GetToFile(const QString& url, const QString& filePath, qint64 expectedSize) {
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         throw AppError(FileError(QStringLiteral("无法写入文件"), filePath, file.errorString()));
     Plan plan;
     plan.setup = [&](CURL* h, HttpTransfer& t) {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-        t.SetSink(&file);
+        t.SetSink(&file, expectedSize);
     };
     plan.localFile = filePath;
     HttpResponse response = Perform(url, plan);
@@ -248,6 +248,8 @@ void HttpClient::ThrowFailure(CURLcode code, long osErrno, const HttpTransfer& t
         case Stop::TooLarge:
             throw AppError(
                 QStringLiteral("服务器的应答超过%1字节，未读取：%2！").arg(config_.maxBodyBytes).arg(RedactedUrl(url)));
+        case Stop::BeyondExpected:
+            throw AppError(QStringLiteral("下载的数据超过预期的%1字节，已停止！").arg(transfer.SinkLimit()));
         case Stop::SinkFailed:
             throw AppError(FileError(QStringLiteral("无法写入文件"), localFile, QStringLiteral("写入中断")));
         case Stop::SourceFailed:

@@ -72,8 +72,10 @@ public:
     HttpResponse Get(const QString& url);
     // A successful (2xx) answer is streamed into the file, which appears under its name
     // only when complete; any other answer leaves the file alone and is returned in the
-    // body as usual.
-    HttpResponse GetToFile(const QString& url, const QString& filePath);
+    // body as usual. With expectedSize (>= 0) an answer that brings more than that many
+    // bytes is stopped there and fails (AppError): an answer that goes on past the size
+    // of the file is not the file, and must not fill the disk.
+    HttpResponse GetToFile(const QString& url, const QString& filePath, qint64 expectedSize = -1);
     HttpResponse PostMultipart(const QString& url, const MultipartForm& form);
     HttpResponse PostJson(const QString& url, const QByteArray& json);
     HttpResponse Put(const QString& url, const QByteArray& bytes);

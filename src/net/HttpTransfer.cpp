@@ -49,6 +49,11 @@ size_t HttpTransfer::OnWrite(char* data, size_t size, size_t count, void* self) 
     const auto bytes = qsizetype(size * count);
     if (!transfer->sink_ || !transfer->response_.IsSuccess())
         return transfer->WriteToMemory(data, bytes) ? size * count : 0;
+    if (transfer->sinkMax_ >= 0 && transfer->sinkBytes_ + bytes > transfer->sinkMax_) {
+        transfer->stop_ = Stop::BeyondExpected;
+        return 0;
+    }
+    transfer->sinkBytes_ += bytes;
     if (transfer->sink_->write(data, bytes) != bytes) {
         transfer->stop_ = Stop::SinkFailed;
         return 0;

@@ -30,15 +30,19 @@ public:
         const std::atomic<bool>* abortRequested = nullptr;
     };
     // Why the transfer stopped before curl finished it.
-    enum class Stop { None, Aborted, TimedOut, TooLarge, SinkFailed, SourceFailed, CallbackThrew };
+    enum class Stop { None, Aborted, TimedOut, TooLarge, BeyondExpected, SinkFailed, SourceFailed, CallbackThrew };
 
     HttpTransfer(CURL* handle, Settings settings);
 
     // An upload body read from the device while it is sent; size bytes must be there.
     void SetSource(QIODevice* source, qint64 size);
     // A successful (2xx) answer goes into the device instead of memory; other answers
-    // still go into the response's body, so their error text can be read.
-    void SetSink(QIODevice* sink) { sink_ = sink; }
+    // still go into the response's body, so their error text can be read. With maxBytes
+    // (>= 0) the transfer stops as soon as more than that arrives.
+    void SetSink(QIODevice* sink, qint64 maxBytes = -1) {
+        sink_ = sink;
+        sinkMax_ = maxBytes;
+    }
     // Marks a body that curl sends itself (form, fields) for the progress split; size -1
     // when curl works it out.
     void SetBodySize(qint64 size) {
@@ -50,6 +54,7 @@ public:
 
     HttpResponse& Response() { return response_; }
     Stop StopReason() const { return stop_; }
+    qint64 SinkLimit() const { return sinkMax_; }
     std::exception_ptr CallbackError() const { return callbackError_; }
 
 private:
@@ -69,6 +74,8 @@ private:
     HttpResponse response_;
     QIODevice* source_ = nullptr;
     QIODevice* sink_ = nullptr;
+    qint64 sinkMax_ = -1;
+    qint64 sinkBytes_ = 0;
     bool hasBody_ = false;
     qint64 bodySize_ = 0;
     Stop stop_ = Stop::None;

@@ -5,6 +5,7 @@
 
 #include "base/AppError.h"
 #include "net/CurlGlobal.h"
+#include "platform/system_roots.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ const QByteArray& HttpTrust::Bundle() {
     if (bundle_.isEmpty()) {
         const QString system = systemCaFile_.isEmpty() ? DefaultSystemCaFile() : systemCaFile_;
         const QByteArray extra = ReadPem(extraCaFile_, true);
-        bundle_ = (system.isEmpty() ? QByteArray() : ReadPem(system, false)) + extra;
+        const QByteArray roots = system.isEmpty() ? QByteArray::fromStdString(platform::SystemRootCertificatesPem())
+                                                  : ReadPem(system, false);
+        bundle_ = roots + extra;
     }
     return bundle_;
 }

@@ -14,6 +14,12 @@ bool MissingEverywhere(const StoreResults& results, qsizetype fileCount) {
     return anyStoreRan || fileCount == 0;
 }
 
+bool MainRestored(const StoreResults& results) {
+    for (const std::optional<StoreResult>& result : results)
+        if (result && !result->MainMissing()) return true;
+    return false;
+}
+
 bool AnyFailure(const StoreResults& results) {
     for (const std::optional<StoreResult>& result : results)
         if (result && result->Failed()) return true;
@@ -36,7 +42,8 @@ bool CountsAsAttempt(const StoreResults& results, bool stopAsked) {
 
 RowFate DecideRowFate(const ServiceSettings& settings, const StoreResults& results, qsizetype fileCount,
                       bool stopAsked) {
-    if (settings.M_flag1 == 1 && MissingEverywhere(results, fileCount))
+    const bool pictureAbsent = !settings.IsBackup() && !AnyFailure(results) && !MainRestored(results);
+    if ((settings.M_flag1 == 1 && MissingEverywhere(results, fileCount)) || pictureAbsent)
         return {Outcome::FinalFailure, EntryKind::kFailure, DispatchMessages::MissingEverywhere(settings), false};
     if (!AnyFailure(results))
         return {Outcome::Success, EntryKind::kSuccess, DispatchMessages::Success(settings, results), false};

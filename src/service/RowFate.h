@@ -11,6 +11,8 @@
 //   restore, M_flag1 1, every store that ran has none of the entries
 //                              -> missing everywhere: final failure, worker ready
 //     (a file one store lacks and another brings back is not missing)
+//   restore, no store failed, none that ran brought back the picture itself
+//                              -> the same final failure (variants alone never make a row done)
 //   no store failed           -> success, worker ready
 //   otherwise                 -> failure, tried again at the next tick of the 60-second
 //                                clock; an attempt of the row only when every failure is a

@@ -40,6 +40,8 @@ int StoreResult::Missing() const {
     return missing;
 }
 
+bool StoreResult::MainMissing() const { return !entries.isEmpty() && entries.first().kind == OutcomeKind::NotOnStore; }
+
 bool StoreResult::HasFailure(OutcomeKind kind) const {
     if (runFailure) return runFailure->kind == kind;
     for (const EntryResult& entry : entries)

@@ -49,6 +49,8 @@ struct StoreResult {
     bool Failed() const;
     // Entries this store does not have (restore).
     int Missing() const;
+    // Restore: the first entry, the picture itself, is among them.
+    bool MainMissing() const;
     // Whether any failure of the run is of this kind.
     bool HasFailure(OutcomeKind kind) const;
 

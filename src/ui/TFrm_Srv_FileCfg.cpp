@@ -13,6 +13,7 @@
 
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
+#include "config/FolderPath.h"
 #include "config/SettingsFile.h"
 #include "config/StorageDialogRules.h"
 #include "stores/StoreVerification.h"
@@ -114,8 +115,9 @@ ServiceSettings TFrm_Srv_FileCfg::Boxes() const {
     ServiceSettings s;
     s.M_flag0 = RadioButton1->isChecked() ? 1 : 0;
     s.M_flag1 = RadioButton2->isChecked() ? 1 : 0;
-    s.Bak_path = Edit_BakPath->text();
-    s.Restore_path = Edit_RestorePath->text();
+    // Saved and verified with their last separator, however they were typed.
+    s.Bak_path = FolderPath::WithSeparator(Edit_BakPath->text());
+    s.Restore_path = FolderPath::WithSeparator(Edit_RestorePath->text());
     s.B_N_flag = CheckBox3->isChecked() ? 1 : 0;
     s.B_N_username = Edit1->text();
     s.B_N_password = Edit2->text();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include "logs/LocationCodes.h"
@@ -70,6 +71,37 @@ TEST_F(BaiduStoreTest, LinksArePairedWithEntriesByFileNameAndAbsentVariantsCount
     EXPECT_EQ(FilesIn(RestoreFolder()), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("m_a.jpg")}));
     EXPECT_EQ(Result().Missing(), 2);
     EXPECT_EQ(Fake().Requests(QStringLiteral("download")).size(), 2);  // l_ and s_ by path: 31066
+}
+
+TEST_F(BaiduStoreTest, EmptyFileOnTheNetdiskComesBackEmpty) {
+    UseRestore();
+    // Put there by another client of the netdisk: ours never sends an empty file.
+    const QString a = Seed(QStringLiteral("a.jpg"), PatternBytes(300));
+    const QString s = Seed(QStringLiteral("s_a.jpg"), {});
+    SetRowRemoteId(a + u',' + s);
+    SetFiles({QStringLiteral("a.jpg"), QStringLiteral("s_a.jpg")});
+
+    EXPECT_EQ(Run(), QString()) << ErrorLog().toStdString();
+
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(300));
+    EXPECT_TRUE(QFileInfo(RestoreFolder() + QStringLiteral("s_a.jpg")).isFile());
+    EXPECT_EQ(QFileInfo(RestoreFolder() + QStringLiteral("s_a.jpg")).size(), 0);
+}
+
+TEST_F(BaiduStoreTest, DownloadThatGoesOnPastTheFilesSizeIsStoppedThere) {
+    UseRestore();
+    SetRowRemoteId(Seed(QStringLiteral("a.jpg"), PatternBytes(10)));
+    SetFiles({QStringLiteral("a.jpg")});
+    QDir().mkpath(RestoreFolder());
+    // Chunked, so nothing but the file's metadata says where it should end.
+    Fail(QStringLiteral("dlink"), QStringLiteral("huge"),
+         {{QStringLiteral("size"), 64 << 20}, {QStringLiteral("announce"), false}});
+
+    const QString result = Run();
+
+    EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：下载失败！详细信息：下载的数据超过预期的10字节")))
+        << result.toStdString();
+    EXPECT_TRUE(FilesIn(RestoreFolder()).isEmpty());
 }
 
 struct BrokenDownloadCase {

@@ -111,6 +111,35 @@ TEST_F(BaiduStoreTest, RowOfThreeFilesCollectsTheirIdsAndReportsAMissingOne) {
     EXPECT_EQ(NewRemoteId(), expected.join(QLatin1Char(',')));
 }
 
+TEST_F(BaiduStoreTest, EmptyVariantIsNotSentSinceTheNetdiskTakesNoEmptyFile) {
+    UseBackup();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(500));
+    BakFile(QStringLiteral("s_a.jpg"), {});
+    SetFiles({QStringLiteral("a.jpg"), QStringLiteral("s_a.jpg")});
+
+    EXPECT_EQ(Run(), QString()) << ErrorLog().toStdString();
+
+    // The picture went up; the empty variant asked for nothing, and has no id in the row.
+    EXPECT_EQ(Fake().BaiduFile(Remote(QStringLiteral("a.jpg"))), PatternBytes(500));
+    EXPECT_EQ(Fake().Requests(QStringLiteral("precreate")).size(), 1);
+    EXPECT_EQ(NewRemoteId(), FsIdOf(Fake().BaiduFiles(), Remote(QStringLiteral("a.jpg"))));
+}
+
+TEST_F(BaiduStoreTest, AnswerQuotedInAResultIsCutToAboutOneKilobyte) {
+    UseBackup();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
+    SetFiles({QStringLiteral("a.jpg")});
+    // A captive portal's page of 100 KB in place of the netdisk's answer.
+    Fail(QStringLiteral("precreate"), QStringLiteral("status"),
+         {{QStringLiteral("status"), 200}, {QStringLiteral("body"), QString(100000, u'登')}});
+
+    const QString result = Run();
+
+    EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：预上传失败！详细信息：登登"))) << result.left(100).toStdString();
+    EXPECT_LT(result.size(), 1100);
+    EXPECT_TRUE(result.endsWith(QStringLiteral("（共100000字符）")));
+}
+
 struct AnswerCase {
     const char* route;
     const char* body;

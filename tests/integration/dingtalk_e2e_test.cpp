@@ -1,11 +1,16 @@
-// A backup to the DingTalk drive and FTP together, and a restore from the DingTalk drive,
-// from end to end: the real worker over account sets in PostgreSQL, the real DingTalk store
-// against the HTTPS fake, the real FTP store against the FTP server, the files on disk.
+// A backup to the DingTalk drive and FTP together (and the netdisk), and a restore from the
+// DingTalk drive, from end to end: the real worker over account sets in PostgreSQL, the real
+// DingTalk and Baidu stores against the HTTPS fake, the real FTP store against the FTP
+// server, the files on disk.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cstdio>
+
 #include "transfer/StatusTexts.h"
+#include "stores/baidu/BaiduStore.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
@@ -28,6 +33,7 @@ protected:
     void SetUp() override {
         ServiceTest::SetUp();
         setup_.ftpPartPauseMs = 0;
+        fake_.ApplyTo(setup_);
         ding_.ApplyTo(setup_);
     }
 
@@ -35,6 +41,7 @@ protected:
         ServiceTest::TearDown();  // the service goes first: it still calls its drivers
         dingtalk_.reset();
         ftp_.reset();
+        baidu_.reset();
     }
 
     // The DingTalk login the user types (everything else is learned), FTP when a server is
@@ -62,8 +69,10 @@ protected:
         CreateService({false, false, false});
         dingtalk_ = std::make_unique<DingtalkStore>(setup_);
         ftp_ = std::make_unique<FtpStore>();
+        baidu_ = std::make_unique<BaiduStore>(setup_);
         Service().SetStoreDriver(StoreKind::Dingtalk, dingtalk_.get());
         Service().SetStoreDriver(StoreKind::Ftp, ftp_.get());
+        Service().SetStoreDriver(StoreKind::Baidu, baidu_.get());
         sink_.Clear();
         SwitchOn();
     }
@@ -76,6 +85,7 @@ protected:
     DingtalkFake ding_{fake_};
     std::unique_ptr<DingtalkStore> dingtalk_;
     std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<BaiduStore> baidu_;
 };
 
 TEST_F(DingtalkE2eTest, RowsGoToBothStoresAndComeBackFromTheDriveByteForByte) {
@@ -157,6 +167,116 @@ TEST_F(DingtalkE2eTest, AStopDuringTheFtpStoreReachesTheDriveTooAndIsNotCounted)
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 0);
+}
+
+// A variant of 0 bytes (the business application wrote an empty thumbnail) is no reason to
+// give a row up: it goes to the drive and the FTP server as an empty file; the netdisk takes
+// no empty file, so there it is left out and the row still done.
+TEST_F(DingtalkE2eTest, EmptyVariantGoesUpEmptyAndTheRowIsDone) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(5000, 1));
+    BakFile(QStringLiteral("s_a.jpg"), QByteArray());
+    FtpServerFixture server;
+    ServiceSettings s = Settings(true, &server);
+    ApplyBaiduLogin(s, fake_, QStringLiteral("code-empty"));
+    s.B_N_folder = QStringLiteral("图文");
+
+    StartService(s);
+    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty() ||
+                                       !sink_.EntriesOfKind(EntryKind::kFailure).isEmpty(); }, 60000));
+    SwitchOff();
+
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(DriveFile(QStringLiteral("s_a.jpg")), QByteArray());
+    EXPECT_EQ(DriveFile(QStringLiteral("a.jpg")), PatternBytes(5000, 1));
+    EXPECT_TRUE(QFileInfo(server.PathOf(QStringLiteral("图文备份/s_a.jpg"))).isFile());
+    EXPECT_EQ(QFileInfo(server.PathOf(QStringLiteral("图文备份/s_a.jpg"))).size(), 0);
+    EXPECT_EQ(fake_.BaiduFile(QStringLiteral("/apps/澄枫映册助手/图文/a.jpg")), PatternBytes(5000, 1));
+    EXPECT_FALSE(fake_.BaiduFile(QStringLiteral("/apps/澄枫映册助手/图文/s_a.jpg")).has_value());
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 1);
+    EXPECT_EQ(row.snd_times, 1);
+
+    // Back from the FTP server alone: the empty variant comes back as an empty file.
+    ServiceSettings restore = Settings(false, &server);
+    restore.D_flag = 0;
+    StartService(restore);
+    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty() ||
+                                       !sink_.EntriesOfKind(EntryKind::kFailure).isEmpty(); }, 60000));
+    SwitchOff();
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(5000, 1));
+    EXPECT_TRUE(QFileInfo(RestoreFolder() + QStringLiteral("s_a.jpg")).isFile());
+    EXPECT_EQ(QFileInfo(RestoreFolder() + QStringLiteral("s_a.jpg")).size(), 0);
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_state, 1);
+}
+
+// Restore from the drive: an empty variant comes back empty; a row whose picture is gone
+// and only a thumbnail left is given up as missing, never recorded restored; the restore
+// folder typed without its last separator still receives the files inside it.
+TEST_F(DingtalkE2eTest, RestoreNeedsThePictureItselfAndBringsEmptyVariantsBackEmpty) {
+    const QString db =
+        AddAccountSet(3, QStringLiteral("A"),
+                      {{.picfileid = 1, .filename = QStringLiteral("a.jpg"), .snd_state = 1},
+                       {.picfileid = 2, .filename = QStringLiteral("b.jpg"), .snd_state = 1}});
+    const QString space = ding_.AddSpace(QStringLiteral("图文备份"));
+    const QString folder = ding_.AddFolder(space, QStringLiteral("pictures")).first;
+    ding_.Seed(space, folder, QStringLiteral("a.jpg"), PatternBytes(3000, 1));
+    ding_.Seed(space, folder, QStringLiteral("s_a.jpg"), QByteArray());
+    ding_.Seed(space, folder, QStringLiteral("l_b.jpg"), PatternBytes(50, 2));
+    ServiceSettings s = Settings(false, nullptr);
+    s.Restore_path = RestoreFolder().chopped(1);
+
+    StartService(s);
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() +
+                                           sink_.EntriesOfKind(EntryKind::kFailure).size() >= 2; }, 60000));
+    SwitchOff();
+
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(3000, 1));
+    EXPECT_TRUE(QFileInfo(RestoreFolder() + QStringLiteral("s_a.jpg")).isFile());
+    EXPECT_EQ(QFileInfo(RestoreFolder() + QStringLiteral("s_a.jpg")).size(), 0);
+    EXPECT_FALSE(QFile::exists(RestoreFolder().chopped(1) + QStringLiteral("a.jpg")));
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_state, 1);
+    const PicRow withoutPicture = ReadPicRow(db, 2);
+    EXPECT_EQ(withoutPicture.rcv_state, 2);
+    EXPECT_EQ(withoutPicture.rcv_times, 4);
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{QStringLiteral("[钉盘/图文不存在]")});
+}
+
+// Rows restored from a drive folder of 10,000 files: one listing of the folder serves every
+// row, whatever variants the rows lack, and each file present is asked for once.
+TEST_F(DingtalkE2eTest, RestoreFromAFolderOfTenThousandFilesListsItOnce) {
+    constexpr int kRows = 30;
+    QList<PicRow> rows;
+    for (int i = 1; i <= kRows; ++i) rows.append({.picfileid = i, .filename = QStringLiteral("p%1.jpg").arg(i), .snd_state = 1});
+    const QString db = AddAccountSet(3, QStringLiteral("A"), rows);
+    const QString space = ding_.AddSpace(QStringLiteral("图文备份"));
+    const QString folder = ding_.AddFolder(space, QStringLiteral("pictures")).first;
+    ding_.SeedMany(space, folder, QStringLiteral("older"), 10000);
+    for (int i = 1; i <= kRows; ++i) {
+        ding_.Seed(space, folder, QStringLiteral("p%1.jpg").arg(i), PatternBytes(2000, i));
+        ding_.Seed(space, folder, QStringLiteral("m_p%1.jpg").arg(i), PatternBytes(40, i));
+    }
+    fake_.Reset();
+
+    StartService(Settings(false, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == kRows; }, 120000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    const auto count = [this](const char* route) { return int(fake_.Requests(QString::fromLatin1(route)).size()); };
+    const int files = 10000 + 2 * kRows;
+    std::printf("[ figures  ] %d rows restored from a drive folder of %d files: %d listing pages, %d "
+                "download-information requests, %d downloads, %d token and %d folder requests\n",
+                kRows, files, count("dingtalk_list"), count("dingtalk_download_info"), count("oss_download"),
+                count("dingtalk_token"), count("dingtalk_folder"));
+    EXPECT_EQ(count("dingtalk_list"), (files + 49) / 50);
+    EXPECT_EQ(count("dingtalk_download_info"), 2 * kRows);
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    for (int i = 1; i <= kRows; ++i) {
+        EXPECT_EQ(ReadPicRow(db, i).rcv_state, 1) << i;
+        EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("p%1.jpg").arg(i)), PatternBytes(2000, i)) << i;
+    }
 }
 
 }  // namespace

@@ -69,44 +69,51 @@ TEST_F(DingtalkStoreTest, FirstPreparationLearnsEveryValueAndKeepsItInConfig) {
               QStringLiteral("{\"appKey\":\"%1\",\"appSecret\":\"%2\"}")
                   .arg(DingtalkFake::AppKey(), DingtalkFake::AppSecret()));
     EXPECT_EQ(requests.at(4).toObject().value(u"text").toString(),
-              QStringLiteral("{\"name\":\"pictures\",\"option\":{\"conflictStrategy\":\"OVERWRITE\"}}"));
+              QStringLiteral("{\"name\":\"pictures\",\"option\":{\"conflictStrategy\":\"RETURN_DENTRY_IF_EXISTS\"}}"));
 }
 
 struct TokenAgeCase {
     const char* name;
     QString dateToken;  // "AGE:n" = obtained n seconds before now
+    int expiresIn;      // as the token answer gave it; 0: none known (7200)
     bool renewed;
     bool recorded;  // error record F_10002
 };
 
 class DingtalkTokenAgeTest : public DingtalkStoreTest, public ::testing::WithParamInterface<TokenAgeCase> {};
 
-TEST_P(DingtalkTokenAgeTest, TokenIsRenewedOnlyWhenOlderThan7200Seconds) {
+TEST_P(DingtalkTokenAgeTest, TokenIsRenewedTenMinutesBeforeItsLifeEnds) {
     now_ = QDateTime(now_.date(), QTime(now_.time().hour(), now_.time().minute(), now_.time().second()));
     UsePrepared();
-    const QString stored = Settings().D_access_token;
-    Ding().ExpireTokens();  // a renewal gives another token than the one held
     QString date = GetParam().dateToken;
     if (date.startsWith(QStringLiteral("AGE:"))) date = DateText::DateTime(now_.addSecs(-date.mid(4).toInt()));
     Settings().D_date_token = date;
+    Settings().D_expires_in = GetParam().expiresIn;
     now_ = now_.addMSecs(999);  // a part of a second never counts
 
     EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
 
     EXPECT_EQ(Count(QStringLiteral("dingtalk_token")), GetParam().renewed ? 1 : 0);
-    EXPECT_EQ(Settings().D_access_token != stored, GetParam().renewed);
+    EXPECT_EQ(Settings().D_date_token == DateText::DateTime(now_), GetParam().renewed);
     EXPECT_EQ(ErrorCodes().contains(LocationCode::kTokenRequest), GetParam().recorded) << ErrorTexts().toStdString();
     // The folder request goes out on every preparation.
     EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ages, DingtalkTokenAgeTest,
-                         ::testing::Values(TokenAgeCase{"Age7200", QStringLiteral("AGE:7200"), false, false},
-                                           TokenAgeCase{"Age7201", QStringLiteral("AGE:7201"), true, false},
-                                           TokenAgeCase{"NoDate", QString(), true, false},
-                                           TokenAgeCase{"Unreadable", QStringLiteral("yesterday noon"), false, true},
-                                           TokenAgeCase{"ImpossibleDate", QStringLiteral("2024-02-30 10:00:00"), false,
-                                                        true}),
+                         ::testing::Values(TokenAgeCase{"Age6600", QStringLiteral("AGE:6600"), 7200, false, false},
+                                           TokenAgeCase{"Age6601", QStringLiteral("AGE:6601"), 7200, true, false},
+                                           TokenAgeCase{"Age6601LifeUnknown", QStringLiteral("AGE:6601"), 0, true,
+                                                        false},
+                                           TokenAgeCase{"ShortLifeQuarterMargin", QStringLiteral("AGE:301"), 400,
+                                                        true, false},
+                                           TokenAgeCase{"ShortLifeYoung", QStringLiteral("AGE:300"), 400, false,
+                                                        false},
+                                           TokenAgeCase{"NoDate", QString(), 7200, true, false},
+                                           TokenAgeCase{"Unreadable", QStringLiteral("yesterday noon"), 7200, false,
+                                                        true},
+                                           TokenAgeCase{"ImpossibleDate", QStringLiteral("2024-02-30 10:00:00"), 7200,
+                                                        false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TokenFailureCase {
@@ -189,6 +196,62 @@ TEST_F(DingtalkStoreTest, SpaceOfOtherLetterCaseOrPastTheFirstPageGetsANamesake)
     EXPECT_EQ(Ding().Spaces().size(), 52);
     EXPECT_EQ(Ding().Spaces().last().toObject().value(u"spaceId").toString(), Settings().D_spaceid);
 }
+
+TEST_F(DingtalkStoreTest, ExistingFolderIsReturnedWithItsFilesAndNothingIsRewritten) {
+    UsePrepared();
+    const QString folderId = Settings().D_folderid;
+    const QString folderUid = Settings().D_folderuid;
+    Ding().Seed(Settings().D_spaceid, folderId, QStringLiteral("a.jpg"), "picture");
+    WriteServiceKeys(ProgramFolder(), Settings(), {u"D_folderid", u"D_folderuid"});
+
+    for (int run = 0; run < 3; ++run) EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
+
+    // The folder is asked for on every run and comes back as it was, with its files.
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 3);
+    EXPECT_EQ(Settings().D_folderid, folderId);
+    EXPECT_EQ(Settings().D_folderuid, folderUid);
+    EXPECT_EQ(Ding().FileIn(folderId, QStringLiteral("a.jpg")), QByteArray("picture"));
+    // Nothing learned changed, so config.ini was not written once.
+    EXPECT_EQ(writtenKeys_, QStringList());
+}
+
+struct TokenRefusalCase {
+    const char* name;
+    const char* missing;      // the learned value the run has to ask for, under the refused token
+    const char* tokenFault;   // the renewal's own failure; empty: it works
+    bool prepared;            // the preparation ends well
+};
+
+class DingtalkTokenRefusalTest : public DingtalkStoreTest, public ::testing::WithParamInterface<TokenRefusalCase> {};
+
+TEST_P(DingtalkTokenRefusalTest, TokenRefusedBeforeItsTimeIsRenewedOnce) {
+    UsePrepared();
+    const QString missing = QString::fromUtf8(GetParam().missing);
+    if (missing == u"D_useruid") Settings().D_useruid.clear();
+    if (missing == u"D_spaceid") Settings().D_spaceid.clear();
+    const QString refused = Settings().D_access_token;
+    Ding().ExpireTokens();  // young by its date, but the service no longer takes it
+    if (*GetParam().tokenFault) Fail(QStringLiteral("dingtalk_token"), QString::fromUtf8(GetParam().tokenFault));
+
+    const DingtalkOutcome outcome = Preparation().DingtalkPrepare();
+
+    EXPECT_EQ(outcome.IsSuccess(), GetParam().prepared) << outcome.detail.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_token")), 1);
+    if (GetParam().prepared) {
+        EXPECT_NE(Settings().D_access_token, refused);
+        EXPECT_FALSE((missing == u"D_useruid" ? Settings().D_useruid : Settings().D_spaceid).isEmpty());
+        EXPECT_TRUE(writtenKeys_.contains(QStringLiteral("D_access_token")));
+    } else {
+        EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("获取Token失败！"))) << outcome.detail.toStdString();
+        EXPECT_EQ(outcome.kind, OutcomeKind::Authorization);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DingtalkTokenRefusalTest,
+                         ::testing::Values(TokenRefusalCase{"LegacyUserApi", "D_useruid", "", true},
+                                           TokenRefusalCase{"SpaceListing", "D_spaceid", "", true},
+                                           TokenRefusalCase{"RenewalFails", "D_spaceid", "empty_token", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DingtalkStoreTest, FoundSpaceIsTakenAndKnownSpaceIsNotListedAgain) {
     UseUserSettings();

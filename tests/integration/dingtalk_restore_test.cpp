@@ -1,14 +1,18 @@
-// Restoring from the DingTalk storage folder: one listing per row, downloads with the
-// signed headers into a temporary name, renamed only when complete.
+// Restoring from the DingTalk storage folder: one listing kept from row to row, downloads
+// with the signed headers into a temporary name, renamed only when complete.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include "logs/LocationCodes.h"
+#include "transfer/FileNames.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkStoreFixture.h"
 #include "support/QtPrinters.h"
@@ -64,6 +68,81 @@ TEST_F(DingtalkRestoreTest, ListingEndsOnceEveryWantedNameWasSeen) {
     for (int i = 0; i < 60; ++i) SeedFile(QStringLiteral("other%1.jpg").arg(i), PatternBytes(3, i));
     EXPECT_TRUE(Restore().ListFolder(kRow).IsSuccess());
     EXPECT_EQ(Count(QStringLiteral("dingtalk_list")), 1);
+}
+
+TEST_F(DingtalkRestoreTest, RowsFromAFolderOfTenThousandFilesCostOneListingAndOneDownloadEach) {
+    constexpr int kRows = 20;
+    Ding().SeedMany(Settings().D_spaceid, Settings().D_folderid, QStringLiteral("other"), 10000);
+    // Each row has its picture and one variant; the other two variants never existed, so
+    // every row needs the whole listing to know they are absent.
+    for (int row = 0; row < kRows; ++row) {
+        SeedFile(QStringLiteral("p%1.jpg").arg(row), PatternBytes(100, row));
+        SeedFile(QStringLiteral("l_p%1.jpg").arg(row), PatternBytes(50, row));
+    }
+    Fake().Reset();
+
+    for (int row = 0; row < kRows; ++row) {
+        DingtalkRestore restore(Session(), folderIndex_);  // a new one per row, as each run makes
+        const QStringList names = FileNames::Variants(QStringLiteral("p%1.jpg").arg(row));
+        ASSERT_TRUE(restore.ListFolder(names).IsSuccess()) << ErrorTexts().toStdString();
+        QList<OutcomeKind> results;
+        for (const QString& name : names) results << restore.DownloadEntry(name, RestoreFolder() + name).kind;
+        EXPECT_EQ(results, (QList<OutcomeKind>{OutcomeKind::Done, OutcomeKind::Done,
+                                                  OutcomeKind::NotOnStore, OutcomeKind::NotOnStore}));
+    }
+
+    const int pages = Count(QStringLiteral("dingtalk_list"));
+    const int infos = Count(QStringLiteral("dingtalk_download_info"));
+    std::printf("[ figures  ] %d rows from a folder of %d files: %d listing pages, %d download-information "
+                "requests, %d downloads\n",
+                kRows, 10000 + 2 * kRows, pages, infos, Count(QStringLiteral("oss_download")));
+    EXPECT_EQ(pages, (10000 + 2 * kRows + 49) / 50);
+    EXPECT_EQ(infos, 2 * kRows);
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("l_p19.jpg")), PatternBytes(50, 19));
+}
+
+TEST_F(DingtalkRestoreTest, AListingIsTrustedForTenMinutesThenReadAgain) {
+    SeedFile(QStringLiteral("a.jpg"), PatternBytes(5));
+    DingtalkRestore first(Session(), folderIndex_);
+    ASSERT_TRUE(first.ListFolder(kRow).IsSuccess());
+    // Backed up elsewhere after the listing was read.
+    SeedFile(QStringLiteral("m_a.jpg"), PatternBytes(7));
+
+    DingtalkRestore young(Session(), folderIndex_);
+    EXPECT_EQ(young.DownloadEntry(QStringLiteral("m_a.jpg"), RestoreFolder() + QStringLiteral("m_a.jpg")).kind,
+              OutcomeKind::NotOnStore);
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_list")), 1);
+
+    now_ = now_.addSecs(DingtalkFolderIndex::kFreshSeconds);
+    DingtalkRestore old(Session(), folderIndex_);
+    EXPECT_EQ(old.DownloadEntry(QStringLiteral("m_a.jpg"), RestoreFolder() + QStringLiteral("m_a.jpg")).kind,
+              OutcomeKind::Done);
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_list")), 2);
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("m_a.jpg")), PatternBytes(7));
+}
+
+TEST_F(DingtalkRestoreTest, EmptyFileComesBackEmpty) {
+    SeedFile(QStringLiteral("s_a.jpg"), {});
+    const QString target = RestoreFolder() + QStringLiteral("s_a.jpg");
+    const DingtalkOutcome outcome = Restore().DownloadEntry(QStringLiteral("s_a.jpg"), target);
+    ASSERT_TRUE(outcome.IsSuccess()) << outcome.detail.toStdString() << ErrorTexts().toStdString();
+    EXPECT_TRUE(QFileInfo(target).isFile());
+    EXPECT_EQ(QFileInfo(target).size(), 0);
+}
+
+TEST_F(DingtalkRestoreTest, DownloadThatGoesOnPastTheListedSizeIsStoppedThere) {
+    SeedFile(QStringLiteral("a.jpg"), PatternBytes(10));
+    // Chunked, so nothing announces how long it goes on.
+    Fail(QStringLiteral("oss_download"), QStringLiteral("huge"),
+         Params(R"({"size":67108864,"announce":false})"));
+    const QString target = RestoreFolder() + QStringLiteral("a.jpg");
+
+    const DingtalkOutcome outcome = Restore().DownloadEntry(QStringLiteral("a.jpg"), target);
+
+    EXPECT_EQ(outcome.kind, OutcomeKind::Refused);
+    EXPECT_TRUE(outcome.detail.contains(QStringLiteral("超过预期的10字节"))) << outcome.detail.toStdString();
+    EXPECT_LT(progress_.peakBytes, 1048576) << "stopped long before the 64 MiB the answer would bring";
+    EXPECT_TRUE(RestoreFiles().isEmpty());
 }
 
 struct DownloadFailureCase {

@@ -54,6 +54,33 @@ TEST_F(DingtalkDriverTest, BackupNumbersEachFailedEntryAndRestoreCountsMissingOn
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(1048577));
 }
 
+TEST_F(DingtalkDriverTest, TokenRefusedInTheMiddleOfARunIsRenewedOnceAndTheEntryTriedAgain) {
+    UsePrepared();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(1048577));
+    QDir().mkpath(RestoreFolder());
+    const QJsonObject refusal{{QStringLiteral("code"), QStringLiteral("InvalidAuthentication")},
+                              {QStringLiteral("message"), QStringLiteral("不合法的access_token")}};
+    // Refused after the preparation, in the upload's first request and in the download's.
+    for (const auto& [backup, route] : {std::pair{true, "dingtalk_init"}, std::pair{false, "dingtalk_download_info"}}) {
+        Fake().Reset();
+        Fail(QString::fromUtf8(route), QStringLiteral("api_error"), refusal);
+        StoreRun& run = NewRun(backup, {QStringLiteral("a.jpg")});
+        store_.RunDingtalkStore(run);
+        EXPECT_EQ(run.result.Messages(), QString()) << route << ErrorTexts().toStdString();
+        EXPECT_EQ(Count(QStringLiteral("dingtalk_token")), 1) << route;
+        EXPECT_EQ(Count(QString::fromUtf8(route)), 2) << route;
+    }
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(1048577));
+
+    // A renewal that fails ends the entry with the token's message: an authorization failure.
+    Fail(QStringLiteral("dingtalk_init"), QStringLiteral("api_error"), refusal);
+    Fail(QStringLiteral("dingtalk_token"), QStringLiteral("empty_token"));
+    StoreRun& refused = NewRun(true, {QStringLiteral("a.jpg")});
+    store_.RunDingtalkStore(refused);
+    EXPECT_EQ(refused.result.Messages(), QStringLiteral("序号1：初始化文件分片上传失败！获取Token失败！Token为空！"));
+    EXPECT_TRUE(refused.result.HasFailure(OutcomeKind::Authorization));
+}
+
 TEST_F(DingtalkDriverTest, StopDuringAPartEndsTheRunAsStopped) {
     UsePrepared();
     BakFile(QStringLiteral("a.jpg"), PatternBytes(3 * 1048576));

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QThread>
 
 #include "logs/LocationCodes.h"
 #include "stores/dingtalk/DingtalkTestFile.h"
@@ -148,14 +149,68 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyFailureCase{"FewerTargetsThanParts", "dingtalk_query", "fewer_infos", "{}",
                          "：上传失败！详细信息：分片上传信息不足：第3片", "F_10005", OutcomeKind::Refused},
         EarlyFailureCase{"TargetWithoutAuthorization", "dingtalk_query", "incomplete_infos", "{}",
-                         "：上传失败！详细信息：分片上传信息不足：第3片", "F_10005", OutcomeKind::Refused}),
+                         "：上传失败！详细信息：分片上传信息不足：第1片", "F_10005", OutcomeKind::Refused}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DingtalkStoreTest, EmptyFileAsksForNoPartAndFails) {
+TEST_F(DingtalkStoreTest, EmptyFileGoesUpAsOneEmptyPart) {
     UsePrepared();
-    const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(BakFile(QStringLiteral("empty.jpg"), {}));
-    EXPECT_EQ(outcome.detail, QStringLiteral("：获取文件分片上传信息失败！"));
-    EXPECT_EQ(QueriedParts(Fake().Requests(QStringLiteral("dingtalk_query"))), QStringLiteral("none"));
+    const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(BakFile(QStringLiteral("s_a.jpg"), {}));
+    ASSERT_TRUE(outcome.IsSuccess()) << outcome.detail.toStdString() << ErrorTexts().toStdString();
+    EXPECT_EQ(Ding().FileIn(Settings().D_folderid, QStringLiteral("s_a.jpg")), QByteArray());
+    EXPECT_EQ(QueriedParts(Fake().Requests(QStringLiteral("dingtalk_query"))), QStringLiteral("1-1"));
+    EXPECT_EQ(Fake().Requests(QStringLiteral("oss_part")).first().toObject().value(u"body_size").toInteger(), 0);
+}
+
+TEST_F(DingtalkStoreTest, PartsGoToTheTargetsOfTheirOwnNumbersWhateverTheAnswersOrder) {
+    UsePrepared();
+    const QByteArray bytes = PatternBytes(3 * kPart + 11);
+    const QString path = BakFile(QStringLiteral("a.jpg"), bytes);
+    Fail(QStringLiteral("dingtalk_query"), QStringLiteral("reversed_infos"));
+
+    const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(path);
+
+    ASSERT_TRUE(outcome.IsSuccess()) << outcome.detail.toStdString() << ErrorTexts().toStdString();
+    EXPECT_EQ(Ding().FileIn(Settings().D_folderid, QStringLiteral("a.jpg")), bytes);
+}
+
+TEST_F(DingtalkStoreTest, SignaturesNearTheirEndAreAskedForAgainBeforeAPartGoesOut) {
+    UsePrepared();
+    // Signatures of two seconds and a line that takes over a second per part: the second
+    // part would go out under a signature that runs out on the way.
+    Ding().SetSignatureSeconds(2);
+    int slowedPart = -1;
+    progress_.onBytes = [&](qint64 bytes) {
+        const int part = int(progress_.events.filter(QStringLiteral("start")).size());
+        if (bytes <= 0 || part == slowedPart) return;
+        slowedPart = part;
+        QThread::msleep(1200);
+    };
+    const QByteArray bytes = PatternBytes(3 * kPart);
+    const QString path = BakFile(QStringLiteral("a.jpg"), bytes);
+
+    const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(path);
+
+    ASSERT_TRUE(outcome.IsSuccess()) << outcome.detail.toStdString() << ErrorTexts().toStdString();
+    EXPECT_EQ(Ding().FileIn(Settings().D_folderid, QStringLiteral("a.jpg")), bytes);
+    EXPECT_EQ(Count(QStringLiteral("oss_part")), 3);
+    // Asked again for what was left of the batch, not for parts already sent.
+    EXPECT_EQ(QueriedParts(Fake().Requests(QStringLiteral("dingtalk_query"))), QStringLiteral("1-3 2-3 3-3"));
+}
+
+TEST_F(DingtalkStoreTest, AnswerQuotedInTheMessageIsCutToAboutOneKilobyte) {
+    UsePrepared();
+    const QString path = BakFile(QStringLiteral("a.jpg"), PatternBytes(10));
+    // A captive portal's page instead of object storage's answer.
+    const QString page = QStringLiteral("<html>") + QString(100000, u'登') + QStringLiteral("</html>");
+    Fail(QStringLiteral("oss_part"), QStringLiteral("status"),
+         QJsonObject{{QStringLiteral("status"), 200}, {QStringLiteral("body"), page}});
+
+    const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(path);
+
+    EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("：创建图文失败！详细信息：<html>登登")))
+        << outcome.detail.left(200).toStdString();
+    EXPECT_LT(outcome.detail.size(), 1100);
+    EXPECT_TRUE(outcome.detail.endsWith(QStringLiteral("（共100013字符）"))) << outcome.detail.right(40).toStdString();
 }
 
 TEST_F(DingtalkStoreTest, ObjectStorageErrorBodyEndsTheFileWithoutCommit) {

@@ -3,6 +3,7 @@
 // is read; the storage dialog's save over the damaged file gives a working service again.
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include "config/SettingsFile.h"
 #include "transfer/StatusTexts.h"
@@ -74,12 +75,21 @@ QByteArray RandomBytes(const QByteArray&) {
     return bytes;
 }
 
+// What the database dialog leaves on a first start: config.ini made for Soft_ID alone.
+QByteArray FirstStartFile(const QByteArray&) {
+    QTemporaryDir folder;
+    WriteSoftId(folder.path(), 51);
+    return ReadFileBytes(ConfigFilePath(folder.path()));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Damages, FaultConfigTest,
     ::testing::Values(Damage{"Empty", [](const QByteArray&) { return QByteArray(); }, false, kEmptyFile},
                       Damage{"CutInAUtf16Character", [](const QByteArray& good) { return good.chopped(1); }, true,
                              nullptr},
                       Damage{"RandomBytes", RandomBytes, false, kUnknownFile},
+                      // Not damage: the database dialog of a first start wrote the product code.
+                      Damage{"OnlyTheProductCodeOfAFirstStart", FirstStartFile, false, nullptr},
                       // Random bytes behind a UTF-16 mark: characters that name no key.
                       Damage{"RandomBytesAfterAUtf16Mark",
                              [](const QByteArray& good) { return QByteArray("\xFF\xFE", 2) + RandomBytes(good) + 'x'; },

@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <csignal>
+#include <cstdio>
 
+#include "config/StorageDialogRules.h"
 #include "transfer/StatusTexts.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
@@ -196,7 +199,7 @@ TEST_F(FaultFtpTest, AResetInTheTlsHandshakeIsANetworkFailureAndTheRowCompletesL
     const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
     const QByteArray bytes = PatternBytes(90'000, 3);
     BakFile(QStringLiteral("a.jpg"), bytes);
-    FaultFtpPeer peer(0.0, 1, true);
+    FaultFtpPeer peer(FtpServerOptions().Tls());
     setup_.ftpTls = 1;
     setup_.caBundle = peer.CaFile();
     peer.ResetInHandshake(true);
@@ -224,8 +227,8 @@ struct ResetCase {
 
 class FaultFtpResetTest : public FaultFtpTest, public ::testing::WithParamInterface<ResetCase> {};
 
-// Wherever in a run the connection is reset (login, the folder check that opens the run,
-// the listing, a transfer, the size check, the rename), it is a lost line: the row stays
+// Wherever in a run the connection is reset (login, entering or making the folder that
+// opens the run, a transfer, the size check, the rename), it is a lost line: the row stays
 // pending and uncounted, and the next tick sends both files whole under their final names.
 TEST_P(FaultFtpResetTest, AResetAnywhereInARunIsANetworkFailureAndTheRowCompletesLater) {
     const QString verb = QString::fromLatin1(GetParam().verb);
@@ -256,7 +259,7 @@ TEST_P(FaultFtpResetTest, AResetAnywhereInARunIsANetworkFailureAndTheRowComplete
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultFtpResetTest,
                          ::testing::Values(ResetCase{"USER", 1}, ResetCase{"PASS", 1}, ResetCase{"FEAT", 1},
-                                           ResetCase{"OPTS", 1}, ResetCase{"SIZE", 1}, ResetCase{"NLST", 1},
+                                           ResetCase{"OPTS", 1}, ResetCase{"SIZE", 1},
                                            ResetCase{"MKD", 1}, ResetCase{"CWD", 1}, ResetCase{"EPSV", 1},
                                            ResetCase{"TYPE", 1}, ResetCase{"STOR", 1}, ResetCase{"APPE", 2},
                                            ResetCase{"SIZE", 2}, ResetCase{"RNFR", 1}, ResetCase{"RNTO", 1},
@@ -264,6 +267,118 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultFtpResetTest,
                          [](const auto& info) {
                              return std::string(info.param.verb) + std::to_string(info.param.nth);
                          });
+
+// A server that will not rename onto an existing name, and the line is reset just after the
+// older copy stepped aside for the new one: the older copy is put back whole before the
+// failure is reported (uncounted), and the next tick replaces it with the new file.
+TEST_F(FaultFtpTest, ResetAfterTheOlderCopySteppedAsideKeepsItWholeAndTheRowCompletesLater) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    const QByteArray older = PatternBytes(800'000, 1);
+    const QByteArray newer = PatternBytes(2 * 1'048'576 + 7, 2);
+    BakFile(QStringLiteral("a.jpg"), newer);
+    FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
+    ASSERT_TRUE(QDir().mkpath(peer.PathOf(kFolder)));
+    ASSERT_TRUE(WriteFileBytes(peer.PathOf(kFolder + QStringLiteral("/a.jpg")), older));
+    // RNFR 1: the new copy onto the name (refused), RNFR 2: the older copy aside, RNFR 3: the
+    // new copy onto the name again.
+    peer.ResetAt(QStringLiteral("RNFR"), 3);
+    HoldAfterFailure(kNetworkFailure);
+
+    StartService(Settings(peer));
+    ASSERT_TRUE(gate_.WaitHeld()) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    EXPECT_TRUE(peer.ProxyLog().contains(QStringLiteral("RESET at RNFR")));
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/a.jpg"))), older);
+    EXPECT_EQ(QDir(peer.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 0);
+    gate_.Release();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }));
+    SwitchOff();
+
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kNetworkFailure});
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/a.jpg"))), newer);
+    EXPECT_EQ(QDir(peer.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
+}
+
+// The storage dialog proposes a folder of three levels (u_FileBackup/<product>/<customer>)
+// that no server has yet: the worker's first run makes it level by level and every row goes
+// through at its first attempt.
+TEST_F(FaultFtpTest, DialogDefaultFolderOfThreeLevelsTakesEveryRow) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")},
+                                                              {.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
+    const QByteArray a = PatternBytes(1'300'000, 1);
+    const QByteArray variant = PatternBytes(30'000, 2);
+    const QByteArray b = PatternBytes(90'000, 3);
+    BakFile(QStringLiteral("a.jpg"), a);
+    BakFile(QStringLiteral("l_a.jpg"), variant);
+    BakFile(QStringLiteral("b.jpg"), b);
+    FtpServerFixture server;
+    ServiceSettings settings = Settings(server.Host(), server.Port(), server.User(), server.Password(), true);
+    settings.F_folder = StorageDialogRules::DefaultRemoteFolder(QStringLiteral("51"), QStringLiteral("测试客户"));
+
+    StartService(settings);
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1 && ReadPicRow(db, 2).snd_state == 1; }))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    EXPECT_EQ(ReadPicRow(db, 2).snd_times, 1);
+    const QString folder = settings.F_folder + u'/';
+    EXPECT_EQ(ReadFileBytes(server.PathOf(folder + QStringLiteral("a.jpg"))), a);
+    EXPECT_EQ(ReadFileBytes(server.PathOf(folder + QStringLiteral("l_a.jpg"))), variant);
+    EXPECT_EQ(ReadFileBytes(server.PathOf(folder + QStringLiteral("b.jpg"))), b);
+}
+
+class FaultFtpBigFolderTest : public FaultFtpTest, public ::testing::WithParamInterface<bool> {};
+
+// Rows restored one after another from a folder of 10,000 pictures, each row with its
+// picture and "l_" variant there and "s_" and "m_" absent: what each row costs must not grow
+// with the folder. A server with SIZE answers every name with one command and is never
+// listed; one without SIZE is listed once per run (one command, but it carries the folder).
+// The figures are printed.
+TEST_P(FaultFtpBigFolderTest, RestoreOfRowsFromAFolderOfTenThousandFilesCostsCommandsPerRowNotPerFile) {
+    constexpr int kRows = 12;
+    constexpr int kOthers = 10'000;
+    const bool noSize = GetParam();
+    FtpServerFixture server(noSize ? FtpServerOptions().NoSize() : FtpServerOptions());
+    const QString folder = server.PathOf(kFolder) + u'/';
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < kOthers; ++i)
+        ASSERT_TRUE(WriteFileBytes(folder + QStringLiteral("other-%1.jpg").arg(i, 5, 10, QChar(u'0')), "x"));
+    QList<PicRow> rows;
+    for (int i = 1; i <= kRows; ++i) {
+        const QString name = QStringLiteral("row%1.jpg").arg(i);
+        rows.append({.picfileid = i, .filename = name});
+        ASSERT_TRUE(WriteFileBytes(folder + name, PatternBytes(20'000, quint32(i))));
+        ASSERT_TRUE(WriteFileBytes(folder + QStringLiteral("l_") + name, PatternBytes(3000, quint32(i + 100))));
+    }
+    const QString db = AddAccountSet(3, QStringLiteral("A"), rows);
+    QDir().mkpath(RestoreFolder());
+
+    StartService(Settings(server.Host(), server.Port(), server.User(), server.Password(), false));
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, kRows).rcv_state == 1; }, 60'000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    for (int i = 1; i <= kRows; ++i) {
+        EXPECT_EQ(ReadPicRow(db, i).rcv_state, 1) << i;
+        EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("row%1.jpg").arg(i)), PatternBytes(20'000, quint32(i)));
+    }
+    const QStringList commands = server.Commands();
+    const qsizetype listings = commands.filter(QRegularExpression(QStringLiteral("^NLST"))).size();
+    std::printf("restore of %d rows from a folder of %d files, server %s SIZE: %lld commands (%.1f a row), "
+                "%lld listings\n",
+                kRows, kOthers + 2 * kRows, noSize ? "without" : "with", static_cast<long long>(commands.size()),
+                double(commands.size()) / kRows, static_cast<long long>(listings));
+    std::fflush(stdout);
+    EXPECT_EQ(listings, noSize ? kRows : 0);
+    EXPECT_LE(commands.size(), 30 * kRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultFtpBigFolderTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "WithoutSize" : "WithSize"); });
 
 // A refused login is the server's answer, not a lost line: the attempt counts. Once the
 // password is right again the next tick finishes the row.

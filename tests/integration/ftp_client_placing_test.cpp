@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "net/FtpClient.h"
@@ -83,24 +84,26 @@ TEST(FtpClientPlacingTest, RefusedAppendIsRememberedForTheLogin) {
 }
 
 // Many look-ups, one NLST; files the login makes or removes are seen without another.
+// Names match exactly.
 TEST(FtpClientPlacingTest, FolderIsListedOncePerLoginForLookUps) {
     FtpServerFixture server;
     for (const char* name : {"A.jpg", "b.jpg"}) ASSERT_TRUE(WriteFileBytes(server.PathOf(QString::fromUtf8(name)), "x"));
     FtpClient client;
     ConnectTo(client, server);
 
-    EXPECT_EQ(client.FindListed(QStringLiteral("a.JPG")), QStringLiteral("A.jpg"));
-    EXPECT_EQ(client.FindListed(QStringLiteral("l_a.jpg")), std::nullopt);
-    EXPECT_EQ(client.FindListed(QStringLiteral("s_a.jpg")), std::nullopt);
+    EXPECT_TRUE(client.IsListed(QStringLiteral("A.jpg")));
+    EXPECT_FALSE(client.IsListed(QStringLiteral("a.jpg")));
+    EXPECT_FALSE(client.IsListed(QStringLiteral("l_a.jpg")));
     StoreBytes(client, QStringLiteral("c.jpg"), "c");
-    EXPECT_EQ(client.FindListed(QStringLiteral("C.JPG")), QStringLiteral("c.jpg"));
+    EXPECT_TRUE(client.IsListed(QStringLiteral("c.jpg")));
+    EXPECT_FALSE(client.IsListed(QStringLiteral("C.JPG")));
     client.Delete(QStringLiteral("b.jpg"));
-    EXPECT_EQ(client.FindListed(QStringLiteral("b.jpg")), std::nullopt);
+    EXPECT_FALSE(client.IsListed(QStringLiteral("b.jpg")));
     EXPECT_EQ(CountOf(server, QStringLiteral("NLST")), 1);
 
     client.Disconnect();
     ConnectTo(client, server);
-    EXPECT_EQ(client.FindListed(QStringLiteral("c.jpg")), QStringLiteral("c.jpg"));
+    EXPECT_TRUE(client.IsListed(QStringLiteral("c.jpg")));
     EXPECT_EQ(CountOf(server, QStringLiteral("NLST")), 2);
 }
 
@@ -108,15 +111,17 @@ TEST(FtpClientPlacingTest, RefusedListingIsKeptAndThrownForEveryLookUp) {
     FtpServerFixture server(FtpServerOptions().Empty550());
     FtpClient client;
     ConnectTo(client, server);
-    for (int i = 0; i < 3; ++i) EXPECT_THROW(client.FindListed(QStringLiteral("a.jpg")), FtpReplyError);
+    for (int i = 0; i < 3; ++i) EXPECT_THROW(client.IsListed(QStringLiteral("a.jpg")), FtpReplyError);
     EXPECT_EQ(CountOf(server, QStringLiteral("NLST")), 1);
     // The folder is no longer empty: the next look-up lists again.
     StoreBytes(client, QStringLiteral("a.jpg"), "a");
-    EXPECT_EQ(client.FindListed(QStringLiteral("a.jpg")), QStringLiteral("a.jpg"));
+    EXPECT_TRUE(client.IsListed(QStringLiteral("a.jpg")));
     EXPECT_EQ(CountOf(server, QStringLiteral("NLST")), 2);
 }
 
-TEST(FtpClientPlacingTest, ListingLongerThanItsCapIsAClearFailure) {
+// List() refuses a listing past its cap; a look-up reads it up to the cap, finds the names
+// there, and counts those beyond it as not listed.
+TEST(FtpClientPlacingTest, ListingLongerThanItsCapFailsAListAndIsReadUpToTheCapForLookUps) {
     FtpServerFixture server;
     for (int i = 0; i < 200; ++i)
         ASSERT_TRUE(WriteFileBytes(server.PathOf(QStringLiteral("picture-%1.jpg").arg(i, 4, 10, QChar(u'0'))), "x"));
@@ -131,6 +136,31 @@ TEST(FtpClientPlacingTest, ListingLongerThanItsCapIsAClearFailure) {
     }
     // The session goes on after the cut listing.
     EXPECT_EQ(client.Size(QStringLiteral("picture-0007.jpg")), 1);
+
+    client.SetListingCap(1000);  // 18 bytes a line: the first 55 names fit
+    EXPECT_TRUE(client.IsListed(QStringLiteral("picture-0000.jpg")));
+    EXPECT_TRUE(client.ListingCut());
+    EXPECT_FALSE(client.IsListed(QStringLiteral("picture-0199.jpg")));
+    EXPECT_EQ(CountOf(server, QStringLiteral("NLST")), 3);
+}
+
+// SIZE tells a file that is there from one that is not; a server without SIZE cannot say.
+TEST(FtpClientPlacingTest, SizeAnswerTellsThereNotThereAndNoAnswer) {
+    for (const bool noSize : {false, true}) {
+        SCOPED_TRACE(noSize ? "server without SIZE" : "server with SIZE");
+        FtpServerFixture server(noSize ? FtpServerOptions().NoSize() : FtpServerOptions());
+        ASSERT_TRUE(WriteFileBytes(server.PathOf(QStringLiteral("a.jpg")), "abc"));
+        ASSERT_TRUE(QDir().mkpath(server.PathOf(QStringLiteral("folder"))));
+        FtpClient client;
+        ConnectTo(client, server);
+        using Kind = FtpSizeAnswer::Kind;
+        const FtpSizeAnswer there = client.AskSize(QStringLiteral("a.jpg"));
+        EXPECT_EQ(there.kind, noSize ? Kind::NoAnswer : Kind::Size);
+        EXPECT_EQ(there.size, noSize ? -1 : 3);
+        EXPECT_EQ(client.AskSize(QStringLiteral("A.JPG")).kind, noSize ? Kind::NoAnswer : Kind::NotThere);
+        EXPECT_EQ(client.AskSize(QStringLiteral("folder")).kind, noSize ? Kind::NoAnswer : Kind::NotThere);
+        EXPECT_TRUE(client.IsConnected());
+    }
 }
 
 // After a lost connection a new login lands in the same folder and remembers the refusal.

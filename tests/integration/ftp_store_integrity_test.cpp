@@ -1,7 +1,7 @@
 // What stands under a picture's name on the FTP server: only a complete file. Uploads go
 // under a temporary name and are renamed when checked; servers that refuse APPE get one
 // STOR; a failed upload leaves the older copy; a restore never meets a partial file, nor
-// an empty download it cannot confirm; a folder is listed once per run.
+// an empty download it cannot confirm; a folder is listed at most once per run.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,10 +16,6 @@
 namespace {
 
 const QString kSocketError = QStringLiteral("Socket Error # ");
-
-QStringList TemporaryFilesIn(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("*") + kFtpTemporarySuffix}, QDir::Files | QDir::Hidden);
-}
 
 struct ReplaceCase {
     const char* name;
@@ -71,7 +67,7 @@ TEST_F(FtpStoreTest, BackupReplacesTheOlderCopyOnlyWithACompleteFile) {
             EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：上传失败！详细信息：") + kSocketError))
                 << result.toStdString();
         }
-        EXPECT_EQ(TemporaryFilesIn(Server().PathOf(QStringLiteral("pictures"))), QStringList());
+        EXPECT_EQ(RemoteTemporaryFiles(), QStringList());
         EXPECT_EQ(CommandCount(QStringLiteral("APPE")), c.appends);
         EXPECT_EQ(CommandCount(QStringLiteral("DELE")), c.deletes);
     }
@@ -110,7 +106,7 @@ TEST_F(FtpStoreTest, RestoreAfterAFailedBackupFindsNothing) {
     BakFile(QStringLiteral("a.jpg"), PatternBytes(2'500'000));
     SetFiles({QStringLiteral("a.jpg")});
     ASSERT_TRUE(Run().contains(kSocketError));
-    RemoteFile(FtpTemporaryName(QStringLiteral("l_a.jpg")), PatternBytes(1000));
+    RemoteFile(FtpUploadNames::For(QStringLiteral("l_a.jpg")).temporary, PatternBytes(1000));
 
     UseRestore();
     SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
@@ -135,9 +131,10 @@ TEST_F(FtpStoreTest, EmptyDownloadWithoutAKnownSizeFailsAndKeepsTheLocalFile) {
     EXPECT_EQ(Result().Missing(), 0);
 }
 
-// Each absent variant used to cost a listing of the whole folder; one per folder and run now.
-TEST_F(FtpStoreTest, RestoreListsTheFolderOncePerRun) {
-    StartServer();
+// Without SIZE only a listing tells what is there: one per folder and run, however many
+// variants are absent.
+TEST_F(FtpStoreTest, RestoreFromAServerWithoutSizeListsTheFolderOncePerRun) {
+    StartServer(FtpServerOptions().NoSize());
     RemoteFile(QStringLiteral("a.jpg"), PatternBytes(3000));
     for (int i = 0; i < 20; ++i) RemoteFile(QStringLiteral("other%1.jpg").arg(i), "x");
     UseRestore();
@@ -145,10 +142,10 @@ TEST_F(FtpStoreTest, RestoreListsTheFolderOncePerRun) {
 
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(Result().Missing(), 3);
-    // One for the login folder (is F_folder there?), one for F_folder.
-    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 2);
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(3000));
+    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 1);
     EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 4);
+    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 2);
 }
 
 // An upload to a server without SIZE is taken at its word and still renamed into place.
@@ -159,7 +156,7 @@ TEST_F(FtpStoreTest, UploadToAServerWithoutSizeIsStillPutInPlace) {
     SetFiles({QStringLiteral("a.jpg")});
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(kPart + 3));
-    EXPECT_EQ(TemporaryFilesIn(Server().PathOf(QStringLiteral("pictures"))), QStringList());
+    EXPECT_EQ(RemoteTemporaryFiles(), QStringList());
 }
 
 }  // namespace

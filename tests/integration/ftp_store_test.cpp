@@ -82,19 +82,29 @@ TEST_F(FtpStoreTest, BackupSendsAFileAsAnEmptyStoreAndOneAppendPerPart) {
     EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), 4);
 }
 
-// The server keeps names as sent; a name that differs from the listed one only in letter
-// case counts as present and the server's file comes back under the local name.
-TEST_F(FtpStoreTest, LetterCaseOfNamesDoesNotHideAFile) {
-    StartServer();
-    const QByteArray bytes = PatternBytes(300'000, 7);
-    RemoteFile(QStringLiteral("Photo.JPG"), bytes);
-    UseRestore();
-    SetFiles({QStringLiteral("photo.jpg")});
+// The server keeps names as sent and tells letter case apart: "Photo.JPG" is another
+// picture than "photo.jpg", whether the server answers SIZE or only a listing tells, and is
+// never restored in its place.
+TEST_F(FtpStoreTest, NamesMatchExactlyAndAnotherLetterCaseIsAnotherFile) {
+    for (const bool noSize : {false, true}) {
+        SCOPED_TRACE(noSize ? "server without SIZE" : "server with SIZE");
+        StartServer(noSize ? FtpServerOptions().NoSize() : FtpServerOptions());
+        const QByteArray other = PatternBytes(300'000, 7);
+        const QByteArray own = PatternBytes(2000, 8);
+        RemoteFile(QStringLiteral("Photo.JPG"), other);
+        RemoteFile(QStringLiteral("l_photo.jpg"), own);
+        UseRestore();
+        QDir(RestoreFolder()).removeRecursively();
+        QDir().mkpath(RestoreFolder());
+        SetFiles({QStringLiteral("photo.jpg"), QStringLiteral("l_photo.jpg")});
 
-    EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(Result().Missing(), 0);
-    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("photo.jpg")), bytes);
-    EXPECT_EQ(CommandCount(QStringLiteral("RETR Photo.JPG")), 1);
+        EXPECT_EQ(Run(), QString());
+        EXPECT_EQ(Result().Missing(), 1);
+        EXPECT_FALSE(QFile::exists(RestoreFolder() + QStringLiteral("photo.jpg")));
+        EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("l_photo.jpg")), own);
+        EXPECT_EQ(CommandCount(QStringLiteral("RETR Photo.JPG")), 0);
+        EXPECT_EQ(CommandCount(QStringLiteral("NLST")), noSize ? 1 : 0);
+    }
 }
 
 struct RestoreCase {
@@ -156,18 +166,28 @@ TEST_F(FtpStoreTest, ServerWithoutUtf8GetsNoOptsAndNamesInCodePage936) {
     EXPECT_EQ(CommandCount(QStringLiteral("OPTS")), 0);
 }
 
-// "550 Directory not found." for the empty login folder: one F_10007 record, the folder is
-// made and the backup goes on.
-TEST_F(FtpStoreTest, EmptyFolderAnsweredWithDirectoryNotFoundIsCreated) {
-    StartServer(FtpServerOptions().Empty550());
+// "550 Directory not found." for an empty folder's listing: the folder is found by
+// entering it, never by listing the login folder, so it is made without a word; a listing
+// of the empty folder (a server without SIZE has no other way to look a name up) means
+// nothing is there, with one F_10007 record per look-up.
+TEST_F(FtpStoreTest, EmptyFolderAnsweredWithDirectoryNotFoundIsMadeAndHoldsNothing) {
+    StartServer(FtpServerOptions().Empty550().NoSize());
     UseBackup();
+    Settings().F_folder = QStringLiteral("pictures/empty");
     BakFile(QStringLiteral("a.jpg"), PatternBytes(1000));
     SetFiles({QStringLiteral("a.jpg")});
 
     EXPECT_EQ(Run(), QString());
-    EXPECT_TRUE(QFileInfo(Server().PathOf(QStringLiteral("pictures"))).isDir());
-    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(1000));
-    EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 1);
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("empty/a.jpg"))), PatternBytes(1000));
+    EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 0);
+
+    UseRestore();
+    Settings().F_folder = QStringLiteral("pictures/empty/none");
+    ASSERT_TRUE(QDir().mkpath(RemotePath(QStringLiteral("empty/none"))));
+    SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(Result().Missing(), 2);
+    EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 2);
     EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("Directory not found.")));
 }
 
@@ -209,7 +229,8 @@ TEST_F(FtpStoreTest, VerificationSendsTheTestFileAndInRestoreFetchesItBack) {
     }
 }
 
-// A server that caps its listings: SIZE still finds a file beyond the cap.
+// A server that caps its listings: SIZE still finds a file beyond the cap, and the
+// variants SIZE does not find are not there without a listing.
 TEST_F(FtpStoreTest, FileBeyondAListingCapIsStillFound) {
     StartServer(FtpServerOptions().MaxList(2));
     for (const char* name : {"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg"}) RemoteFile(QString::fromUtf8(name), "x");
@@ -220,7 +241,26 @@ TEST_F(FtpStoreTest, FileBeyondAListingCapIsStillFound) {
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("zz.jpg")), PatternBytes(4000));
     EXPECT_EQ(Result().Missing(), 1);
-    EXPECT_TRUE(Server().Log().contains(QStringLiteral("Output truncated to 2 matches")));
+    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 0);
+}
+
+// Without SIZE only the listing tells, and a folder's listing past the cap of what is read
+// into memory is read up to the cap: a name within it is found, one beyond it is not there
+// (with a record that says why), and neither makes the run fail or count.
+TEST_F(FtpStoreTest, ListingPastItsCapIsReadUpToTheCapAndNeverFailsTheRun) {
+    StartServer(FtpServerOptions().NoSize().ListFiller(kFtpMaxListingBytes + kPart));
+    RemoteFile(QStringLiteral("a.jpg"), PatternBytes(4000, 1));
+    RemoteFile(QStringLiteral("zz.jpg"), PatternBytes(4000, 2));
+    UseRestore();
+    SetFiles({QStringLiteral("a.jpg"), QStringLiteral("zz.jpg")});
+
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(4000, 1));
+    EXPECT_FALSE(QFile::exists(RestoreFolder() + QStringLiteral("zz.jpg")));
+    EXPECT_EQ(Result().Missing(), 1);
+    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 1);
+    EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 1);
+    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("上限"))) << ReadErrorLogText(ProgramFolder()).toStdString();
 }
 
 TEST_F(FtpStoreTest, MissingLocalFileFailsThatFileOnly) {

@@ -162,12 +162,12 @@ struct MissingCase {
     QString message;
 };
 
-// Restore: the FTP store reports all four files missing without an error. With M_flag1 1
-// the row fails for good; with 0 the missing test is skipped and the row counts as restored.
+// Restore: the FTP store reports all four files missing without an error. The row fails
+// for good, with M_flag1 1 and also with 0: without the picture itself it is never done.
 TEST_F(RowDispatcherTest, FilesMissingOnTheStoreInRestore) {
     const MissingCase cases[] = {
         {"M_flag1 1", 1, 2, 4, EntryKind::kFailure, QStringLiteral("[ftp服务器/图文不存在]")},
-        {"M_flag1 0", 0, 1, 1, EntryKind::kSuccess, QStringLiteral("[ftp服务器]")},
+        {"M_flag1 0", 0, 2, 4, EntryKind::kFailure, QStringLiteral("[ftp服务器/图文不存在]")},
     };
     for (const MissingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,18 +209,26 @@ struct TwoStoreMissingCase {
     const char* name;
     int baiduMissing;
     int ftpMissing;
+    bool baiduLacksPicture;  // the first entry is among the missing ones
+    bool ftpLacksPicture;
     int rcv_state;
     int entryKind;
     QString message;
 };
 
 // Restore from Baidu and FTP with M_flag1 1: the row is missing only when each store that
-// ran lacks every entry; what one store lacks and the other brings back is restored.
+// ran lacks every entry; what one store lacks and the other brings back is restored. The
+// picture itself must come back from one of them: variants alone never make the row done.
 TEST_F(RowDispatcherTest, MissingIsDecidedByEachStoreThatRan) {
     const TwoStoreMissingCase cases[] = {
-        {"missing on both", 4, 4, 2, EntryKind::kFailure, QStringLiteral("[百度网盘/图文不存在]")},
-        {"missing on Baidu only", 4, 0, 1, EntryKind::kSuccess, QStringLiteral("[百度网盘][ftp服务器]")},
-        {"halves on each", 2, 2, 1, EntryKind::kSuccess, QStringLiteral("[百度网盘][ftp服务器]")},
+        {"missing on both", 4, 4, true, true, 2, EntryKind::kFailure, QStringLiteral("[百度网盘/图文不存在]")},
+        {"missing on Baidu only", 4, 0, true, false, 1, EntryKind::kSuccess,
+         QStringLiteral("[百度网盘][ftp服务器]")},
+        {"halves on each", 2, 2, false, true, 1, EntryKind::kSuccess, QStringLiteral("[百度网盘][ftp服务器]")},
+        {"picture on neither, a variant on FTP", 4, 3, true, true, 2, EntryKind::kFailure,
+         QStringLiteral("[百度网盘/图文不存在]")},
+        {"only the picture, from FTP", 4, 3, true, false, 1, EntryKind::kSuccess,
+         QStringLiteral("[百度网盘][ftp服务器]")},
     };
     for (const TwoStoreMissingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,14 +243,14 @@ TEST_F(RowDispatcherTest, MissingIsDecidedByEachStoreThatRan) {
         settings.Restore_path = RestoreFolder();
         WriteSettings(settings);
         CreateService();
-        const auto missing = [](int count) {
-            return [count](ScriptedStore& s, const ScriptedStore::Call&) {
-                s.MarkMissing(count);
+        const auto missing = [](int count, bool lacksPicture) {
+            return [count, lacksPicture](ScriptedStore& s, const ScriptedStore::Call&) {
+                s.MarkMissing(count, lacksPicture);
                 return EntryResult::Done();
             };
         };
-        Store(StoreKind::Baidu).SetBehaviour(missing(c.baiduMissing));
-        Store(StoreKind::Ftp).SetBehaviour(missing(c.ftpMissing));
+        Store(StoreKind::Baidu).SetBehaviour(missing(c.baiduMissing, c.baiduLacksPicture));
+        Store(StoreKind::Ftp).SetBehaviour(missing(c.ftpMissing, c.ftpLacksPicture));
         RunUntilEntry(c.entryKind);
         EXPECT_EQ(TextsOfKind(c.entryKind).first(), c.message);
         EXPECT_EQ(ReadPicRow(db, 1).rcv_state, c.rcv_state);

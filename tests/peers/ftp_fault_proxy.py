@@ -11,6 +11,9 @@ says where the server is and which faults to make:
   {"upstream": 2121,                      the server's port on 127.0.0.1
    "replies": {"APPE": "552 Disk full."},  commands answered by the proxy, not forwarded
    "pass_first": {"STOR": 1},              how many of that command pass before the reply
+   "once": {"CWD a/b": "550 Not yet."},    a whole command line answered by the proxy the
+                                           first time it comes, forwarded after that
+   "reply_at": {"RNTO": {"3": "550 ..."}}, the nth command of that verb answered by the proxy
    "reset_at": {"SIZE": 3},                the connection is reset (TCP reset on both sides)
                                            instead of forwarding the 3rd SIZE; "RESET at SIZE"
    "kill_appe": {"pid": 123, "nth": 2},    when the server accepts the nth APPE (150), its
@@ -71,6 +74,7 @@ class Proxy:
         self.lock = threading.Lock()
         self.random = random.Random(args.seed)
         self.counts = {}
+        self.answered_once = set()
 
     def control(self):
         try:
@@ -83,6 +87,13 @@ class Proxy:
         with self.lock:
             self.counts[verb] = self.counts.get(verb, 0) + 1
             return self.counts[verb]
+
+    def first_time(self, text):
+        with self.lock:
+            if text in self.answered_once:
+                return False
+            self.answered_once.add(text)
+            return True
 
     def fault_now(self):
         if self.args.fault_rate <= 0:
@@ -141,8 +152,16 @@ class Proxy:
             reset(client)
             reset(server)
             return False
-        reply = rules.get("replies", {}).get(verb)
-        if reply and seen > rules.get("pass_first", {}).get(verb, 0):
+        text = line.rstrip(b"\r\n").decode("utf-8", "replace")
+        once = rules.get("once", {}).get(text)
+        if once and self.first_time(text):
+            log("REPLIED %s %s" % (verb, once))
+            client.sendall(once.encode("utf-8") + b"\r\n")
+            return True
+        reply = rules.get("reply_at", {}).get(verb, {}).get(str(seen))
+        if not reply and seen > rules.get("pass_first", {}).get(verb, 0):
+            reply = rules.get("replies", {}).get(verb)
+        if reply:
             log("REPLIED %s %s" % (verb, reply))
             client.sendall(reply.encode("utf-8") + b"\r\n")
             return True

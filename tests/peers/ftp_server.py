@@ -14,6 +14,9 @@ Variants, chosen by flags, imitate servers met in the field:
   --max-list N           listings hold at most N names and end with
                          "226 Output truncated to N matches"
   --no-size              no SIZE command (absent from FEAT, answered "500 ... not understood")
+  --list-filler BYTES    listings also hold made-up names ("filler-0000001.jpg", ...) until
+                         they are at least BYTES long, sorted in with the real ones: a folder
+                         far bigger than any test wants to make on disk
   --no-rename-onto       RNTO onto an existing file is refused, as Windows servers do
   --tls-dir DIR          explicit TLS required on control and data connections, with a
                          certificate of a test CA made into DIR (DIR/ca.pem for the client)
@@ -47,6 +50,7 @@ def parse_args():
     parser.add_argument("--refuse-appe", action="store_true")
     parser.add_argument("--max-list", type=int, default=None, metavar="N")
     parser.add_argument("--no-size", action="store_true")
+    parser.add_argument("--list-filler", type=int, default=0, metavar="BYTES")
     parser.add_argument("--no-rename-onto", action="store_true")
     parser.add_argument("--tls-dir", help="serve explicit TLS with a test CA made here")
     return parser.parse_args()
@@ -59,6 +63,11 @@ def reset_socket(channel):
     except OSError:
         pass
     channel.close()
+
+
+def filler_names(total_bytes):
+    count = total_bytes // len("filler-0000000.jpg\r\n") + 1
+    return ["filler-%07d.jpg" % i for i in range(count)]
 
 
 def make_dtp_handler(args):
@@ -168,6 +177,8 @@ def make_handler(args):
                 return base.ftp_NLST(self, path)
             if not names and args.empty_550:
                 return self.respond("550 Directory not found.")
+            if args.list_filler:
+                names = sorted(names + filler_names(args.list_filler))
             if args.max_list is not None and len(names) > args.max_list:
                 names = names[: args.max_list]
                 self.truncated_note = "226 Output truncated to %d matches" % args.max_list

@@ -59,7 +59,10 @@ void DingtalkStoreTest::UsePrepared() {
 DingtalkSession& DingtalkStoreTest::Session() {
     if (!session_) {
         DingtalkEnv env{settings_, setup_, dir_.path(), {}, {}, {}, {}, nullptr};
-        env.writeKey = DingtalkConfigWriter(dir_.path(), settings_);
+        env.writeKey = [this, write = DingtalkConfigWriter(dir_.path(), settings_)](QStringView key) {
+            writtenKeys_ << key.toString();
+            write(key);
+        };
         env.errorRecord = [this](const QString& code, const QString& message) { errors_.append({code, message}); };
         env.stopRequested = [this] { return stop_.load(); };
         env.now = [this] { return now_; };
@@ -80,7 +83,7 @@ DingtalkUploader& DingtalkStoreTest::Uploader() {
 }
 
 DingtalkRestore& DingtalkStoreTest::Restore() {
-    if (!restore_) restore_ = std::make_unique<DingtalkRestore>(Session());
+    if (!restore_) restore_ = std::make_unique<DingtalkRestore>(Session(), folderIndex_);
     return *restore_;
 }
 

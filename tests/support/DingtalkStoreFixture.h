@@ -78,7 +78,9 @@ protected:
     QDateTime now_ = QDateTime::currentDateTime();
     std::atomic<bool> stop_{false};
     QList<std::pair<QString, QString>> errors_;
+    QStringList writtenKeys_;  // every key written to config.ini, in order
     RecordingDingtalkProgress progress_;
+    DingtalkFolderIndex folderIndex_;  // what the store keeps from one run to the next
 
 private:
     std::unique_ptr<HttpsFakeFixture> fake_;

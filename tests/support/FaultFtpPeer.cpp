@@ -30,7 +30,8 @@ void StopPeer(QProcess* process) {
 
 }  // namespace
 
-FaultFtpPeer::FaultFtpPeer(double faultRate, int seed, bool tls) : tls_(tls) {
+FaultFtpPeer::FaultFtpPeer(double faultRate, int seed, FtpServerOptions server)
+    : serverOptions_(std::move(server)) {
     StartServer();
     proxy_ = std::make_unique<QProcess>();
     proxyPort_ = StartPeer(*proxy_,
@@ -50,15 +51,12 @@ void FaultFtpPeer::StartServer() {
     StopPeer(server_.get());
     server_ = std::make_unique<QProcess>();
     const QString log = work_.filePath(QStringLiteral("server%1.log").arg(++serverRuns_));
-    QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"),
-                     QStringLiteral("--root"),
-                     root_.path(),
-                     QStringLiteral("--user"),
-                     User(),
-                     QStringLiteral("--password"),
-                     Password()};
-    if (tls_) args << QStringLiteral("--tls-dir") << work_.filePath(QStringLiteral("tls"));
-    serverPort_ = StartPeer(*server_, args, log);
+    serverPort_ = StartPeer(*server_,
+                            QStringList{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"), QStringLiteral("--root"),
+                                        root_.path(), QStringLiteral("--user"), User(), QStringLiteral("--password"),
+                                        Password()} +
+                                FtpServerArguments(serverOptions_, work_.filePath(QStringLiteral("tls"))),
+                            log);
     if (serverPort_ <= 0) ADD_FAILURE() << "FTP server gave no port";
     WriteControl();
 }
@@ -70,6 +68,18 @@ bool FaultFtpPeer::ServerRunning() const { return server_ && server_->state() ==
 void FaultFtpPeer::ReplyInstead(const QString& verb, const QString& reply, int passFirst) {
     replies_.insert(verb, reply);
     passFirst_.insert(verb, passFirst);
+    WriteControl();
+}
+
+void FaultFtpPeer::ReplyAt(const QString& verb, int nth, const QString& reply) {
+    QJsonObject atVerb = replyAt_.value(verb).toObject();
+    atVerb.insert(QString::number(SeenCount(verb) + nth), reply);
+    replyAt_.insert(verb, atVerb);
+    WriteControl();
+}
+
+void FaultFtpPeer::ReplyOnce(const QString& commandLine, const QString& reply) {
+    once_.insert(commandLine, reply);
     WriteControl();
 }
 
@@ -102,6 +112,8 @@ void FaultFtpPeer::ClearFaults() {
     kill_ = {};
     finals_ = {};
     handshakeReset_ = false;
+    replyAt_ = {};
+    once_ = {};
     WriteControl();
 }
 
@@ -118,6 +130,8 @@ void FaultFtpPeer::WriteControl() {
     if (!resets_.isEmpty()) control.insert(QStringLiteral("reset_at"), resets_);
     if (!finals_.isEmpty()) control.insert(QStringLiteral("final_replies"), finals_);
     if (handshakeReset_) control.insert(QStringLiteral("reset_in_handshake"), true);
+    if (!replyAt_.isEmpty()) control.insert(QStringLiteral("reply_at"), replyAt_);
+    if (!once_.isEmpty()) control.insert(QStringLiteral("once"), once_);
     // Replaced in one step: the proxy reads it at every command.
     QSaveFile file(work_.filePath(QStringLiteral("control.json")));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(control).toJson()) < 0 || !file.commit())

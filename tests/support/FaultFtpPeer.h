@@ -11,7 +11,7 @@
 //   peer.KillAtAppe(2);  ...  peer.WaitForProxyLog("KILLED");  peer.KillServer();
 //   peer.StartServer();                // same folder, new port, the proxy follows
 //   peer.RefuseAfterData("APPE", "550 Virus found.", "a.jpg");  // the data go, then the no
-//   FaultFtpPeer tls(0.0, 1, true);  tls.ResetInHandshake(true);  // explicit TLS, cut in its handshake
+//   FaultFtpPeer tls(FtpServerOptions().Tls());  tls.ResetInHandshake(true);  // TLS cut in its handshake
 
 #include <QJsonObject>
 #include <QProcess>
@@ -19,11 +19,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "support/FtpServerFixture.h"
+
 class FaultFtpPeer {
 public:
     // faultRate: share of commands answered with a connection reset, from the seeded stream.
-    // tls: the server requires explicit TLS, with a certificate of a test CA (CaFile()).
-    explicit FaultFtpPeer(double faultRate = 0.0, int seed = 1, bool tls = false);
+    explicit FaultFtpPeer(double faultRate = 0.0, int seed = 1, FtpServerOptions server = {});
+    explicit FaultFtpPeer(FtpServerOptions server) : FaultFtpPeer(0.0, 1, std::move(server)) {}
     ~FaultFtpPeer();
     FaultFtpPeer(const FaultFtpPeer&) = delete;
     FaultFtpPeer& operator=(const FaultFtpPeer&) = delete;
@@ -41,6 +43,10 @@ public:
 
     // The command is answered with the reply once `passFirst` of them went through.
     void ReplyInstead(const QString& verb, const QString& reply, int passFirst = 0);
+    // Only the nth command of that verb from now on is answered with the reply.
+    void ReplyAt(const QString& verb, int nth, const QString& reply);
+    // The first time exactly this command line comes ("CWD u_FileBackup"), it gets the reply.
+    void ReplyOnce(const QString& commandLine, const QString& reply);
     // The server dies the moment it accepts the nth APPE from now on: the part's bytes go
     // into a dead connection.
     void KillAtAppe(int nth);
@@ -72,6 +78,8 @@ private:
     QJsonObject kill_;
     QJsonObject resets_;
     QJsonObject finals_;
-    bool tls_ = false;
     bool handshakeReset_ = false;
+    QJsonObject replyAt_;
+    QJsonObject once_;
+    FtpServerOptions serverOptions_;
 };

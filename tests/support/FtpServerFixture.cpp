@@ -8,9 +8,7 @@
 #include <QThread>
 #include <iostream>
 
-namespace {
-
-QStringList ServerArguments(const FtpServerOptions& options, const QString& tlsDir) {
+QStringList FtpServerArguments(const FtpServerOptions& options, const QString& tlsDir) {
     QStringList args;
     if (options.noUtf8) args << QStringLiteral("--no-utf8");
     if (options.empty550) args << QStringLiteral("--empty-550");
@@ -18,12 +16,11 @@ QStringList ServerArguments(const FtpServerOptions& options, const QString& tlsD
     if (options.refuseAppe) args << QStringLiteral("--refuse-appe");
     if (options.maxList) args << QStringLiteral("--max-list") << QString::number(*options.maxList);
     if (options.noSize) args << QStringLiteral("--no-size");
+    if (options.listFiller > 0) args << QStringLiteral("--list-filler") << QString::number(options.listFiller);
     if (options.noRenameOnto) args << QStringLiteral("--no-rename-onto");
     if (options.tls) args << QStringLiteral("--tls-dir") << tlsDir;
     return args;
 }
-
-}  // namespace
 
 FtpServerFixture::FtpServerFixture(FtpServerOptions options) {
     process_ = std::make_unique<QProcess>();
@@ -36,7 +33,7 @@ FtpServerFixture::FtpServerFixture(FtpServerOptions options) {
                      User(),
                      QStringLiteral("--password"),
                      Password()};
-    process_->start(QStringLiteral("/usr/bin/python3"), args + ServerArguments(options, work_.filePath(QStringLiteral("tls"))));
+    process_->start(QStringLiteral("/usr/bin/python3"), args + FtpServerArguments(options, work_.filePath(QStringLiteral("tls"))));
     if (!process_->waitForStarted(10000)) {
         ADD_FAILURE() << "FTP server did not start: " << process_->errorString().toStdString();
         return;

@@ -15,6 +15,7 @@ struct FtpServerOptions {
     bool refuseAppe = false;              // APPE answered "550 Permission denied."
     std::optional<int> maxList;           // listings truncated to N names
     bool noSize = false;                  // no SIZE command, not in FEAT either
+    qint64 listFiller = 0;                // listings padded with made-up names to this many bytes
     bool noRenameOnto = false;            // RNTO onto an existing file refused
     bool tls = false;                     // explicit TLS required, certificate of a test CA
 
@@ -24,9 +25,14 @@ struct FtpServerOptions {
     FtpServerOptions& RefuseAppe() { return refuseAppe = true, *this; }
     FtpServerOptions& MaxList(int names) { return maxList = names, *this; }
     FtpServerOptions& NoSize() { return noSize = true, *this; }
+    FtpServerOptions& ListFiller(qint64 bytes) { return listFiller = bytes, *this; }
     FtpServerOptions& NoRenameOnto() { return noRenameOnto = true, *this; }
     FtpServerOptions& Tls() { return tls = true, *this; }
 };
+
+// The command-line flags of tests/peers/ftp_server.py for the options; tlsDir receives the
+// test CA of the TLS variant.
+QStringList FtpServerArguments(const FtpServerOptions& options, const QString& tlsDir);
 
 // A real FTP server on a free loopback port with a temporary login folder. Started by the
 // constructor (a failure to start is a test failure), stopped by Stop() or the destructor,

@@ -66,7 +66,8 @@ ScriptedStore::Behaviour ScriptedStore::ReturnsInTurn(const QList<EntryResult>& 
     };
 }
 
-void ScriptedStore::MarkMissing(int count) {
+void ScriptedStore::MarkMissing(int count, bool lacksPicture) {
+    if (!lacksPicture) current_->result.entries.append(EntryResult::Done());
     for (int i = 0; i < count; ++i) current_->result.entries.append(EntryResult::NotOnStore());
 }
 

@@ -50,8 +50,9 @@ public:
     // Ignores the stop until Release(); then returns the result.
     EntryResult WaitUntilReleased(const EntryResult& result);
     void Release();
-    // From inside a behaviour: that many entries of the run are not on this store.
-    void MarkMissing(int count);
+    // From inside a behaviour: that many entries of the run are not on this store; the
+    // first entry, the picture itself, among them unless told otherwise (then it came back).
+    void MarkMissing(int count, bool lacksPicture = true);
 
     TransferService& Service() { return service_; }
     StoreKind Kind() const { return kind_; }

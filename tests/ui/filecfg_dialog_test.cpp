@@ -86,7 +86,7 @@ TEST_F(FileCfgTest, OpensWithTheFileValuesSecretsInClearAndDefaultsForEmptyField
 
     EXPECT_FALSE(Get<QRadioButton>("RadioButton1")->isChecked());
     EXPECT_FALSE(Get<QRadioButton>("RadioButton2")->isChecked());
-    EXPECT_EQ(Get("Edit_BakPath")->text(), QStringLiteral("D:\\澄枫软件5.1\\服务器\\MyFile\\"));
+    EXPECT_EQ(Get("Edit_BakPath")->text(), StorageDialogRules::DefaultLocalFolder(QStringLiteral("5.1")));
     EXPECT_EQ(Get("Edit_RestorePath")->text(), QStringLiteral("/data/恢复/"));
     EXPECT_EQ(Get("Edit10")->text(), QStringLiteral("ftp密码"));
     EXPECT_EQ(Get("Edit10")->echoMode(), QLineEdit::Password);
@@ -102,8 +102,16 @@ TEST_F(FileCfgTest, OpensWithTheFileValuesSecretsInClearAndDefaultsForEmptyField
     EXPECT_EQ(dialog->size(), QSize(394, 582));
 }
 
-TEST_F(FileCfgTest, EmptyProductCodeJoinsTheDefaultFolderDirectly) {
+// Windows keeps the business applications' drive; Linux proposes the folder a server keeps
+// the data it serves in.
+TEST_F(FileCfgTest, DefaultFolderOfTheSystem) {
+#ifdef Q_OS_WIN
+    EXPECT_EQ(StorageDialogRules::DefaultLocalFolder(QStringLiteral("5.1")), QStringLiteral("D:\\澄枫软件5.1\\服务器\\MyFile\\"));
     EXPECT_EQ(StorageDialogRules::DefaultLocalFolder(QString()), QStringLiteral("D:\\澄枫软件\\服务器\\MyFile\\"));
+#else
+    EXPECT_EQ(StorageDialogRules::DefaultLocalFolder(QStringLiteral("5.1")), QStringLiteral("/srv/澄枫软件5.1/服务器/MyFile/"));
+    EXPECT_EQ(StorageDialogRules::DefaultLocalFolder(QString()), QStringLiteral("/srv/澄枫软件/服务器/MyFile/"));
+#endif
 }
 
 TEST_F(FileCfgTest, PortRule) {
@@ -188,7 +196,9 @@ TEST_F(FileCfgTest, SaveWritesTheFieldsProtectsSecretsAndCloses) {
     Get<QRadioButton>("RadioButton2")->setChecked(true);
     Get<QCheckBox>("CheckBox4")->setChecked(true);
     Get<QCheckBox>("CheckBox1")->setChecked(true);  // with one of the other two, a restore may save
-    Get("Edit_RestorePath")->setText(QStringLiteral("/srv/恢复目录/한국어/"));  // outside code page 936
+    // Outside code page 936, and typed without the last separator, which the save adds.
+    Get("Edit_RestorePath")->setText(QStringLiteral("/srv/恢复目录/한국어"));
+    Get("Edit_BakPath")->setText(QStringLiteral("D:\\图文\\备份"));
     for (const char* edit : {"Edit5", "Edit9", "Edit12", "Edit15", "Edit16", "Edit13"})
         Get(edit)->setText(QString::fromLatin1(edit));
     Get("Edit10")->setText(QStringLiteral("ftp密码"));
@@ -204,6 +214,7 @@ TEST_F(FileCfgTest, SaveWritesTheFieldsProtectsSecretsAndCloses) {
     EXPECT_EQ(Config(QStringLiteral("Mode_Cfg"), QStringLiteral("M_flag1")), QStringLiteral("1"));
     EXPECT_EQ(Config(QStringLiteral("Path_Cfg"), QStringLiteral("Restore_path")),
               QStringLiteral("/srv/恢复目录/한국어/"));
+    EXPECT_EQ(Config(QStringLiteral("Path_Cfg"), QStringLiteral("Bak_path")), QStringLiteral("D:\\图文\\备份\\"));
     EXPECT_EQ(Config(QStringLiteral("Ftp_Cfg"), QStringLiteral("F_port")), QStringLiteral("21"));
     EXPECT_EQ(Config(QStringLiteral("Dingtalk_Cfg"), QStringLiteral("D_flag")), QStringLiteral("1"));
     const QString storedPassword = Config(QStringLiteral("Ftp_Cfg"), QStringLiteral("F_password"));
@@ -250,7 +261,7 @@ TEST_F(FileCfgTest, FolderButtons) {
                                    QStringLiteral("请选择恢复目录：")}));
     EXPECT_EQ(h.info.infos, (QStringList{QStringLiteral("备份目录不能为空，请重新选择！"),
                                          QStringLiteral("恢复目录太长，请重新选择！")}));
-    EXPECT_EQ(Get("Edit_BakPath")->text(), QStringLiteral("D:\\澄枫软件5.1\\服务器\\MyFile\\")) << "unchanged";
+    EXPECT_EQ(Get("Edit_BakPath")->text(), StorageDialogRules::DefaultLocalFolder(QStringLiteral("5.1"))) << "unchanged";
     EXPECT_EQ(Get("Edit_RestorePath")->text(), chosen + QDir::separator());
     EXPECT_EQ(dialog->focusWidget(), Get("Edit_RestorePath"));
 }

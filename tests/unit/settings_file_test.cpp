@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <tuple>
 
 #include "base/AppError.h"
+#include "config/FolderPath.h"
 #include "config/IniFile.h"
 #include "config/SecretText.h"
 #include "config/SettingsFile.h"
@@ -93,10 +96,28 @@ TEST_F(SettingsFileTest, LoaderReadsEveryKeyOfTheFiveSections) {
     LoadServiceSettings(Folder(), loaded, log_);
     position = 0;
     for (const SettingKey& k : AllSettingKeys()) {
-        const QString expected = SampleValue(k, position++);
+        QString expected = SampleValue(k, position++);
+        if (k.key == u"Bak_path" || k.key == u"Restore_path") expected = FolderPath::WithSeparator(expected);
         if (k.InServiceSettings()) {
             EXPECT_EQ(FieldText(loaded, k), expected) << k.key.toString().toStdString();
         }
+    }
+}
+
+TEST_F(SettingsFileTest, FoldersAreLoadedWithTheirLastSeparator) {
+    // A folder typed without it would have the files written beside it (D:\restorea.jpg).
+    const QList<std::pair<QString, QString>> cases{
+        {S("D:\\图文\\恢复"), S("D:\\图文\\恢复\\")},  {S("D:\\图文\\恢复\\"), S("D:\\图文\\恢复\\")},
+        {S("/srv/恢复"), S("/srv/恢复/")},                    {S("/srv/恢复/"), S("/srv/恢复/")},
+        {S("D:/图文/恢复"), S("D:/图文/恢复/")},              {S("\\\\nas\\share/恢复"), S("\\\\nas\\share/恢复/")},
+        {S("恢复"), S("恢复") + QDir::separator()},           {QString(), QString()}};
+    for (const auto& [written, loaded] : cases) {
+        Ini().WriteString(QStringLiteral("Path_Cfg"), QStringLiteral("Bak_path"), written);
+        Ini().WriteString(QStringLiteral("Path_Cfg"), QStringLiteral("Restore_path"), written);
+        ServiceSettings settings;
+        LoadServiceSettings(Folder(), settings, log_);
+        EXPECT_EQ(settings.Bak_path, loaded) << written.toStdString();
+        EXPECT_EQ(settings.Restore_path, loaded) << written.toStdString();
     }
 }
 
@@ -199,6 +220,27 @@ TEST(SetupSettings, MissingFileKeepsTheBuiltInDefaults) {
     EXPECT_EQ(loaded.listMaxEntries, 5000);
     EXPECT_EQ(loaded.ntpServer, QStringLiteral("ntp.aliyun.com"));
     EXPECT_EQ(loaded.webAddress, QString());
+    EXPECT_EQ(loaded.dbLoginTimeoutSeconds, 15);
+    EXPECT_EQ(loaded.dbQueryTimeoutSeconds, 60);
+}
+
+TEST(SetupSettings, DatabaseTimeOutsBelowOneSecondKeepTheirDefaults) {
+    // 0 would tell the driver to wait for ever, which is what the time-outs are there to end.
+    const std::tuple<const char*, int, int> cases[] = {
+        {"LoginTimeoutSeconds=5\nQueryTimeoutSeconds=120\n", 5, 120},
+        {"LoginTimeoutSeconds=0\nQueryTimeoutSeconds=-3\n", 15, 60},
+        {"LoginTimeoutSeconds=soon\n", 15, 60},
+    };
+    for (const auto& [keys, login, query] : cases) {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("setup.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Db]\n") + keys);
+        file.close();
+        const SetupSettings s = LoadSetupSettings(dir.path());
+        EXPECT_EQ(s.dbLoginTimeoutSeconds, login) << keys;
+        EXPECT_EQ(s.dbQueryTimeoutSeconds, query) << keys;
+    }
 }
 
 TEST(SetupSettings, EveryKeyOverridesItsDefault) {

@@ -8,6 +8,7 @@
 #include "config/SettingsFile.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
+#include "net/AnswerQuote.h"
 #include "stores/baidu/BaiduJson.h"
 #include "stores/baidu/BaiduStore.h"
 
@@ -79,7 +80,7 @@ QString BaiduStore::BaiduGetToken(int kind) {
     try {
         const QString body = BaiduHttpGet(TokenAddress(setup_, grant));
         const std::optional<QJsonObject> answer = BaiduJson::Object(body.toUtf8());
-        if (!answer) return kTokenFailed + body;
+        if (!answer) return kTokenFailed + AnswerQuote::Cut(body);
         if (answer->contains(u"access_token")) {
             const QString token = BaiduJson::Text(answer->value(u"access_token"));
             if (token.isEmpty()) return QStringLiteral("获取Token失败！Token为空！");
@@ -94,7 +95,7 @@ QString BaiduStore::BaiduGetToken(int kind) {
         if (answer->contains(u"error"))
             return kTokenFailed + BaiduJson::Text(answer->value(u"error")) + QLatin1Char('[') +
                    BaiduJson::Text(answer->value(u"error_description")) + QLatin1Char(']');
-        return kTokenFailed + body;
+        return kTokenFailed + AnswerQuote::Cut(body);
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
         WriteErrorLog(LocationCode::kTokenRequest, message);

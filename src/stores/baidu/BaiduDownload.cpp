@@ -6,6 +6,7 @@
 #include "stores/FileReplace.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
+#include "net/AnswerQuote.h"
 #include "stores/baidu/BaiduJson.h"
 #include "stores/baidu/BaiduStore.h"
 
@@ -50,23 +51,27 @@ void BaiduStore::BaiduGetDownloadLinks() {
         if (!element.isObject()) continue;
         const QJsonObject file = element.toObject();
         if (!file.value(u"dlink").isString()) {
-            WriteErrorLog(LocationCode::kBaiduDownload, QStringLiteral("文件信息中没有dlink：") + body);
+            WriteErrorLog(LocationCode::kBaiduDownload, QStringLiteral("文件信息中没有dlink：") + AnswerQuote::Cut(body));
             return;
         }
-        links_.append({BaiduJson::Text(file.value(u"filename")), file.value(u"dlink").toString()});
+        bool sized = false;
+        const qint64 size = BaiduJson::Text(file.value(u"size")).toLongLong(&sized);
+        links_.append({BaiduJson::Text(file.value(u"filename")), file.value(u"dlink").toString(), sized ? size : -1});
     }
 }
 
-EntryResult BaiduStore::BaiduDownloadFile(const QString& link) {
+EntryResult BaiduStore::BaiduDownloadFile(const QString& link, qint64 listedSize) {
     uploading_ = false;
     downloadSize_ = 0;
+    listedSize_ = listedSize;
     Reporter().RestartBytes(0);
     Reporter().StartPart(0, 1);
     // The download lands beside its final name and replaces it only when complete, so an
     // interrupted one leaves an older file as it was.
     const QString tempPath = localPath_ + QStringLiteral(".download");
     try {
-        const HttpResponse response = transferClient_->GetToFile(DownloadUrl(link), tempPath);
+        // No more than the listed size is taken: an answer that goes on is not the file.
+        const HttpResponse response = transferClient_->GetToFile(DownloadUrl(link), tempPath, listedSize);
         return FinishDownload(response, tempPath);
     } catch (const std::exception& e) {
         QFile::remove(tempPath);
@@ -92,7 +97,11 @@ EntryResult BaiduStore::FinishDownload(const HttpResponse& response, const QStri
     const QByteArray body = response.IsSuccess() ? ReadHead(tempPath) : response.body;
     if (response.IsSuccess()) {
         const qint64 size = QFileInfo(tempPath).size();
-        if (size >= 1 && size == announced && !localPath_.isEmpty() && !IsErrorAnswer(body, size)) {
+        // An empty answer is an empty file only when the netdisk said the file is empty.
+        const bool empty = size == 0 && (listedSize_ == 0 || response.ContentLength() == 0);
+        const bool listed = listedSize_ < 0 || size == listedSize_;
+        if ((size >= 1 || empty) && size == announced && listed && !localPath_.isEmpty() &&
+            !IsErrorAnswer(body, size)) {
             ReplaceFile(tempPath, localPath_);
             Reporter().FinishPart(size);
             return EntryResult::Done();

@@ -79,6 +79,9 @@ EntryResult BaiduStore::Authorize() {
 }
 
 EntryResult BaiduStore::Upload(const StoreEntry& entry) {
+    // The netdisk takes no empty file (its precreate answers errno 2): an empty variant has
+    // nothing to keep there, and is not made a failure of the row.
+    if (QFileInfo(entry.localPath).size() == 0) return EntryResult::Done();
     remotePath_ += entry.remoteName;
     localPath_ = entry.localPath;
     return WithTokenRenewal([this] { return BaiduUploadFile(); });
@@ -143,9 +146,9 @@ EntryResult BaiduStore::DownloadEntry(int index, const QString& entry) {
     for (const BaiduLink& link : std::as_const(links_)) {
         if (link.fileName.isEmpty()) continue;
         named = true;
-        if (link.fileName == name) return BaiduDownloadFile(link.link);
+        if (link.fileName == name) return BaiduDownloadFile(link.link, link.size);
     }
-    if (!named && index < links_.size()) return BaiduDownloadFile(links_.at(index).link);
+    if (!named && index < links_.size()) return BaiduDownloadFile(links_.at(index).link, links_.at(index).size);
     return BaiduDownloadFile({});
 }
 

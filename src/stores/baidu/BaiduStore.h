@@ -17,6 +17,7 @@ struct SetupSettings;
 struct BaiduLink {
     QString fileName;
     QString link;
+    qint64 size = -1;  // as the answer gives it; -1 when it gives none
 };
 
 // The Baidu Netdisk store: uploads the files of the run's file list from the backup
@@ -54,7 +55,8 @@ public:
 
     // Download (BaiduDownload.cpp).
     void BaiduGetDownloadLinks();
-    EntryResult BaiduDownloadFile(const QString& link);
+    // listedSize: the file's size from its metadata (-1 unknown); no more is taken.
+    EntryResult BaiduDownloadFile(const QString& link, qint64 listedSize = -1);
     const QList<BaiduLink>& DownloadLinks() const { return links_; }
 
     HttpClient& ApiClient() { return *apiClient_; }            // NHP_BaiduNetdisk_T
@@ -104,6 +106,7 @@ private:
     QList<BaiduLink> links_;
     qint64 fileSize_ = 0;
     qint64 downloadSize_ = 0;
+    qint64 listedSize_ = -1;
     bool uploading_ = false;  // the file goes up (else comes down): the direction the panel follows
     bool tokenRefused_ = false;   // the last attempt met a refused token
     bool tokenRenewed_ = false;   // this run renewed it already (the refresh token is single-use)

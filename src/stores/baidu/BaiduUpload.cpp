@@ -1,6 +1,7 @@
 #include "base/AppError.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
+#include "net/AnswerQuote.h"
 #include "net/HttpError.h"
 #include "stores/baidu/BaiduJson.h"
 #include "stores/baidu/BaiduParts.h"
@@ -56,7 +57,7 @@ QString BaiduStore::Precreate(const BaiduPartSet& parts, QString& rapidFsId) {
     form.AddText("content-md5", parts.fileMd5);
     const QByteArray body =
         apiClient_->PostMultipart(Api(QStringLiteral("precreate"), QStringLiteral("/rest/2.0/xpan/file")), form).body;
-    const QString text = QString::fromUtf8(body);
+    const QString text = AnswerQuote::Of(body);
     const std::optional<QJsonObject> answer = BaiduJson::Object(body);
     if (!answer) return Numbered(QStringLiteral("：预上传失败！详细信息：") + text);
     NoteTokenRefusal(*answer);
@@ -94,7 +95,7 @@ QString BaiduStore::UploadPart(const BaiduPartSet& parts, int index, QStringList
     MultipartForm form;
     form.SetFile("file", parts.PathOf(index), PartFileName(index));
     const QByteArray body = transferClient_->PostMultipart(url, form).body;
-    const QString text = QString::fromUtf8(body);
+    const QString text = AnswerQuote::Of(body);
     const QString part = QStringLiteral("：分片") + QString::number(index);
     const std::optional<QJsonObject> answer = BaiduJson::Object(body);
     if (!answer) return Numbered(part + QStringLiteral("上传失败！详细信息：") + text);
@@ -114,7 +115,7 @@ QString BaiduStore::Create(const BaiduPartSet& parts, const QStringList& serverM
         apiClient_->PostMultipart(Api(QStringLiteral("create"), QStringLiteral("/rest/2.0/xpan/file")), form).body;
     const std::optional<QJsonObject> answer = BaiduJson::Object(body);
     const QString failed = QStringLiteral("：创建图文失败！详细信息：");
-    if (!answer) return Numbered(failed + QString::fromUtf8(body));
+    if (!answer) return Numbered(failed + AnswerQuote::Of(body));
     NoteTokenRefusal(*answer);
     const QString errorNumber = BaiduJson::Text(answer->value(u"errno"));
     fsId = BaiduJson::Text(answer->value(u"fs_id"));

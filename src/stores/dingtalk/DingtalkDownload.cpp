@@ -11,18 +11,8 @@
 #include "stores/dingtalk/DingtalkJson.h"
 #include "stores/dingtalk/DingtalkSession.h"
 
-namespace {
-
-// An answer that is not what was asked for: its text for the message.
-class BadAnswer : public ServiceRefusal {
-public:
-    explicit BadAnswer(const QByteArray& body)
-        : ServiceRefusal(QString::fromUtf8(body.left(4096)), DingtalkSession::RefusalKind(body)) {}
-};
-
-}  // namespace
-
-DingtalkRestore::DingtalkRestore(DingtalkSession& session) : session_(session) {
+DingtalkRestore::DingtalkRestore(DingtalkSession& session, DingtalkFolderIndex& index)
+    : session_(session), index_(index) {
     session_.OssClient().SetReceiveProgress([this](qint64, qint64 count) {
         if (session_.StopRequested()) return false;
         if (DingtalkProgress* progress = session_.Env().progress) progress->PartBytes(count);
@@ -31,46 +21,82 @@ DingtalkRestore::DingtalkRestore(DingtalkSession& session) : session_(session) {
 }
 
 DingtalkOutcome DingtalkRestore::ListFolder(const QStringList& wantedNames) {
-    entries_.clear();
-    try {
-        listing_ = List(QSet<QString>(wantedNames.begin(), wantedNames.end()));
-    } catch (const std::exception& e) {
-        session_.RecordCaught(LocationCode::kDingtalkDownload, e);
-        listing_ = Failed(FailureKindOf(e), session_.Redact(ErrorText(e)));
+    std::optional<DingtalkListedFile> found;
+    for (const QString& name : wantedNames) {
+        const DingtalkOutcome outcome = Lookup(name, found);
+        if (outcome.IsFailure()) return outcome;
     }
-    if (listing_.IsFailure() && session_.StopRequested()) listing_ = DingtalkOutcome::Stopped();
-    return listing_;
+    return DingtalkOutcome::Ok();
 }
 
-DingtalkOutcome DingtalkRestore::List(const QSet<QString>& wanted) {
+DingtalkOutcome DingtalkRestore::Lookup(const QString& name, std::optional<DingtalkListedFile>& found) {
+    if (listingFailure_) return *listingFailure_;
+    DingtalkOutcome failure;
+    try {
+        found = Find(name);
+        return DingtalkOutcome::Ok();
+    } catch (const std::exception& e) {
+        session_.RecordCaught(LocationCode::kDingtalkDownload, e);
+        failure = Failed(FailureKindOf(e), session_.Redact(ErrorText(e)));
+    }
+    if (session_.StopRequested()) failure = DingtalkOutcome::Stopped();
+    // A refused token is renewed and the lookup tried again; anything else is not asked
+    // for again in this run.
+    if (!session_.TokenRefused()) listingFailure_ = failure;
+    return failure;
+}
+
+std::optional<DingtalkListedFile> DingtalkRestore::Find(const QString& name) {
     const ServiceSettings& s = session_.Settings();
     if (s.D_spaceid.isEmpty() || s.D_folderid.isEmpty()) throw AppError(QStringLiteral("钉盘存放目录未知！"));
+    // Another folder, or a listing so old that files may have come or gone since (or one
+    // left unfinished long ago): the folder is listed anew.
+    if (index_.spaceId != s.D_spaceid || index_.folderId != s.D_folderid ||
+        (index_.started && index_.startedAt.secsTo(session_.Now()) >= DingtalkFolderIndex::kFreshSeconds))
+        index_.Clear();
+    const auto listed = [&]() -> std::optional<DingtalkListedFile> {
+        const auto it = index_.files.constFind(name);
+        return it == index_.files.constEnd() ? std::nullopt : std::optional(*it);
+    };
+    if (const auto file = listed()) return file;
+    index_.spaceId = s.D_spaceid;
+    index_.folderId = s.D_folderid;
+    while (!index_.complete) {
+        ReadNextPage();
+        if (const auto file = listed()) return file;
+    }
+    return std::nullopt;
+}
+
+void DingtalkRestore::ReadNextPage() {
+    const ServiceSettings& s = session_.Settings();
     HttpClient& client = session_.TClient();
     session_.UseToken(client);
     const QString path =
         QStringLiteral("/v1.0/storage/spaces/") + DingtalkSession::Encoded(s.D_spaceid) + QStringLiteral("/dentries");
-    const QString query = QStringLiteral("parentId=") + DingtalkSession::Encoded(s.D_folderid) + QLatin1Char('&') +
-                          session_.UnionQuery() + QStringLiteral("&maxResults=") + QString::number(kPageSize);
-    QString nextToken;
-    QStringList lastPage;
-    int page = 0;
-    for (; page < kMaxPages; ++page) {
-        QString url = session_.ApiUrl(path, query);
-        if (!nextToken.isEmpty()) url += QStringLiteral("&nextToken=") + DingtalkSession::Encoded(nextToken);
-        QStringList pageIds;
-        nextToken = ReadPage(client.Get(url).body, pageIds);
-        if (!nextToken.isEmpty() && page > 0 && pageIds == lastPage) break;
-        lastPage = std::move(pageIds);
-        bool allSeen = true;
-        for (const QString& name : wanted) allSeen = allSeen && entries_.contains(name);
-        if (nextToken.isEmpty() || allSeen) return DingtalkOutcome::Ok();
+    QString query = QStringLiteral("parentId=") + DingtalkSession::Encoded(s.D_folderid) + QLatin1Char('&') +
+                    session_.UnionQuery() + QStringLiteral("&maxResults=") + QString::number(kPageSize);
+    if (!index_.started) {
+        index_.started = true;
+        index_.startedAt = session_.Now();
     }
-    throw AppError(QStringLiteral("钉盘目录列表没有结束：第%1页之后仍有下一页！").arg(page + 1));
+    if (!index_.nextToken.isEmpty()) query += QStringLiteral("&nextToken=") + DingtalkSession::Encoded(index_.nextToken);
+    QStringList pageIds;
+    const QString next = ReadPage(session_.Answer(client.Get(session_.ApiUrl(path, query))), pageIds);
+    ++index_.pages;
+    // A service that keeps saying "there is more" while answering what it answered before
+    // would keep the listing going for ever.
+    if (!next.isEmpty() && (index_.tokens.contains(next) || (index_.pages > 1 && pageIds == index_.lastPage)))
+        throw AppError(QStringLiteral("钉盘目录列表没有结束：第%1页重复了已读过的内容！").arg(index_.pages));
+    index_.tokens.insert(next);
+    index_.lastPage = std::move(pageIds);
+    index_.nextToken = next;
+    index_.complete = next.isEmpty();
 }
 
 QString DingtalkRestore::ReadPage(const QByteArray& body, QStringList& pageIds) {
     const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
-    if (!answer || !answer->value(u"dentries").isArray()) throw BadAnswer(body);
+    if (!answer || !answer->value(u"dentries").isArray()) throw AppError(session_.Quoted(body));
     for (const QJsonValue& value : answer->value(u"dentries").toArray()) {
         const QJsonObject dentry = value.toObject();
         pageIds.append(DingtalkJson::Text(dentry.value(u"id")));
@@ -81,16 +107,17 @@ QString DingtalkRestore::ReadPage(const QByteArray& body, QStringList& pageIds) 
         const QString id = DingtalkJson::Text(dentry.value(u"id"));
         bool sized = false;
         const qint64 size = DingtalkJson::Text(dentry.value(u"size")).toLongLong(&sized);
-        if (name.isEmpty() || id.isEmpty() || entries_.contains(name)) continue;
-        entries_.insert(name, {id, sized ? size : -1});
+        if (name.isEmpty() || id.isEmpty() || index_.files.contains(name)) continue;
+        index_.files.insert(name, {id, sized ? size : -1});
     }
     return DingtalkJson::Text(answer->value(u"nextToken"));
 }
 
 DingtalkOutcome DingtalkRestore::DownloadEntry(const QString& name, const QString& targetPath) {
-    if (!listing_.IsSuccess()) return listing_;
-    const auto found = entries_.constFind(name);
-    if (found == entries_.constEnd()) return DingtalkOutcome::NotOnStore();
+    std::optional<DingtalkListedFile> found;
+    const DingtalkOutcome lookup = Lookup(name, found);
+    if (!lookup.IsSuccess()) return lookup;
+    if (!found) return DingtalkOutcome::NotOnStore();
     const QString tempPath = targetPath + QStringLiteral(".download");
     DingtalkOutcome outcome;
     try {
@@ -104,7 +131,7 @@ DingtalkOutcome DingtalkRestore::DownloadEntry(const QString& name, const QStrin
     return outcome;
 }
 
-DingtalkOutcome DingtalkRestore::Download(const Listed& entry, const QString& targetPath) {
+DingtalkOutcome DingtalkRestore::Download(const DingtalkListedFile& entry, const QString& targetPath) {
     const ServiceSettings& s = session_.Settings();
     HttpClient& api = session_.TClient();
     session_.UseToken(api);
@@ -115,11 +142,11 @@ DingtalkOutcome DingtalkRestore::Download(const Listed& entry, const QString& ta
         DingtalkJson::Members()
             .Add(QStringLiteral("option"), DingtalkJson::Members().Add(QStringLiteral("preferIntranet"), false))
             .ToJson();
-    const QByteArray body = api.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json).body;
+    const QByteArray body = session_.Answer(api.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json));
     const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
     const QJsonObject info = answer ? answer->value(u"headerSignatureInfo").toObject() : QJsonObject();
     const QString url = DingtalkJson::Text(info.value(u"resourceUrls").toArray().at(0));
-    if (url.isEmpty()) throw BadAnswer(body);
+    if (url.isEmpty()) throw AppError(session_.Quoted(body));
     HttpClient& oss = session_.OssClient();
     oss.ClearHeaders();
     const QJsonObject headers = info.value(u"headers").toObject();
@@ -133,19 +160,18 @@ DingtalkOutcome DingtalkRestore::Download(const Listed& entry, const QString& ta
         progress->StartPart(0, 1);
     }
     const QString tempPath = targetPath + QStringLiteral(".download");
-    const HttpResponse response = oss.GetToFile(url, tempPath);
+    // No more than the listed size is taken: an answer that goes on is not the file.
+    const HttpResponse response = oss.GetToFile(url, tempPath, entry.size);
     if (!response.IsSuccess())
-        return Failed(OutcomeKind::Refused, response.body.isEmpty()
-                                                ? QStringLiteral("HTTP %1").arg(response.statusCode)
-                                                : session_.Redact(QString::fromUtf8(response.body)));
+        return Failed(OutcomeKind::Refused, response.body.isEmpty() ? QStringLiteral("HTTP %1").arg(response.statusCode)
+                                                                    : session_.Quoted(response.body));
     return Finish(tempPath, targetPath, entry.size);
 }
 
 DingtalkOutcome DingtalkRestore::Finish(const QString& tempPath, const QString& targetPath, qint64 size) {
     const qint64 received = QFileInfo(tempPath).size();
     if (size < 0 || received != size)
-        return Failed(OutcomeKind::Refused,
-                      QStringLiteral("文件大小不符（应为%1字节，收到%2字节）！").arg(size).arg(received));
+        return Failed(OutcomeKind::Refused, QStringLiteral("文件大小不符（应为%1字节，收到%2字节）！").arg(size).arg(received));
     ReplaceFile(tempPath, targetPath);
     if (DingtalkProgress* progress = session_.Env().progress) progress->FinishPart(received);
     return DingtalkOutcome::Ok();

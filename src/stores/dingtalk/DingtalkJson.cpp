@@ -42,13 +42,4 @@ QByteArray NumberArray(int first, int last) {
     return json + ']';
 }
 
-bool RefusesToken(const QByteArray& body) {
-    const std::optional<QJsonObject> answer = Object(body);
-    if (!answer) return false;
-    if (Text(answer->value(u"code")) == QStringLiteral("InvalidAuthentication")) return true;
-    const QString errcode = Text(answer->value(u"errcode"));
-    return errcode == QStringLiteral("40014") ||
-           (errcode == QStringLiteral("88") && Text(answer->value(u"sub_code")) == QStringLiteral("40014"));
-}
-
 }  // namespace DingtalkJson

@@ -35,9 +35,4 @@ private:
 // [1,2,3]
 QByteArray NumberArray(int first, int last);
 
-// An answer that refuses the access token, a new one may be asked for: the API's
-// {"code":"InvalidAuthentication"} or the legacy API's errcode 40014 (also as sub_code of
-// errcode 88).
-bool RefusesToken(const QByteArray& body);
-
 }  // namespace DingtalkJson

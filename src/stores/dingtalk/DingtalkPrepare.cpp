@@ -17,8 +17,6 @@ using DingtalkJson::Members;
 
 const QString kTokenFailed = QStringLiteral("获取Token失败！详细信息：");
 
-QString AnswerText(const QByteArray& body) { return QString::fromUtf8(body); }
-
 }  // namespace
 
 DingtalkOutcome DingtalkPreparation::DingtalkPrepare() {
@@ -31,13 +29,30 @@ DingtalkOutcome DingtalkPreparation::DingtalkPrepare() {
         if (session_.StopRequested()) return DingtalkOutcome::Stopped();
         if (!token.IsSuccess()) return token;
     }
-    if (!s.D_userid.isEmpty()) LearnUserSpaceAndFolder();
+    if (!s.D_userid.isEmpty()) {
+        session_.ClearTokenRefusal();
+        LearnUserSpaceAndFolder();
+        DingtalkOutcome failure;
+        if (RenewRefusedToken(&failure)) LearnUserSpaceAndFolder();
+        if (session_.StopRequested()) return DingtalkOutcome::Stopped();
+        if (!failure.IsSuccess()) return failure;
+    }
     if (session_.StopRequested()) return DingtalkOutcome::Stopped();
     return DingtalkOutcome::Ok();
 }
 
-// A token is renewed once more than kTokenLifeSeconds have passed since it was obtained
-// (whole seconds); a date that cannot be read keeps the stored token.
+bool DingtalkPreparation::RenewRefusedToken(DingtalkOutcome* failure) {
+    if (!session_.TokenRefused() || session_.TokenRenewed() || session_.StopRequested()) return false;
+    session_.NoteTokenRenewed();
+    session_.ClearTokenRefusal();
+    const DingtalkOutcome token = DingtalkGetToken();
+    if (failure) *failure = token;
+    return token.IsSuccess();
+}
+
+// A token is renewed once its life (the answer's expireIn, else kTokenLifeSeconds) has less
+// than the margin left (a quarter of the life when that is shorter), in whole seconds, so it
+// never runs out in the middle of a run; a date that cannot be read keeps the stored token.
 bool DingtalkPreparation::TokenTooOld() {
     const QString text = session_.Settings().D_date_token;
     const QDateTime obtained = QDateTime::fromString(NormalizeDateText(1, text), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -45,7 +60,8 @@ bool DingtalkPreparation::TokenTooOld() {
         session_.RecordError(LocationCode::kTokenRequest, QStringLiteral("无法识别Token日期：") + text);
         return false;
     }
-    return obtained.secsTo(session_.Now()) > kTokenLifeSeconds;
+    const qint64 life = session_.Settings().D_expires_in > 0 ? session_.Settings().D_expires_in : kTokenLifeSeconds;
+    return obtained.secsTo(session_.Now()) > life - qMin(kTokenMarginSeconds, life / 4);
 }
 
 void DingtalkPreparation::LearnUserSpaceAndFolder() {
@@ -72,8 +88,7 @@ DingtalkOutcome DingtalkPreparation::DingtalkGetToken() {
                                     .ToJson();
         const QByteArray body = client.PostJson(session_.ApiUrl(QStringLiteral("/v1.0/oauth2/accessToken")), json).body;
         const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
-        if (!answer || !answer->contains(u"accessToken"))
-            return refused(session_.Redact(kTokenFailed + AnswerText(body)));
+        if (!answer || !answer->contains(u"accessToken")) return refused(kTokenFailed + session_.Quoted(body));
         const QString token = DingtalkJson::Text(answer->value(u"accessToken"));
         if (token.isEmpty()) return refused(QStringLiteral("获取Token失败！Token为空！"));
         s.D_access_token = token;
@@ -119,7 +134,7 @@ QString DingtalkPreparation::DingtalkFindSpace() {
         // Only the first page: a space further down is not seen and gets a namesake.
         const QString url = session_.ApiUrl(QStringLiteral("/v1.0/drive/spaces"),
                                             session_.UnionQuery() + QStringLiteral("&spaceType=org&maxResults=50"));
-        const std::optional<QJsonObject> answer = DingtalkJson::Object(client.Get(url).body);
+        const std::optional<QJsonObject> answer = DingtalkJson::Object(session_.Answer(client.Get(url)));
         if (!answer) return kSpaceMissing;
         for (const QJsonValue& space : answer->value(u"spaces").toArray()) {
             if (DingtalkJson::Text(space.toObject().value(u"spaceName")) != s.D_spacename) continue;
@@ -161,7 +176,8 @@ QString DingtalkPreparation::DingtalkCreateFolder() {
         const QByteArray json = Members()
                                     .Add(QStringLiteral("name"), s.D_folder)
                                     .Add(QStringLiteral("option"),
-                                         Members().Add(QStringLiteral("conflictStrategy"), QStringLiteral("OVERWRITE")))
+                                         Members().Add(QStringLiteral("conflictStrategy"),
+                                                       QStringLiteral("RETURN_DENTRY_IF_EXISTS")))
                                     .ToJson();
         const std::optional<QJsonObject> answer =
             DingtalkJson::Object(PostJson(session_.ApiUrl(path, session_.UnionQuery()), json));
@@ -180,12 +196,13 @@ QString DingtalkPreparation::DingtalkCreateFolder() {
 QByteArray DingtalkPreparation::PostJson(const QString& url, const QByteArray& json) {
     HttpClient& client = session_.TClient();
     session_.UseToken(client);
-    return client.PostJson(url, json).body;
+    return session_.Answer(client.PostJson(url, json));
 }
 
-// A learned value is only ever replaced by a value that is not empty.
+// A learned value is only ever replaced by a value that is not empty, and config.ini is
+// written only when the value changed (the folder is answered again on every run).
 void DingtalkPreparation::Learn(QString& field, const QString& value, QStringView key) {
-    if (value.isEmpty()) return;
+    if (value.isEmpty() || value == field) return;
     field = value;
     session_.WriteKey(key);
 }

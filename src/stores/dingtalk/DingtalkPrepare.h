@@ -11,10 +11,11 @@ class DingtalkSession;
 // settings and into config.ini at once, so later runs skip the requests whose answer is
 // known; only the token (by age) and the folder (every time) are asked again.
 //
-//   ids given? -> token missing, undated or older than 7200 s? -> DingtalkGetToken
+//   ids given? -> token missing, undated or within 10 minutes of its end? -> DingtalkGetToken
 //     -> userid given? -> unionId known? else DingtalkGetUnionId
 //        -> space id known? else DingtalkEnsureSpace (DingtalkFindSpace, else create)
-//        -> DingtalkCreateFolder (id and uuid of the folder)
+//        -> DingtalkCreateFolder (id and uuid of the folder, the existing one returned)
+//        -> a step's answer refused the token? -> renewed once, the steps once more
 //
 // Each request catches its own failures, writes an error record with its location code
 // and leaves the settings it would have learned as they were; only the token request's
@@ -23,7 +24,8 @@ class DingtalkSession;
 // as Stopped.
 class DingtalkPreparation {
 public:
-    static constexpr qint64 kTokenLifeSeconds = 7200;
+    static constexpr qint64 kTokenLifeSeconds = 7200;  // when the token answer gave no expireIn
+    static constexpr qint64 kTokenMarginSeconds = 600;
     static inline const QString kSpaceMissing = QStringLiteral("空间不存在！");
 
     explicit DingtalkPreparation(DingtalkSession& session) : session_(session) {}
@@ -39,8 +41,14 @@ public:
     QString DingtalkFindSpace();
     // The id of a space it created, else empty.
     QString DingtalkEnsureSpace();
-    // The folder's uuid, or empty.
+    // The folder's uuid, or empty. Asks for the folder of that name to be returned when it
+    // exists: a folder is never overwritten.
     QString DingtalkCreateFolder();
+
+    // After a step whose answer refused the access token: a new one, at most once per run.
+    // True when there is a new token to try the step again with; otherwise failure (when
+    // given) holds the token request's failure, or stays Done when nothing was asked.
+    bool RenewRefusedToken(DingtalkOutcome* failure = nullptr);
 
 private:
     bool TokenTooOld();

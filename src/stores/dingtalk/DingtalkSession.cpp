@@ -4,10 +4,11 @@
 
 #include "base/AppError.h"
 #include "config/SettingsFile.h"
+#include "net/AnswerQuote.h"
 #include "net/HttpClients.h"
 #include "net/HttpError.h"
 #include "stores/FailureKind.h"
-#include "stores/dingtalk/DingtalkJson.h"
+#include "net/JsonAnswer.h"
 
 namespace {
 
@@ -80,16 +81,27 @@ bool DingtalkSession::IsStop(const std::exception& e) const {
     return FailureKindOf(e) == OutcomeKind::Stopped && StopRequested();
 }
 
-OutcomeKind DingtalkSession::RefusalKind(const QByteArray& body) {
-    return DingtalkJson::RefusesToken(body) ? OutcomeKind::Authorization : OutcomeKind::Refused;
-}
-
 QString DingtalkSession::Redact(QString text) const {
     const ServiceSettings& s = env_.settings;
     for (const QString& secret : {s.D_access_token, s.D_clientsecret})
         if (!secret.isEmpty()) text.replace(secret, kHidden);
     for (const QString& signature : signatures_) text.replace(signature, kHidden);
     return text;
+}
+
+QString DingtalkSession::Quoted(const QByteArray& body) const {
+    // Redacted before the cut, so no part of a secret is left where the cut falls.
+    return AnswerQuote::Cut(Redact(QString::fromUtf8(body)));
+}
+
+QByteArray DingtalkSession::Answer(const HttpResponse& response) {
+    const std::optional<QJsonObject> answer = JsonAnswer::Object(response.body);
+    if (!answer) return response.body;
+    const auto refusal = [](const QString& code) { return code == u"40014" || code == u"42001"; };
+    if (JsonAnswer::Text(answer->value(u"code")) == u"InvalidAuthentication" ||
+        refusal(JsonAnswer::Text(answer->value(u"errcode"))) || refusal(JsonAnswer::Text(answer->value(u"sub_code"))))
+        tokenRefused_ = true;
+    return response.body;
 }
 
 void DingtalkSession::RememberSignature(const QString& value) {

@@ -10,7 +10,6 @@
 #include "config/ServiceSettings.h"
 #include "config/SetupSettings.h"
 #include "net/HttpClient.h"
-#include "transfer/StoreResult.h"
 
 // Byte counts of the transfer that carries a file, for the progress panel. Called on the
 // transferring thread; every method may be left as it is.
@@ -90,11 +89,19 @@ public:
     void RecordCaught(const QString& code, const std::exception& e) const;
     // A caught failure that is the stop of the service rather than a failure of its own.
     bool IsStop(const std::exception& e) const;
-    // The kind of an answer that is not what was asked for: Authorization when it refuses
-    // the token, else Refused.
-    static OutcomeKind RefusalKind(const QByteArray& body);
     // The text with the access token, the client secret and every signature seen replaced.
     QString Redact(QString text) const;
+    // An answer body as a message quotes it: redacted, then cut to about 1 KB.
+    QString Quoted(const QByteArray& body) const;
+
+    // The body of an API answer, noting whether it refused the access token (the new API's
+    // InvalidAuthentication, the legacy API's 40014 or 42001).
+    QByteArray Answer(const HttpResponse& response);
+    bool TokenRefused() const { return tokenRefused_; }
+    void ClearTokenRefusal() { tokenRefused_ = false; }
+    // A refused token is renewed at most once per run.
+    bool TokenRenewed() const { return tokenRenewed_; }
+    void NoteTokenRenewed() { tokenRenewed_ = true; }
     // A signed header value of object storage, to be kept out of every text.
     void RememberSignature(const QString& value);
     // The signatures of earlier batches are no longer sent; only new ones can show up.
@@ -108,4 +115,6 @@ private:
     std::unique_ptr<HttpClient> ossClient_;
     std::unique_ptr<HttpClient> commitClient_;
     QStringList signatures_;
+    bool tokenRefused_ = false;
+    bool tokenRenewed_ = false;
 };

@@ -49,7 +49,6 @@ void DingtalkStore::RequestDisconnect() {
 // The session holds the run's settings, so every run has its own.
 void DingtalkStore::BeginRun() {
     itemNumber_ = 1;
-    tokenRenewed_ = false;
     StoreRun& run = CurrentRun();
     DingtalkEnv env{run.settings, setup_, run.programFolder, {}, {}, {}, {}, progress_.get()};
     env.writeKey = DingtalkConfigWriter(run.programFolder, run.settings);
@@ -61,15 +60,14 @@ void DingtalkStore::BeginRun() {
     uploader_.reset();
     preparation_ = std::make_unique<DingtalkPreparation>(*session);
     uploader_ = std::make_unique<DingtalkUploader>(*session);
-    restore_ = std::make_unique<DingtalkRestore>(*session);
+    restore_ = std::make_unique<DingtalkRestore>(*session, folderIndex_);
     const std::lock_guard lock(sessionMutex_);
     session_ = std::move(session);
 }
 
 EntryResult DingtalkStore::Authorize() {
     const DingtalkOutcome outcome = preparation_->DingtalkPrepare();
-    if (outcome.kind == OutcomeKind::Stopped)
-        return NumberedFailure(OutcomeKind::Stopped, QStringLiteral("：终止传输！"));
+    if (outcome.kind == OutcomeKind::Stopped) return NumberedFailure(OutcomeKind::Stopped, QStringLiteral("：终止传输！"));
     if (outcome.IsSuccess()) return EntryResult::Done();
     return EntryResult::Failure(outcome.kind, outcome.detail);
 }
@@ -79,36 +77,40 @@ QString DingtalkStore::WriteTestFile() {
     return DingtalkTestFile::Write(run.programFolder, run.backup, run.customerName);
 }
 
-void DingtalkStore::BeforeRestore() { restore_->ListFolder(CurrentRun().fileList); }
+void DingtalkStore::BeforeRestore() {
+    WithTokenRenewal([this] { return restore_->ListFolder(CurrentRun().fileList); });
+}
 
 void DingtalkStore::BeginEntry() { Reporter().StartFile(0); }
 
 EntryResult DingtalkStore::Upload(const StoreEntry& entry) {
-    const DingtalkOutcome outcome = WithTokenRenewal([&] { return uploader_->DingtalkUploadFile(entry.localPath); });
-    return Entry(outcome, QStringLiteral("：终止传输！详细信息：") + kStopMarker);
+    return Entry(WithTokenRenewal([&] { return uploader_->DingtalkUploadFile(entry.localPath); }),
+                 QStringLiteral("：终止传输！详细信息：") + kStopMarker);
 }
 
 EntryResult DingtalkStore::Download(const StoreEntry& entry) {
-    // A verification lists the folder for the test file that just went up.
-    const QStringList wanted =
-        CurrentRun().mode == StoreMode::kVerification ? QStringList{entry.remoteName} : CurrentRun().fileList;
-    if (CurrentRun().mode == StoreMode::kVerification) restore_->ListFolder(wanted);
-    const DingtalkOutcome outcome =
-        WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath); },
-                         [&] { restore_->ListFolder(wanted); });
-    return Entry(outcome, QStringLiteral("：终止传输！"));
+    // A verification lists the folder anew for the test file that just went up.
+    if (CurrentRun().mode == StoreMode::kVerification) folderIndex_.Clear();
+    return Entry(WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath); }),
+                 QStringLiteral("：终止传输！"));
 }
 
-DingtalkOutcome DingtalkStore::WithTokenRenewal(const std::function<DingtalkOutcome()>& attempt,
-                                                const std::function<void()>& renewed) {
-    const DingtalkOutcome outcome = attempt();
-    if (outcome.kind != OutcomeKind::Authorization || tokenRenewed_ || StopAsked()) return outcome;
-    tokenRenewed_ = true;
-    const DingtalkOutcome token = preparation_->DingtalkGetToken();
-    if (StopAsked()) return DingtalkOutcome::Stopped();
-    if (!token.IsSuccess()) return DingtalkOutcome::Failed(token.kind, outcome.detail + token.detail);
-    if (renewed) renewed();
-    return attempt();
+// A token the service refused before its time is renewed once per run and the step tried
+// again; a renewal that fails says so. Either way a failure met with the token refused is
+// the token's, not the file's: an authorization failure.
+template <typename Step>
+DingtalkOutcome DingtalkStore::WithTokenRenewal(Step step) {
+    session_->ClearTokenRefusal();
+    DingtalkOutcome outcome = step();
+    if (!outcome.IsFailure() || outcome.kind == OutcomeKind::Stopped) return outcome;
+    DingtalkOutcome renewal;
+    if (preparation_->RenewRefusedToken(&renewal)) {
+        outcome = step();
+    } else if (!renewal.IsSuccess()) {
+        return DingtalkOutcome::Failed(renewal.kind, outcome.detail + renewal.detail);
+    }
+    if (outcome.kind == OutcomeKind::Refused && session_->TokenRefused()) outcome.kind = OutcomeKind::Authorization;
+    return outcome;
 }
 
 EntryResult DingtalkStore::Entry(const DingtalkOutcome& outcome, const QString& stopText) const {

@@ -1,18 +1,17 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "stores/StoreEntryLoop.h"
+#include "stores/dingtalk/DingtalkDownload.h"
 #include "stores/dingtalk/DingtalkOutcome.h"
 
 struct SetupSettings;
 class DingtalkSession;
 class DingtalkPreparation;
 class DingtalkUploader;
-class DingtalkRestore;
 class DingtalkPanelProgress;
 
 // The DingTalk drive store: uploads the run's files into the storage folder of the
@@ -20,10 +19,10 @@ class DingtalkPanelProgress;
 // restore mode fetches back) a generated test file.
 //
 // A run (the shared entry loop): preparation (token by age, unionId, space, folder)
-//   -> [restore: one listing of the storage folder] -> per entry an upload
-//   (DingtalkUploader) or a download (DingtalkRestore).
-// A token the service refuses in the middle of a run is asked for again, once per run, and
-// the entry tried once more with the new one.
+//   -> [restore: the row's names looked up in the folder's listing, kept from row to row]
+//   -> per entry an upload (DingtalkUploader) or a download (DingtalkRestore)
+//   -> an entry whose answer refused the token: a new token, the entry once more (once
+//      per run).
 // A stop reaches the run through the run's stop query, checked by every progress report
 // of the three clients, or through RequestDisconnect; the run reports "序号n：终止传输！".
 class DingtalkStore final : public StoreEntryLoop {
@@ -45,11 +44,9 @@ private:
     [[noreturn]] void RaiseStop() override;
     QString RunFailureText(const std::exception& e) override;
 
-    // The attempt, and once per run after a refused token a new token and the attempt again
-    // (after `renewed`, which fetches again what the old token could not).
-    DingtalkOutcome WithTokenRenewal(const std::function<DingtalkOutcome()>& attempt,
-                                     const std::function<void()>& renewed = {});
     EntryResult Entry(const DingtalkOutcome& outcome, const QString& stopText) const;
+    template <typename Step>
+    DingtalkOutcome WithTokenRenewal(Step step);
 
     const SetupSettings& setup_;
     std::mutex sessionMutex_;  // RequestDisconnect may come from another thread
@@ -58,5 +55,5 @@ private:
     std::unique_ptr<DingtalkPreparation> preparation_;
     std::unique_ptr<DingtalkUploader> uploader_;
     std::unique_ptr<DingtalkRestore> restore_;
-    bool tokenRenewed_ = false;  // this run asked for a new token after a refusal
+    DingtalkFolderIndex folderIndex_;  // outlives the runs: one listing serves many rows
 };

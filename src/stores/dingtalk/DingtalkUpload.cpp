@@ -53,39 +53,63 @@ DingtalkOutcome DingtalkUploader::Upload(const QString& localPath) {
     QDir(session_.Env().programFolder).mkpath(QStringLiteral("D_BlockList"));
     localPath_ = localPath;
     partsSent_ = 0;
+    batch_ = {};
+    slowestPartMs_ = 0;
     const QString md5 = Md5Hex(localPath);
     fileSize_ = QFileInfo(localPath).size();
     partCount_ = PartCount(fileSize_);
     if (DingtalkProgress* progress = session_.Env().progress) progress->FileSize(fileSize_);
     const QString name = QFileInfo(localPath).fileName();
     const DingtalkAnswer<QString> init = DingtalkUploadInit(md5, fileSize_, name);
-    if (init.value.isEmpty())
-        return DingtalkOutcome::Failed(init.failure, QStringLiteral("：初始化文件分片上传失败！"));
+    if (init.value.isEmpty()) return DingtalkOutcome::Failed(init.failure, QStringLiteral("：初始化文件分片上传失败！"));
     const DingtalkOutcome sent = SendParts(init.value);
     if (!sent.IsSuccess()) return sent;
     return Commit(init.value, name);
 }
 
 DingtalkOutcome DingtalkUploader::SendParts(const QString& uploadKey) {
-    int first = 0;
-    do {  // an empty file still asks once, for no part
+    for (int first = 0; first < partCount_; first += kPartsPerQuery) {
         const int last = qMin(first + kPartsPerQuery, partCount_);
-        session_.ForgetSignatures();
-        const DingtalkAnswer<QList<PartTarget>> answer = DingtalkUploadQuery(uploadKey, first + 1, last);
-        const QList<PartTarget>& targets = answer.value;
-        if (targets.isEmpty())
-            return DingtalkOutcome::Failed(answer.failure, QStringLiteral("：获取文件分片上传信息失败！"));
-        // Targets are taken in order: with one missing, every later part would go up under
-        // the wrong part number.
-        if (targets.size() < last - first)
-            throw AppError(QStringLiteral("分片上传信息不足：第%1片没有上传地址！").arg(first + targets.size() + 1));
         for (int index = first; index < last; ++index) {
             if (session_.StopRequested()) return DingtalkOutcome::Stopped();
-            const DingtalkOutcome part = SendPart(targets.at(index - first), index);
+            if (NeedsTargets(index + 1)) {
+                const DingtalkOutcome asked = AskTargets(uploadKey, index + 1, last);
+                if (!asked.IsSuccess()) return asked;
+            }
+            const DingtalkOutcome part = SendPart(batch_.targets.value(index + 1), index);
             if (!part.IsSuccess()) return part;
         }
-        first = last;
-    } while (first < partCount_);
+    }
+    return DingtalkOutcome::Ok();
+}
+
+// A part goes out only under a signature that will outlive it, by a margin that grows with
+// the slowest part seen, but never takes more than half of the signature's life.
+bool DingtalkUploader::NeedsTargets(int partNumber) const {
+    if (!batch_.targets.contains(partNumber)) return true;
+    const qint64 margin = qMin(batch_.lifetimeMs / 2, qMax(kSignatureMarginMs, 2 * slowestPartMs_));
+    return batch_.age.elapsed() >= batch_.lifetimeMs - margin;
+}
+
+DingtalkOutcome DingtalkUploader::AskTargets(const QString& uploadKey, int firstPart, int lastPart) {
+    session_.ForgetSignatures();
+    batch_.targets.clear();
+    batch_.age.start();
+    const DingtalkAnswer<QList<PartTarget>> answer = DingtalkUploadQuery(uploadKey, firstPart, lastPart);
+    const QList<PartTarget>& targets = answer.value;
+    if (targets.isEmpty())
+        return DingtalkOutcome::Failed(answer.failure, QStringLiteral("：获取文件分片上传信息失败！"));
+    int lifetimeSeconds = kSignatureSeconds;
+    for (const PartTarget& target : targets) {
+        batch_.targets.insert(target.partNumber, target);
+        lifetimeSeconds = qMin(lifetimeSeconds, target.lifetimeSeconds);
+    }
+    batch_.lifetimeMs = lifetimeSeconds * qint64(1000);
+    // Each part goes to the target of its own number, in whatever order the answer lists
+    // them; a part without one cannot go up at all.
+    for (int number = firstPart; number <= lastPart; ++number)
+        if (!batch_.targets.contains(number))
+            throw AppError(QStringLiteral("分片上传信息不足：第%1片没有上传地址！").arg(number));
     return DingtalkOutcome::Ok();
 }
 
@@ -98,15 +122,18 @@ DingtalkOutcome DingtalkUploader::SendPart(const PartTarget& target, int index) 
     DingtalkProgress* progress = session_.Env().progress;
     if (progress) progress->StartPart(index, partCount_);
     const qint64 size = PartSize(index);
+    QElapsedTimer took;
+    took.start();
     const HttpResponse response = oss.PutFileRange(target.url, localPath_, index * kPartSize, size);
+    slowestPartMs_ = qMax(slowestPartMs_, took.elapsed());
     ++partsSent_;
     if (response.body.isEmpty() && response.IsSuccess()) {
         if (progress) progress->FinishPart(size);
         return DingtalkOutcome::Ok();
     }
     const QString answer =
-        response.body.isEmpty() ? QStringLiteral("HTTP %1").arg(response.statusCode) : QString::fromUtf8(response.body);
-    return DingtalkOutcome::Refused(QStringLiteral("：创建图文失败！详细信息：") + session_.Redact(answer));
+        response.body.isEmpty() ? QStringLiteral("HTTP %1").arg(response.statusCode) : session_.Quoted(response.body);
+    return DingtalkOutcome::Refused(QStringLiteral("：创建图文失败！详细信息：") + answer);
 }
 
 qint64 DingtalkUploader::PartSize(int index) const {
@@ -134,13 +161,12 @@ DingtalkOutcome DingtalkUploader::Commit(const QString& uploadKey, const QString
     session_.UseToken(client);
     const QString path = QStringLiteral("/v2.0/storage/spaces/files/") + DingtalkSession::Encoded(s.D_folderuid) +
                          QStringLiteral("/commit");
-    const QByteArray body = client.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json).body;
-    const QString answer = session_.Redact(QString::fromUtf8(body));
+    const QByteArray body = session_.Answer(client.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json));
+    const QString answer = session_.Quoted(body);
     const QString part = QStringLiteral("：分片") + QString::number(partsSent_);
     const std::optional<QJsonObject> object = DingtalkJson::Object(body);
-    const OutcomeKind refusal = DingtalkSession::RefusalKind(body);
     if (!object || !object->contains(u"dentry"))
-        return DingtalkOutcome::Failed(refusal, part + QStringLiteral("上传失败！详细信息：") + answer);
+        return DingtalkOutcome::Refused(part + QStringLiteral("上传失败！详细信息：") + answer);
     if (!object->value(u"dentry").isObject())
         return DingtalkOutcome::Refused(part + QStringLiteral("上传解析失败！详细信息：") + answer);
     if (DingtalkJson::Text(object->value(u"dentry").toObject().value(u"id")).isEmpty())

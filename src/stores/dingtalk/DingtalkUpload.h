@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -12,22 +14,31 @@ class DingtalkSession;
 // replacing a file of that name:
 //
 //   MD5 of the file (one read) -> init (uploadKey)
-//     -> for each batch of at most 30 parts: query (one signed URL and headers per part)
-//          -> [stop? -> PUT part i, 1 MiB from offset i MiB, read from the file as sent]*
+//     -> for each batch of at most 30 parts:
+//          [stop? -> targets of this part missing, or their signatures near their end?
+//                      -> query the batch's remaining parts (signed URL and headers each)
+//                   -> PUT part i to the target of part number i + 1, read from the file]*
 //     -> commit (dentry id)
 //
-// Object storage signs at most 30 part numbers per query and each signature lives 900 s,
-// so every batch is asked for just before its parts go out. Memory stays the same
-// whatever the size of the file. A failure ends the file at once; nothing is retried.
+// Object storage signs at most 30 part numbers per query, and each signature lives only
+// for the answer's expirationSeconds (900 s): the parts of a batch still to go are asked
+// for again once less of that life remains than the margin (at least a minute, and twice
+// the slowest part so far), so a slow line never sends a part under an expired signature.
+// An empty file goes up as one empty part. Memory stays the same whatever the size of the
+// file. A failure ends the file at once; nothing is retried here.
 class DingtalkUploader {
 public:
     static constexpr qint64 kPartSize = 1048576;
     static constexpr int kPartsPerQuery = 30;
+    static constexpr int kSignatureSeconds = 900;  // when an answer does not say
+    static constexpr qint64 kSignatureMarginMs = 60000;
 
     // Where one part goes and the headers object storage signed for it.
     struct PartTarget {
+        int partNumber = 0;  // 1-based, as the answer gives it
         QString url;
         HttpHeaders headers;  // Authorization, x-oss-date and any other signed header
+        int lifetimeSeconds = kSignatureSeconds;
     };
 
     explicit DingtalkUploader(DingtalkSession& session);
@@ -37,14 +48,25 @@ public:
     // The upload key, or empty and why.
     DingtalkAnswer<QString> DingtalkUploadInit(const QString& md5, qint64 size, const QString& name);
     // The targets of parts firstPart..lastPart (1-based), in the answer's order; elements
-    // without a URL, an Authorization or an x-oss-date are skipped. None, and why.
+    // without a part number, a URL, an Authorization or an x-oss-date are skipped. None, and
+    // why.
     DingtalkAnswer<QList<PartTarget>> DingtalkUploadQuery(const QString& uploadKey, int firstPart, int lastPart);
 
-    static int PartCount(qint64 size) { return int((size + kPartSize - 1) / kPartSize); }
+    // An empty file is one part (of no bytes).
+    static int PartCount(qint64 size) { return qMax(1, int((size + kPartSize - 1) / kPartSize)); }
 
 private:
+    // The targets asked for last, by part number, and since when they are signed.
+    struct Batch {
+        QHash<int, PartTarget> targets;
+        QElapsedTimer age;
+        qint64 lifetimeMs = 0;
+    };
+
     DingtalkOutcome Upload(const QString& localPath);
     DingtalkOutcome SendParts(const QString& uploadKey);
+    bool NeedsTargets(int partNumber) const;
+    DingtalkOutcome AskTargets(const QString& uploadKey, int firstPart, int lastPart);
     DingtalkOutcome SendPart(const PartTarget& target, int index);
     DingtalkOutcome Commit(const QString& uploadKey, const QString& name);
     qint64 PartSize(int index) const;
@@ -54,4 +76,6 @@ private:
     qint64 fileSize_ = 0;
     int partCount_ = 0;
     int partsSent_ = 0;
+    Batch batch_;
+    qint64 slowestPartMs_ = 0;
 };

@@ -13,13 +13,18 @@ using DingtalkJson::Members;
 
 // The target of one element of a query answer, or nothing when it lacks a part.
 std::optional<DingtalkUploader::PartTarget> TargetOf(const QJsonValue& element) {
+    bool numbered = false;
+    const int number = DingtalkJson::Text(element.toObject().value(u"partNumber")).toInt(&numbered);
     const QJsonObject info = element.toObject().value(u"headerSignatureInfo").toObject();
     const QString url = DingtalkJson::Text(info.value(u"resourceUrls").toArray().at(0));
     const QJsonObject headers = info.value(u"headers").toObject();
-    if (url.isEmpty() || DingtalkJson::Text(headers.value(u"Authorization")).isEmpty() ||
+    if (!numbered || number < 1 || url.isEmpty() || DingtalkJson::Text(headers.value(u"Authorization")).isEmpty() ||
         DingtalkJson::Text(headers.value(u"x-oss-date")).isEmpty())
         return std::nullopt;
-    DingtalkUploader::PartTarget target{url, {}};
+    DingtalkUploader::PartTarget target{number, url, {}};
+    // A life the answer does not give, or one that cannot be, is taken as the usual one.
+    const int seconds = DingtalkJson::Text(info.value(u"expirationSeconds")).toInt();
+    if (seconds > 0) target.lifetimeSeconds = seconds;
     for (auto it = headers.begin(); it != headers.end(); ++it) {
         const QString value = DingtalkJson::Text(it.value());
         if (!value.isEmpty()) target.headers.append({it.key().toUtf8(), value.toUtf8()});
@@ -47,10 +52,9 @@ DingtalkAnswer<QString> DingtalkUploader::DingtalkUploadInit(const QString& md5,
                              QStringLiteral("/files/multiPartUploadInfos/init");
         HttpClient& client = session_.TClient();
         session_.UseToken(client);
-        const QByteArray body = client.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json).body;
-        const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
-        return {answer ? DingtalkJson::Text(answer->value(u"uploadKey")) : QString(),
-                DingtalkSession::RefusalKind(body)};
+        const std::optional<QJsonObject> answer =
+            DingtalkJson::Object(session_.Answer(client.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json)));
+        return {answer ? DingtalkJson::Text(answer->value(u"uploadKey")) : QString()};
     } catch (const std::exception& e) {
         session_.RecordCaught(LocationCode::kDingtalkUploadInit, e);
         return {{}, FailureKindOf(e)};
@@ -58,7 +62,7 @@ DingtalkAnswer<QString> DingtalkUploader::DingtalkUploadInit(const QString& md5,
 }
 
 DingtalkAnswer<QList<DingtalkUploader::PartTarget>> DingtalkUploader::DingtalkUploadQuery(const QString& uploadKey,
-                                                                                          int firstPart, int lastPart) {
+                                                                                           int firstPart, int lastPart) {
     DingtalkAnswer<QList<PartTarget>> targets;
     try {
         const QByteArray json =
@@ -70,9 +74,7 @@ DingtalkAnswer<QList<DingtalkUploader::PartTarget>> DingtalkUploader::DingtalkUp
         session_.UseToken(client);
         const QString url = session_.ApiUrl(QStringLiteral("/v1.0/storage/spaces/files/multiPartUploadInfos/query"),
                                             session_.UnionQuery());
-        const QByteArray body = client.PostJson(url, json).body;
-        targets.failure = DingtalkSession::RefusalKind(body);
-        const std::optional<QJsonObject> answer = DingtalkJson::Object(body);
+        const std::optional<QJsonObject> answer = DingtalkJson::Object(session_.Answer(client.PostJson(url, json)));
         if (!answer) return targets;
         for (const QJsonValue& element : answer->value(u"multipartHeaderSignatureInfos").toArray()) {
             std::optional<PartTarget> target = TargetOf(element);

@@ -38,21 +38,29 @@ EntryResult FtpStore::FtpFileCheck(const QString& name, bool byFileName) {
     return outcome;
 }
 
-// SIZE of the exact name answers for most files with one command; only a name it does not
-// find is looked for in the listing, letter case ignored. A listing alone would miss names
-// beyond a server's cap on listings, and costs time that grows with the folder; the client
-// lists a folder once per login, however many variants are absent.
+// SIZE of the exact name answers with one command: there (with its size) or not there.
+// Only a server that cannot answer SIZE for the name has its folder listed, once per login;
+// a listing grows with the folder, and past the listing cap the names beyond it are never
+// read, so a name not among the first ones counts as not there and the record says why.
+// Names match exactly: on a server that tells letter case apart, "A.JPG" is another file.
 EntryResult FtpStore::LookUp(const QString& name) {
-    if (IsSendableFileName(name)) {
-        if (const std::optional<qint64> size = client_.Size(name)) {
-            fileSize_ = *size;
-            remoteName_ = name;
-            return EntryResult::Done();
-        }
+    // Such a name can be neither asked for nor fetched, nor be a line of a listing.
+    if (!IsSendableFileName(name)) return EntryResult::NotOnStore();
+    const FtpSizeAnswer answer = client_.AskSize(name);
+    if (answer.kind == FtpSizeAnswer::Kind::Size) {
+        fileSize_ = answer.size;
+        return EntryResult::Done();
     }
-    const std::optional<QString> listed = client_.FindListed(name);
-    if (!listed) return EntryResult::NotOnStore();
-    remoteName_ = *listed;
-    fileSize_ = IsSendableFileName(*listed) ? client_.Size(*listed).value_or(-1) : -1;
-    return EntryResult::Done();
+    if (answer.kind == FtpSizeAnswer::Kind::NotThere) return EntryResult::NotOnStore();
+    if (client_.IsListed(name)) {
+        fileSize_ = -1;
+        return EntryResult::Done();
+    }
+    if (client_.ListingCut())
+        WriteErrorLog(LocationCode::kFtpFileCheck,
+                      QStringLiteral("ftp服务器上文件夹“%1”的列表超过%2字节的上限，只在其前面的部分中查找了%3！")
+                          .arg(client_.CurrentDir())
+                          .arg(client_.ListingCap())
+                          .arg(name));
+    return EntryResult::NotOnStore();
 }

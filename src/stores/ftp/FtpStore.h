@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "net/FtpClient.h"
+#include "stores/ftp/FtpUploadNames.h"
 #include "stores/StoreEntryLoop.h"
 
 // An upload goes to the FTP server in parts of this size, each appended to the remote file.
@@ -14,7 +15,8 @@ inline constexpr qint64 kFtpPartSize = 1'048'576;
 // mode, sends (and in restore mode fetches back) a generated test file.
 //
 // One run (the shared entry loop) is one login: connect and FEAT, the control-connection
-// encoding, the remote folder (made when missing), then each entry of the file list, and
+// encoding, the remote folder entered level by level (each level made when missing), then
+// each entry of the file list, and
 // always a disconnect at the end, on the run's own thread. Files go up under a temporary
 // name as an empty STOR followed by one APPE per 1 MiB part file (one paced STOR where the
 // server refuses APPE), are checked with SIZE and renamed into place (FtpUploader):
@@ -35,8 +37,9 @@ public:
     void RunFtpStore(StoreRun& run) { Run(run); }
 
     // In the current remote folder: Done when the name (the file-name part of it when
-    // byFileName) is there, NotOnStore when it is not, else a failure with its "序号..." text.
-    // Sets the file size from the server's SIZE answer (-1 when the server gives none).
+    // byFileName) is there, spelt exactly so, NotOnStore when it is not, else a failure with
+    // its "序号..." text. Sets the file size from the server's SIZE answer (-1 when the server
+    // gives none).
     EntryResult FtpFileCheck(const QString& name, bool byFileName);
     // The current local path to the server, or the server's file back to it.
     EntryResult FtpUploadFile();
@@ -52,7 +55,6 @@ private:
     QString RunFailureText(const std::exception& e) override;
     void Close() override;
 
-    void ChooseEncoding();
     const ServiceSettings& Settings() const { return CurrentRun().settings; }
     void CheckStop();
 
@@ -66,11 +68,11 @@ private:
     QString PartFolder() const;
 
     FtpClient client_;  // MyidFTP
+    FtpLeftovers leftovers_;  // upload attempts a later upload still has to tidy
 
     // The item number is kept from run to run: a failure before the first entry carries the
     // last one.
     QString localPath_;   // the current local path
-    QString remoteName_;  // the name the last successful check found, as the server spells it
     int detailFlag_ = 0;  // 1 while a data transfer runs, 0 while a listing runs
     qint64 fileSize_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "transfer/Clock.h"
+#include "transfer/FileNames.h"
 #include "transfer/StoreRun.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
@@ -13,7 +14,8 @@ EntryResult FtpStore::FtpUploadFile() {
     try {
         FtpUploader uploader(client_, Reporter(),
                              {[this] { CheckStop(); }, [this] { return StopAsked(); },
-                              [this](int ms) { CurrentRun().clock.SleepMs(ms); }});
+                              [this](int ms) { CurrentRun().clock.SleepMs(ms); }},
+                             leftovers_);
         fileSize_ = uploader.Upload(localPath_, PartFolder(), CurrentRun().setup.ftpPartPauseMs);
         return EntryResult::Done();
     } catch (const std::exception& e) {
@@ -31,7 +33,7 @@ EntryResult FtpStore::FtpDownloadFile() {
         // The file reaches its final name only complete and, when SIZE told, of that size;
         // an older file of that name stays until then.
         const std::optional<qint64> expected = fileSize_ >= 0 ? std::optional<qint64>(fileSize_) : std::nullopt;
-        const qint64 received = client_.Retrieve(remoteName_, localPath_, expected);
+        const qint64 received = client_.Retrieve(FileNames::NamePart(localPath_), localPath_, expected);
         Reporter().FinishPart(received);
         return EntryResult::Done();
     } catch (const FtpIncompleteDownload& e) {

@@ -1,6 +1,7 @@
 """Baidu chunked upload: precreate -> superfile2 (one per 4 MiB part) -> create.
 
-precreate checks the path (under /apps/), the size and the block list (one lower-case
+precreate checks the path (under /apps/), the size (never 0: the netdisk refuses an empty file
+with errno 2, as the real one does) and the block list (one lower-case
 MD5 per part) and opens an upload session. superfile2 checks the session, the part
 number, the part size and the part's MD5 against the precreate block list, and keeps the
 part. create checks the session, the path, the size and the block list against the parts
@@ -56,6 +57,9 @@ def _checked_precreate(fields):
         return xpan_error(2, "param error")
     if not path.startswith("/apps/"):
         return xpan_error(-7, "file name is invalid or no access")
+    if int(size_text) == 0:
+        # The netdisk takes no empty file through the open platform's upload.
+        return xpan_error(2, "param error")
     blocks = _block_list(fields["block_list"])
     if blocks is None or len(blocks) != _part_count(int(size_text)):
         return xpan_error(2, "param error")

@@ -103,7 +103,13 @@ def _add_folder(request, space_id, parent_id):
         exists = account.child(space_id, parent_id, name, "FOLDER")
         if exists and strategy == "RETURN_ERROR_IF_EXISTS":
             return api_error("dentryAlreadyExist", "dentry already exist")
-        folder = account.add_folder(space_id, parent_id, name)
+        if exists and strategy == "OVERWRITE":
+            # What an overwrite of a folder risks: an empty folder in place of the old one.
+            account.remove_tree(exists["id"])
+        if exists and strategy == "AUTO_RENAME":
+            folder = account.add_folder(space_id, parent_id, account.free_name(space_id, parent_id, name))
+        else:
+            folder = account.add_folder(space_id, parent_id, name)
         return dingtalk_json({"dentry": dentry_view(folder)})
 
 

@@ -7,8 +7,9 @@ no Content-Type at all (the signature covers an empty type): anything else is a 
 SignatureDoesNotMatch XML answer that quotes the signature it was given, as the real one
 does. Part uploads must announce their length (no chunked bodies).
 
-Route-specific fault kinds: dingtalk_query "fewer_infos" (the last element left out) and
-"incomplete_infos" (the first element without its Authorization)."""
+Route-specific fault kinds: dingtalk_query "fewer_infos" (the last element left out),
+"incomplete_infos" (the first element without its Authorization) and "reversed_infos"
+(the elements in reverse order: each still names its partNumber, as the service does)."""
 
 import os
 import re
@@ -87,6 +88,8 @@ def _query(request):
         infos = infos[:-1]
     if kind == "incomplete_infos" and infos:
         del infos[0]["headerSignatureInfo"]["headers"]["Authorization"]
+    if kind == "reversed_infos":
+        infos.reverse()
     return dingtalk_json({"multipartHeaderSignatureInfos": infos})
 
 

@@ -1,0 +1,61 @@
+#!/usr/bin/python3
+"""Checks the files the Windows program wrote into its folder under Wine:
+  - the secrets it learned (the netdisk's access and refresh tokens, the drive's access token)
+    are stored as "enc:v1:" + base64 of a DPAPI blob (version 1, provider
+    df9d8cd0-1501-11d1-8c7a-00c04fc297eb), not in the clear and not in the Linux form;
+  - the backup log is UTF-16LE with its byte order mark and holds the rows' Chinese names.
+
+    check_program_files.py <program folder>
+"""
+import base64
+import glob
+import os
+import re
+import sys
+
+DPAPI_HEADER = bytes.fromhex("01000000d08c9ddf0115d1118c7a00c04fc297eb")
+LEARNED = ("B_N_access_token", "B_N_refresh_token", "D_access_token")
+NAMES = ("红色外套-正面", "合同扫描件（大图）", "门店照片")
+
+
+def text_of(path):
+    raw = open(path, "rb").read()
+    if raw.startswith(b"\xff\xfe"):
+        return raw[2:].decode("utf-16-le")
+    return raw.decode("utf-8-sig")
+
+
+def main():
+    folder = sys.argv[1]
+    problems = []
+    config = text_of(os.path.join(folder, "config.ini"))
+    for key in LEARNED:
+        match = re.search(r"(?m)^%s=([^\r\n]*)" % key, config)
+        if not match or not match.group(1):
+            problems.append("config.ini has no %s" % key)
+            continue
+        value = match.group(1)
+        if not value.startswith("enc:v1:"):
+            problems.append("%s is stored in the clear" % key)
+            continue
+        blob = base64.b64decode(value[len("enc:v1:"):])
+        if not blob.startswith(DPAPI_HEADER):
+            problems.append("%s is not a DPAPI blob (starts %s)" % (key, blob[:20].hex()))
+    logs = glob.glob(os.path.join(folder, "BakLog", "*.txt"))
+    if not logs:
+        problems.append("no backup log")
+    for log in logs:
+        raw = open(log, "rb").read()
+        if not raw.startswith(b"\xff\xfe"):
+            problems.append("%s is not UTF-16LE with a byte order mark" % log)
+            continue
+        text = raw[2:].decode("utf-16-le")
+        missing = [n for n in NAMES if n not in text]
+        if missing:
+            problems.append("%s lacks %s" % (os.path.basename(log), ", ".join(missing)))
+    for p in problems:
+        print("  " + p, file=sys.stderr)
+    sys.exit(1 if problems else 0)
+
+
+main()
