@@ -9,7 +9,7 @@
 
 DialogJobs TFrm_Main::JobsForDialogs() {
     return {handOver_, [this](std::function<void()> job) { StartJob(std::move(job)); },
-            [this] { return service_->Running(); }, *this};
+            [this] { return service_->Running(); }, *this, [this] { return service_->WorkerStillEnding(); }};
 }
 
 void TFrm_Main::B_X_BfhfpzClick() {

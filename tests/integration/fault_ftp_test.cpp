@@ -211,6 +211,38 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultFtpResetTest,
                              return std::string(info.param.verb) + std::to_string(info.param.nth);
                          });
 
+// A server that will not rename onto an existing name, and the line is reset just after the
+// older copy stepped aside for the new one: the older copy is put back whole before the
+// failure is reported (uncounted), and the next tick replaces it with the new file.
+TEST_F(FaultFtpTest, ResetAfterTheOlderCopySteppedAsideKeepsItWholeAndTheRowCompletesLater) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    const QByteArray older = PatternBytes(800'000, 1);
+    const QByteArray newer = PatternBytes(2 * 1'048'576 + 7, 2);
+    BakFile(QStringLiteral("a.jpg"), newer);
+    FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
+    ASSERT_TRUE(QDir().mkpath(peer.PathOf(kFolder)));
+    ASSERT_TRUE(WriteFileBytes(peer.PathOf(kFolder + QStringLiteral("/a.jpg")), older));
+    // RNFR 1: the new copy onto the name (refused), RNFR 2: the older copy aside, RNFR 3: the
+    // new copy onto the name again.
+    peer.ResetAt(QStringLiteral("RNFR"), 3);
+    HoldAfterFailure(kNetworkFailure);
+
+    StartService(Settings(peer));
+    ASSERT_TRUE(gate_.WaitHeld()) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    EXPECT_TRUE(peer.ProxyLog().contains(QStringLiteral("RESET at RNFR")));
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/a.jpg"))), older);
+    EXPECT_EQ(QDir(peer.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 0);
+    gate_.Release();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }));
+    SwitchOff();
+
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kNetworkFailure});
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/a.jpg"))), newer);
+    EXPECT_EQ(QDir(peer.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
+}
+
 // The storage dialog proposes a folder of three levels (u_FileBackup/<product>/<customer>)
 // that no server has yet: the worker's first run makes it level by level and every row goes
 // through at its first attempt.

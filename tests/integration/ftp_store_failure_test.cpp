@@ -64,8 +64,9 @@ TEST_F(FtpStoreTest, RemoteSizeDifferentFromTheLocalSizeFailsTheFile) {
     bool appended = false;
     sink_.onPartProgress = [&](const PartProgressView& view) {
         if (appended || view.position != bytes.size()) return;
-        QFile remote(RemotePath(QStringLiteral("a.jpg") + kFtpTemporarySuffix));
-        ASSERT_TRUE(remote.exists());
+        const QStringList temporary = RemoteTemporaryFiles(QStringLiteral("a.jpg"));
+        ASSERT_EQ(temporary.size(), 1);
+        QFile remote(RemotePath(temporary.first()));
         ASSERT_TRUE(remote.open(QIODevice::Append));
         remote.write("extra");
         appended = true;
@@ -78,7 +79,7 @@ TEST_F(FtpStoreTest, RemoteSizeDifferentFromTheLocalSizeFailsTheFile) {
                   .arg(bytes.size()));
     EXPECT_TRUE(appended);
     EXPECT_FALSE(QFile::exists(RemotePath(QStringLiteral("a.jpg"))));
-    EXPECT_FALSE(QFile::exists(RemotePath(QStringLiteral("a.jpg") + kFtpTemporarySuffix)));
+    EXPECT_EQ(RemoteTemporaryFiles(QStringLiteral("a.jpg")), QStringList());
     EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("b.jpg"))), PatternBytes(10));
 }
 
@@ -179,6 +180,12 @@ TEST_F(FtpStoreTest, StopFromAnotherThreadEndsALongUploadWithASocketError) {
         EXPECT_FALSE(QFile::exists(RemotePath(QStringLiteral("b.jpg"))));
         EXPECT_EQ(sink_.recorded.PanelOps().last().first, ProgressOp::kEnd);
     }
+    // A stop tidies nothing; what it left goes before the next upload into the folder (the
+    // second run's upload took the first stop's file).
+    EXPECT_EQ(RemoteTemporaryFiles(QStringLiteral("a.jpg")).size(), 1);
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), QByteArray(24 * kPart, 'a'));
+    EXPECT_EQ(RemoteTemporaryFiles(), QStringList());
 }
 
 }  // namespace

@@ -17,10 +17,6 @@ namespace {
 
 const QString kSocketError = QStringLiteral("Socket Error # ");
 
-QStringList TemporaryFilesIn(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("*") + kFtpTemporarySuffix}, QDir::Files | QDir::Hidden);
-}
-
 struct ReplaceCase {
     const char* name;
     FtpServerOptions server;
@@ -71,7 +67,7 @@ TEST_F(FtpStoreTest, BackupReplacesTheOlderCopyOnlyWithACompleteFile) {
             EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：上传失败！详细信息：") + kSocketError))
                 << result.toStdString();
         }
-        EXPECT_EQ(TemporaryFilesIn(Server().PathOf(QStringLiteral("pictures"))), QStringList());
+        EXPECT_EQ(RemoteTemporaryFiles(), QStringList());
         EXPECT_EQ(CommandCount(QStringLiteral("APPE")), c.appends);
         EXPECT_EQ(CommandCount(QStringLiteral("DELE")), c.deletes);
     }
@@ -110,7 +106,7 @@ TEST_F(FtpStoreTest, RestoreAfterAFailedBackupFindsNothing) {
     BakFile(QStringLiteral("a.jpg"), PatternBytes(2'500'000));
     SetFiles({QStringLiteral("a.jpg")});
     ASSERT_TRUE(Run().contains(kSocketError));
-    RemoteFile(FtpTemporaryName(QStringLiteral("l_a.jpg")), PatternBytes(1000));
+    RemoteFile(FtpUploadNames::For(QStringLiteral("l_a.jpg")).temporary, PatternBytes(1000));
 
     UseRestore();
     SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
@@ -160,7 +156,7 @@ TEST_F(FtpStoreTest, UploadToAServerWithoutSizeIsStillPutInPlace) {
     SetFiles({QStringLiteral("a.jpg")});
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(kPart + 3));
-    EXPECT_EQ(TemporaryFilesIn(Server().PathOf(QStringLiteral("pictures"))), QStringList());
+    EXPECT_EQ(RemoteTemporaryFiles(), QStringList());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "stores/ftp/FtpUploadNames.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
 #include "support/StoreLogins.h"
@@ -73,6 +74,12 @@ void FtpStoreTest::RemoteFile(const QString& name, const QByteArray& bytes) {
 
 QString FtpStoreTest::RemotePath(const QString& name) const {
     return server_->PathOf(QStringLiteral("pictures/") + name);
+}
+
+QStringList FtpStoreTest::RemoteTemporaryFiles(const QString& finalName) const {
+    const QString pattern = (finalName.isEmpty() ? QStringLiteral("*") : finalName + QStringLiteral(".*")) +
+                            kFtpTemporarySuffix;
+    return QDir(server_->PathOf(QStringLiteral("pictures"))).entryList({pattern}, QDir::Files | QDir::Hidden);
 }
 
 int FtpStoreTest::ErrorRecords(const QString& locationCode) const {

@@ -80,6 +80,9 @@ protected:
     // A file put straight into the server's folder "pictures".
     void RemoteFile(const QString& name, const QByteArray& bytes);
     QString RemotePath(const QString& name) const;
+    // Files of the server's folder "pictures" under an upload's temporary or aside names: of
+    // that final name, or of any when it is empty.
+    QStringList RemoteTemporaryFiles(const QString& finalName = {}) const;
 
     // How many error records carry the location code.
     int ErrorRecords(const QString& locationCode) const;

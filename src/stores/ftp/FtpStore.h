@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "net/FtpClient.h"
+#include "stores/ftp/FtpUploadNames.h"
 #include "stores/StoreEntryLoop.h"
 
 // An upload goes to the FTP server in parts of this size, each appended to the remote file.
@@ -72,6 +73,7 @@ private:
     QString PartFolder() const;
 
     FtpClient client_;  // MyidFTP
+    FtpLeftovers leftovers_;  // upload attempts a later upload still has to tidy
 
     // The item number is kept from run to run: a failure before the first entry carries the
     // last one.

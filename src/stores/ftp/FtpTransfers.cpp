@@ -14,7 +14,8 @@ QString FtpStore::FtpUploadFile() {
     try {
         FtpUploader uploader(client_, Reporter(),
                              {[this] { CheckStop(); }, [this] { return StopAsked(); },
-                              [this](int ms) { CurrentRun().clock.SleepMs(ms); }});
+                              [this](int ms) { CurrentRun().clock.SleepMs(ms); }},
+                             leftovers_);
         fileSize_ = uploader.Upload(localPath_, PartFolder(), CurrentRun().setup.ftpPartPauseMs);
         return {};
     } catch (const std::exception& e) {

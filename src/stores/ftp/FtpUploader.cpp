@@ -9,12 +9,8 @@
 #include "stores/PartFiles.h"
 #include "stores/ftp/FtpStore.h"
 
-QString FtpTemporaryName(const QString& finalName) { return finalName + kFtpTemporarySuffix; }
-
-bool IsFtpTemporaryName(const QString& name) { return name.endsWith(kFtpTemporarySuffix, Qt::CaseInsensitive); }
-
-FtpUploader::FtpUploader(FtpClient& client, ProgressReporter& reporter, Hooks hooks)
-    : client_(client), reporter_(reporter), hooks_(std::move(hooks)) {}
+FtpUploader::FtpUploader(FtpClient& client, ProgressReporter& reporter, Hooks hooks, FtpLeftovers& leftovers)
+    : client_(client), reporter_(reporter), hooks_(std::move(hooks)), leftovers_(leftovers) {}
 
 qint64 FtpUploader::PacedRate(int partPauseMs) { return partPauseMs > 0 ? kFtpPartSize * 1000 / partPauseMs : 0; }
 
@@ -24,66 +20,70 @@ qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, 
     // Such a file could never be told from an upload cut short, nor be found by a restore.
     if (IsFtpTemporaryName(finalName))
         throw AppError(QStringLiteral("图文名称“%1”以%2结尾，与上传时的临时文件名冲突！").arg(finalName, kFtpTemporarySuffix));
-    const QString tmp = FtpTemporaryName(finalName);
-    const bool mayLeaveTmp = client_.IsConnected();
+    TidyLeftovers();
+    names_ = FtpUploadNames::For(finalName);
+    asideMayHold_ = false;
+    placed_ = false;
+    const bool mayTidy = client_.IsConnected();
     try {
-        const qint64 size = SendToTemporary(localPath, tmp, partFolder, partPauseMs);
-        CheckRemoteSize(tmp, size);
-        PutInPlace(tmp, finalName);
+        const qint64 size = SendToTemporary(localPath, partFolder, partPauseMs);
+        CheckRemoteSize(names_.temporary, size);
+        PutInPlace();
+        CheckRemoteSize(names_.final, size);
+        DropAside();
         return size;
     } catch (...) {
-        if (mayLeaveTmp) RemoveTemporary(tmp);
+        if (mayTidy) Tidy();
         throw;
     }
 }
 
-qint64 FtpUploader::SendToTemporary(const QString& localPath, const QString& tmp, const QString& partFolder,
-                                    int partPauseMs) {
+qint64 FtpUploader::SendToTemporary(const QString& localPath, const QString& partFolder, int partPauseMs) {
     if (client_.AppendRefused()) {
         const qint64 size = QFileInfo(localPath).size();
         reporter_.StartFile(size);
-        SendWhole(localPath, tmp, size, partPauseMs);
+        SendWhole(localPath, size, partPauseMs);
         return size;
     }
     const PartSet parts = CutParts(localPath, partFolder, kFtpPartSize);
     reporter_.StartFile(parts.fileSize);
-    // Creates the temporary file, or cuts one left by an earlier attempt to nothing.
     QBuffer empty;
     empty.open(QIODevice::ReadOnly);
-    client_.Store(tmp, empty);
+    client_.Store(names_.temporary, empty);
     try {
-        SendParts(tmp, parts, partPauseMs);
+        SendParts(parts, partPauseMs);
     } catch (const FtpAppendRefused&) {
         reporter_.RestartBytes(parts.fileSize);
-        SendWhole(localPath, tmp, parts.fileSize, partPauseMs);
+        SendWhole(localPath, parts.fileSize, partPauseMs);
     }
     return parts.fileSize;
 }
 
-void FtpUploader::SendParts(const QString& tmp, const PartSet& parts, int partPauseMs) {
+void FtpUploader::SendParts(const PartSet& parts, int partPauseMs) {
     for (int i = 0; i < parts.count; ++i) {
         hooks_.checkStop();
         if (partPauseMs > 0) hooks_.sleep(partPauseMs);
         reporter_.StartPart(i, parts.count);
-        client_.Append(tmp, parts.PathOf(i));
+        client_.Append(names_.temporary, parts.PathOf(i));
         reporter_.FinishPart(parts.SizeOf(i));
     }
 }
 
 // One STOR from the local file, no faster on average than the parts with their pauses,
 // which is what the pause is there for: a server or line that must not be flooded.
-void FtpUploader::SendWhole(const QString& localPath, const QString& tmp, qint64 size, int partPauseMs) {
+void FtpUploader::SendWhole(const QString& localPath, qint64 size, int partPauseMs) {
     hooks_.checkStop();
     reporter_.StartPart(0, 1);
-    client_.Store(tmp, localPath, PacedRate(partPauseMs));
+    client_.Store(names_.temporary, localPath, PacedRate(partPauseMs));
     reporter_.FinishPart(size);
 }
 
-// A server that lost or doubled a part still answers every APPE with success; its SIZE
-// tells. Servers without SIZE are taken at their word.
-void FtpUploader::CheckRemoteSize(const QString& tmp, qint64 localSize) {
+// A server that lost or doubled a part still answers every APPE with success, and a name
+// can change hands between two commands; SIZE tells. Servers without SIZE are taken at
+// their word.
+void FtpUploader::CheckRemoteSize(const QString& name, qint64 localSize) {
     if (!client_.HasFeature(QStringLiteral("SIZE"))) return;
-    const std::optional<qint64> remoteSize = client_.Size(tmp);
+    const std::optional<qint64> remoteSize = client_.Size(name);
     if (!remoteSize)
         throw AppError(QStringLiteral("ftp服务器没有报告上传后的文件大小：%1").arg(client_.LastReply().Raw()));
     if (*remoteSize != localSize)
@@ -92,30 +92,103 @@ void FtpUploader::CheckRemoteSize(const QString& tmp, qint64 localSize) {
                            .arg(localSize));
 }
 
-void FtpUploader::PutInPlace(const QString& tmp, const QString& finalName) {
+void FtpUploader::PutInPlace() {
     try {
-        client_.Rename(tmp, finalName);
-    } catch (const FtpRenameTargetRefused& refused) {
-        // Windows servers among others will not rename onto an existing name. The older
-        // copy goes only now that the new one is complete on the server.
-        try {
-            client_.Delete(finalName);
-        } catch (const FtpReplyError&) {
-            throw refused;
-        }
-        client_.Rename(tmp, finalName);
+        client_.Rename(names_.temporary, names_.final);
+        placed_ = true;
+        return;
+    } catch (const FtpRenameTargetRefused&) {
+        // The older copy did not move, or there is none: the refusal says why.
+        if (!StepAside()) throw;
+    }
+    client_.Rename(names_.temporary, names_.final);
+    placed_ = true;
+}
+
+// Windows servers among others will not rename onto an existing name. The older copy steps
+// aside under a name of its own, never deleted before the new one stands under the final
+// name; should the new one not get there, Tidy() puts the older one back.
+bool FtpUploader::StepAside() {
+    asideMayHold_ = true;
+    try {
+        client_.Rename(names_.final, names_.aside);
+        return true;
+    } catch (const FtpReplyError&) {
+        asideMayHold_ = false;  // a refusal moved nothing
+        return false;
     }
 }
 
-void FtpUploader::RemoveTemporary(const QString& tmp) noexcept {
-    if (hooks_.stopAsked()) return;  // a stop ends the run at once
+// The older copy goes only now that the new one is checked under the final name. Should the
+// server refuse, it stays under its aside name, which is never taken for a picture.
+void FtpUploader::DropAside() {
+    if (!asideMayHold_) return;
+    try {
+        client_.Delete(names_.aside);
+    } catch (const FtpReplyError&) {
+    }
+    asideMayHold_ = false;
+}
+
+// Earlier attempts into this folder that could not be tidied: a lost line here fails this
+// upload as it would fail anyway, and they stay for the next one.
+void FtpUploader::TidyLeftovers() {
+    if (!client_.IsConnected()) return;
+    QList<FtpLeftover> pending = leftovers_.TakeIn(client_.CurrentDir());
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        try {
+            if (!TidyAttempt(pending[i])) leftovers_.Add(pending[i]);
+        } catch (...) {
+            for (qsizetype j = i; j < pending.size(); ++j) leftovers_.Add(pending[j]);
+            throw;
+        }
+    }
+}
+
+void FtpUploader::Tidy() noexcept {
+    FtpLeftover attempt{client_.CurrentDir(), names_, asideMayHold_};
+    if (placed_) return;  // the temporary file took the final name
+    if (hooks_.stopAsked()) {
+        leftovers_.Add(attempt);  // a stop ends the run at once
+        return;
+    }
     const bool newLogin = !client_.IsConnected();
+    bool done = false;
     try {
         if (newLogin) client_.Reconnect();
-        client_.Delete(tmp);
+        done = TidyAttempt(attempt);
     } catch (const std::exception&) {
-        // Left behind, it never counts as a picture, and the next upload of the file reuses it.
     }
+    if (!done) leftovers_.Add(attempt);
     // The run goes on as after any lost connection: the login that was lost stays lost.
     if (newLogin) client_.HangUp();
+}
+
+// Puts an older copy that stepped aside back and removes the temporary file, unless the
+// final name may be empty. True when nothing is left to tidy; throws a lost line.
+bool FtpUploader::TidyAttempt(FtpLeftover& attempt) {
+    if (attempt.asideMayHold) {
+        if (!PutOlderCopyBack(attempt.names)) return false;
+        attempt.asideMayHold = false;
+    }
+    try {
+        client_.Delete(attempt.names.temporary);
+        return true;
+    } catch (const FtpReplyError&) {
+        // Gone already (it took the final name, or was never made), or held by the server.
+        return client_.AskSize(attempt.names.temporary).kind != FtpSizeAnswer::Kind::Size;
+    }
+}
+
+// True when the final name holds a file again. A refused put-back may mean the final name
+// is taken (the older copy never left it, or the new one reached it before the line went)
+// or that the server holds one of the files; only a file seen there lets the temporary copy
+// go, since it may be the one complete copy left.
+bool FtpUploader::PutOlderCopyBack(const FtpUploadNames& names) {
+    try {
+        client_.Rename(names.aside, names.final);
+        return true;
+    } catch (const FtpReplyError&) {
+    }
+    return client_.AskSize(names.final).kind == FtpSizeAnswer::Kind::Size;
 }

@@ -3,20 +3,16 @@
 #include <QString>
 #include <functional>
 
+#include "stores/ftp/FtpUploadNames.h"
+
 class FtpClient;
 class ProgressReporter;
 struct PartSet;
 
-// What a file's name on the FTP server carries while its upload runs: the final name
-// followed by this suffix, in the same folder.
-inline const QString kFtpTemporarySuffix = QStringLiteral(".yctmp");
-QString FtpTemporaryName(const QString& finalName);
-// Letter case ignored, as the existence check ignores it.
-bool IsFtpTemporaryName(const QString& name);
-
 // One local file to the FTP server, under the file-name part of its path, without ever
-// leaving an incomplete file under that name. The file travels under its temporary name and
-// takes the final name only once it is complete; until then an older copy stays as it was.
+// leaving an incomplete file under that name nor losing the older copy there. The file
+// travels under a temporary name of its own attempt and takes the final name only once it
+// is complete; until then an older copy stays as it was.
 //
 //   APPE not refused yet on this login:
 //     cut parts -> STOR tmp "" -> [stop check, pause, APPE tmp part i]* ----------+
@@ -24,9 +20,16 @@ bool IsFtpTemporaryName(const QString& name);
 //                                   v                                               |
 //   APPE refused before:  STOR tmp <- whole local file, held to the parts' rate ---+
 //     -> SIZE tmp == local size (where the server has SIZE)
-//     -> RNFR tmp, RNTO final;  RNTO refused -> DELE final -> RNFR tmp, RNTO final
-//   A failure anywhere: DELE tmp where the server lets us (on a new login when the
-//   connection was lost, never after a stop), and the error goes to the caller.
+//     -> RNFR tmp, RNTO final
+//          RNTO refused (a server that will not rename onto a name):
+//            RNFR final, RNTO aside -> RNFR tmp, RNTO final
+//     -> SIZE final == local size (where the server has SIZE) -> DELE aside
+//   A failure anywhere (on a new login when the connection was lost, never after a stop):
+//     older copy aside -> RNFR aside, RNTO final (put back);
+//     DELE tmp, unless the final name may be empty: then the temporary copy stays, complete
+//     or not, beside the older copy under its aside name. The error goes to the caller.
+//   What could not be tidied (a stop, a server gone, a file held) is kept in the store's
+//   leftovers and tidied the same way before the next upload into that folder.
 class FtpUploader {
 public:
     struct Hooks {
@@ -35,7 +38,7 @@ public:
         std::function<void(int ms)> sleep;
     };
 
-    FtpUploader(FtpClient& client, ProgressReporter& reporter, Hooks hooks);
+    FtpUploader(FtpClient& client, ProgressReporter& reporter, Hooks hooks, FtpLeftovers& leftovers);
 
     // Sends the file and returns its size; throws what ended the upload.
     qint64 Upload(const QString& localPath, const QString& partFolder, int partPauseMs);
@@ -45,14 +48,25 @@ public:
     static qint64 PacedRate(int partPauseMs);
 
 private:
-    qint64 SendToTemporary(const QString& localPath, const QString& tmp, const QString& partFolder, int partPauseMs);
-    void SendParts(const QString& tmp, const PartSet& parts, int partPauseMs);
-    void SendWhole(const QString& localPath, const QString& tmp, qint64 size, int partPauseMs);
-    void CheckRemoteSize(const QString& tmp, qint64 localSize);
-    void PutInPlace(const QString& tmp, const QString& finalName);
-    void RemoveTemporary(const QString& tmp) noexcept;
+    qint64 SendToTemporary(const QString& localPath, const QString& partFolder, int partPauseMs);
+    void SendParts(const PartSet& parts, int partPauseMs);
+    void SendWhole(const QString& localPath, qint64 size, int partPauseMs);
+    void CheckRemoteSize(const QString& name, qint64 localSize);
+    void PutInPlace();
+    bool StepAside();
+    void DropAside();
+    void TidyLeftovers();
+    void Tidy() noexcept;
+    bool TidyAttempt(FtpLeftover& attempt);
+    bool PutOlderCopyBack(const FtpUploadNames& names);
 
     FtpClient& client_;
     ProgressReporter& reporter_;
     Hooks hooks_;
+    FtpLeftovers& leftovers_;
+
+    // The attempt under way.
+    FtpUploadNames names_;
+    bool asideMayHold_ = false;  // the older copy may stand under the aside name
+    bool placed_ = false;        // the new copy stands under the final name
 };

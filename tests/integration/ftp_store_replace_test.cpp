@@ -1,0 +1,131 @@
+// Replacing an older copy on a server that will not rename onto an existing name (Windows
+// servers among others): the older copy steps aside, the new one takes the final name, and
+// only then does the older one go. Whatever fails on the way (a file held by another
+// process, every rename refused, a connection reset after the step aside), the older copy
+// stays whole, and a temporary file is never deleted while the final name may be empty.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "stores/ftp/FtpUploadNames.h"
+#include "support/ByteFiles.h"
+#include "support/FaultFtpPeer.h"
+#include "support/FtpStoreFixture.h"
+#include "support/QtPrinters.h"
+
+namespace {
+
+const QString kHeld = QStringLiteral("550 The process cannot access the file because it is being used by another process.");
+
+struct ReplaceFault {
+    const char* name;
+    std::function<void(FaultFtpPeer&)> arrange;
+    const char* failure;  // what the result says
+    // What the folder holds afterwards beside the final name: the older copy under an aside
+    // name and the new one under a temporary name, when the final name could be left empty.
+    bool finalLeftEmpty;
+};
+
+class FtpStoreReplaceTest : public FtpStoreTest {
+protected:
+    QString RunAgainst(FaultFtpPeer& peer) {
+        UseBackup();
+        Settings().F_port = peer.Port();
+        return Run();
+    }
+
+    static QStringList Files(const FaultFtpPeer& peer) {
+        return QDir(peer.PathOf(QStringLiteral("pictures"))).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+};
+
+// Renames of one upload onto an older copy on such a server, in order: RNTO 1 tmp -> final
+// (refused: the name is taken), RNTO 2 final -> aside, RNTO 3 tmp -> final; after a failure
+// RNTO 4 aside -> final puts the older copy back.
+TEST_F(FtpStoreReplaceTest, OlderCopyStaysWholeWhateverFailsWhileItIsReplaced) {
+    const ReplaceFault faults[] = {
+        {"new copy held by another process", [](FaultFtpPeer& p) { p.ReplyAt(QStringLiteral("RNTO"), 3, kHeld); },
+         "being used by another process", false},
+        {"every rename refused", [](FaultFtpPeer& p) { p.ReplyInstead(QStringLiteral("RNTO"), kHeld); },
+         "being used by another process", false},
+        {"reset before the step aside", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("RNTO"), 2); }, "Socket Error",
+         false},
+        {"reset after the step aside", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("RNFR"), 3); }, "Socket Error",
+         false},
+        {"reset after the step aside, then the put-back held",
+         [](FaultFtpPeer& p) {
+             p.ResetAt(QStringLiteral("RNFR"), 3);
+             p.ReplyAt(QStringLiteral("RNTO"), 3, kHeld);
+         },
+         "Socket Error", true},
+    };
+    for (const ReplaceFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        StartServer();  // unused: the settings point at the proxy
+        FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
+        const QByteArray older = PatternBytes(700'000, 1);
+        const QByteArray newer = PatternBytes(2'500'000, 2);
+        ASSERT_TRUE(QDir().mkpath(peer.PathOf(QStringLiteral("pictures"))));
+        ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg")), older));
+        BakFile(QStringLiteral("a.jpg"), newer);
+        SetFiles({QStringLiteral("a.jpg")});
+        fault.arrange(peer);
+
+        const QString result = RunAgainst(peer);
+
+        EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：上传失败！详细信息：")) &&
+                    result.contains(QString::fromUtf8(fault.failure)))
+            << result.toStdString();
+        const QStringList files = Files(peer);
+        if (!fault.finalLeftEmpty) {
+            EXPECT_EQ(files, QStringList{QStringLiteral("a.jpg")});
+            EXPECT_EQ(ReadFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg"))), older);
+            continue;
+        }
+        // Both copies whole, neither deleted; the next upload puts the older one back, removes
+        // the temporary file, and then replaces the older copy.
+        ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
+        for (const QString& name : files) {
+            ASSERT_TRUE(IsFtpTemporaryName(name)) << name.toStdString();
+            const QByteArray bytes = ReadFileBytes(peer.PathOf(QStringLiteral("pictures/") + name));
+            EXPECT_EQ(bytes, name.endsWith(QStringLiteral(".old") + kFtpTemporarySuffix) ? older : newer)
+                << name.toStdString();
+        }
+        peer.ClearFaults();
+        EXPECT_EQ(RunAgainst(peer), QString());
+        EXPECT_EQ(ReadFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg"))), newer);
+        EXPECT_EQ(Files(peer), QStringList{QStringLiteral("a.jpg")});
+    }
+}
+
+// Nothing in the way: the older copy steps aside, the new one takes its name, and the older
+// one goes; nothing else stays in the folder.
+TEST_F(FtpStoreReplaceTest, OlderCopyIsReplacedAndItsAsideCopyRemoved) {
+    StartServer(FtpServerOptions().NoRenameOnto());
+    UseBackup();
+    RemoteFile(QStringLiteral("a.jpg"), PatternBytes(700'000, 1));
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(900'000, 2));
+    SetFiles({QStringLiteral("a.jpg")});
+
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(900'000, 2));
+    EXPECT_EQ(QDir(Server().PathOf(QStringLiteral("pictures"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("a.jpg")});
+    EXPECT_EQ(CommandCount(QStringLiteral("RNTO")), 3);
+    EXPECT_EQ(CommandCount(QStringLiteral("DELE")), 1);
+}
+
+// The final name changed hands between the rename and the check (another writer): the size
+// read after the rename tells, and the file fails instead of being recorded done.
+TEST_F(FtpStoreReplaceTest, SizeUnderTheFinalNameIsCheckedAfterTheRename) {
+    StartServer();
+    FaultFtpPeer peer;
+    peer.ReplyAt(QStringLiteral("SIZE"), 2, QStringLiteral("213 5"));
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(300'000, 3));
+    SetFiles({QStringLiteral("a.jpg")});
+
+    EXPECT_EQ(RunAgainst(peer),
+              QStringLiteral("序号1：上传失败！详细信息：上传后ftp服务器上的文件大小（5字节）与本地文件大小（300000字节）不一致！"));
+}
+
+}  // namespace
