@@ -38,8 +38,10 @@ qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, 
     }
 }
 
+// Parts exist for the pause between them; without a pause, one STOR straight from the file
+// puts the same bytes on the line without a data connection and a part file per MiB.
 qint64 FtpUploader::SendToTemporary(const QString& localPath, const QString& partFolder, int partPauseMs) {
-    if (client_.AppendRefused()) {
+    if (client_.AppendRefused() || partPauseMs <= 0) {
         const qint64 size = QFileInfo(localPath).size();
         reporter_.StartFile(size);
         SendWhole(localPath, size, partPauseMs);

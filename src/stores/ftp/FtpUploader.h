@@ -14,11 +14,12 @@ struct PartSet;
 // travels under a temporary name of its own attempt and takes the final name only once it
 // is complete; until then an older copy stays as it was.
 //
-//   APPE not refused yet on this login:
+//   a part pause, and APPE not refused yet on this login:
 //     cut parts -> STOR tmp "" -> [stop check, pause, APPE tmp part i]* ----------+
 //                                   | APPE refused (4xx/5xx): the client keeps it   |
 //                                   v                                               |
-//   APPE refused before:  STOR tmp <- whole local file, held to the parts' rate ---+
+//   APPE refused before, or no pause:                                               |
+//                          STOR tmp <- whole local file, held to the parts' rate ---+
 //     -> SIZE tmp == local size (where the server has SIZE)
 //     -> RNFR tmp, RNTO final
 //          RNTO refused (a server that will not rename onto a name):
