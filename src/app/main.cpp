@@ -1,11 +1,31 @@
-// The process entry: the application object and the desktop services, then the start-up.
+// The process entry: a verification from the command line runs without any window (and so
+// without a display); otherwise the application object and the desktop services, then the
+// start-up.
 #include <QApplication>
+#include <QTextStream>
+#include <cstdio>
 
 #include "app/ProgramFolder.h"
-#include "ui/DesktopServices.h"
 #include "app/ProgramStart.h"
+#include "app/VerifyCommand.h"
+#include "platform/console_output.h"
+#include "ui/DesktopServices.h"
+
+namespace {
+
+int RunVerification(int argc, char** argv) {
+    platform::UseParentConsole();
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return VerifyCommand::Run(VerifyCommand::Parse(QCoreApplication::arguments()),
+                              ProgramFolderFor(QCoreApplication::applicationDirPath()), out, err);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (VerifyCommand::Requested(argc, argv)) return RunVerification(argc, argv);
     QApplication app(argc, argv);
     DesktopShell shell;
     SystemClipboard clipboard;

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "base/VerifiedProgram.h"
+
 // The SQL Server login the program works with; published by the database dialog
 // after a successful connection test.
 struct DatabaseSettings {
@@ -74,6 +76,7 @@ public:
     QString updateDownloadAddress;
     QString updateInfoAddress;
     std::atomic<bool> updateFlag{false};
+    VerifiedProgramRecord verifiedUpgrader;  // what the update dialog downloaded and verified
 
     QString customerName;
     QString productCodeText;

@@ -29,20 +29,30 @@ void ReadSiteSection(const IniFile& ini, SetupSettings& s) {
     ReadText(ini, u"Site", u"QQHost", s.qqHost);
 }
 
+// A number of seconds: 0 would mean "no limit" to the driver, so it keeps the default.
+int Positive(const IniFile& ini, QStringView section, QStringView key, int value) {
+    const int read = ini.ReadInteger(section.toString(), key.toString(), value);
+    return read >= 1 ? read : value;
+}
+
 }  // namespace
 
 SetupSettings LoadSetupSettings(const QString& programFolder) {
     const IniFile ini(programFolder + QStringLiteral("/setup.ini"));
     SetupSettings s;
     ReadText(ini, u"Db", u"OdbcDriver", s.odbcDriver);
+    s.dbLoginTimeoutSeconds = Positive(ini, u"Db", u"LoginTimeoutSeconds", s.dbLoginTimeoutSeconds);
+    s.dbQueryTimeoutSeconds = Positive(ini, u"Db", u"QueryTimeoutSeconds", s.dbQueryTimeoutSeconds);
     ReadText(ini, u"Http", u"UserAgent", s.userAgent);
     ReadText(ini, u"Http", u"CaBundle", s.caBundle);
     ReadHostSections(ini, s);
     ReadSiteSection(ini, s);
     ReadText(ini, u"Update", u"PublicKey", s.updatePublicKey);
+    ReadText(ini, u"Update", u"SignerKeySha256", s.updateSignerKeySha256);
     s.ftpPartPauseMs = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("PartPauseMs"), s.ftpPartPauseMs);
     s.ftpTls = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("Tls"), s.ftpTls);
     s.listMaxEntries = ini.ReadInteger(QStringLiteral("List"), QStringLiteral("MaxEntries"), s.listMaxEntries);
     ReadText(ini, u"Time", u"NtpServer", s.ntpServer);
+    s.askStepSeconds = ini.ReadInteger(QStringLiteral("Time"), QStringLiteral("AskStepSeconds"), s.askStepSeconds);
     return s;
 }

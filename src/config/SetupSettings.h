@@ -9,6 +9,12 @@
 struct SetupSettings {
     // [Db]
     QString odbcDriver = QString::fromLatin1(platform::DefaultOdbcDriver());
+    // How long a login to a business database may take, and one statement on it (a
+    // write-back that a business transaction's row lock holds up, a connection whose other
+    // end is gone): past it the call fails instead of holding the worker for ever. A value
+    // below 1 keeps the default.
+    int dbLoginTimeoutSeconds = 15;
+    int dbQueryTimeoutSeconds = 60;
     // [Http]
     QString userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64)");
     QString caBundle;  // PEM file of extra trusted certificates
@@ -31,7 +37,8 @@ struct SetupSettings {
     QString qq;
     QString qqHost;
     // [Update]
-    QString updatePublicKey;  // Ed25519 key that signs upgrader releases
+    QString updatePublicKey;        // Linux: Ed25519 key that signs upgrader releases (base64)
+    QString updateSignerKeySha256;  // Windows: SHA-256 (hex) of the public key of the certificate that signs them
     // [Ftp]
     int ftpPartPauseMs = 100;
     int ftpTls = 0;  // 1: explicit TLS, the server's certificate checked against the system roots plus caBundle
@@ -39,6 +46,7 @@ struct SetupSettings {
     int listMaxEntries = 5000;
     // [Time]
     QString ntpServer = QStringLiteral("ntp.aliyun.com");
+    int askStepSeconds = 300;  // a clock refresh that would move the clock further asks first
 };
 
 // Reads programFolder + "/setup.ini"; a missing file or key keeps the default.

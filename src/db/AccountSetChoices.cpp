@@ -6,12 +6,12 @@
 #include "db/DirectConnection.h"
 #include "db/SqlRun.h"
 
-QList<AccountSetChoice> ReadAccountSetChoices(const DatabaseSettings& db, const QString& odbcDriver) {
+QList<AccountSetChoice> ReadAccountSetChoices(const DatabaseSettings& db, const OdbcOptions& odbc) {
     const DirectConnection connection({QStringLiteral("DriverID=MSSQL"), QStringLiteral("Server=") + db.server,
                                        QStringLiteral("Database=") + db.database,
                                        QStringLiteral("User_Name=") + db.user,
                                        QStringLiteral("Password=") + db.password, QStringLiteral("CharacterSet=UTF8")},
-                                      odbcDriver);
+                                      odbc);
     QList<AccountSetChoice> choices;
     QSqlQuery query = RunSql(connection.Database(),
                              QStringLiteral("select sysinfoid,accountname from xt_sysinfo where useflag=0 "

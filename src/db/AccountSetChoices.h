@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include "db/OdbcOptions.h"
+
 struct DatabaseSettings;
 
 // One account set as the reset dialog offers it.
@@ -14,4 +16,4 @@ struct AccountSetChoice {
 // The account sets in use, in sysinfoid order, read from the system database over a
 // connection of its own made from the database settings (not the pool). Throws AppError
 // when the database cannot be reached or read.
-QList<AccountSetChoice> ReadAccountSetChoices(const DatabaseSettings& db, const QString& odbcDriver);
+QList<AccountSetChoice> ReadAccountSetChoices(const DatabaseSettings& db, const OdbcOptions& odbc);

@@ -1,6 +1,7 @@
 #include "db/ConnectionFactory.h"
 
 #include <QFileInfo>
+#include <QSqlDriver>
 
 #include "base/AppError.h"
 #include "db/DbErrorText.h"
@@ -14,6 +15,8 @@ namespace {
 struct DriverSetup {
     QString qtDriver;
     QString databaseName;
+    QString connectOptions;
+    int queryTimeoutSeconds = 0;
 };
 
 DriverSetup SqliteSetup(const QStringList& params) {
@@ -21,38 +24,48 @@ DriverSetup SqliteSetup(const QStringList& params) {
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         throw AppError(QStringLiteral("unable to open database file: %1 does not exist").arg(path));
     }
-    return {QStringLiteral("QSQLITE"), path};
+    return {QStringLiteral("QSQLITE"), path, {}, 0};
 }
 
-DriverSetup OdbcSetup(const QStringList& params, const QString& odbcDriver) {
+DriverSetup OdbcSetup(const QStringList& params, const OdbcOptions& odbc) {
     OdbcTarget target;
-    target.driver = odbcDriver;
+    target.driver = odbc.driver;
     target.server = DefinitionParams::Value(params, QStringLiteral("Server"));
     target.database = DefinitionParams::Value(params, QStringLiteral("Database"));
     target.user = DefinitionParams::Value(params, QStringLiteral("User_Name"));
     target.password = DefinitionParams::Value(params, QStringLiteral("Password"));
     target.osAuthentication =
         platform::HasOsAuthentication() && DefinitionParams::Flag(params, QStringLiteral("OSAuthent"), false);
-    return {QStringLiteral("QODBC"), OdbcConnectionString(target)};
+    // A login that gets no answer, and a request outside a statement (a commit) on a
+    // connection whose other end is gone, end after their time-outs.
+    const QString options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
+                                .arg(odbc.loginTimeoutSeconds)
+                                .arg(odbc.queryTimeoutSeconds);
+    return {QStringLiteral("QODBC"), OdbcConnectionString(target), options, odbc.queryTimeoutSeconds};
 }
 
-DriverSetup SetupFor(const QStringList& params, const QString& odbcDriver) {
+DriverSetup SetupFor(const QStringList& params, const OdbcOptions& odbc) {
     const QString driverId = DefinitionParams::Value(params, QStringLiteral("DriverID")).trimmed();
     if (driverId.compare(QStringLiteral("SQLite"), Qt::CaseInsensitive) == 0) return SqliteSetup(params);
-    if (driverId.compare(QStringLiteral("MSSQL"), Qt::CaseInsensitive) == 0) return OdbcSetup(params, odbcDriver);
+    if (driverId.compare(QStringLiteral("MSSQL"), Qt::CaseInsensitive) == 0) return OdbcSetup(params, odbc);
     throw AppError(QStringLiteral("Unknown DriverID \"%1\" in connection definition").arg(driverId));
 }
 
 }  // namespace
 
-QSqlDatabase OpenDefinitionConnection(const QStringList& params, const QString& odbcDriver,
+QSqlDatabase OpenDefinitionConnection(const QStringList& params, const OdbcOptions& odbc,
                                       const QString& connectionName) {
-    const DriverSetup setup = SetupFor(params, odbcDriver);
+    const DriverSetup setup = SetupFor(params, odbc);
     QString failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(setup.qtDriver, connectionName);
         db.setDatabaseName(setup.databaseName);
-        if (db.open()) return db;
+        db.setConnectOptions(setup.connectOptions);
+        if (db.open()) {
+            if (setup.queryTimeoutSeconds > 0)
+                db.driver()->setProperty(kQueryTimeoutProperty, setup.queryTimeoutSeconds);
+            return db;
+        }
         failure = DbErrorText(db.lastError());
     }
     QSqlDatabase::removeDatabase(connectionName);

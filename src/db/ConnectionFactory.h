@@ -4,14 +4,18 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/OdbcOptions.h"
+
 // Turns a connection definition into an open QSqlDatabase registered under connectionName on
 // the calling thread:
 //   DriverID=SQLite  QSQLITE on the file named by Database (an existing file only: the
 //                    program never creates a database file)
-//   DriverID=MSSQL   QODBC through odbcDriver, login from Server, Database, User_Name,
-//                    Password; OSAuthent=true asks for a Windows login where there is one
+//   DriverID=MSSQL   QODBC through the options' driver, login from Server, Database,
+//                    User_Name, Password; OSAuthent=true asks for a Windows login where there
+//                    is one. The login is given up after the options' login time-out, and
+//                    every statement RunSql runs on it after their query time-out.
 // Throws AppError with the driver's message; nothing stays registered then.
-QSqlDatabase OpenDefinitionConnection(const QStringList& params, const QString& odbcDriver,
+QSqlDatabase OpenDefinitionConnection(const QStringList& params, const OdbcOptions& odbc,
                                       const QString& connectionName);
 
 // Closes and unregisters a connection made by OpenDefinitionConnection.

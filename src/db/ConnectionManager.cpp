@@ -65,7 +65,7 @@ void ConnectionManager::Impl::Unreserve(const QString& definitionName) {
 }
 
 ConnectionManager::ConnectionManager(const SetupSettings& setup) : impl_(std::make_unique<Impl>()) {
-    impl_->shared->odbcDriver = setup.odbcDriver;
+    impl_->shared->odbc = OdbcOptions::From(setup);
     if (QThread::currentThread()->eventDispatcher()) {
         impl_->sweepTimer = std::make_unique<QTimer>();
         impl_->sweepTimer->setInterval(PoolSettings{}.cleanupTimeoutMs);
@@ -149,7 +149,7 @@ QString ConnectionManager::Acquire(const QString& definitionName) {
     impl_->Reserve(definitionName, lease.settings.maximumItems);
     const QString connectionName = NewConnectionName();
     try {
-        OpenDefinitionConnection(lease.params, impl_->shared->odbcDriver, connectionName);
+        OpenDefinitionConnection(lease.params, impl_->shared->odbc, connectionName);
     } catch (...) {
         impl_->Unreserve(definitionName);
         throw;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/DefinitionParams.h"
+#include "db/OdbcOptions.h"
 
 // The state of one ConnectionManager that its connections on every thread share. A
 // connection keeps it alive, so a thread that ends after the manager still closes cleanly.
@@ -19,7 +20,7 @@ struct PoolShared {
     QHash<QString, int> openCount;  // open connections per definition, in use or idle, all threads
     quint64 generation = 0;         // raised by Close and by a changed definition: older connections are not reused
     bool active = false;
-    QString odbcDriver;
+    OdbcOptions odbc{QString()};
 };
 
 // One connection opened on the current thread.

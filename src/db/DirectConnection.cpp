@@ -8,9 +8,9 @@ namespace {
 std::atomic<quint64> nextDirectNumber{1};
 }
 
-DirectConnection::DirectConnection(const QStringList& params, const QString& odbcDriver)
+DirectConnection::DirectConnection(const QStringList& params, const OdbcOptions& odbc)
     : connectionName_(QStringLiteral("yingce_direct_") + QString::number(nextDirectNumber.fetch_add(1))) {
-    OpenDefinitionConnection(params, odbcDriver, connectionName_);
+    OpenDefinitionConnection(params, odbc, connectionName_);
 }
 
 DirectConnection::~DirectConnection() { DropConnection(connectionName_); }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "db/ConnectionManager.h"
+#include "db/OdbcOptions.h"
 
 // A connection made from a parameter list of its own, outside the pool (the database dialog's
 // connection test and its account-set list): opened in the constructor, closed and removed in
@@ -13,7 +14,7 @@
 // login is used. Throws AppError with the driver's message when the connection cannot be made.
 class DirectConnection {
 public:
-    DirectConnection(const QStringList& params, const QString& odbcDriver);
+    DirectConnection(const QStringList& params, const OdbcOptions& odbc);
     ~DirectConnection();
     DirectConnection(const DirectConnection&) = delete;
     DirectConnection& operator=(const DirectConnection&) = delete;

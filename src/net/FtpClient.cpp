@@ -187,6 +187,28 @@ QStringList FtpClient::List(qint64 maxBytes) {
     return std::move(listing.names);
 }
 
+QList<FtpListedFile> FtpClient::ListFiles(qint64 maxBytes, bool* cut) {
+    RequireConnected();
+    CappedBuffer buffer(maxBytes);
+    buffer.open(QIODevice::WriteOnly);
+    FtpRequest request;
+    request.path = FolderPath();
+    request.listCommand = QByteArrayLiteral("MLSD");
+    request.sink = &buffer;
+    try {
+        Run(request);
+    } catch (const FtpSocketError&) {
+        throw;
+    } catch (const AppError&) {
+        if (!buffer.Overflowed()) throw;
+    }
+    if (cut) *cut = buffer.Overflowed();
+    QByteArray data = buffer.data();
+    // A cut listing may end inside a line.
+    if (buffer.Overflowed()) data.truncate(data.lastIndexOf('\n') + 1);
+    return ParseMachineListing(data, codec_);
+}
+
 bool FtpClient::IsListed(const QString& name) {
     if (!listings_.Holds(folder_)) {
         try {

@@ -8,6 +8,7 @@
 #include "base/AppError.h"
 #include "net/FtpCurlSession.h"
 #include "net/FtpListingCache.h"
+#include "net/FtpMachineListing.h"
 #include "net/FtpNames.h"
 #include "net/FtpReply.h"
 #include "net/FtpSocketError.h"
@@ -110,6 +111,10 @@ public:
     // "550 Directory not found.") throws FtpReplyError; the caller decides what it means.
     // A listing longer than maxBytes throws AppError.
     QStringList List(qint64 maxBytes = kFtpMaxListingBytes);
+    // MLSD of the current folder: its plain files with their sizes, in one listing. Only for
+    // servers that offer MLST in their features. A listing longer than maxBytes is read up to
+    // it only (*cut then says so); otherwise it throws as List() does.
+    QList<FtpListedFile> ListFiles(qint64 maxBytes = kFtpMaxListingBytes, bool* cut = nullptr);
     // Whether the current folder's listing holds exactly this name. The folder is listed
     // once per login; a refused listing is kept and thrown again. A listing longer than the
     // listing cap is read up to the cap only (ListingCut() then tells): the names beyond it

@@ -151,6 +151,8 @@ void FtpCurlSession::ApplyRequestOptions(const FtpRequest& request) {
     if (postQuote_) curl_easy_setopt(h, CURLOPT_POSTQUOTE, postQuote_);
     if (request.noBody) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     if (request.listNames) curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 1L);
+    // curl sends a custom request of a folder address in place of its LIST (and copies the text).
+    if (!request.listCommand.isEmpty()) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.listCommand.constData());
     if (request.source) {
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(h, CURLOPT_APPEND, request.append ? 1L : 0L);

@@ -47,6 +47,7 @@ struct FtpRequest {
     QByteArray path = QByteArrayLiteral("/");
     bool noBody = false;          // commands only, no data connection
     bool listNames = false;       // NLST of the folder
+    QByteArray listCommand;       // another listing of the folder than LIST ("MLSD")
     bool append = false;          // APPE instead of STOR
     QIODevice* source = nullptr;  // upload from here
     qint64 sourceSize = -1;

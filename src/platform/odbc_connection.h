@@ -8,4 +8,8 @@ namespace platform {
 // this costs no round trip. False when the driver cannot tell.
 bool IsOdbcConnectionDead(void* connectionHandle);
 
+// Sets how long the driver lets one statement (an ODBC statement handle, SQLHSTMT) run before
+// it cancels it (SQL_ATTR_QUERY_TIMEOUT, seconds). False when the driver refuses.
+bool SetOdbcQueryTimeout(void* statementHandle, int seconds);
+
 }  // namespace platform

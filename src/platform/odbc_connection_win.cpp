@@ -17,4 +17,11 @@ bool IsOdbcConnectionDead(void* connectionHandle) {
     return SQL_SUCCEEDED(result) && dead == SQL_CD_TRUE;
 }
 
+bool SetOdbcQueryTimeout(void* statementHandle, int seconds) {
+    const SQLRETURN result =
+        SQLSetStmtAttr(static_cast<SQLHSTMT>(statementHandle), SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), SQL_IS_UINTEGER);
+    return SQL_SUCCEEDED(result);
+}
+
 }  // namespace platform

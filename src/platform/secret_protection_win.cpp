@@ -1,10 +1,7 @@
 #include "platform/secret_protection.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// windows.h first: wincrypt.h needs its types.
+#include "platform/win_text.h"
+// windows.h first (win_text.h): wincrypt.h needs its types.
 #include <wincrypt.h>
 
 #include <limits>
@@ -16,21 +13,8 @@ void SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
-std::string LastErrorText(const std::string& what) {
-    const DWORD code = ::GetLastError();
-    char* buffer = nullptr;
-    const DWORD length =
-        ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = what + ": (" + std::to_string(code) + ")";
-    if (length > 0 && buffer) {
-        std::string message(buffer, length);
-        while (!message.empty() && (message.back() == '\r' || message.back() == '\n')) message.pop_back();
-        text += " " + message;
-    }
-    if (buffer) ::LocalFree(buffer);
-    return text;
-}
+// The system's text in UTF-8 (win::ErrorText reads it as UTF-16), whatever the code page.
+std::string LastErrorText(const std::string& what) { return win::ErrorText(what, ::GetLastError()); }
 
 // Runs the user's data protection one way or the other; the input is not changed by either.
 std::optional<std::string> RunDataProtection(bool protect, const std::string& input, std::string* error) {

@@ -1,20 +1,45 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// Whether a downloaded program is a release of its maker. Windows: the file's Authenticode
-// signature, checked by the system (WinVerifyTrust) against the machine's trusted roots.
-// Linux: an Ed25519 detached signature of the file's bytes (libsodium), checked against the
-// maker's public key (base64 of its 32 bytes).
+// Whether a downloaded program is a release of its maker, and which release.
+//
+// Windows: the file's Authenticode signature, checked by the system (WinVerifyTrust) against
+// the machine's trusted roots with revocation checked for the whole chain; the signing
+// certificate's public key must be the maker's (SHA-256 of its SubjectPublicKeyInfo, pinned by
+// the installation), no data may lie outside what the signature covers, and the release is the
+// third part of the file version in the signed version resource (1.5.<release>.0).
+//
+// Linux: a detached Ed25519 signature (libsodium) checked against the maker's public key
+// (base64 of its 32 bytes). The signature file holds the 64 signature bytes followed by the
+// release number in decimal; what is signed is "KivUpgrader release <n>\n" followed by the
+// program's bytes, so the number cannot be changed without the maker's key.
 namespace platform {
+
+struct SignatureRequirements {
+    std::string detachedSignature;  // Linux: the signature file as downloaded
+    std::string publicKeyBase64;    // Linux: the maker's Ed25519 key
+    std::string signerKeySha256;    // Windows: hex (64 digits; spaces and colons ignored)
+    int minimumRelease = 0;         // an older release is refused (no rollback)
+};
+
+// The bytes that passed the check, so that the program started later can be held against them.
+struct VerifiedFile {
+    std::uint64_t size = 0;
+    std::string sha256;  // 32 bytes
+    int release = 0;
+};
 
 // True where the check needs the detached signature and the key (Linux); false where the
 // signature is inside the file (Windows).
 bool UsesDetachedSignature();
 
-// False with a description in *error (when given) for a file that fails the check, a missing
-// or malformed key or signature, or a file that cannot be read.
-bool VerifyProgramSignature(const std::string& filePath, const std::string& detachedSignature,
-                            const std::string& publicKeyBase64, std::string* error);
+// The file is read once (on Windows through a handle nobody may write while it is open); the
+// check and *verified are of the bytes read. False with a description in *error (when given) for a
+// file that fails the check, a release older than the minimum, a missing or malformed key,
+// pin or signature, or a file that cannot be read.
+bool VerifyProgramSignature(const std::string& filePath, const SignatureRequirements& requirements,
+                            VerifiedFile* verified, std::string* error);
 
 }  // namespace platform

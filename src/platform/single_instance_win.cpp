@@ -1,7 +1,8 @@
 #include "platform/single_instance.h"
 
-#include <windows.h>
-
+#include "platform/win_text.h"
+// windows.h first (win_text.h).
+#include <sddl.h>
 
 namespace platform {
 namespace {
@@ -15,18 +16,20 @@ private:
     HANDLE handle_;
 };
 
-std::wstring Widen(const std::string& utf8) {
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
-}
+// Full access for the system and administrators, and for everyone else enough to see that the
+// mutex exists: a copy in another session finds it, whatever its rights.
+constexpr wchar_t kDescriptor[] = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;WD)";
 
 }  // namespace
 
 std::unique_ptr<SingleInstanceToken> AcquireSingleInstance(const std::string& name) {
-    HANDLE handle = ::CreateMutexW(nullptr, TRUE, Widen(name).c_str());
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kDescriptor, SDDL_REVISION_1, &descriptor, nullptr);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const std::wstring global = L"Global\\" + win::Widen(name);
+    HANDLE handle = ::CreateMutexW(descriptor ? &attributes : nullptr, TRUE, global.c_str());
     const DWORD error = ::GetLastError();
+    if (descriptor) ::LocalFree(descriptor);
     if (!handle) {
         // The name exists but this process may not open it: a copy of another user, or one
         // started with other rights, holds it. That copy runs.

@@ -2,7 +2,7 @@
 
 namespace platform {
 
-// Requests to end the process that arrive as signals (Linux: SIGTERM and SIGINT) are turned
+// Requests to end the process that arrive as signals (Linux: SIGTERM, SIGINT, SIGHUP) are turned
 // into bytes on a descriptor, so the GUI thread reacts to them in its event loop instead of
 // inside a signal handler. Returns the descriptor to watch for reading, or -1 where the
 // system ends a program otherwise (Windows: the window system's session end). The handlers

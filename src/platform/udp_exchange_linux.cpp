@@ -63,7 +63,7 @@ int ConnectUdp(const std::string& host, int port, std::string* error) {
 }  // namespace
 
 std::optional<std::string> UdpExchange(const std::string& host, int port, const std::string& request, int timeoutMs,
-                                       std::string* error) {
+                                       const DatagramFilter& isAnswer, std::string* error) {
     const Socket socket(ConnectUdp(host, port, error));
     if (socket.fd() < 0) return std::nullopt;
     if (::send(socket.fd(), request.data(), request.size(), 0) < 0) {
@@ -86,7 +86,11 @@ std::optional<std::string> UdpExchange(const std::string& host, int port, const 
         }
         char buffer[2048];
         const ssize_t size = ::recv(socket.fd(), buffer, sizeof buffer, 0);
-        if (size >= 0) return std::string(buffer, static_cast<size_t>(size));
+        if (size >= 0) {
+            std::string datagram(buffer, static_cast<size_t>(size));
+            if (!isAnswer || isAnswer(datagram)) return datagram;
+            continue;
+        }
         if (errno == EINTR) continue;
         SetError(error, ErrnoText("receive from " + host, errno));
         return std::nullopt;

@@ -36,19 +36,22 @@ private:
     SOCKET s_;
 };
 
+// The host name is UTF-8: the wide resolver takes it as it is, where the ANSI one would read it
+// in the system's code page.
 SOCKET ConnectUdp(const std::string& host, int port, std::string* error) {
-    addrinfo hints{};
+    ADDRINFOW hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    const int resolved = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    ADDRINFOW* found = nullptr;
+    const int resolved =
+        ::GetAddrInfoW(win::Widen(host).c_str(), win::Widen(std::to_string(port)).c_str(), &hints, &found);
     if (resolved != 0) {
         win::SetError(error, win::ErrorText(host, static_cast<DWORD>(resolved)));
         return INVALID_SOCKET;
     }
     SOCKET s = INVALID_SOCKET;
     int lastError = 0;
-    for (addrinfo* address = found; address && s == INVALID_SOCKET; address = address->ai_next) {
+    for (ADDRINFOW* address = found; address && s == INVALID_SOCKET; address = address->ai_next) {
         s = ::socket(address->ai_family, address->ai_socktype, address->ai_protocol);
         if (s != INVALID_SOCKET && ::connect(s, address->ai_addr, static_cast<int>(address->ai_addrlen)) != 0) {
             lastError = ::WSAGetLastError();
@@ -56,7 +59,7 @@ SOCKET ConnectUdp(const std::string& host, int port, std::string* error) {
             s = INVALID_SOCKET;
         }
     }
-    ::freeaddrinfo(found);
+    ::FreeAddrInfoW(found);
     if (s == INVALID_SOCKET)
         win::SetError(error, win::ErrorText("connect " + host, static_cast<DWORD>(lastError ? lastError : ::WSAGetLastError())));
     return s;
@@ -65,7 +68,7 @@ SOCKET ConnectUdp(const std::string& host, int port, std::string* error) {
 }  // namespace
 
 std::optional<std::string> UdpExchange(const std::string& host, int port, const std::string& request, int timeoutMs,
-                                       std::string* error) {
+                                       const DatagramFilter& isAnswer, std::string* error) {
     if (!StartWinsock(error)) return std::nullopt;
     const Socket socket(ConnectUdp(host, port, error));
     if (socket.get() == INVALID_SOCKET) return std::nullopt;
@@ -93,7 +96,11 @@ std::optional<std::string> UdpExchange(const std::string& host, int port, const 
         if (ready == 0) continue;
         char buffer[2048];
         const int size = ::recv(socket.get(), buffer, sizeof buffer, 0);
-        if (size != SOCKET_ERROR) return std::string(buffer, static_cast<size_t>(size));
+        if (size != SOCKET_ERROR) {
+            std::string datagram(buffer, static_cast<size_t>(size));
+            if (!isAnswer || isAnswer(datagram)) return datagram;
+            continue;
+        }
         win::SetError(error, win::ErrorText("receive from " + host, static_cast<DWORD>(::WSAGetLastError())));
         return std::nullopt;
     }

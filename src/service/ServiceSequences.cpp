@@ -12,6 +12,9 @@ namespace {
 
 constexpr qint64 kStopWaitMs = 15000;
 constexpr int kStopPollMs = 100;
+// A start waits this long for a worker that a stop gave up on; a worker held up for longer
+// (a database call, a store that does not let go) is reported rather than waited for.
+constexpr qint64 kOldWorkerWaitMs = 15000;
 
 }  // namespace
 
@@ -25,7 +28,10 @@ void TransferService::StartSequence() {
     sink_.ShowWait(QStringLiteral("正在启动服务，请稍候......"));
     // A worker that outlived the 15 s of the last stop still reads the account sets and the
     // settings: it has to end before they are loaded again and before a new one starts.
-    EndOldWorker();
+    if (!EndOldWorker()) {
+        StartRefused();
+        return;
+    }
     data_.LoadProfile();
     LoadSettings();
     const StartCheckResult check = CheckStart(settings, DriversBuilt());
@@ -44,18 +50,32 @@ void TransferService::StartSequence() {
     sink_.HideWait();
 }
 
-void TransferService::EndOldWorker() {
+bool TransferService::EndOldWorker() {
     bool running = false;
     {
         std::lock_guard lock(threadsMutex_);
         running = worker_.joinable();
     }
-    if (!running) return;
+    if (!running) return true;
     // Normally it was asked to stop already; a start without a stop before it asks now
     // rather than waiting for a worker that would never end.
     int runningRequest = 0;
     if (state.stopRequest.compare_exchange_strong(runningRequest, 1)) StopCheck(0);
-    JoinWorker();
+    const qint64 start = clock_.MonotonicMs();
+    while (state.stopRequest != 2 && clock_.MonotonicMs() - start < kOldWorkerWaitMs) clock_.SleepMs(kStopPollMs);
+    if (state.stopRequest != 2) return false;
+    JoinWorker();  // it has ended its work: only its thread is left to finish
+    return true;
+}
+
+// The switch goes back to off, so the user can start again once the old worker has ended.
+void TransferService::StartRefused() {
+    status_.StatusEntry(EntryKind::kError, kOldWorkerStillEndingText);
+    running_ = false;
+    serviceStarted_ = false;
+    sink_.SetServiceSwitch(ServiceStatusText(), 1);
+    ShowStatusPanels();
+    sink_.HideWait();
 }
 
 void TransferService::StopSequence() {
@@ -70,14 +90,24 @@ void TransferService::StopSequence() {
 
 // The exit's stop takes its turn after the sequence that is running: a start under way ends
 // before the stop looks for its worker. Sequences still queued are dropped and no worker
-// starts any more.
+// starts any more. A start that is still waiting for an old worker after 15 s of the clock is
+// not waited for any longer: the exit goes on to its end (the program then ends without the
+// worker, as after a stop that timed out).
 void TransferService::ExitSequence() {
     {
         std::lock_guard lock(threadsMutex_);
         closing_ = true;
     }
     turnChanged_.notify_all();
-    std::lock_guard sequence(sequenceMutex_);
+    std::unique_lock sequence(sequenceMutex_, std::defer_lock);
+    const qint64 start = clock_.MonotonicMs();
+    while (!sequence.try_lock()) {
+        if (clock_.MonotonicMs() - start >= kStopWaitMs) {
+            WriteErrorLog(LocationCode::kServiceWorker, QStringLiteral("启动服务15秒内未结束，退出不再等待"));
+            return;
+        }
+        clock_.SleepMs(kStopPollMs);
+    }
     sink_.ShowWait(QStringLiteral("正在退出系统，请稍候......"));
     StopWorker();
     values_.workerState = 0;

@@ -32,16 +32,27 @@ QString StatusModel::LogRecord(const ListEntry& entry) {
            entry.fileName + tab + QStringLiteral("说明：") + entry.text + QStringLiteral("\r\n");
 }
 
-void StatusModel::StatusEntry(int kind, const QString& text) {
-    EntryContext context;
+template <typename Work>
+void StatusModel::Guarded(const EntryContext& context, Work work) {
     try {
-        context = context_ ? context_() : EntryContext{};
-        AddEntry(kind, text, context);
+        work();
     } catch (const std::exception& e) {
         log_.WriteErrorLog(0, context.accountSetId, -1, LocationCode::kStatusEntry, ErrorText(e));
     } catch (...) {
         log_.WriteErrorLog(0, context.accountSetId, -1, LocationCode::kStatusEntry, QStringLiteral("未知错误"));
     }
+}
+
+void StatusModel::StatusEntry(int kind, const QString& text) {
+    EntryContext context;
+    Guarded(context, [&] {
+        context = context_ ? context_() : EntryContext{};
+        AddEntry(kind, text, context);
+    });
+}
+
+void StatusModel::StatusEntry(int kind, const QString& text, const EntryContext& context) {
+    Guarded(context, [&] { AddEntry(kind, text, context); });
 }
 
 void StatusModel::AddEntry(int kind, const QString& text, const EntryContext& context) {

@@ -33,6 +33,9 @@ class StatusModel {
     // "BakLog" (backup) or "RestoreLog" (restore). A failure is written to the error log
     // with "Lv_10000"; the caller never sees it.
     void StatusEntry(int kind, const QString& text);
+    // The same with the category and names given rather than the service's current ones
+    // (an entry that is not about the row being served).
+    void StatusEntry(int kind, const QString& text, const EntryContext& context);
 
     // Entries added so far: the number the newest one carries. The list shows only the
     // newest of them; their log records are all written.
@@ -51,6 +54,8 @@ class StatusModel {
 
   private:
     void AddEntry(int kind, const QString& text, const EntryContext& context);
+    template <typename Work>
+    void Guarded(const EntryContext& context, Work work);
 
     UiSink& sink_;
     const LogWriter& log_;

@@ -29,10 +29,15 @@ struct SetupSettings;
 // rows to the stores. GUI-free; the main window owns it and implements the UiSink.
 //
 // Threads: the start and stop sequences run one at a time, in the order the switch was
-// pressed; a start waits for a worker that has not ended yet, so there is never more than
-// one worker. Sequences and the worker hand their UI work to the window and wait for it,
+// pressed; a start waits for a worker that has not ended yet (at most 15 s of the clock;
+// then it says so, starts nothing and puts the switch back to off), so there is never more
+// than one worker. Sequences and the worker hand their UI work to the window and wait for it,
 // so the window thread must never wait for them (WaitForBackgroundThreads, destruction)
 // while it is still expected to run that work.
+// What a start says when the worker of an earlier run has not ended within its bound.
+inline const QString kOldWorkerStillEndingText =
+    QStringLiteral("上次的服务仍在结束中（数据库或存储未响应），本次未启动服务，请稍后再启动！");
+
 class TransferService {
 public:
     TransferService(ProcessValues& values, DataModule& data, const SetupSettings& setup, UiSink& sink, Clock& clock);
@@ -60,8 +65,9 @@ public:
     // Step 2 of the stop sequence alone: while the worker state is not 0 and a worker runs,
     // ask it to stop and wait until it has ended, at most 15 s on the clock.
     void StopWorker();
-    // The exit's stop: after the running sequence, with the exit overlay; afterwards no
-    // sequence runs and no worker starts.
+    // The exit's stop: after the running sequence (waited for at most 15 s on the clock: a
+    // start still waiting for an old worker then is left behind), with the exit overlay;
+    // afterwards no sequence runs and no worker starts.
     void ExitSequence();
     // Joins the start and stop threads started so far (not the worker).
     void WaitForBackgroundThreads();
@@ -130,7 +136,10 @@ private:
     void RunSequenceInTurn(bool start, quint64 ticket);
     void AnnounceMissingAccountSets();
     void ReapFinishedSequences();  // with threadsMutex_ held
-    void EndOldWorker();
+    // Asks a worker still running to stop and waits for it, up to a bound; false when it
+    // has not ended by then.
+    bool EndOldWorker();
+    void StartRefused();
     void LaunchWorker();
     void JoinWorker();
 

@@ -5,6 +5,7 @@
 #include "transfer/Clock.h"
 #include "transfer/StoreRun.h"
 #include "transfer/UiSink.h"
+#include "stores/ProcessPartFolder.h"
 #include "stores/baidu/BaiduStore.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "stores/ftp/FtpStore.h"
@@ -97,6 +98,8 @@ QString Run(const Request& request, const SetupSettings& setup, UiSink& sink, co
         sink.SetStoreCaption(Caption(request.kind, settings.IsBackup()));
         std::unique_ptr<StoreDriver> driver = NewDriver(request.kind, setup);
         if (!driver) return QStringLiteral("此版本尚未提供该存储的验证！");
+        // Parts of its own: a worker that was switched off may still be appending its parts.
+        const PartFolderRun partFolders;
         SystemClock clock;
         StoreRun run(settings, setup, sink, clock);
         run.mode = StoreMode::kVerification;

@@ -20,9 +20,11 @@ public:
 
 class MachineLauncher final : public ProgramLauncher {
 public:
-    bool Start(const QString& path, QString* error) override {
+    bool Start(const VerifiedProgram& program, QString* error) override {
         std::string text;
-        if (platform::StartProgram(path.toStdString(), &text)) return true;
+        if (platform::StartVerifiedProgram(program.path.toStdString(), program.size, program.sha256.toStdString(),
+                                           &text))
+            return true;
         if (error) *error = QString::fromStdString(text);
         return false;
     }

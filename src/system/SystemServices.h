@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "base/VerifiedProgram.h"
+
 // What the system commands act on beyond the program's own files: the autostart place, the
 // computer's clock and the start of another program. The program uses the machine's own
 // (MachineServices); tests give a temporary folder and recorders, so that no test ever sets
@@ -18,8 +20,9 @@ public:
 class ProgramLauncher {
 public:
     virtual ~ProgramLauncher() = default;
-    // Starts the program on its own, without arguments. False with *error when it could not.
-    virtual bool Start(const QString& path, QString* error) = 0;
+    // Starts the program on its own, without arguments, when its file still holds the bytes
+    // that were verified. False with *error when it could not or the file has changed.
+    virtual bool Start(const VerifiedProgram& program, QString* error) = 0;
 };
 
 struct SystemServices {

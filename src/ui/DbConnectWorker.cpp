@@ -71,7 +71,7 @@ QString DbConnectWorker::Attempt(DbBoxes& boxes) {
             ReadSavedConnection(module->Pool(), services_.values.profileDefName, services_.log);
         boxes = handOver.Run([dialog, saved] { return dialog->MainTakeBoxes(saved); });
         if (boxes.database.isEmpty()) throw AppError(kStopMarker);
-        { DirectConnection test(TestConnectionParams(boxes), services_.setup.odbcDriver); }
+        { DirectConnection test(TestConnectionParams(boxes), OdbcOptions::From(services_.setup)); }
         SaveConnection(module->Pool(), services_.values.profileDefName,
                        {boxes.server, boxes.database, boxes.user, boxes.password});
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 class GuiHandOver;
@@ -8,8 +9,9 @@ class UiSink;
 // What a configuration dialog needs for its background steps, given by its opener (the main
 // window): the hand-over that is closed at exit, a way to start a job that the opener
 // joins when it is destroyed (after closing the hand-over, so a job never waits for a
-// window that is gone), whether the transfer service runs, and where the store caption and
-// progress of a verification go.
+// window that is gone), whether the transfer service runs, where the store caption and
+// progress of a verification go, and whether a worker that was asked to stop has not ended
+// yet (it still writes rows, parts and settings: no verification or reset runs beside it).
 //
 // A job copies what it needs before it starts and reaches its dialog only inside a
 // hand-over, through a guarded pointer: a dialog closed in the meantime gets nothing.
@@ -18,4 +20,8 @@ struct DialogJobs {
     std::function<void(std::function<void()>)> start;
     std::function<bool()> serviceRunning;
     UiSink& sink;
+    std::function<bool()> workerStillEnding = {};
+
+    bool WorkerStillEnding() const { return workerStillEnding && workerStillEnding(); }
+    static inline const QString kWorkerStillEndingText = QStringLiteral("传输线程尚未结束，请稍候再试！");
 };

@@ -1,7 +1,6 @@
 #include "ui/SessionEndWatcher.h"
 
-#include <QGuiApplication>
-#include <QSessionManager>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include "platform/termination_signals.h"
@@ -13,9 +12,8 @@ SessionEndWatcher::SessionEndWatcher(std::function<void()> onEnd) : onEnd_(std::
         notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &SessionEndWatcher::SignalArrived);
     }
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { End(); });
-    }
+    // Also emitted after the exit command's own quit: the exit under way then ignores it.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { End(); });
 }
 
 SessionEndWatcher::~SessionEndWatcher() = default;

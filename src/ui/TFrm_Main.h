@@ -61,22 +61,28 @@ public:
     // waits for the window that waits for it). Nothing when an exit is under way already.
     void EndSession();
     // After the message loop: closes the hand-over, runs the exit's stop if no exit ran, and
-    // waits for background work still ending (the worker, a connecting database dialog) until
-    // 15 s after the exit began. Returns what still runs then, empty when nothing does.
+    // waits for background work still ending (the worker, the window's jobs, a connecting
+    // database dialog) until 15 s after the exit began. Returns what still runs then, empty
+    // when nothing does.
     QString EndBackground();
     void AutostartCommand();     // "开机启动": toggle and its message
     void ClockRefreshCommand();  // "刷新电脑时间": on a background job
     void UpdateCommand();        // "在线升级": the update dialog, refused while the service runs
+    void VerifyBackupsCommand(); // "校验备份": the verification dialog, also while the service runs
 
-    // The upgrader is in the program folder and the update dialog has asked for it.
+    // The update dialog has asked for the upgrader and this process downloaded and verified
+    // it (ProcessValues::verifiedUpgrader); a file at the upgrader's place alone is no upgrade.
     bool UpgradePending() const;
     // The number the update server's release number is compared with.
     static constexpr qint32 kUpdateReleaseNumber = 37;
 
     // Background work of the window and its dialogs. Its window effects go through the
     // hand-over; the window waits for the work when it is destroyed, after closing the
-    // hand-over, so the work never waits for the window.
+    // hand-over, so the work never waits for the window. Closing the hand-over at the exit
+    // is the jobs' cancel (a download aborts, a verification stops, a question is not
+    // asked); the exit waits for them within its 15 s like for the worker.
     void StartJob(std::function<void()> job);
+    int JobsRunning() const;  // GUI thread
     GuiHandOver& HandOver() { return handOver_; }
     SystemServices& System() const;
 

@@ -1,14 +1,15 @@
-// The main window's storage and reset commands: their dialogs open only while the service
-// is stopped and run their background steps as the window's jobs.
+// The main window's storage, reset and verification commands: the first two open only while
+// the service is stopped; all run their background steps as the window's jobs.
 #include "service/TransferService.h"
 #include "ui/DialogJobs.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/TFrm_Srv_FileInit.h"
+#include "ui/TFrm_Srv_FileVerify.h"
 
 DialogJobs TFrm_Main::JobsForDialogs() {
     return {handOver_, [this](std::function<void()> job) { StartJob(std::move(job)); },
-            [this] { return service_->Running(); }, *this};
+            [this] { return service_->Running(); }, *this, [this] { return service_->WorkerStillEnding(); }};
 }
 
 void TFrm_Main::B_X_BfhfpzClick() {
@@ -25,4 +26,19 @@ void TFrm_Main::B_X_BfhfpzClick() {
 void TFrm_Main::B_X_CshztsjClick() {
     if (RefuseWhileRunning()) return;
     ShowModal(new TFrm_Srv_FileInit(services_, JobsForDialogs(), this));
+}
+
+// A verification only reads, on connections and logins of its own, so it may run beside the
+// service; its window stays open beside the main window, one at a time.
+void TFrm_Main::VerifyBackupsCommand() {
+    if (auto* open = findChild<TFrm_Srv_FileVerify*>()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new TFrm_Srv_FileVerify(
+        services_, JobsForDialogs(),
+        [this](int kind, const QString& text) { service_->Status().StatusEntry(kind, text, EntryContext{}); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }

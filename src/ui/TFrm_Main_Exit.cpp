@@ -39,6 +39,8 @@ QString TFrm_Main::EndBackground() {
 
 QString TFrm_Main::BackgroundStillRunning() const {
     if (service_->WorkerStillEnding()) return QStringLiteral("传输线程15秒内未结束，程序不再等待");
+    if (const int jobs = JobsRunning(); jobs > 0)
+        return QStringLiteral("%1个后台任务15秒内未结束，程序不再等待").arg(jobs);
     // The dialog class has no meta-object of its own: found among the dialogs by its type.
     for (const QDialog* child : findChildren<QDialog*>()) {
         const auto* dialog = dynamic_cast<const TFrm_Srv_DBCfg*>(child);

@@ -142,6 +142,8 @@ void TFrm_Main::setupToolsMenu() {
                 [this, folder = folder] { OpenFolderCommand(folder); });
     }
     MM_Tools->addSeparator();
+    connect(MM_Tools->addAction(QStringLiteral("校验备份")), &QAction::triggered, this, &TFrm_Main::VerifyBackupsCommand);
+    MM_Tools->addSeparator();
     connect(MM_Tools->addAction(QStringLiteral("刷新电脑时间")), &QAction::triggered, this,
             &TFrm_Main::ClockRefreshCommand);
 }

@@ -3,11 +3,11 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
+#include "db/ConnectionPool.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "service/TransferService.h"
@@ -43,10 +43,21 @@ void TFrm_Main::StartJob(std::function<void()> job) {
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
     jobs_.push_back({std::thread([job = std::move(job), done] {
-                         job();
+                         {
+                             // Pooled connections the job opened close here, not in the
+                             // thread's end, where Windows holds the loader lock.
+                             const ThreadConnectionsRelease release;
+                             job();
+                         }
                          *done = true;
                      }),
                      done});
+}
+
+int TFrm_Main::JobsRunning() const {
+    int running = 0;
+    for (const Job& job : jobs_) running += *job.done ? 0 : 1;
+    return running;
 }
 
 void TFrm_Main::JoinJobs() {
@@ -75,7 +86,15 @@ void TFrm_Main::setupAutostartMark() {
 }
 
 void TFrm_Main::ClockRefreshCommand() {
-    StartJob([this] { RefreshClock(*this, services_.setup.ntpServer, System().clock, services_.log); });
+    StartJob([this] {
+        const ClockRefreshSettings settings{services_.setup.ntpServer, services_.setup.askStepSeconds};
+        // The question goes to the window thread; once the window is closing it throws and
+        // the refresh ends without moving the clock.
+        const AskYesNo ask = [this](const QString& question) {
+            return handOver_.Run([&] { return services_.info.AskYesNo(question); });
+        };
+        RefreshClock(*this, settings, System().clock, services_.log, ask);
+    });
 }
 
 void TFrm_Main::UpdateCommand() {
@@ -83,13 +102,16 @@ void TFrm_Main::UpdateCommand() {
     ShowModal(new TFrm_PC_UpdateVer(services_, *this));
 }
 
+// A file at the upgrader's place is not enough: only what this process downloaded and
+// verified counts, and it is held against its bytes again when it is started.
 bool TFrm_Main::UpgradePending() const {
-    return !services_.values.updateFlag && !services_.values.updateProgramPath.isEmpty() &&
-           QFile::exists(services_.values.updateProgramPath);
+    return !services_.values.updateFlag && services_.values.verifiedUpgrader.Get().has_value();
 }
 
 void TFrm_Main::StartUpgrader() {
+    const std::optional<VerifiedProgram> upgrader = services_.values.verifiedUpgrader.Get();
+    if (!upgrader) return;
     QString error;
-    if (!System().launcher.Start(services_.values.updateProgramPath, &error))
+    if (!System().launcher.Start(*upgrader, &error))
         services_.log.WriteErrorLog(0, -1, -1, LocationCode::kUpgraderDownload, error);
 }

@@ -140,18 +140,22 @@ void TFrm_PC_UpdateVer::ShowResult(int status, const UpdateInfo& info) {
 void TFrm_PC_UpdateVer::StartDownload() {
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
     services_.values.updateFlag = false;
+    // Only what this download verifies is ever started.
+    services_.values.verifiedUpgrader.Clear();
     const QPointer<TFrm_PC_UpdateVer> self(this);
     UiServices& services = services_;
     GuiHandOver& handOver = owner_.HandOver();
     TFrm_Main& owner = owner_;
-    const UpgraderSource source{services_.values.updateDownloadAddress, services_.values.updateProgramPath};
+    const UpgraderSource source{services_.values.updateDownloadAddress, services_.values.updateProgramPath,
+                                TFrm_Main::kUpdateReleaseNumber};
     owner_.StartJob([self, &services, &handOver, &owner, source, started] {
         handOver.Run([&] {
             if (self) self->ShowDownloadStart();
         });
+        // Cancelled by the user, or the program exits (its hand-over is closed).
+        const auto cancelled = [&] { return services.values.updateFlag.load() || handOver.IsClosed(); };
         qint64 lastShown = 0;
         const auto progress = [&](qint64 length, qint64 count) {
-            if (services.values.updateFlag) return false;
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
             if (count < length && now - lastShown < kProgressIntervalMs) return true;
             lastShown = now;
@@ -160,11 +164,12 @@ void TFrm_PC_UpdateVer::StartDownload() {
             });
             return true;
         };
-        const QString outcome =
-            UpgraderDownload::Run(source, services.setup, services.log, services.values.updateFlag, progress);
+        VerifiedProgram verified;
+        const QString outcome = UpgraderDownload::Run(source, services.setup, services.log, cancelled, progress, &verified);
         handOver.Run([&] {
             // Once cancelled, the dialog is gone or going: nothing more is shown.
             if (!self || services.values.updateFlag) return;
+            if (outcome.isEmpty()) services.values.verifiedUpgrader.Set(verified);
             self->ShowDownloadEnd(outcome);
             if (outcome.isEmpty() && self) owner.ExitCommand();
         });

@@ -54,9 +54,17 @@ public:
 
     QTabWidget* Pages() const { return PageControl1; }
 
+    // A save or verification of this dialog has started and not ended yet.
+    bool JobRunning() const { return jobRunning_; }
+    static inline const QString kJobRunningText = QStringLiteral("上一项操作尚未结束，请稍候再试！");
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // While a job runs the dialog stays open (close box, title bar, Esc): its job ends first,
+    // so a second dialog never starts a job beside it.
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
 private:
     struct Check {
@@ -96,6 +104,7 @@ private:
     // Background jobs (TFrm_Srv_FileCfg_Jobs.cpp).
     void StartSave();
     void StartVerification(StoreKind kind);
+    bool RefuseWhileBusy();
 
     UiServices& services_;
     DialogJobs jobs_;
@@ -103,6 +112,7 @@ private:
     int changed_ = 0;
     StoreKind verifying_ = StoreKind::Baidu;
     bool shownOnce_ = false;
+    bool jobRunning_ = false;
 
     QTabWidget* PageControl1 = nullptr;
     QRadioButton* RadioButton1 = nullptr;

@@ -77,6 +77,7 @@ bool TFrm_Srv_FileCfg::PassChecks(const QList<Check>& checks) {
 }
 
 void TFrm_Srv_FileCfg::B_SaveClick() {
+    if (RefuseWhileBusy()) return;
     if (!PassChecks(SaveChecks())) return;
     Edit8Exit();
     if (CheckBox4->isChecked() && !PassChecks(FtpChecks())) return;
@@ -85,6 +86,7 @@ void TFrm_Srv_FileCfg::B_SaveClick() {
 }
 
 void TFrm_Srv_FileCfg::B_VerifyClick(StoreKind kind) {
+    if (RefuseWhileBusy()) return;
     if (!PassChecks(StoreChecks(kind))) return;
     const QString question = kind == StoreKind::Baidu ? QStringLiteral("是否确定验证百度网盘？")
                              : kind == StoreKind::Ftp ? QStringLiteral("是否确定验证ftp服务器？")

@@ -1,6 +1,7 @@
 // The storage dialog's background jobs: Save and a store's verification. Each takes copies
 // of the fields before it starts; its window effects are handed to the GUI thread and reach
 // the dialog only while it is still open.
+#include <QCloseEvent>
 #include <QPointer>
 #include <QRadioButton>
 
@@ -29,6 +30,25 @@ QString SaveError(const QString& programFolder, const ServiceSettings& boxes) {
 
 }  // namespace
 
+// The wait overlay can be put away with its close button while the job goes on.
+bool TFrm_Srv_FileCfg::RefuseWhileBusy() {
+    if (!jobRunning_) return false;
+    services_.info.ShowInfo(kJobRunningText);
+    return true;
+}
+
+void TFrm_Srv_FileCfg::closeEvent(QCloseEvent* event) {
+    if (jobRunning_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TFrm_Srv_FileCfg::reject() {
+    if (!jobRunning_) QDialog::reject();
+}
+
 void TFrm_Srv_FileCfg::StartSave() {
     const ServiceSettings boxes = Boxes();
     const QString folder = services_.values.programFolder;
@@ -37,12 +57,14 @@ void TFrm_Srv_FileCfg::StartSave() {
     const QPointer<TFrm_Srv_FileCfg> self(this);
     // Shown before the job starts, so a second click finds the dialog covered already.
     services_.wait.ShowWait(true, QStringLiteral("正在保存数据，请稍候......"), this);
+    jobRunning_ = true;
     jobs_.start([boxes, folder, self, &services, &handOver] {
         const QString error = SaveError(folder, boxes);
         handOver.Run([&] {
             // A closed dialog took its overlay along; the menu comes back all the same.
             services.wait.ShowWait(false, QString(), self.data());
             if (!self) return;
+            self->jobRunning_ = false;
             if (!error.isEmpty()) {
                 services.info.ShowInfo(QStringLiteral("设置失败！详细信息：") + error);
                 return;
@@ -56,9 +78,14 @@ void TFrm_Srv_FileCfg::StartSave() {
 }
 
 void TFrm_Srv_FileCfg::StartVerification(StoreKind kind) {
-    // A verification and the worker never run at the same time.
+    // A verification and the worker never run at the same time, also not a worker that was
+    // switched off but is still ending: it shares the part folder and config.ini.
     if (jobs_.serviceRunning && jobs_.serviceRunning()) {
         services_.info.ShowInfo(QStringLiteral("当前已开启服务，请先停止服务！"));
+        return;
+    }
+    if (jobs_.WorkerStillEnding()) {
+        services_.info.ShowInfo(DialogJobs::kWorkerStillEndingText);
         return;
     }
     const ServiceSettings boxes = Boxes();
@@ -70,6 +97,7 @@ void TFrm_Srv_FileCfg::StartVerification(StoreKind kind) {
     UiSink& sink = jobs_.sink;
     const QPointer<TFrm_Srv_FileCfg> self(this);
     services_.wait.ShowWait(true, QStringLiteral("正在验证，请稍候......"), this);
+    jobRunning_ = true;
     jobs_.start([=, &services, &handOver, &sink] {
         ServiceSettings loaded;
         LoadServiceSettings(folder, loaded, services.log);
@@ -81,6 +109,7 @@ void TFrm_Srv_FileCfg::StartVerification(StoreKind kind) {
         handOver.Run([&] {
             services.wait.ShowWait(false, QString(), self.data());
             if (!self) return;
+            self->jobRunning_ = false;
             self->changed_ = 1;
             services.info.ShowInfo(result.isEmpty() ? QStringLiteral("验证成功！") : result);
         });

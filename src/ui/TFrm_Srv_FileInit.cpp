@@ -140,7 +140,7 @@ void TFrm_Srv_FileInit::showEvent(QShowEvent* event) {
 // then answers that no account set was chosen.
 void TFrm_Srv_FileInit::FormShow() {
     const DatabaseSettings db = services_.values.db;
-    const QString driver = services_.setup.odbcDriver;
+    const OdbcOptions driver = OdbcOptions::From(services_.setup);
     UiServices& services = services_;
     GuiHandOver& handOver = jobs_.handOver;
     const QPointer<TFrm_Srv_FileInit> self(this);
@@ -171,6 +171,12 @@ void TFrm_Srv_FileInit::BitBtn1Click() {
         return;
     }
     if (!services_.info.AskYesNo(QStringLiteral("是否确定重置账套图文数据？"))) return;
+    // A worker that was switched off but has not ended would write its outcomes back over
+    // the reset rows.
+    if (jobs_.WorkerStillEnding()) {
+        services_.info.ShowInfo(DialogJobs::kWorkerStillEndingText);
+        return;
+    }
     StartReset();
 }
 

@@ -196,6 +196,19 @@ TEST_F(DingtalkE2eTest, EmptyVariantGoesUpEmptyAndTheRowIsDone) {
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 1);
     EXPECT_EQ(row.snd_times, 1);
+
+    // Back from the FTP server alone: the empty variant comes back as an empty file.
+    ServiceSettings restore = Settings(false, &server);
+    restore.D_flag = 0;
+    StartService(restore);
+    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty() ||
+                                       !sink_.EntriesOfKind(EntryKind::kFailure).isEmpty(); }, 60000));
+    SwitchOff();
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(5000, 1));
+    EXPECT_TRUE(QFileInfo(RestoreFolder() + QStringLiteral("s_a.jpg")).isFile());
+    EXPECT_EQ(QFileInfo(RestoreFolder() + QStringLiteral("s_a.jpg")).size(), 0);
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_state, 1);
 }
 
 // Restore from the drive: an empty variant comes back empty; a row whose picture is gone

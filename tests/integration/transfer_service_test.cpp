@@ -170,9 +170,10 @@ TEST_F(TransferServiceTest, StopDuringABlockingStoreWaitsForTheStoreToReact) {
     EXPECT_EQ(row.snd_times, 0);
 }
 
-// A store that never reacts: the stop sequence gives up after 15 s of the clock, a new start
-// waits for the old worker, and the worker ends as soon as the store lets go.
-TEST_F(TransferServiceTest, AStuckWorkerIsWaitedForAndNeverRunsBesideANewOne) {
+// A store that never reacts: the stop sequence gives up after 15 s of the clock, and so does
+// a new start waiting for the old worker: it says so, starts nothing and puts the switch back
+// to off. Once the store lets go the worker ends, and the next start runs a new one.
+TEST_F(TransferServiceTest, AStuckWorkerIsWaitedForBoundedlyAndNeverRunsBesideANewOne) {
     const QString db = OneRow();
     WriteSettings(FtpBackup());
     CreateService();
@@ -192,10 +193,19 @@ TEST_F(TransferServiceTest, AStuckWorkerIsWaitedForAndNeverRunsBesideANewOne) {
     EXPECT_FALSE(sink_.HasEntry(EntryKind::kStop, kStopped));
     EXPECT_EQ(sink_.HideWaitCount(), 2);
 
+    const qint64 startAt = clock_.MonotonicMs();
     SwitchOn();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1);  // the new start is waiting
+    Service().WaitForBackgroundThreads();
+    EXPECT_GE(clock_.MonotonicMs() - startAt, 15000);
+    EXPECT_TRUE(sink_.HasEntry(EntryKind::kError, kOldWorkerStillEndingText));
+    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1) << "no second worker";
+    EXPECT_FALSE(Service().Running());
+    EXPECT_EQ(sink_.ServiceSwitches().last(), std::make_pair(QStringLiteral("已停止服务"), 1));
+    EXPECT_EQ(sink_.HideWaitCount(), 3);
+
     ftp.Release();
+    ASSERT_TRUE(WaitUntil([&] { return Service().state.stopRequest == 2; }));
+    SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kStart).size() == 2; }));
     ASSERT_TRUE(WaitForEntryText(QStringLiteral("[ftp服务器]")));
     SwitchOff();
@@ -256,7 +266,7 @@ TEST_F(TransferServiceTest, StopWorkerAsksOnlyAWorkerThatRuns) {
 }
 
 // An exit while a start sequence waits for an old worker: the exit's stop comes after that
-// start, which then starts no worker; nothing runs once the exit has returned.
+// start, which gives up after its bound and starts no worker; no second worker ever runs.
 TEST_F(TransferServiceTest, ExitDuringAStartLetsNoNewWorkerRun) {
     OneRow();
     WriteSettings(FtpBackup());
@@ -270,26 +280,77 @@ TEST_F(TransferServiceTest, ExitDuringAStartLetsNoNewWorkerRun) {
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
     SwitchOff();  // gives up after 15 s of the clock; the worker still runs
+    // The start's 15 s of waiting take about 3 s of real time here, so the exit meets it. The
+    // exit's own wait for the start is bounded too, on the same clock and begun later: its
+    // polls take longer, so the start that has given up ends before the exit's bound.
+    std::atomic<std::thread::id> exitThread{};
+    clock_.SetSleepHook([&](qint64) {
+        const bool exiting = std::this_thread::get_id() == exitThread.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(exiting ? 100 : 20));
+    });
     Service().SetRunning(true);
     Service().UpdateService();  // this start waits for the old worker
     ASSERT_TRUE(WaitUntil([&] { return sink_.WaitTexts().size() == 3; }));
 
     std::atomic<bool> exited{false};
     std::thread exit([&] {
+        exitThread = std::this_thread::get_id();
         Service().ExitSequence();
         exited = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(exited.load()) << "the exit waits for the start under way";
-    ftp.Release();
     exit.join();
     Service().WaitForBackgroundThreads();
-
-    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1) << "no second worker started";
+    clock_.SetSleepHook({});
     EXPECT_EQ(values_->workerState, 0);
-    EXPECT_EQ(Service().state.stopRequest, 2);
     EXPECT_EQ(sink_.WaitTexts().last(), QStringLiteral("正在退出系统，请稍候......"));
+    ftp.Release();  // the old worker ends only now, after the exit
+    ASSERT_TRUE(WaitUntil([&] { return Service().state.stopRequest == 2; }));
+
+    EXPECT_TRUE(sink_.HasEntry(EntryKind::kError, kOldWorkerStillEndingText));
+    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1) << "no second worker started";
     EXPECT_EQ(ftp.CallCount(), 1);
+}
+
+// A sequence that holds its turn past the exit's bound (here a start whose every poll hangs):
+// the exit waits 15 s of the clock for it, no longer, and says so; the window then ends the
+// program without the worker.
+TEST_F(TransferServiceTest, ExitGivesUpOnASequenceThatDoesNotEnd) {
+    OneRow();
+    WriteSettings(FtpBackup());
+    CreateService();
+    ScriptedStore& ftp = Store(StoreKind::Ftp);
+    ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
+        return s.WaitUntilReleased(QStringLiteral("自定义异常处理"));
+    });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
+    SwitchOff();
+    // Every thread but this one that sleeps on the clock stays asleep until let go.
+    const std::thread::id exitThread = std::this_thread::get_id();
+    std::atomic<bool> holdOthers{true};
+    clock_.SetSleepHook([&](qint64) {
+        while (holdOthers && std::this_thread::get_id() != exitThread)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    Service().SetRunning(true);
+    Service().UpdateService();
+    ASSERT_TRUE(WaitUntil([&] { return sink_.WaitTexts().size() == 3; }));
+
+    const qint64 exitStart = clock_.MonotonicMs();
+    Service().ExitSequence();
+    const qint64 waited = clock_.MonotonicMs() - exitStart;
+    EXPECT_GE(waited, 15000);
+    EXPECT_LT(waited, 16000);
+    EXPECT_TRUE(Service().WorkerStillEnding());
+    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("启动服务15秒内未结束，退出不再等待")));
+
+    holdOthers = false;
+    ftp.Release();
+    Service().WaitForBackgroundThreads();
+    clock_.SetSleepHook({});
+    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1) << "the start that was left behind started nothing";
 }
 
 // A start that is not preceded by a stop ends the running worker before it starts the next.
@@ -299,7 +360,10 @@ TEST_F(TransferServiceTest, AStartWithoutAStopReplacesTheWorker) {
     CreateService();
     SwitchOn();
     ASSERT_TRUE(WaitForEntryText(QStringLiteral("[ftp服务器]")));
+    // The start's wait for the old worker polls the clock: give each poll a little real time.
+    clock_.SetSleepHook([](qint64) { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
     Service().StartSequence();
+    clock_.SetSleepHook({});
     ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kStart).size() == 2; }));
     SwitchOff();
     EXPECT_EQ(MostWorkersAtOnce(), 1);

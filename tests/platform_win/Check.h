@@ -32,11 +32,17 @@ void Case(const char* name, F fn) {
 
 // The checks, one function per platform service.
 void CheckSingleInstance(const std::wstring& self);
-void CheckProgramStart(const std::wstring& self);
+void CheckProgramStart(const std::wstring& self, const std::string& signedFile, const std::string& pin);
 void CheckSecretProtection();
 void CheckAutostart();
-void CheckSignature(const std::string& signedFile, const std::string& tamperedFile,
-                    const std::string& rootCertificate);
+// Copies of this program made by run.sh: signed by the maker's signer (the pin names its key),
+// by another signer under the same root, changed after signing, with data appended after the
+// signature and with data hidden inside the certificate table.
+struct SignedFiles {
+    std::string signedFile, otherSigner, tampered, appended, padded, root, pin;
+};
+void CheckSignature(const SignedFiles& files);
+void CheckPrivilege();
 void CheckUdpExchange();
 void CheckSystemRoots(const std::string& rootCertificate);
 void CheckDefaults();

@@ -8,6 +8,7 @@
 #include "platform/database_defaults.h"
 #include "platform/storage_defaults.h"
 #include "platform/secret_protection.h"
+#include "platform/win_privilege.h"
 #include "platform/win_text.h"
 
 namespace {
@@ -101,4 +102,40 @@ void CheckDefaults() {
     check::Expect(platform::HasOsAuthentication(), "Windows login available");
     check::Expect(std::string(platform::DefaultPictureFolderRoot()) == "D:\\澄枫软件" && platform::FolderSeparator() == '\\',
                   "picture folder proposed under D:\\澄枫软件");
+}
+
+namespace {
+
+// Whether the token has the privilege switched on now.
+bool PrivilegeOn(const wchar_t* name) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    LUID luid{};
+    ::LookupPrivilegeValueW(nullptr, name, &luid);
+    PRIVILEGE_SET set{};
+    set.PrivilegeCount = 1;
+    set.Privilege[0].Luid = luid;
+    BOOL on = FALSE;
+    ::PrivilegeCheck(token, &set, &on);
+    ::CloseHandle(token);
+    return on;
+}
+
+}  // namespace
+
+// The clock's privilege is on for the call that sets the clock and off again afterwards (the
+// clock itself is never set here).
+void CheckPrivilege() {
+    const wchar_t* name = L"SeSystemtimePrivilege";
+    const bool before = PrivilegeOn(name);
+    {
+        const platform::win::ScopedPrivilege privilege(name);
+        if (!privilege.Enabled()) {
+            check::Skip("privilege switched on", "this token does not hold it");
+            return;
+        }
+        check::Expect(PrivilegeOn(name), "switched on inside the scope");
+    }
+    check::Expect(PrivilegeOn(name) == before, "put back as it was after the scope");
+    if (!before) check::Pass("not left on");
 }

@@ -35,10 +35,11 @@ bool TrustRoot(const std::string& certificateFile) {
     return added;
 }
 
-// A UDP peer on 127.0.0.1 answering each datagram with "re:" + the datagram (or never).
+// A UDP peer on 127.0.0.1 answering each datagram with "re:" + the datagram (or never),
+// after `stray` datagrams that answer nothing.
 class UdpPeer {
 public:
-    explicit UdpPeer(bool answers) : answers_(answers) {
+    explicit UdpPeer(bool answers, int stray = 0) : answers_(answers), stray_(stray) {
         socket_ = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -62,11 +63,14 @@ private:
         int length = sizeof from;
         const int size = ::recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (size <= 0 || !answers_) return;
+        for (int i = 0; i < stray_; ++i)
+            ::sendto(socket_, "stray", 5, 0, reinterpret_cast<sockaddr*>(&from), length);
         const std::string reply = "re:" + std::string(buffer, static_cast<size_t>(size));
         ::sendto(socket_, reply.data(), static_cast<int>(reply.size()), 0, reinterpret_cast<sockaddr*>(&from), length);
     }
 
     bool answers_;
+    int stray_;
     SOCKET socket_ = INVALID_SOCKET;
     int port_ = 0;
     std::thread thread_;
@@ -74,39 +78,66 @@ private:
 
 }  // namespace
 
-void CheckSignature(const std::string& signedFile, const std::string& tamperedFile,
-                    const std::string& rootCertificate) {
+namespace {
+
+platform::SignatureRequirements Pinned(const std::string& pin, int minimumRelease = 37) {
+    platform::SignatureRequirements requirements;
+    requirements.signerKeySha256 = pin;
+    requirements.minimumRelease = minimumRelease;
+    return requirements;
+}
+
+bool Verify(const std::string& file, const platform::SignatureRequirements& requirements, std::string* error,
+            platform::VerifiedFile* verified = nullptr) {
+    error->clear();
+    return platform::VerifyProgramSignature(file, requirements, verified, error);
+}
+
+}  // namespace
+
+void CheckSignature(const SignedFiles& files) {
     check::Expect(!platform::UsesDetachedSignature(), "the signature is inside the file");
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::string pin = files.pin.empty() ? std::string(64, '0') : files.pin;
     std::string error;
-    check::Expect(!platform::VerifyProgramSignature(platform::win::Narrow(self), {}, {}, &error) && !error.empty(),
+    check::Expect(!Verify(platform::win::Narrow(self), Pinned(pin), &error) && !error.empty(),
                   "an unsigned program is refused");
-    check::Expect(!platform::VerifyProgramSignature("C:\\no\\such\\file.exe", {}, {}, &error), "a missing file is refused");
-    if (signedFile.empty()) {
-        check::Skip("signed programs", "no signed file given (run.sh signs one with osslsigncode)");
+    check::Expect(!Verify("C:\\no\\such\\file.exe", Pinned(pin), &error), "a missing file is refused");
+    if (files.signedFile.empty()) {
+        check::Skip("signed programs", "no signed file given (run.sh signs them with osslsigncode)");
         return;
     }
-    if (!tamperedFile.empty()) {
-        if (!platform::VerifyProgramSignature(tamperedFile, {}, {}, &error))
+    check::Expect(!Verify(files.signedFile, Pinned(""), &error) && error.find("SignerKeySha256") != std::string::npos,
+                  "without the maker's key nothing is accepted: " + error);
+    if (!TrustRoot(files.root)) check::Skip("trusted test root", "the test root could not be added to the Root store");
+
+    platform::VerifiedFile verified;
+    const bool accepted = Verify(files.signedFile, Pinned(pin), &error, &verified);
+    if (accepted) {
+        check::Pass("a program of the maker's signer under a trusted root is accepted");
+        check::Expect(verified.release == 40, "the release is read from the signed version resource: " +
+                                                  std::to_string(verified.release));
+        check::Expect(verified.sha256.size() == 32 && verified.size > 0, "the verified bytes are described");
+    } else {
+        check::Skip("program of the maker's signer", "Wine does not accept it here: " + error);
+    }
+    // Signed by another signer whose chain is just as trusted: only the pin tells them apart.
+    check::Expect(!Verify(files.otherSigner, Pinned(pin), &error), "a program of another trusted signer is refused");
+    if (accepted)
+        check::Expect(error.find("another signer") != std::string::npos, "refused for its signer: " + error);
+    check::Expect(!Verify(files.appended, Pinned(pin), &error) && error.find("refused") != std::string::npos,
+                  "data appended after the signature is refused: " + error);
+    check::Expect(!Verify(files.padded, Pinned(pin), &error) && error.find("refused") != std::string::npos,
+                  "data hidden inside the certificate table is refused: " + error);
+    if (accepted)
+        check::Expect(!Verify(files.signedFile, Pinned(pin, 41), &error) && error.find("older") != std::string::npos,
+                      "an upgrader older than the running release is refused: " + error);
+    if (!files.tampered.empty()) {
+        if (!Verify(files.tampered, Pinned(pin), &error))
             check::Pass("a signed program changed after signing is refused");
         else
             check::Skip("signed program changed after signing", "Wine does not compare the file with its signature");
-    }
-    if (platform::VerifyProgramSignature(signedFile, {}, {}, &error)) {
-        // Windows refuses a chain to a root it does not trust; Wine does not check the root.
-        check::Skip("signed programs", "Wine accepts a signature under an unknown root, so trust cannot be shown");
-        return;
-    }
-    check::Pass("a program signed under an unknown root is refused");
-    if (!TrustRoot(rootCertificate)) {
-        check::Skip("program signed under a trusted root", "the test root could not be added to the Root store");
-        return;
-    }
-    if (platform::VerifyProgramSignature(signedFile, {}, {}, &error)) {
-        check::Pass("a program signed under a trusted root is accepted");
-    } else {
-        check::Skip("program signed under a trusted root", "Wine does not accept it: " + error);
     }
 }
 
@@ -137,14 +168,21 @@ void CheckUdpExchange() {
     std::string error;
     {
         UdpPeer peer(true);
-        const auto answer = platform::UdpExchange("127.0.0.1", peer.Port(), "ping", 5000, &error);
+        const auto answer = platform::UdpExchange("127.0.0.1", peer.Port(), "ping", 5000, {}, &error);
         check::Expect(answer && *answer == "re:ping", "one datagram out, the answer back: " + error);
+    }
+    {
+        UdpPeer peer(true, 3);
+        const auto answer = platform::UdpExchange(
+            "127.0.0.1", peer.Port(), "ping", 5000, [](const std::string& d) { return d.rfind("re:", 0) == 0; },
+            &error);
+        check::Expect(answer && *answer == "re:ping", "stray datagrams are waited past: " + error);
     }
     {
         UdpPeer peer(false);
         const auto started = std::chrono::steady_clock::now();
         error.clear();
-        const auto answer = platform::UdpExchange("127.0.0.1", peer.Port(), "ping", 700, &error);
+        const auto answer = platform::UdpExchange("127.0.0.1", peer.Port(), "ping", 700, {}, &error);
         const auto waited = std::chrono::steady_clock::now() - started;
         check::Expect(!answer && !error.empty(), "no answer is a failure that says why");
         check::Expect(waited >= std::chrono::milliseconds(600) && waited < std::chrono::milliseconds(5000),

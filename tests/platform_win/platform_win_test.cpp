@@ -1,7 +1,8 @@
 // The Windows platform layer under Wine: run.sh builds this with mingw-w64 and runs it in a
 // temporary Wine prefix. Prints one line per result; the exit code is the number of failures.
 //
-//   platform_win_test [--signed FILE --tampered FILE --root CERT]
+//   platform_win_test [--signed FILE --other-signer FILE --tampered FILE --appended FILE
+//                      --padded FILE --root CERT --pin HEX]
 //
 // Child modes (started by the checks themselves):
 //   --acquire NAME    exit 0 when the single-instance token NAME is refused, 1 when taken
@@ -86,14 +87,15 @@ int wmain(int argc, wchar_t** argv) {
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     check::Case("single instance", [&] { CheckSingleInstance(self); });
-    check::Case("program start", [&] { CheckProgramStart(self); });
+    const SignedFiles files{Argument(argc, argv, L"--signed"),   Argument(argc, argv, L"--other-signer"),
+                            Argument(argc, argv, L"--tampered"), Argument(argc, argv, L"--appended"),
+                            Argument(argc, argv, L"--padded"),   Argument(argc, argv, L"--root"),
+                            Argument(argc, argv, L"--pin")};
+    check::Case("program start", [&] { CheckProgramStart(self, files.signedFile, files.pin); });
     check::Case("secret protection", [] { CheckSecretProtection(); });
     check::Case("autostart", [] { CheckAutostart(); });
-    check::Case("signature check",
-                [&] {
-                    CheckSignature(Argument(argc, argv, L"--signed"), Argument(argc, argv, L"--tampered"),
-                                   Argument(argc, argv, L"--root"));
-                });
+    check::Case("signature check", [&] { CheckSignature(files); });
+    check::Case("privilege for one call", [] { CheckPrivilege(); });
     check::Case("udp exchange", [] { CheckUdpExchange(); });
     check::Case("system roots", [&] { CheckSystemRoots(Argument(argc, argv, L"--root")); });
     check::Case("defaults", [] { CheckDefaults(); });

@@ -6,11 +6,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "Check.h"
 #include "platform/program_start.h"
+#include "platform/signature_check.h"
 #include "platform/single_instance.h"
+#include "platform/win_sha256.h"
 #include "platform/win_text.h"
 
 namespace {
@@ -37,7 +41,7 @@ std::wstring UniqueName(const wchar_t* base) {
 
 // A copy run by another user (or with other rights) holds a mutex this process may not open.
 void CheckMutexOfAnotherUser(const std::wstring& self) {
-    const std::wstring name = UniqueName(L"澄枫映册助手-denied-");
+    const std::wstring name = L"Global\\" + UniqueName(L"澄枫映册助手-denied-");
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     // Everyone is denied all access: what a copy of another user looks like from here.
     check::Expect(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(D;;GA;;;WD)", SDDL_REVISION_1,
@@ -48,7 +52,7 @@ void CheckMutexOfAnotherUser(const std::wstring& self) {
     check::Expect(held != nullptr, "mutex of the other user made");
     const int rawError = RunChild(self, L"--raw-mutex \"" + name + L"\"");
     if (rawError == ERROR_ACCESS_DENIED) {
-        check::Expect(RunChild(self, L"--acquire \"" + name + L"\"") == 0,
+        check::Expect(RunChild(self, L"--acquire \"" + name.substr(7) + L"\"") == 0,
                       "a mutex that cannot be opened (access denied) means a copy runs");
         check::Pass("access denied to the mutex refuses the start");
     } else {
@@ -71,26 +75,81 @@ void CheckSingleInstance(const std::wstring& self) {
         check::Expect(platform::AcquireSingleInstance(platform::win::Narrow(name)) == nullptr,
                       "a second take in the same process is refused");
     }
+    {
+        auto first = platform::AcquireSingleInstance(platform::win::Narrow(name));
+        const int raw = RunChild(self, L"--raw-mutex \"Global\\" + name + L"\"");
+        check::Expect(raw == ERROR_ALREADY_EXISTS || raw == ERROR_ACCESS_DENIED,
+                      "the token is a mutex of the Global namespace, seen from every session (" + std::to_string(raw) + ")");
+        if (RunChild(self, L"--raw-mutex " + quoted) == 0)
+            check::Pass("the token is not in this session's namespace");
+        else
+            check::Skip("namespace of the session", "Wine keeps Global\\ and the session's names in one namespace");
+    }
     check::Expect(RunChild(self, L"--acquire " + quoted) == 1, "after the first copy ended a new one starts");
     CheckMutexOfAnotherUser(self);
 }
 
-void CheckProgramStart(const std::wstring& self) {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Starts the program as the exit starts the upgrader; true when it ran (it writes the marker).
+bool StartedAndRan(const std::filesystem::path& program, const platform::VerifiedFile& record,
+                   const std::filesystem::path& marker, std::string* error) {
+    std::filesystem::remove(marker);
+    ::SetEnvironmentVariableW(L"YINGCE_PLATFORM_CHILD", marker.c_str());
+    // Written with "/" as a path from the Qt side may come.
+    std::string path = program.string();
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    const bool started = platform::StartVerifiedProgram(path, record.size, record.sha256, error);
+    ::SetEnvironmentVariableW(L"YINGCE_PLATFORM_CHILD", nullptr);
+    bool ran = false;
+    for (int i = 0; i < 100 && started && !ran; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ran = std::filesystem::exists(marker);
+    }
+    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return ran || std::filesystem::exists(marker);
+}
+
+}  // namespace
+
+// The upgrader as the program starts it: only the bytes that were verified, never a file put
+// in their place.
+void CheckProgramStart(const std::wstring& self, const std::string& signedFile, const std::string& pin) {
     check::Expect(std::string(platform::ExecutableSuffix()) == ".exe", "programs end with .exe");
     wchar_t folder[MAX_PATH];
     ::GetTempPathW(MAX_PATH, folder);
-    const std::filesystem::path marker = std::filesystem::path(folder) / UniqueName(L"started-");
-    ::SetEnvironmentVariableW(L"YINGCE_PLATFORM_CHILD", marker.c_str());
+    const std::filesystem::path base = std::filesystem::path(folder) / UniqueName(L"upgrade-");
+    std::filesystem::create_directories(base);
+    const std::filesystem::path upgrader = base / L"KivUpgrader.exe";
+    const std::filesystem::path marker = base / L"started";
+    std::filesystem::copy_file(signedFile.empty() ? std::filesystem::path(self) : std::filesystem::path(signedFile),
+                               upgrader);
+
+    platform::VerifiedFile record;
     std::string error;
-    check::Expect(platform::StartProgram(platform::win::Narrow(self), &error), "the shell starts the program: " + error);
-    ::SetEnvironmentVariableW(L"YINGCE_PLATFORM_CHILD", nullptr);
-    bool started = false;
-    for (int i = 0; i < 100 && !started; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        started = std::filesystem::exists(marker);
+    platform::SignatureRequirements requirements;
+    requirements.signerKeySha256 = pin;
+    requirements.minimumRelease = 37;
+    if (signedFile.empty() || !platform::VerifyProgramSignature(upgrader.string(), requirements, &record, &error)) {
+        check::Skip("upgrader verified before its start", "no signature accepted here: " + error);
+        const std::string bytes = ReadAll(upgrader);
+        record = {bytes.size(), platform::win::Sha256::Of(bytes), 0};
     }
-    check::Expect(started, "the started program ran");
-    std::filesystem::remove(marker);
-    check::Expect(!platform::StartProgram("C:\\no\\such\\program.exe", &error) && !error.empty(),
+    check::Expect(StartedAndRan(upgrader, record, marker, &error), "the verified upgrader is started: " + error);
+
+    // A file put in its place after the check (here this program, unsigned) is never started.
+    std::filesystem::remove(upgrader);
+    std::filesystem::copy_file(self, upgrader);
+    error.clear();
+    check::Expect(!StartedAndRan(upgrader, record, marker, &error), "a planted upgrader is never started");
+    check::Expect(error.find("not the program that was verified") != std::string::npos, "and says why: " + error);
+    check::Expect(!platform::StartVerifiedProgram("C:\\no\\such\\program.exe", record.size, record.sha256, &error) &&
+                      !error.empty(),
                   "a missing program is an error");
+    std::filesystem::remove_all(base);
 }

@@ -24,21 +24,43 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A copy signed under a test root made here, for the signature check.
+# Copies signed under a test root made here, for the signature check: by the maker's signer
+# (whose key the installation pins), by another signer under the same root, changed after
+# signing, with data appended after the signature, and with data hidden inside the
+# certificate table (its entry and the directory made longer: what the signature leaves out).
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Yingce Test Root" \
   -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
   -keyout "$WORK/root.key" -out "$WORK/root.pem" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=Yingce Test Signer" \
-  -keyout "$WORK/signer.key" -out "$WORK/signer.csr" 2>/dev/null
 printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >"$WORK/signer.ext"
-openssl x509 -req -days 2 -in "$WORK/signer.csr" -CA "$WORK/root.pem" -CAkey "$WORK/root.key" -CAcreateserial \
-  -extfile "$WORK/signer.ext" -out "$WORK/signer.pem" 2>/dev/null
+for signer in maker other; do
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=Yingce Test Signer $signer" \
+    -keyout "$WORK/$signer.key" -out "$WORK/$signer.csr" 2>/dev/null
+  openssl x509 -req -days 2 -in "$WORK/$signer.csr" -CA "$WORK/root.pem" -CAkey "$WORK/root.key" -CAcreateserial \
+    -extfile "$WORK/signer.ext" -out "$WORK/$signer.pem" 2>/dev/null
+  osslsigncode sign -certs "$WORK/$signer.pem" -key "$WORK/$signer.key" \
+    -in "$BUILD/platform_win_test.exe" -out "$WORK/$signer.exe" >/dev/null
+done
 openssl x509 -in "$WORK/root.pem" -outform DER -out "$WORK/root.cer"
-osslsigncode sign -certs "$WORK/signer.pem" -key "$WORK/signer.key" \
-  -in "$BUILD/platform_win_test.exe" -out "$WORK/signed.exe" >/dev/null
-# The same, changed after signing: one byte of its code.
-cp "$WORK/signed.exe" "$WORK/tampered.exe"
+# The pin of setup.ini's [Update] SignerKeySha256: SHA-256 of the signer's public key (DER).
+PIN="$(openssl x509 -in "$WORK/maker.pem" -pubkey -noout | openssl pkey -pubin -outform DER | sha256sum | cut -d' ' -f1)"
+cp "$WORK/maker.exe" "$WORK/tampered.exe"
 printf '\xCC' | dd of="$WORK/tampered.exe" bs=1 seek=4200 conv=notrunc status=none
+cp "$WORK/maker.exe" "$WORK/appended.exe"
+printf 'MZ appended after the signature' >>"$WORK/appended.exe"
+/usr/bin/python3 - "$WORK/maker.exe" "$WORK/padded.exe" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+optional = pe + 24
+magic = struct.unpack_from("<H", data, optional)[0]
+entry = optional + (112 if magic == 0x20B else 96) + 4 * 8
+offset, size = struct.unpack_from("<II", data, entry)
+hidden = b"hidden payload!!" * 4  # a multiple of 8, not zeros
+struct.pack_into("<I", data, entry + 4, size + len(hidden))
+length = struct.unpack_from("<I", data, offset)[0]
+struct.pack_into("<I", data, offset, length + len(hidden))
+open(sys.argv[2], "wb").write(bytes(data) + hidden)
+PY
 
 if [ ! -x "$WINE" ] || ! timeout 300 "$WINE" wineboot --init >/dev/null 2>&1; then
   echo "SKIP platform layer under Wine: wine64 could not start here (prefix $WINEPREFIX)"
@@ -47,4 +69,5 @@ fi
 
 # Wine speaks to the console in the code page of the locale; UTF-8 keeps the names readable.
 LC_ALL=C.UTF-8 timeout 300 "$WINE" "$BUILD/platform_win_test.exe" \
-  --signed "Z:$WORK/signed.exe" --tampered "Z:$WORK/tampered.exe" --root "Z:$WORK/root.cer"
+  --signed "Z:$WORK/maker.exe" --other-signer "Z:$WORK/other.exe" --tampered "Z:$WORK/tampered.exe" \
+  --appended "Z:$WORK/appended.exe" --padded "Z:$WORK/padded.exe" --root "Z:$WORK/root.cer" --pin "$PIN"

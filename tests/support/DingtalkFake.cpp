@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "config/IniFile.h"
@@ -64,6 +65,27 @@ void DingtalkFake::SeedMany(const QString& spaceId, const QString& parentId, con
           {QStringLiteral("count"), count},
           {QStringLiteral("size"), size}});
 }
+
+QStringList DingtalkFake::SeedFiles(const QString& spaceId, const QString& parentId,
+                                    const QList<std::pair<QString, QByteArray>>& files) const {
+    QJsonArray list;
+    for (const auto& [name, data] : files)
+        list.append(QJsonObject{{QStringLiteral("name"), name},
+                                {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
+    const QJsonObject body{
+        {QStringLiteral("space_id"), spaceId}, {QStringLiteral("parent_id"), parentId}, {QStringLiteral("files"), list}};
+    QStringList ids;
+    for (const QJsonValue& id : Call("POST", QStringLiteral("seed_files"), body).value(u"ids").toArray())
+        ids.append(id.toString());
+    return ids;
+}
+
+void DingtalkFake::Alter(const QString& id, const QByteArray& data) const {
+    Call("POST", QStringLiteral("alter"),
+         {{QStringLiteral("id"), id}, {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
+}
+
+void DingtalkFake::Delete(const QString& id) const { Call("POST", QStringLiteral("delete"), {{QStringLiteral("id"), id}}); }
 
 void DingtalkFake::SetSignatureSeconds(int seconds) const {
     Call("POST", QStringLiteral("signing"), {{QStringLiteral("seconds"), seconds}});

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QStringList>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -36,6 +38,12 @@ public:
     // count files prefix0 .. prefix<count-1> of size bytes each, in one call.
     void SeedMany(const QString& spaceId, const QString& parentId, const QString& prefix, int count,
                   int size = 1) const;
+    // Many files in the folder in one call (name -> bytes); returns their ids in that order.
+    QStringList SeedFiles(const QString& spaceId, const QString& parentId,
+                          const QList<std::pair<QString, QByteArray>>& files) const;
+    // New bytes in the same dentry: a copy damaged on the drive.
+    void Alter(const QString& id, const QByteArray& data) const;
+    void Delete(const QString& id) const;
     void SetSignatureSeconds(int seconds) const;
 
     QJsonArray Spaces() const;

@@ -124,6 +124,29 @@ qint64 HttpsFakeFixture::SeedBaiduFile(const QString& path, const QByteArray& da
     return ParseObject(Call("POST", QStringLiteral("/__control/baidu/seed"), body)).value(u"fs_id").toInteger();
 }
 
+QList<qint64> HttpsFakeFixture::SeedBaiduFiles(const QList<std::pair<QString, QByteArray>>& files) const {
+    QJsonArray list;
+    for (const auto& [path, data] : files)
+        list.append(QJsonObject{{QStringLiteral("path"), path},
+                                {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
+    const QJsonArray ids = ParseObject(Call("POST", QStringLiteral("/__control/baidu/seed_many"),
+                                            {{QStringLiteral("files"), list}}))
+                               .value(u"fs_ids")
+                               .toArray();
+    QList<qint64> result;
+    for (const QJsonValue& id : ids) result.append(id.toInteger());
+    return result;
+}
+
+void HttpsFakeFixture::AlterBaiduFile(const QString& path, const QByteArray& data) const {
+    Call("POST", QStringLiteral("/__control/baidu/alter"),
+         {{QStringLiteral("path"), path}, {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
+}
+
+void HttpsFakeFixture::DeleteBaiduFile(const QString& path) const {
+    Call("POST", QStringLiteral("/__control/baidu/delete"), {{QStringLiteral("path"), path}});
+}
+
 std::optional<QByteArray> HttpsFakeFixture::BaiduFile(const QString& path) const {
     // Every byte but the unreserved ones encoded: a "+" left as it is would read as a space.
     const QString query = QStringLiteral("path=") + QString::fromLatin1(QUrl::toPercentEncoding(path));

@@ -3,11 +3,13 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "config/SetupSettings.h"
 
@@ -58,6 +60,11 @@ public:
     void ExpireBaiduTokens(const QString& accessToken = {}) const;
     // Puts a file on the netdisk; returns its fs_id.
     qint64 SeedBaiduFile(const QString& path, const QByteArray& data) const;
+    // Many files in one call (path -> bytes, in order); returns their fs_ids in that order.
+    QList<qint64> SeedBaiduFiles(const QList<std::pair<QString, QByteArray>>& files) const;
+    // New bytes for a netdisk file that keeps its fs_id: a copy damaged on the netdisk.
+    void AlterBaiduFile(const QString& path, const QByteArray& data) const;
+    void DeleteBaiduFile(const QString& path) const;
     std::optional<QByteArray> BaiduFile(const QString& path) const;
     QJsonArray BaiduFiles() const;
     QJsonArray BaiduUploads() const;

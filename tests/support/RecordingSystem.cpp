@@ -20,9 +20,9 @@ QList<qint64> RecordingClockSetter::Times() const {
     return times_;
 }
 
-bool RecordingLauncher::Start(const QString& path, QString*) {
+bool RecordingLauncher::Start(const VerifiedProgram& program, QString*) {
     std::lock_guard lock(mutex_);
-    started_.append(path);
+    started_.append(program.path);
     return true;
 }
 

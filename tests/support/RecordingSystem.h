@@ -24,7 +24,7 @@ private:
 // A launcher that records the programs it is asked to start and starts none.
 class RecordingLauncher final : public ProgramLauncher {
 public:
-    bool Start(const QString& path, QString* error) override;
+    bool Start(const VerifiedProgram& program, QString* error) override;
     QStringList Started() const;
 
 private:

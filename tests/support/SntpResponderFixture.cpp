@@ -10,6 +10,7 @@ SntpResponderFixture::SntpResponderFixture(SntpResponderOptions options) {
     if (options.time) args << QStringLiteral("--time") << QString::number(*options.time, 'f', 3);
     if (options.silent) args << QStringLiteral("--silent");
     if (options.kiss) args << QStringLiteral("--kiss");
+    for (const std::string& option : options.more) args << QString::fromStdString(option);
     process_ = std::make_unique<QProcess>();
     process_->setStandardErrorFile(dir_.filePath(QStringLiteral("sntp.log")));
     process_->start(QStringLiteral("/usr/bin/python3"), args);

@@ -6,11 +6,14 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 struct SntpResponderOptions {
     std::optional<double> time;  // seconds since 1970 the server's clock reads at start
     bool silent = false;         // never answers
     bool kiss = false;           // answers with stratum 0
+    std::vector<std::string> more = {};  // further options of the responder ("--stratum", "16", ...)
 };
 
 // The loopback SNTP responder (tests/peers/sntp_responder.py) on a free UDP port. Started by

@@ -25,6 +25,11 @@ QByteArray ReleaseSigningKey::Sign(const QByteArray& bytes) const {
     return signature;
 }
 
+QByteArray ReleaseSigningKey::SignatureFile(const QByteArray& program, int release) const {
+    const QByteArray number = QByteArray::number(release);
+    return Sign(QByteArray("KivUpgrader release ") + number + '\n' + program) + number;
+}
+
 QString ReleaseSigningKey::PublicKeyBase64() const { return QString::fromLatin1(publicKey.toBase64()); }
 
 void SetUpdateRelease(const HttpsFakeFixture& fake, const UpdateReleaseFiles& files) {

@@ -9,6 +9,9 @@
 struct ReleaseSigningKey {
     ReleaseSigningKey();
     QByteArray Sign(const QByteArray& bytes) const;  // the 64-byte detached signature
+    // The upgrader's signature file: the signature of "KivUpgrader release <n>\n" and the
+    // program, followed by n in decimal.
+    QByteArray SignatureFile(const QByteArray& program, int release) const;
     QString PublicKeyBase64() const;                 // what setup.ini's [Update] PublicKey holds
 
     QByteArray publicKey;

@@ -166,10 +166,38 @@ TEST_F(ExitTest, ExitWhileTheDatabaseDialogIsConnectingEnds) {
     EXPECT_EQ(h.info.infos, QStringList{}) << "no message of the dropped attempt";
 }
 
+// A job of the window that nothing can cancel (a reset held up by a lock in the business
+// database, say) counts in the exit's bound: after 15 s the exit reports it and the program
+// ends without it instead of living on without a window.
+TEST_F(ExitTest, AJobThatDoesNotEndIsCountedInTheExitBound) {
+    ShowAndWaitForStart(QStringLiteral("请配置图文"));
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    window->StartJob([&] {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+    });
+    EXPECT_EQ(window->JobsRunning(), 1);
+    h.info.answer = true;
+    QElapsedTimer took;
+    took.start();
+    window->ExitCommand();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQuitting(); }, 20000));
+    EXPECT_EQ(window->EndBackground(), QStringLiteral("1个后台任务15秒内未结束，程序不再等待"));
+    EXPECT_GE(took.elapsed(), 14000);
+    EXPECT_LT(took.elapsed(), 20000);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+}
+
 // Each signal reaches the program once, on the GUI thread; a second one during the exit is
 // the same request.
 TEST(SessionEndWatcherTest, TerminationSignalsEndTheSessionOnce) {
-    for (const int number : {SIGTERM, SIGINT}) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
         int ends = 0;
         bool onGuiThread = false;
@@ -185,6 +213,23 @@ TEST(SessionEndWatcherTest, TerminationSignalsEndTheSessionOnce) {
         EXPECT_TRUE(onGuiThread);
         EXPECT_TRUE(watcher.Requested());
     }
+}
+
+// A commit-data request may still be cancelled: it ends nothing. The application about to quit
+// without the exit command (a session that really ends) does.
+TEST(SessionEndWatcherTest, OnlyTheRealEndOfTheSessionEndsIt) {
+    int ends = 0;
+    SessionEndWatcher watcher([&] { ++ends; });
+    // The signal as the window system sends it; no slot may touch the session manager here.
+    alignas(void*) char manager[256] = {};
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "commitDataRequest", Qt::DirectConnection,
+                                          QGenericArgument("QSessionManager&", manager)));
+    QTest::qWait(100);
+    EXPECT_EQ(ends, 0);
+    EXPECT_FALSE(watcher.Requested());
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(watcher.Requested());
 }
 
 // SIGTERM with the worker running: the exit runs at once without a question and stops the

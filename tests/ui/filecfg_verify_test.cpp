@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QElapsedTimer>
@@ -18,8 +20,10 @@
 #include <vector>
 
 #include "config/SettingsFile.h"
+#include "stores/ProcessPartFolder.h"
 #include "stores/baidu/BaiduTestFile.h"
 #include "stores/ftp/FtpTestFile.h"
+#include "support/ByteFiles.h"
 #include "support/DingtalkFake.h"
 #include "support/FtpServerFixture.h"
 #include "support/HttpsFakeFixture.h"
@@ -72,7 +76,7 @@ public:
 
     TFrm_Srv_FileCfg& Open() {
         DialogJobs jobs{handOver, [this](std::function<void()> job) { threads.emplace_back(std::move(job)); },
-                        [this] { return serviceRunning; }, sink};
+                        [this] { return serviceRunning; }, sink, [this] { return workerStillEnding; }};
         dialog = std::make_unique<TFrm_Srv_FileCfg>(h.services, jobs, nullptr);
         dialog->show();
         return *dialog;
@@ -100,6 +104,7 @@ public:
     GuiHandOver handOver;
     RecordingSink sink;
     bool serviceRunning = false;
+    bool workerStillEnding = false;
     std::vector<std::thread> threads;
     std::unique_ptr<TFrm_Srv_FileCfg> dialog;
 };
@@ -162,6 +167,59 @@ TEST_F(FileCfgVerifyTest, RefusedWhileTheServiceRuns) {
     dialog->B_VerifyClick(StoreKind::Ftp);
     EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("当前已开启服务，请先停止服务！")});
     EXPECT_TRUE(threads.empty());
+}
+
+// Switched off, but the stop timed out: the worker still appends parts and writes rows.
+TEST_F(FileCfgVerifyTest, RefusedWhileAWorkerStillEnds) {
+    Open();
+    FillFtp(21);
+    workerStillEnding = true;
+    dialog->B_VerifyClick(StoreKind::Ftp);
+    EXPECT_EQ(h.info.infos, QStringList{DialogJobs::kWorkerStillEndingText});
+    EXPECT_TRUE(threads.empty());
+}
+
+// The overlay's close button lets the dialog be used again while its job goes on.
+TEST_F(FileCfgVerifyTest, WhileAJobRunsNoSecondStartsAndTheDialogStaysOpen) {
+    SilentPort silent;
+    ASSERT_NE(silent.Port(), 0);
+    Open();
+    FillFtp(silent.Port());
+    Edit("Edit_BakPath")->setText(QStringLiteral("/tmp/bak/"));
+    dialog->B_VerifyClick(StoreKind::Ftp);
+    ASSERT_EQ(threads.size(), 1u);
+    EXPECT_TRUE(dialog->JobRunning());
+    dialog->B_SaveClick();
+    dialog->B_VerifyClick(StoreKind::Ftp);
+    EXPECT_EQ(threads.size(), 1u) << "no save and no second verification beside the first";
+    EXPECT_EQ(h.info.infos, (QStringList{TFrm_Srv_FileCfg::kJobRunningText, TFrm_Srv_FileCfg::kJobRunningText}));
+    dialog->close();
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog waits for its job";
+    handOver.Close();
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+    EXPECT_EQ(Config(QStringLiteral("Path_Cfg"), QStringLiteral("Bak_path")), QStringLiteral("<none>"));
+}
+
+// The worker's parts lie in the process's part folder; a verification cuts its own elsewhere
+// and takes them away when it ends.
+TEST_F(FileCfgVerifyTest, AVerificationNeverTouchesTheWorkersParts) {
+    FtpServerFixture server;
+    ASSERT_TRUE(server.IsRunning());
+    const QString workerFolder = ProcessPartFolder(h.values.programFolder, QStringLiteral("F_BlockList"));
+    ASSERT_TRUE(QDir().mkpath(workerFolder));
+    const QString workerPart = workerFolder + QStringLiteral("/T_BlockList0");
+    ASSERT_TRUE(WriteFileBytes(workerPart, QByteArray("the worker's part")));
+    Open();
+    FillFtp(server.Port());
+    dialog->B_VerifyClick(StoreKind::Ftp);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("验证成功！")});
+    EXPECT_EQ(ReadFileBytes(workerPart), QByteArray("the worker's part"));
+    EXPECT_EQ(QDir(h.values.programFolder + QStringLiteral("/F_BlockList")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(workerFolder).fileName()})
+        << "the verification's own folder is gone";
 }
 
 TEST_F(FileCfgVerifyTest, BaiduStoreRedeemsTheTypedCodeWithoutSavingIt) {

@@ -45,7 +45,7 @@ public:
 
     TFrm_Srv_FileInit& Open() {
         DialogJobs jobs{handOver, [this](std::function<void()> job) { threads.emplace_back(std::move(job)); },
-                        [] { return false; }, sink};
+                        [] { return false; }, sink, [this] { return workerStillEnding; }};
         dialog = std::make_unique<TFrm_Srv_FileInit>(h.services, jobs, nullptr);
         dialog->show();
         EXPECT_TRUE(WaitFor([&] { return Box("ComboBox2")->count() == 2; }));
@@ -78,6 +78,7 @@ public:
     GuiHandOver handOver;
     RecordingSink sink;
     std::vector<std::thread> threads;
+    bool workerStillEnding = false;
     std::unique_ptr<TFrm_Srv_FileInit> dialog;
     QString accountDb;
     QString systemDb;
@@ -148,6 +149,16 @@ TEST_F(FileInitTest, NoToTheQuestionChangesNothing) {
     EXPECT_EQ(h.info.questions.size(), 1);
     EXPECT_EQ(threads.size(), 1u) << "only the list was read";
     EXPECT_TRUE(h.info.infos.isEmpty());
+    EXPECT_EQ(States()[2][0], 1);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+// A worker past its stop time-out would write its outcomes back over the reset rows.
+TEST_F(FileInitTest, RefusedWhileAWorkerStillEnds) {
+    workerStillEnding = true;
+    Reset(1, 0, false);
+    EXPECT_EQ(h.info.infos, QStringList{DialogJobs::kWorkerStillEndingText});
+    EXPECT_EQ(threads.size(), 1u) << "only the list was read";
     EXPECT_EQ(States()[2][0], 1);
     EXPECT_TRUE(dialog->isVisible());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -120,7 +121,7 @@ TEST_F(UpdateDialogTest, AnAnswerWithoutVersionIsUnknownAndTheButtonChecksAgain)
 
 TEST_F(UpdateDialogTest, ASignedDownloadClosesTheProgramWithoutAQuestionAndStartsTheUpgrader) {
     Publish(QStringLiteral(R"({"version":38,"title":"2026070101","content":"x"})"));
-    PublishUpgrader(key.Sign(program));
+    PublishUpgrader(key.SignatureFile(program, 38));
     TFrm_PC_UpdateVer* dialog = OpenChecked();
     ASSERT_NE(dialog, nullptr);
     dialog->UpgradeButton()->click();
@@ -135,7 +136,7 @@ TEST_F(UpdateDialogTest, ASignedDownloadClosesTheProgramWithoutAQuestionAndStart
 TEST_F(UpdateDialogTest, AnUpgraderThatFailsTheCheckIsDeletedReportedAndNeverStarted) {
     Publish(QStringLiteral(R"({"version":38,"title":"2026070101","content":"x"})"));
     ReleaseSigningKey otherKey;
-    PublishUpgrader(otherKey.Sign(program));
+    PublishUpgrader(otherKey.SignatureFile(program, 38));
     TFrm_PC_UpdateVer* dialog = OpenChecked();
     ASSERT_NE(dialog, nullptr);
     dialog->UpgradeButton()->click();
@@ -153,9 +154,23 @@ TEST_F(UpdateDialogTest, AnUpgraderThatFailsTheCheckIsDeletedReportedAndNeverSta
     EXPECT_TRUE(h.launcher.Started().isEmpty());
 }
 
+// The update flag is false from the start of a download until its failure box is dismissed;
+// a file found at the upgrader's place then (put there by someone else, or one that could not
+// be removed) is no pending upgrade: the exit asks its question and starts nothing.
+TEST_F(UpdateDialogTest, AFileAtTheUpgradersPlaceIsNeverStarted) {
+    ASSERT_TRUE(WriteFileBytes(h.values.updateProgramPath, program));
+    h.values.updateFlag = false;
+    EXPECT_FALSE(window->UpgradePending());
+    h.info.answer = true;
+    window->ExitCommand();
+    EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("是否确定退出系统？")});
+    ASSERT_TRUE(WaitFor([&] { return window->IsQuitting(); }, 20000));
+    EXPECT_TRUE(h.launcher.Started().isEmpty());
+}
+
 TEST_F(UpdateDialogTest, DuringADownloadAltF4IsSwallowedAndCancelLeavesNothingBehind) {
     Publish(QStringLiteral(R"({"version":38,"title":"2026070101","content":"x"})"));
-    PublishUpgrader(key.Sign(program));
+    PublishUpgrader(key.SignatureFile(program, 38));
     fake.Fail(FakeFault(QStringLiteral("update_program"), QStringLiteral("hang"), {{QStringLiteral("ms"), 20000}}));
     TFrm_PC_UpdateVer* dialog = OpenChecked();
     ASSERT_NE(dialog, nullptr);
@@ -174,6 +189,27 @@ TEST_F(UpdateDialogTest, DuringADownloadAltF4IsSwallowedAndCancelLeavesNothingBe
     EXPECT_FALSE(QFile::exists(h.values.updateProgramPath));
     EXPECT_FALSE(window->UpgradePending());
     EXPECT_TRUE(h.info.infos.isEmpty()) << "a cancel shows nothing";
+}
+
+// The exit (here a session end) cancels a download that the server holds up; the program ends
+// well within the exit's bound, and nothing is left to start.
+TEST_F(UpdateDialogTest, TheExitCancelsARunningDownload) {
+    Publish(QStringLiteral(R"({"version":38,"title":"2026070101","content":"x"})"));
+    PublishUpgrader(key.SignatureFile(program, 38));
+    fake.Fail(FakeFault(QStringLiteral("update_program"), QStringLiteral("hang"), {{QStringLiteral("ms"), 60000}}));
+    TFrm_PC_UpdateVer* dialog = OpenChecked();
+    ASSERT_NE(dialog, nullptr);
+    dialog->UpgradeButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return dialog->UpgradeButton()->text() == QStringLiteral("正在下载(&U)"); }));
+    QTest::qWait(500);
+    QElapsedTimer took;
+    took.start();
+    window->EndSession();
+    EXPECT_EQ(window->EndBackground(), QString());
+    window.reset();
+    EXPECT_LT(took.elapsed(), 15000);
+    EXPECT_FALSE(QFile::exists(h.values.updateProgramPath));
+    EXPECT_TRUE(h.launcher.Started().isEmpty());
 }
 
 TEST_F(UpdateDialogTest, AltF4BeforeADownloadClosesAndNoWebAddressMeansNoCheck) {

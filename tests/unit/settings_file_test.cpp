@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <tuple>
 
 #include "base/AppError.h"
 #include "config/FolderPath.h"
@@ -219,6 +220,27 @@ TEST(SetupSettings, MissingFileKeepsTheBuiltInDefaults) {
     EXPECT_EQ(loaded.listMaxEntries, 5000);
     EXPECT_EQ(loaded.ntpServer, QStringLiteral("ntp.aliyun.com"));
     EXPECT_EQ(loaded.webAddress, QString());
+    EXPECT_EQ(loaded.dbLoginTimeoutSeconds, 15);
+    EXPECT_EQ(loaded.dbQueryTimeoutSeconds, 60);
+}
+
+TEST(SetupSettings, DatabaseTimeOutsBelowOneSecondKeepTheirDefaults) {
+    // 0 would tell the driver to wait for ever, which is what the time-outs are there to end.
+    const std::tuple<const char*, int, int> cases[] = {
+        {"LoginTimeoutSeconds=5\nQueryTimeoutSeconds=120\n", 5, 120},
+        {"LoginTimeoutSeconds=0\nQueryTimeoutSeconds=-3\n", 15, 60},
+        {"LoginTimeoutSeconds=soon\n", 15, 60},
+    };
+    for (const auto& [keys, login, query] : cases) {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("setup.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Db]\n") + keys);
+        file.close();
+        const SetupSettings s = LoadSetupSettings(dir.path());
+        EXPECT_EQ(s.dbLoginTimeoutSeconds, login) << keys;
+        EXPECT_EQ(s.dbQueryTimeoutSeconds, query) << keys;
+    }
 }
 
 TEST(SetupSettings, EveryKeyOverridesItsDefault) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -38,6 +39,23 @@ TEST(CheckSingleInstance, SecondCopyIsRefusedUntilTheFirstEnds) {
     first.reset();
     EXPECT_TRUE(CheckSingleInstance(values, box, second));
     EXPECT_EQ(box.shown.size(), 1);
+}
+
+// Another user's session on the same server (its own runtime folder) finds the copy of this one.
+TEST(CheckSingleInstance, OneCopyPerMachineWhateverTheSession) {
+    QTemporaryDir dir;
+    ProcessValues values;
+    values.programFolder = dir.path();
+    RecordingBox box;
+    std::unique_ptr<platform::SingleInstanceToken> first, second;
+    ASSERT_TRUE(CheckSingleInstance(values, box, first));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("other-session")).toLocal8Bit());
+    EXPECT_FALSE(CheckSingleInstance(values, box, second));
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    const QFileInfo lock(qEnvironmentVariable("YINGCE_LOCK_DIR") + u'/' + values.ApplicationTitle() + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.exists());
+    EXPECT_TRUE(lock.permissions() & QFile::ReadOther) << "another user's copy must be able to open it";
 }
 
 TEST(CheckSingleInstance, MoreSoftSkipsTheCheck) {

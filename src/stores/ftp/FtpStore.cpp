@@ -7,15 +7,9 @@
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "stores/ProcessPartFolder.h"
+#include "stores/ftp/FtpLogin.h"
 #include "stores/ftp/FtpRemoteFolder.h"
 #include "stores/ftp/FtpTestFile.h"
-
-namespace {
-
-// The read time-out of the store; the connect time-out stays the client's own.
-constexpr long kReadTimeoutSeconds = 60;
-
-}  // namespace
 
 FtpStore::FtpStore() {
     client_.SetWorkCallback([this](const FtpWorkEvent& event) { return OnWorkEvent(event); });
@@ -26,25 +20,8 @@ void FtpStore::RequestDisconnect() { client_.RequestDisconnect(); }
 void FtpStore::Open() {
     detailFlag_ = 1;
     const ServiceSettings& settings = Settings();
-    FtpTimeouts timeouts;
-    timeouts.stallSeconds = kReadTimeoutSeconds;
-    client_.SetTimeouts(timeouts);
-    // Never a quiet fall-back to plain FTP: a server that refuses TLS fails the run.
-    client_.SetSecurity({CurrentRun().setup.ftpTls == 1, CurrentRun().setup.caBundle});
-    client_.Connect(settings.F_host, settings.F_port, settings.F_username, settings.F_password);
-    ChooseEncoding();
+    LogInFtpStore(client_, settings, CurrentRun().setup);
     EnterFtpFolder(client_, settings.F_folder);
-}
-
-void FtpStore::ChooseEncoding() {
-    if (!client_.HasFeature(QStringLiteral("UTF8"))) {
-        client_.SetEncodingUtf8(false);
-        return;
-    }
-    // Some servers know only the older spelling; its answer changes nothing here.
-    if (client_.SendCommand(QStringLiteral("OPTS UTF8 ON")).code != 200)
-        client_.SendCommand(QStringLiteral("OPTS UTF-8 NLST"));
-    client_.SetEncodingUtf8(true);
 }
 
 QString FtpStore::WriteTestFile() {

@@ -64,7 +64,6 @@ private:
     QString RunFailureText(const QString& message) override;
     void Close() override;
 
-    void ChooseEncoding();
     const ServiceSettings& Settings() const { return CurrentRun().settings; }
     void CheckStop();
 

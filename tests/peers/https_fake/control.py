@@ -8,6 +8,9 @@
   POST /__control/baidu/token           a fresh valid token pair, as the token endpoint gives it
   POST /__control/baidu/expire          {"access_token": T} or {}: T (or every token) stops working
   POST /__control/baidu/seed            {"path": P, "content_b64": B}: put a file on the netdisk -> {"fs_id"}
+  POST /__control/baidu/seed_many       {"files": [{"path", "content_b64"}, ...]} -> {"fs_ids": [...]}
+  POST /__control/baidu/alter           {"path": P, "content_b64": B}: new bytes, same fs_id (a damaged copy)
+  POST /__control/baidu/delete          {"path": P}: the file is gone from the netdisk
   GET  /__control/baidu/file?path=P     the bytes of a netdisk file (404 when absent)
   GET  /__control/baidu/files           every netdisk file: path, size, md5, fs_id
   GET  /__control/baidu/uploads         upload sessions: uploadid, path, size, block_list, parts received
@@ -79,6 +82,29 @@ def _seed(request, state):
     return plain_json({"fs_id": fs_id})
 
 
+def _seed_many(request, state):
+    files = _body(request)["files"]
+    with state.lock:
+        ids = [state.baidu.store_file(f["path"], base64.b64decode(f.get("content_b64", ""))) for f in files]
+    return plain_json({"fs_ids": ids})
+
+
+def _alter(request, state):
+    body = _body(request)
+    with state.lock:
+        entry = state.baidu.files.get(body["path"])
+        if entry is None:
+            return plain_json({"error": "no such file"}, 404)
+        entry["data"] = base64.b64decode(body.get("content_b64", ""))
+    return plain_json({"ok": True})
+
+
+def _delete(request, state):
+    with state.lock:
+        found = state.baidu.delete_file(_body(request)["path"])
+    return plain_json({"ok": True}) if found else plain_json({"error": "no such file"}, 404)
+
+
 def _file(request, state):
     with state.lock:
         entry = state.baidu.files.get(request.query.get("path", ""))
@@ -110,6 +136,9 @@ _HANDLERS = {
     ("POST", "/__control/baidu/token"): _token,
     ("POST", "/__control/baidu/expire"): _expire,
     ("POST", "/__control/baidu/seed"): _seed,
+    ("POST", "/__control/baidu/seed_many"): _seed_many,
+    ("POST", "/__control/baidu/alter"): _alter,
+    ("POST", "/__control/baidu/delete"): _delete,
     ("GET", "/__control/baidu/file"): _file,
     ("GET", "/__control/baidu/files"): _files,
     ("GET", "/__control/baidu/uploads"): _uploads,

@@ -1,4 +1,4 @@
-"""Baidu downloads: file metadata with dlinks, folder listing, dlink and by-path downloads,
+"""Baidu downloads: file metadata with dlinks (at most 100 ids a call), folder listing, dlink and by-path downloads,
 and the CDN they redirect to.
 
 A dlink answers only the netdisk's own User-Agent (else 403 31326 "anti hotlinking") and a
@@ -16,6 +16,9 @@ import urllib.parse
 from httpbits import Response, baidu_json, file_missing, md5_hex, pcs_error, xpan_error
 from routes_baidu_upload import CATEGORY_BY_EXTENSION
 from state import big_request_id
+
+# The most ids one metadata call takes.
+FILEMETAS_MAX = 100
 
 
 def _ua_error(request):
@@ -60,7 +63,7 @@ def _filemetas(request, token_error):
     if error:
         return error
     ids = _fs_ids(request.query.get("fsids", ""))
-    if ids is None:
+    if ids is None or len(ids) > FILEMETAS_MAX:
         return xpan_error(2, "param error")
     found = []
     with request.state.lock:

@@ -30,6 +30,8 @@ class DingtalkAccount:
         self.valid_tokens = set()
         self.spaces = []         # in creation order: {"spaceId", "spaceName", ...}
         self.dentries = {}       # id -> dentry fields, files also "data"
+        self.by_parent = {}      # (space id, parent id) -> {id: dentry}, so a listing does not scan every dentry
+        self.by_name = {}        # (space id, parent id, name, type) -> dentry
         self.uploads = {}        # uploadKey -> {"space_id", "parent_id", "name", "size", "md5", "oss_id", "parts"}
         self.signatures = {}     # (upload key or "download", part number or dentry id) -> (authorization, date, expiry)
         self.signature_seconds = SIGNATURE_SECONDS
@@ -61,10 +63,17 @@ class DingtalkAccount:
         return next((s for s in self.spaces if s["spaceId"] == space_id), None)
 
     def children(self, space_id, parent_id):
-        return [d for d in self.dentries.values() if d["spaceId"] == space_id and d["parentId"] == parent_id]
+        return list(self.by_parent.get((space_id, parent_id), {}).values())
 
     def child(self, space_id, parent_id, name, kind):
-        return next((d for d in self.children(space_id, parent_id) if d["name"] == name and d["type"] == kind), None)
+        return self.by_name.get((space_id, parent_id, name, kind))
+
+    def remove(self, dentry_id):
+        entry = self.dentries.pop(dentry_id, None)
+        if entry is not None:
+            self.by_parent.get((entry["spaceId"], entry["parentId"]), {}).pop(dentry_id, None)
+            self.by_name.pop((entry["spaceId"], entry["parentId"], entry["name"], entry["type"]), None)
+        return entry is not None
 
     def folder_by_uuid(self, uuid):
         return next((d for d in self.dentries.values() if d["type"] == "FOLDER" and d["uuid"] == uuid), None)
@@ -76,9 +85,11 @@ class DingtalkAccount:
         return folder
 
     def remove_tree(self, dentry_id):
-        for child in [d for d in self.dentries.values() if d["parentId"] == dentry_id]:
-            self.remove_tree(child["id"])
-        self.dentries.pop(dentry_id, None)
+        entry = self.dentries.get(dentry_id)
+        if entry is not None:
+            for child in self.children(entry["spaceId"], dentry_id):
+                self.remove_tree(child["id"])
+        self.remove(dentry_id)
 
     def free_name(self, space_id, parent_id, name):
         """name, else "name(1)", "name(2)", ...: the first not taken in the folder."""
@@ -112,6 +123,8 @@ class DingtalkAccount:
                  "properties": {"readOnly": False}, "partitionType": "PUBLIC_OSS_PARTITION",
                  "storageDriver": "DINGTALK"}
         self.dentries[entry["id"]] = entry
+        self.by_parent.setdefault((space_id, parent_id), {})[entry["id"]] = entry
+        self.by_name[(space_id, parent_id, name, kind)] = entry
         return entry
 
     def sign(self, scope, number):

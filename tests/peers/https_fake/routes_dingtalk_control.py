@@ -8,6 +8,9 @@
   POST /__control/dingtalk/seed             {"space_id", "parent_id", "name", "content_b64"} -> {"id"}
   POST /__control/dingtalk/seed_many        {"space_id", "parent_id", "prefix", "count", "size"}: files
                                             prefix0 .. prefix<count-1>, each of "size" bytes
+  POST /__control/dingtalk/seed_files       {"space_id", "parent_id", "files": [{"name", "content_b64"}]} -> {"ids"}
+  POST /__control/dingtalk/alter            {"id", "content_b64"}: new bytes in the same dentry (a damaged copy)
+  POST /__control/dingtalk/delete           {"id"}: the dentry is gone
   POST /__control/dingtalk/signing          {"seconds"}: lifetime of later signatures
   GET  /__control/dingtalk/spaces           every space, in creation order
   GET  /__control/dingtalk/files            every file: id, space_id, parent_id, name, size, md5
@@ -54,6 +57,28 @@ def _seed_many(body, state):
     return plain_json({"ok": True})
 
 
+def _seed_files(body, state):
+    account = state.dingtalk
+    ids = [account.put_file(body["space_id"], body["parent_id"], f["name"],
+                            base64.b64decode(f.get("content_b64", "")))["id"] for f in body["files"]]
+    return plain_json({"ids": ids})
+
+
+def _alter(body, state):
+    entry = state.dingtalk.dentries.get(body["id"])
+    if entry is None or entry["type"] != "FILE":
+        return plain_json({"error": "no such file"}, 404)
+    data = base64.b64decode(body.get("content_b64", ""))
+    entry.update({"data": data, "size": len(data)})
+    return plain_json({"ok": True})
+
+
+def _delete(body, state):
+    if not state.dingtalk.remove(body["id"]):
+        return plain_json({"error": "no such dentry"}, 404)
+    return plain_json({"ok": True})
+
+
 def _signing(body, state):
     state.dingtalk.signature_seconds = int(body["seconds"])
     return plain_json({"ok": True})
@@ -96,6 +121,9 @@ HANDLERS = {
     ("POST", "/__control/dingtalk/folder"): _locked(_folder),
     ("POST", "/__control/dingtalk/seed"): _locked(_seed),
     ("POST", "/__control/dingtalk/seed_many"): _locked(_seed_many),
+    ("POST", "/__control/dingtalk/seed_files"): _locked(_seed_files),
+    ("POST", "/__control/dingtalk/alter"): _locked(_alter),
+    ("POST", "/__control/dingtalk/delete"): _locked(_delete),
     ("POST", "/__control/dingtalk/signing"): _locked(_signing),
     ("GET", "/__control/dingtalk/spaces"): _locked(_spaces),
     ("GET", "/__control/dingtalk/files"): _locked(_files),

@@ -35,6 +35,7 @@ class BaiduAccount:
         self.access_tokens = set()    # valid access tokens
         self.refresh_tokens = set()   # refresh tokens not yet used
         self.files = {}               # path -> {"data", "fs_id", "ctime"}
+        self.paths_by_id = {}         # fs_id -> path, so a metadata call does not scan every file
         self.uploads = {}             # uploadid -> {"path", "size", "block_list", "parts": {seq: data}}
         self.next_fs_id = random.randint(2 * 10 ** 14, 9 * 10 ** 14)
 
@@ -48,14 +49,20 @@ class BaiduAccount:
 
     def store_file(self, path, data):
         fs_id = self.new_fs_id()  # an overwritten file is a new file
+        self.delete_file(path)
         self.files[path] = {"data": data, "fs_id": fs_id, "ctime": int(time.time())}
+        self.paths_by_id[fs_id] = path
         return fs_id
 
+    def delete_file(self, path):
+        entry = self.files.pop(path, None)
+        if entry is not None:
+            self.paths_by_id.pop(entry["fs_id"], None)
+        return entry is not None
+
     def file_by_id(self, fs_id):
-        for path, entry in self.files.items():
-            if entry["fs_id"] == fs_id:
-                return path, entry
-        return None, None
+        path = self.paths_by_id.get(fs_id)
+        return (path, self.files[path]) if path is not None else (None, None)
 
     def new_upload_id(self):
         raw = "127.0.0.1:%d:%d" % (int(time.time()), random.randint(10 ** 18, 10 ** 19 - 1))

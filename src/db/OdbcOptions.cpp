@@ -1,0 +1,10 @@
+#include "db/OdbcOptions.h"
+
+#include "config/SetupSettings.h"
+
+OdbcOptions OdbcOptions::From(const SetupSettings& setup) {
+    OdbcOptions options(setup.odbcDriver);
+    options.loginTimeoutSeconds = setup.dbLoginTimeoutSeconds;
+    options.queryTimeoutSeconds = setup.dbQueryTimeoutSeconds;
+    return options;
+}

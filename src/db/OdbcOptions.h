@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+
+struct SetupSettings;
+
+// How connections to the business databases are made: the ODBC driver and the time-outs of
+// a login and of one statement (seconds). Made from the installation settings; a driver
+// name alone (a test, a caller that has no setup) keeps the default time-outs.
+struct OdbcOptions {
+    OdbcOptions(QString driverName) : driver(std::move(driverName)) {}  // NOLINT: a name is enough
+    static OdbcOptions From(const SetupSettings& setup);
+
+    QString driver;
+    int loginTimeoutSeconds = 15;
+    int queryTimeoutSeconds = 60;
+};
+
+// The property of an ODBC connection's driver object that holds its statement time-out
+// (seconds), for the statements RunSql runs on it.
+inline constexpr char kQueryTimeoutProperty[] = "yingceQueryTimeoutSeconds";

@@ -1,0 +1,255 @@
+#include "ui/TFrm_Srv_FileVerify.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <climits>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "base/AppError.h"
+#include "base/InfoBox.h"
+#include "base/ProcessValues.h"
+#include "config/SettingsFile.h"
+#include "config/SetupSettings.h"
+#include "db/AccountSetChoices.h"
+#include "db/DataModule.h"
+#include "service/StoreConfig.h"
+#include "transfer/StatusTexts.h"
+#include "ui/Appearance.h"
+#include "ui/DataModuleSlot.h"
+#include "ui/GuiHandOver.h"
+#include "ui/ShellOpener.h"
+#include "ui/UiServices.h"
+#include "verify/VerifyRequeue.h"
+#include "verify/VerifySummary.h"
+
+namespace {
+
+constexpr int kWidth = 560;
+constexpr int kHeight = 600;
+// The bar and the speed change at most this often: a fast verification is not held up by
+// waiting for the window.
+constexpr int kProgressEveryMs = 100;
+
+}  // namespace
+
+TFrm_Srv_FileVerify::TFrm_Srv_FileVerify(UiServices& services, DialogJobs jobs, EntryAdder addEntry, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint),
+      services_(services),
+      jobs_(std::move(jobs)),
+      addEntry_(std::move(addEntry)) {
+    setObjectName(QStringLiteral("Frm_Srv_FileVerify"));
+    setWindowTitle(QStringLiteral("校验备份"));
+    setWindowIcon(Appearance::Emblem());
+    setFont(Appearance::WindowFont());
+    resize(kWidth, kHeight);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 10);
+    setupHeader();
+    setupChoices();
+    setupProgress();
+    setupButtons();
+    // At the program's exit the verification ends with it, as a stop.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        if (run_) run_->RequestStop();
+    });
+}
+
+QList<std::pair<QCheckBox*, StoreKind>> TFrm_Srv_FileVerify::StoreBoxes() const {
+    return {{CheckBoxBaidu, StoreKind::Baidu}, {CheckBoxFtp, StoreKind::Ftp}, {CheckBoxDingtalk, StoreKind::Dingtalk}};
+}
+
+TFrm_Srv_FileVerify::~TFrm_Srv_FileVerify() {
+    if (run_) run_->RequestStop();
+}
+
+QString TFrm_Srv_FileVerify::Summary() const { return Memo_Summary->toPlainText(); }
+
+void TFrm_Srv_FileVerify::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    FormShow();
+}
+
+// The stores are those config.ini enables now, read afresh: the service's own copy belongs
+// to its worker.
+void TFrm_Srv_FileVerify::FormShow() {
+    LoadServiceSettings(services_.values.programFolder, settings_, services_.log);
+    bool any = false;
+    for (const auto& [box, kind] : StoreBoxes()) {
+        const bool ready = StoreConfig::Ready(settings_, kind);
+        box->setEnabled(ready);
+        box->setChecked(ready);
+        if (!ready) box->setToolTip(QStringLiteral("图文配置中没有启用或没有配置好"));
+        any = any || ready;
+    }
+    if (!any) LB_Msg->setText(QStringLiteral("    图文配置中没有启用的存储，无从校验！"));
+    FillAccountSets();
+}
+
+void TFrm_Srv_FileVerify::FillAccountSets() {
+    ComboBox1->clear();
+    ComboBox1->addItem(QStringLiteral("正在读取账套……"), -1);
+    ComboBox1->setEnabled(false);
+    const DatabaseSettings db = services_.values.db;
+    const QString driver = services_.setup.odbcDriver;
+    const QPointer<TFrm_Srv_FileVerify> self(this);
+    GuiHandOver& handOver = jobs_.handOver;
+    jobs_.start([db, driver, self, &handOver] {
+        QList<AccountSetChoice> choices;
+        QString error;
+        try {
+            choices = ReadAccountSetChoices(db, driver);
+        } catch (const std::exception& e) {
+            error = ErrorText(e);
+        }
+        handOver.Run([&] {
+            if (!self) return;
+            self->ComboBox1->clear();
+            if (!error.isEmpty()) self->LB_Msg->setText(QStringLiteral("    无法读取账套：") + error);
+            if (!choices.isEmpty()) self->ComboBox1->addItem(QStringLiteral("全部账套"), 0);
+            for (const AccountSetChoice& choice : choices) self->ComboBox1->addItem(choice.accountname, choice.sysinfoid);
+            self->ComboBox1->setEnabled(true);
+            self->UpdateResumeHint();
+        });
+    });
+}
+
+VerifyRequest TFrm_Srv_FileVerify::MakeRequest() const {
+    VerifyRequest request;
+    const int chosen = ComboBox1->currentData().toInt();
+    for (int i = 0; i < ComboBox1->count() && chosen >= 0; ++i) {
+        const int id = ComboBox1->itemData(i).toInt();
+        if (id <= 0 || (chosen != 0 && id != chosen)) continue;
+        request.accountSets.append({id, ComboBox1->itemText(i), services_.values.connectionDefPrefix + QString::number(id)});
+    }
+    for (const auto& [box, kind] : StoreBoxes())
+        if (box->isEnabled() && box->isChecked()) request.stores.append({kind, StoreConfig::Name(kind)});
+    request.contentPercent = RadioContent->isChecked() ? 100 : RadioSample->isChecked() ? SpinSample->value() : 0;
+    request.restart = CheckBoxRestart->isChecked();
+    return request;
+}
+
+void TFrm_Srv_FileVerify::UpdateResumeHint() {
+    const VerifyRequest request = MakeRequest();
+    const std::optional<VerifyCheckpoint> checkpoint =
+        request.accountSets.isEmpty() || request.stores.isEmpty()
+            ? std::nullopt
+            : VerifyRun::Resumable(services_.values.programFolder, request);
+    LB_Resume->setText(checkpoint ? QStringLiteral("上次这样的校验已校验%1条后停止，开始后将接着往下校验。")
+                                        .arg(checkpoint->tally.rows)
+                                  : QString());
+}
+
+void TFrm_Srv_FileVerify::SetRunning(bool running) {
+    for (QWidget* input : std::initializer_list<QWidget*>{ComboBox1, RadioSize, RadioSample, RadioContent, SpinSample,
+                                                          CheckBoxRestart, BitBtnStart})
+        input->setEnabled(!running);
+    for (const auto& [box, kind] : StoreBoxes()) box->setEnabled(!running && StoreConfig::Ready(settings_, kind));
+    BitBtnStop->setEnabled(running);
+}
+
+void TFrm_Srv_FileVerify::BitBtnStartClick() {
+    if (Running()) return;
+    const VerifyRequest request = MakeRequest();
+    DataModule* module = services_.dataModule.Get();
+    if (request.accountSets.isEmpty()) return services_.info.ShowInfo(QStringLiteral("没有可校验的账套！"));
+    if (request.stores.isEmpty()) return services_.info.ShowInfo(QStringLiteral("请至少选择一个存储！"));
+    if (!module) return services_.info.ShowInfo(QStringLiteral("尚未连接数据库！"));
+    const VerifyWorld world{module->Pool(), settings_, services_.setup, services_.values.programFolder, services_.log, {}};
+    const auto run = std::make_shared<VerifyRun>(world, request);
+    run_ = run;
+    SetRunning(true);
+    Memo_Summary->setPlainText(QStringLiteral("正在校验……"));
+    const QPointer<TFrm_Srv_FileVerify> self(this);
+    GuiHandOver& handOver = jobs_.handOver;
+    const EntryAdder addEntry = addEntry_;
+    jobs_.start([run, request, self, addEntry, &handOver] {
+        QElapsedTimer shown;
+        const VerifyOutcome outcome = run->Run([&](const VerifyProgress& progress) {
+            if (shown.isValid() && shown.elapsed() < kProgressEveryMs) return;
+            shown.start();
+            handOver.Run([&] {
+                if (self) self->ShowProgress(progress);
+            });
+        });
+        if (addEntry)
+            addEntry(outcome.AllFine() ? EntryKind::kSuccess : EntryKind::kReminder, VerifySummary::ListText(outcome));
+        handOver.Run([&] {
+            if (self) self->Finished(outcome, request);
+        });
+    });
+}
+
+void TFrm_Srv_FileVerify::BitBtnStopClick() {
+    if (run_) run_->RequestStop();
+    BitBtnStop->setEnabled(false);
+}
+
+void TFrm_Srv_FileVerify::BitBtnReportClick() {
+    if (reportPath_.isEmpty() || !QFile::exists(reportPath_)) return;
+    if (!services_.shell.Open(QUrl::fromLocalFile(reportPath_)))
+        services_.info.ShowInfo(QStringLiteral("无法打开校验报告：") + reportPath_);
+}
+
+void TFrm_Srv_FileVerify::reject() {
+    if (run_) run_->RequestStop();
+    QDialog::reject();
+}
+
+void TFrm_Srv_FileVerify::ShowProgress(const VerifyProgress& progress) {
+    PB_Rows->setRange(0, int(qMin<qint64>(progress.rowsTotal, INT_MAX)));
+    PB_Rows->setValue(int(qMin<qint64>(progress.rowsDone, INT_MAX)));
+    LB_Rate->setText(QStringLiteral("%1：已校验%2/%3条，每秒%4条；有问题或无法校验%5条")
+                         .arg(progress.accountSetName)
+                         .arg(progress.rowsDone)
+                         .arg(progress.rowsTotal)
+                         .arg(progress.rowsPerSecond, 0, 'f', 1)
+                         .arg(progress.rowsWithFindings));
+}
+
+void TFrm_Srv_FileVerify::Finished(const VerifyOutcome& outcome, const VerifyRequest& request) {
+    run_.reset();
+    SetRunning(false);
+    if (outcome.end == VerifyOutcome::End::Finished) PB_Rows->setValue(PB_Rows->maximum());
+    Memo_Summary->setPlainText(VerifySummary::Text(outcome));
+    reportPath_ = outcome.reportPath;
+    BitBtnReport->setEnabled(QFile::exists(reportPath_));
+    UpdateResumeHint();
+    if (!outcome.tally.problems.isEmpty()) OfferRequeue(outcome, request);
+}
+
+void TFrm_Srv_FileVerify::OfferRequeue(const VerifyOutcome& outcome, const VerifyRequest& request) {
+    const QString question =
+        QStringLiteral("有%1条图文在存储上缺失或与本地不一致，是否让服务重新备份这些图文？").arg(outcome.tally.problems.size());
+    if (!services_.info.AskYesNo(question)) return;
+    DataModule* module = services_.dataModule.Get();
+    if (!module) return;
+    ConnectionManager& pool = module->Pool();
+    const QList<ProblemRow> rows = outcome.tally.problems;
+    const QPointer<TFrm_Srv_FileVerify> self(this);
+    UiServices& services = services_;
+    GuiHandOver& handOver = jobs_.handOver;
+    BitBtnStart->setEnabled(false);
+    jobs_.start([&pool, request, rows, self, &services, &handOver] {
+        const RequeueResult result = RequeueRows(pool, request.accountSets, rows);
+        handOver.Run([&] {
+            if (!self) return;
+            self->BitBtnStart->setEnabled(true);
+            self->Memo_Summary->appendPlainText(result.Text());
+            services.info.ShowInfo(result.Text());
+        });
+    });
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "config/ServiceSettings.h"
+#include "ui/DialogJobs.h"
+#include "verify/VerifyRun.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+struct UiServices;
+
+// The verification dialog ("校验备份"): which account set (or all), which of the stores that
+// config.ini enables, and how deep (presence and size; the content of a share of the rows;
+// the content of every row). The verification runs as a job of the main window with a
+// progress bar in rows per second and a stop button; a verification of the same scope that
+// stopped before goes on where it stopped, unless "从头开始" is ticked. At the end the
+// summary shows here and in the transfer list, and when rows have a copy missing or
+// different the dialog asks whether to back them up again.
+//
+// It may open while the service runs: it only reads, on connections and logins of its own,
+// and its re-queue is one update per account set that the worker simply picks up.
+//
+// Controls carry their member names as object names (ComboBox1, CheckBoxBaidu, ...).
+class TFrm_Srv_FileVerify : public QDialog {
+public:
+    // addEntry: a transfer-list entry (and its backup-log record) of the given kind.
+    using EntryAdder = std::function<void(int kind, const QString& text)>;
+
+    TFrm_Srv_FileVerify(UiServices& services, DialogJobs jobs, EntryAdder addEntry, QWidget* owner);
+    ~TFrm_Srv_FileVerify() override;
+
+    // Handlers.
+    void BitBtnStartClick();
+    void BitBtnStopClick();
+    void BitBtnReportClick();
+
+    bool Running() const { return run_ != nullptr; }
+    QString Summary() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;  // a running verification is asked to stop; its job ends on its own
+
+private:
+    // Building (TFrm_Srv_FileVerify_Layout.cpp).
+    void setupHeader();
+    void setupChoices();
+    QWidget* setupDepth(QWidget* parent);
+    void setupProgress();
+    void setupButtons();
+
+    QList<std::pair<QCheckBox*, StoreKind>> StoreBoxes() const;
+    void FormShow();
+    void FillAccountSets();
+    VerifyRequest MakeRequest() const;
+    void UpdateResumeHint();
+    void SetRunning(bool running);
+    void ShowProgress(const VerifyProgress& progress);
+    void Finished(const VerifyOutcome& outcome, const VerifyRequest& request);
+    void OfferRequeue(const VerifyOutcome& outcome, const VerifyRequest& request);
+
+    UiServices& services_;
+    DialogJobs jobs_;
+    EntryAdder addEntry_;
+    bool shownOnce_ = false;
+    ServiceSettings settings_;
+    std::shared_ptr<VerifyRun> run_;
+    QString reportPath_;
+
+    QLabel* LB_Msg = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QCheckBox* CheckBoxBaidu = nullptr;
+    QCheckBox* CheckBoxFtp = nullptr;
+    QCheckBox* CheckBoxDingtalk = nullptr;
+    QRadioButton* RadioSize = nullptr;
+    QRadioButton* RadioSample = nullptr;
+    QRadioButton* RadioContent = nullptr;
+    QSpinBox* SpinSample = nullptr;
+    QCheckBox* CheckBoxRestart = nullptr;
+    QLabel* LB_Resume = nullptr;
+    QProgressBar* PB_Rows = nullptr;
+    QLabel* LB_Rate = nullptr;
+    QPlainTextEdit* Memo_Summary = nullptr;
+    QPushButton* BitBtnStart = nullptr;
+    QPushButton* BitBtnStop = nullptr;
+    QPushButton* BitBtnReport = nullptr;
+    QPushButton* BitBtnClose = nullptr;
+};

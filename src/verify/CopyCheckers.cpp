@@ -1,0 +1,17 @@
+#include "verify/CopyCheckers.h"
+
+#include "verify/BaiduCopyChecker.h"
+#include "verify/DingtalkCopyChecker.h"
+#include "verify/FtpCopyChecker.h"
+
+std::unique_ptr<CopyChecker> MakeCopyChecker(StoreKind kind, CheckerContext context) {
+    switch (kind) {
+        case StoreKind::Baidu:
+            return std::make_unique<BaiduCopyChecker>(std::move(context));
+        case StoreKind::Ftp:
+            return std::make_unique<FtpCopyChecker>(std::move(context));
+        case StoreKind::Dingtalk:
+            return std::make_unique<DingtalkCopyChecker>(std::move(context));
+    }
+    return nullptr;
+}

@@ -1,0 +1,66 @@
+#include "verify/VerifyReport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "base/AppError.h"
+
+VerifyReport::VerifyReport(QString path, QStringList storeNames)
+    : path_(std::move(path)), storeNames_(std::move(storeNames)) {}
+
+QString VerifyReport::Field(const QString& text) {
+    QString field = text;
+    if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.front())) field.prepend(QLatin1Char('\''));
+    const bool quote = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
+                       field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
+    if (!quote) return field;
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + field + QLatin1Char('"');
+}
+
+void VerifyReport::Fail(const QString& what) const {
+    throw AppError(QStringLiteral("无法%1校验报告%2：%3").arg(what, PartPath(), file_.errorString()));
+}
+
+void VerifyReport::Open(qint64 keepBytes) {
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    file_.setFileName(PartPath());
+    if (keepBytes >= 0 && file_.exists() && file_.size() >= keepBytes) {
+        if (!file_.open(QIODevice::ReadWrite) || !file_.resize(keepBytes) || !file_.seek(keepBytes)) Fail(QStringLiteral("续写"));
+        return;
+    }
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail(QStringLiteral("创建"));
+    file_.write("\xEF\xBB\xBF");
+    QStringList header{QStringLiteral("账套编号"), QStringLiteral("账套名称"), QStringLiteral("图文编号"),
+                       QStringLiteral("系统图文名称"), QStringLiteral("自定义图文名称")};
+    header += storeNames_;
+    header.append(QStringLiteral("详细信息"));
+    Write(header.join(QLatin1Char(',')));
+}
+
+void VerifyReport::Write(const QString& line) {
+    const QByteArray bytes = (line + QStringLiteral("\r\n")).toUtf8();
+    if (file_.write(bytes) != bytes.size()) Fail(QStringLiteral("写入"));
+}
+
+void VerifyReport::Append(const ReportLine& line) {
+    QStringList fields{QString::number(line.accountSetId), Field(line.accountSetName), QString::number(line.rowId),
+                       Field(line.fileName), Field(line.customName)};
+    for (const QString& state : line.states) fields.append(Field(state));
+    fields.append(Field(line.details));
+    Write(fields.join(QLatin1Char(',')));
+}
+
+qint64 VerifyReport::Flush() {
+    if (!file_.flush()) Fail(QStringLiteral("写入"));
+    return file_.size();
+}
+
+void VerifyReport::Finish() {
+    Flush();
+    file_.close();
+    if (QFile::exists(path_) && !QFile::remove(path_))
+        throw AppError(QStringLiteral("无法替换旧的校验报告%1！").arg(path_));
+    if (!QFile::rename(PartPath(), path_))
+        throw AppError(QStringLiteral("无法把校验报告命名为%1！").arg(path_));
+}
