@@ -26,7 +26,8 @@ struct PartSet;
 //            RNFR final, RNTO aside -> RNFR tmp, RNTO final
 //     -> SIZE final == local size (where the server has SIZE) -> DELE aside
 //   A failure anywhere (on a new login when the connection was lost, never after a stop):
-//     older copy aside -> RNFR aside, RNTO final (put back);
+//     older copy aside -> RNFR aside, RNTO final (put back); once the new copy took the
+//     final name, DELE aside only when SIZE final is the new copy's size;
 //     DELE tmp, unless the final name may be empty: then the temporary copy stays, complete
 //     or not, beside the older copy under its aside name. The error goes to the caller.
 //   What could not be tidied (a stop, a server gone, a file held) is kept in the store's
@@ -60,6 +61,8 @@ private:
     void Tidy() noexcept;
     bool TidyAttempt(FtpLeftover& attempt);
     bool PutOlderCopyBack(const FtpUploadNames& names);
+    bool DropAsideIfFinalStands(const FtpUploadNames& names, qint64 newSize);
+    FtpLeftover Attempt() const;
 
     FtpClient& client_;
     ProgressReporter& reporter_;
@@ -70,4 +73,5 @@ private:
     FtpUploadNames names_;
     bool asideMayHold_ = false;  // the older copy may stand under the aside name
     bool placed_ = false;        // the new copy stands under the final name
+    qint64 size_ = -1;           // the new copy's size, once sent
 };
