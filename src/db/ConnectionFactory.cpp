@@ -84,5 +84,6 @@ void DropConnection(const QString& connectionName) {
 bool IsConnectionUsable(const QString& connectionName) {
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (!db.isValid() || !db.isOpen()) return false;
+    if (db.driver() && db.driver()->property(kStatementFailedProperty).toBool()) return false;
     return !IsOdbcConnectionDead(db);
 }

@@ -22,5 +22,5 @@ QSqlDatabase OpenDefinitionConnection(const QStringList& params, const OdbcOptio
 void DropConnection(const QString& connectionName);
 
 // Whether a connection given back to the pool may be handed out again: open, and not known
-// by its ODBC driver to be dead. Costs no round trip to the server.
+// by its ODBC driver to be dead, no statement on it failed. Costs no round trip to the server.
 bool IsConnectionUsable(const QString& connectionName);

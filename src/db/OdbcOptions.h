@@ -20,3 +20,8 @@ struct OdbcOptions {
 // The property of an ODBC connection's driver object that holds its statement time-out
 // (seconds), for the statements RunSql runs on it.
 inline constexpr char kQueryTimeoutProperty[] = "yingceQueryTimeoutSeconds";
+
+// Set on an ODBC connection's driver object when a statement on it failed. Some drivers
+// report a lost line on a prepared statement without marking the connection dead, so the
+// pool closes such a connection instead of handing it out again.
+inline constexpr char kStatementFailedProperty[] = "yingceStatementFailed";

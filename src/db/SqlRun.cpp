@@ -24,6 +24,11 @@ void LimitStatementTime(const QSqlDatabase& db, const QSqlQuery& query) {
         platform::SetOdbcQueryTimeout(statement, seconds);
 }
 
+void MarkFailedStatement(const QSqlDatabase& db) {
+    if (db.driverName() == QStringLiteral("QODBC") && db.driver())
+        db.driver()->setProperty(kStatementFailedProperty, true);
+}
+
 }  // namespace
 
 QSqlQuery RunSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
@@ -36,6 +41,9 @@ QSqlQuery RunSql(const QSqlDatabase& db, const QString& sql, const QVariantList&
         for (const QVariant& value : values) query.addBindValue(value);
         ok = query.exec();
     }
-    if (!ok) throw AppError(DbErrorText(query.lastError()));
+    if (!ok) {
+        MarkFailedStatement(db);
+        throw AppError(DbErrorText(query.lastError()));
+    }
     return query;
 }

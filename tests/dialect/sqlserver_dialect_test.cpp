@@ -21,6 +21,8 @@
 #include "db/PicFileQueue.h"
 #include "dialect/RecordingSqlDriver.h"
 #include "logs/LogWriter.h"
+#include "verify/BackedUpRows.h"
+#include "verify/VerifyRequeue.h"
 
 namespace {
 
@@ -95,6 +97,16 @@ public:
                                    });
             }
         }
+        paths.emplace_back(QStringLiteral("rows of a verification"), [this] {
+            PooledConnection connection(module_.Pool(), AccountSetDef());
+            BackedUpRows::CountAfter(connection.Database(), 0);
+            BackedUpRows::ReadAfter(connection.Database(), 12, 100);
+        });
+        paths.emplace_back(QStringLiteral("re-queue after a verification"), [this] {
+            const RequeueResult result =
+                RequeueRows(module_.Pool(), {{7, QStringLiteral("总账套"), AccountSetDef()}}, {{7, 12}, {7, 13}});
+            ASSERT_TRUE(result.failures.isEmpty()) << result.failures.join(u'|').toStdString();
+        });
         return paths;
     }
 

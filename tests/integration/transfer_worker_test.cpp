@@ -154,8 +154,8 @@ TEST_F(TransferWorkerTest, UncountedFailuresLeaveTheRowUnchanged) {
     }
 }
 
-// Only the variants present in Bak_path are sent; the folder text is followed directly by
-// the name, so a folder written without its trailing separator finds the neighbour's files.
+// Only the variants present in Bak_path are sent. A folder written without its trailing
+// separator still means the folder: its own file is sent, never the neighbour "bakb.jpg".
 TEST_F(TransferWorkerTest, TheFileListHoldsTheVariantsFoundInTheBackupFolder) {
     AddAccountSet(3, QStringLiteral("A"), {Row(1, QStringLiteral("合同.jpg"))});
     BakFile(QStringLiteral("合同.jpg"));
@@ -177,6 +177,7 @@ TEST_F(TransferWorkerTest, TheFileListHoldsTheVariantsFoundInTheBackupFolder) {
     sink_.Clear();
     ClearAccountSets();
     AddAccountSet(4, QStringLiteral("B"), {Row(2, QStringLiteral("b.jpg"))});
+    BakFile(QStringLiteral("b.jpg"));
     settings.Bak_path = ProgramFolder() + QStringLiteral("/bak");
     WriteSettings(settings);
     CreateService();
