@@ -136,6 +136,31 @@ TEST_F(FtpStoreReplaceTest, OlderCopyIsReplacedAndItsAsideCopyRemoved) {
     EXPECT_EQ(CommandCount(QStringLiteral("DELE")), 1);
 }
 
+// An older copy the server holds for good stays aside; later uploads into the folder try to
+// remove it, but only so many times, not once per upload for as long as the program runs.
+TEST_F(FtpStoreReplaceTest, HeldAsideCopyIsTriedByLaterUploadsWithinABound) {
+    StartServer();  // unused: the settings point at the proxy
+    FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
+    ASSERT_TRUE(QDir().mkpath(peer.PathOf(QStringLiteral("pictures"))));
+    ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg")), PatternBytes(7'000, 1)));
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(9'000, 2));
+    SetFiles({QStringLiteral("a.jpg")});
+    peer.ReplyInstead(QStringLiteral("DELE"), kHeld);
+    ASSERT_EQ(RunAgainst(peer), QString());
+    ASSERT_EQ(Files(peer).size(), 2);
+
+    QStringList later;
+    for (int i = 0; i < FtpLeftovers::kMaxTries + 2; ++i) {
+        later.append(QStringLiteral("b%1.jpg").arg(i));
+        BakFile(later.last(), PatternBytes(1'000, i));
+    }
+    SetFiles(later);
+    EXPECT_EQ(RunAgainst(peer), QString());
+
+    EXPECT_EQ(peer.ProxyLog().count(QStringLiteral("SEEN DELE ")), 1 + FtpLeftovers::kMaxTries);
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg"))), PatternBytes(9'000, 2));
+}
+
 // The final name changed hands between the rename and the check (another writer): the size
 // read after the rename tells, and the file fails instead of being recorded done.
 TEST_F(FtpStoreReplaceTest, SizeUnderTheFinalNameIsCheckedAfterTheRename) {
