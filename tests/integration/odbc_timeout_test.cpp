@@ -56,7 +56,7 @@ TEST_F(OdbcTimeoutTest, WriteBackHeldUpByARowLockEndsAtTheQueryTimeOut) {
     WriteSettings(FtpBackup());
     setup_.dbQueryTimeoutSeconds = 2;
     CreateService();
-    Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(QString()));
+    Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(EntryResult::Done()));
     // A business transaction holds the row.
     DirectConnection business(AccountSetDefinition(db), OdbcSetup().odbcDriver);
     QSqlDatabase held = business.Database();

@@ -323,7 +323,7 @@ TEST_F(TransferServiceTest, ExitGivesUpOnASequenceThatDoesNotEnd) {
     CreateService();
     ScriptedStore& ftp = Store(StoreKind::Ftp);
     ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
-        return s.WaitUntilReleased(QStringLiteral("自定义异常处理"));
+        return s.WaitUntilReleased(ScriptedStore::Failure(OutcomeKind::Stopped, kStopMarker));
     });
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));

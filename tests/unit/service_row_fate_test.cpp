@@ -41,9 +41,12 @@ StoreResult RunFailure(OutcomeKind kind, const QString& text) {
     return result;
 }
 
-StoreResult Missing(int count) {
+// The last `count` of `entries` entries are not on the store; the first entry is the
+// picture itself.
+StoreResult Missing(int count, int entries = 4) {
     StoreResult result;
-    for (int i = 0; i < count; ++i) result.entries.append(EntryResult::NotOnStore());
+    for (int i = 0; i < entries; ++i)
+        result.entries.append(i < entries - count ? EntryResult::Done() : EntryResult::NotOnStore());
     return result;
 }
 
@@ -81,9 +84,11 @@ TEST(RowFate, MissingEverywhereOnlyWhenEveryStoreThatRanLacksEveryEntry) {
     StoreResults lostLine = both;
     lostLine[1] = RunFailure(OutcomeKind::Network, QStringLiteral("序号1：Socket Error # 10054"));
     EXPECT_EQ(DecideRowFate(restore, lostLine, 4, false).outcome, Outcome::None);
-    // Without M_flag1 the files one store lacks are simply not restored.
+    // Without M_flag1 the files one store lacks are simply not restored, but variants alone
+    // never make a restore done: without the picture itself the row fails for good.
     restore.M_flag1 = 0;
-    EXPECT_EQ(DecideRowFate(restore, both, 4, false).outcome, Outcome::Success);
+    EXPECT_EQ(DecideRowFate(restore, halves, 4, false).outcome, Outcome::Success);
+    EXPECT_EQ(DecideRowFate(restore, both, 4, false).outcome, Outcome::FinalFailure);
     EXPECT_EQ(DispatchMessages::MissingEverywhere(Flags(0, 0, 1)), QStringLiteral("[钉盘/图文不存在]"));
 }
 

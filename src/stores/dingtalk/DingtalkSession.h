@@ -10,6 +10,7 @@
 #include "config/ServiceSettings.h"
 #include "config/SetupSettings.h"
 #include "net/HttpClient.h"
+#include "transfer/StoreResult.h"
 
 // Byte counts of the transfer that carries a file, for the progress panel. Called on the
 // transferring thread; every method may be left as it is.
@@ -98,6 +99,9 @@ public:
     // InvalidAuthentication, the legacy API's 40014 or 42001).
     QByteArray Answer(const HttpResponse& response);
     bool TokenRefused() const { return tokenRefused_; }
+    // How a step fails on an answer that is not what it asked for: Authorization once an
+    // answer refused the token, else Refused.
+    OutcomeKind RefusalKind() const { return tokenRefused_ ? OutcomeKind::Authorization : OutcomeKind::Refused; }
     void ClearTokenRefusal() { tokenRefused_ = false; }
     // A refused token is renewed at most once per run.
     bool TokenRenewed() const { return tokenRenewed_; }

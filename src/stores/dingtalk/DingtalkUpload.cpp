@@ -166,7 +166,7 @@ DingtalkOutcome DingtalkUploader::Commit(const QString& uploadKey, const QString
     const QString part = QStringLiteral("：分片") + QString::number(partsSent_);
     const std::optional<QJsonObject> object = DingtalkJson::Object(body);
     if (!object || !object->contains(u"dentry"))
-        return DingtalkOutcome::Refused(part + QStringLiteral("上传失败！详细信息：") + answer);
+        return DingtalkOutcome::Failed(session_.RefusalKind(), part + QStringLiteral("上传失败！详细信息：") + answer);
     if (!object->value(u"dentry").isObject())
         return DingtalkOutcome::Refused(part + QStringLiteral("上传解析失败！详细信息：") + answer);
     if (DingtalkJson::Text(object->value(u"dentry").toObject().value(u"id")).isEmpty())

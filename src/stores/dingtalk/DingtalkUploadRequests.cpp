@@ -54,7 +54,7 @@ DingtalkAnswer<QString> DingtalkUploader::DingtalkUploadInit(const QString& md5,
         session_.UseToken(client);
         const std::optional<QJsonObject> answer =
             DingtalkJson::Object(session_.Answer(client.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json)));
-        return {answer ? DingtalkJson::Text(answer->value(u"uploadKey")) : QString()};
+        return {answer ? DingtalkJson::Text(answer->value(u"uploadKey")) : QString(), session_.RefusalKind()};
     } catch (const std::exception& e) {
         session_.RecordCaught(LocationCode::kDingtalkUploadInit, e);
         return {{}, FailureKindOf(e)};
@@ -75,6 +75,7 @@ DingtalkAnswer<QList<DingtalkUploader::PartTarget>> DingtalkUploader::DingtalkUp
         const QString url = session_.ApiUrl(QStringLiteral("/v1.0/storage/spaces/files/multiPartUploadInfos/query"),
                                             session_.UnionQuery());
         const std::optional<QJsonObject> answer = DingtalkJson::Object(session_.Answer(client.PostJson(url, json)));
+        targets.failure = session_.RefusalKind();
         if (!answer) return targets;
         for (const QJsonValue& element : answer->value(u"multipartHeaderSignatureInfos").toArray()) {
             std::optional<PartTarget> target = TargetOf(element);
