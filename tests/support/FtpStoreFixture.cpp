@@ -23,7 +23,8 @@ void FtpStoreTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
     QDir().mkpath(BakFolder());
     QDir().mkpath(RestoreFolder());
-    setup_.ftpPartPauseMs = 0;
+    // Parts, with a pause short enough for tests; at 0 a file goes up in one STOR.
+    setup_.ftpPartPauseMs = 1;
     store_ = std::make_unique<FtpStore>();
 }
 
