@@ -51,6 +51,8 @@ SetupSettings LoadSetupSettings(const QString& programFolder) {
     ReadText(ini, u"Update", u"SignerKeySha256", s.updateSignerKeySha256);
     s.ftpPartPauseMs = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("PartPauseMs"), s.ftpPartPauseMs);
     s.ftpTls = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("Tls"), s.ftpTls);
+    const int stable = ini.ReadInteger(QStringLiteral("Service"), QStringLiteral("StableSeconds"), s.serviceStableSeconds);
+    if (stable >= 0) s.serviceStableSeconds = stable;
     s.listMaxEntries = ini.ReadInteger(QStringLiteral("List"), QStringLiteral("MaxEntries"), s.listMaxEntries);
     ReadText(ini, u"Time", u"NtpServer", s.ntpServer);
     s.askStepSeconds = ini.ReadInteger(QStringLiteral("Time"), QStringLiteral("AskStepSeconds"), s.askStepSeconds);

@@ -42,6 +42,10 @@ struct SetupSettings {
     // [Ftp]
     int ftpPartPauseMs = 100;
     int ftpTls = 0;  // 1: explicit TLS, the server's certificate checked against the system roots plus caBundle
+    // [Service] a backup takes a row's files once their sizes and modification times have
+    // not changed for this many seconds (files still being written wait); 0 takes them as
+    // they are
+    int serviceStableSeconds = 3;
     // [List] the transfer list keeps the newest entries up to this many (at least 1)
     int listMaxEntries = 5000;
     // [Time]

@@ -94,11 +94,12 @@ void InTransaction(const QSqlDatabase& db, Work work) {
 
 }  // namespace
 
-QString PendingRowSelectSql(bool backup, bool sqlServer) {
+QString PendingRowSelectSql(bool backup, bool sqlServer, bool afterRow) {
     const QString columns = backup ? QStringLiteral("filename,username,picfileid")
                                    : QStringLiteral("filename,username,picfileid,snd_b_n_fs_id");
-    const QString condition = backup ? QStringLiteral("snd_state=0 and snd_times<") + kAttemptLimit
-                                     : QStringLiteral("rcv_state=0 and rcv_times<") + kAttemptLimit;
+    QString condition = backup ? QStringLiteral("snd_state=0 and snd_times<") + kAttemptLimit
+                               : QStringLiteral("rcv_state=0 and rcv_times<") + kAttemptLimit;
+    if (afterRow) condition += QStringLiteral(" and picfileid>?");
     const QString rest =
         columns + QStringLiteral(" from aa_picfile where ") + condition + QStringLiteral(" order by picfileid asc");
     if (sqlServer) return QStringLiteral("select top 1 ") + rest;
@@ -107,8 +108,9 @@ QString PendingRowSelectSql(bool backup, bool sqlServer) {
 
 bool SelectsWithTop(DbmsKind kind) { return kind != DbmsKind::PostgreSQL && kind != DbmsKind::SQLite; }
 
-std::optional<PendingRow> SelectPendingRow(const QSqlDatabase& db, bool backup) {
-    QSqlQuery query = RunSql(db, PendingRowSelectSql(backup, SelectsWithTop(DbmsKindOf(db))));
+std::optional<PendingRow> SelectPendingRow(const QSqlDatabase& db, bool backup, std::optional<qint32> afterRow) {
+    const QString sql = PendingRowSelectSql(backup, SelectsWithTop(DbmsKindOf(db)), afterRow.has_value());
+    QSqlQuery query = afterRow ? RunSql(db, sql, {QVariant(*afterRow)}) : RunSql(db, sql);
     if (!query.next()) return std::nullopt;
     PendingRow row;
     row.filename = query.value(0).toString();

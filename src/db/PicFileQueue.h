@@ -24,14 +24,17 @@ inline constexpr int kMaxAttempts = 4;
 
 enum class DbmsKind;
 
-// The pending-row selection text for the engine and direction.
-QString PendingRowSelectSql(bool backup, bool sqlServer);
+// The pending-row selection text for the engine and direction. afterRow: the selection
+// takes only rows past that id (one bound parameter), for a pick that passes over a row.
+QString PendingRowSelectSql(bool backup, bool sqlServer, bool afterRow = false);
 // Whether the engine takes the "select top 1" form. Only the engines known to read "limit 1"
 // get that form; SQL Server and every engine not recognised keep the business databases' form.
 bool SelectsWithTop(DbmsKind kind);
 
-// Selects the oldest pending row on an open account-set connection. Throws AppError.
-std::optional<PendingRow> SelectPendingRow(const QSqlDatabase& db, bool backup);
+// Selects the oldest pending row on an open account-set connection, or the oldest past
+// afterRow. Throws AppError.
+std::optional<PendingRow> SelectPendingRow(const QSqlDatabase& db, bool backup,
+                                           std::optional<qint32> afterRow = std::nullopt);
 
 // What RecordOutcome needs to know about the row being finished.
 struct OutcomeTarget {

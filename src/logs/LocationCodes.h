@@ -28,6 +28,7 @@ inline const QString kSecretValue = QStringLiteral("Cfg_10000");       // a prot
 inline const QString kServiceStart = QStringLiteral("Srv_10000");      // an enabled store without a driver
 inline const QString kUnsafeFileName = QStringLiteral("Srv_10001");    // a file name of aa_picfile that is refused
 inline const QString kServiceWorker = QStringLiteral("Srv_10002");     // an error escaping the worker or a sequence
+inline const QString kWorkFolder = QStringLiteral("Srv_10003");        // the backup or restore folder is away
 // Database dialog: Soft_ID could not be written, or a step of the connect worker failed.
 inline const QString kDbDialog = QStringLiteral("Ui_10000");
 // No notification area on this desktop: the main window stays shown.

@@ -1,7 +1,5 @@
 #include "service/RowDispatcher.h"
 
-#include <QDir>
-
 #include "base/AppError.h"
 #include "base/ProcessValues.h"
 #include "logs/LocationCodes.h"
@@ -9,6 +7,7 @@
 #include "service/StartCheck.h"
 #include "service/StoreConfig.h"
 #include "service/TransferService.h"
+#include "service/WorkFolder.h"
 #include "transfer/StatusTexts.h"
 #include "transfer/UiSink.h"
 
@@ -35,11 +34,6 @@ void RowDispatcher::Prepare() {
     // of another row.
     state.newRemoteId.clear();
     service_.Sink().SetStoreCaption(QString());
-    const ServiceSettings& settings = service_.settings;
-    // Without the folder every file of the row would fail and the attempt would count; a
-    // restore drive that is away must leave the row pending instead.
-    if (!settings.IsBackup() && !settings.Restore_path.isEmpty() && !QDir().mkpath(settings.Restore_path))
-        throw AppError(QStringLiteral("无法创建恢复文件夹：") + settings.Restore_path);
 }
 
 void RowDispatcher::EscapedError() {
@@ -75,9 +69,14 @@ void RowDispatcher::Conclude(const StoreResults& results) {
     // A stop asked for during the row ends it uncounted, whichever store met the stop: a
     // store that began after it reports the stop without connecting.
     if (state.StopAsked()) state.abortFlag = true;
-    const RowFate fate = DecideRowFate(service_.settings, results, state.fileList.size(), state.abortFlag);
+    RowFate fate = DecideRowFate(service_.settings, results, state.fileList.size(), state.abortFlag);
+    // The folder went away while the row was handled (a share dropped mid-row): the files
+    // could not be read or written, which says nothing about them.
+    const bool folderAway = fate.outcome == Outcome::Failure && !WorkFolder::Ready(service_);
+    if (folderAway) fate.outcome = Outcome::None;
     if (!fate.retryAtTick) state.fileList.clear();
     if (fate.outcome != Outcome::None) service_.RecordRowOutcome(fate.outcome);
     service_.Status().StatusEntry(fate.entryKind, fate.message);
+    if (folderAway) WorkFolder::ReportAway(service_);
     service_.Values().workerState = fate.retryAtTick ? 3 : 1;
 }

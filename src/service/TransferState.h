@@ -40,4 +40,6 @@ struct TransferState {
     qint64 clockStartSecond = 0;
     qint64 markUpdateSecond = 0;
     qint64 accountSetsReadSecond = 0;  // when the account-set list was last read
+    // The backup or restore folder was found away and its error record written (worker thread).
+    bool workFolderAway = false;
 };

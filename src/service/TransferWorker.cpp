@@ -1,6 +1,7 @@
 #include "service/TransferWorker.h"
 
 #include "base/ProcessValues.h"
+#include "config/SetupSettings.h"
 #include "transfer/Clock.h"
 #include "service/RowDispatcher.h"
 #include "transfer/StatusTexts.h"
@@ -17,7 +18,10 @@ constexpr int kBetweenPicksMarkSeconds = 9;
 }  // namespace
 
 TransferWorker::TransferWorker(TransferService& service)
-    : service_(service), state_(service.state), values_(service.Values()) {}
+    : service_(service),
+      state_(service.state),
+      values_(service.Values()),
+      settled_(service.Setup().serviceStableSeconds) {}
 
 TransferWorker::~TransferWorker() = default;
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "db/ConnectionManager.h"
+#include "service/SettledFiles.h"
 
 class ProcessValues;
 class TransferService;
@@ -41,10 +42,14 @@ private:
     void Pick();
     bool ReadAccountSetsAgain();
     void ReadPendingRow(qint32 accountSetId);
-    void TakeRow(const PendingRow& row);
+    // Whether the pick is done with the row; false when its files are still being written
+    // and the pick may look at the next row.
+    bool TakeRow(qint32 accountSetId, const PendingRow& row);
+    bool ListBackupFiles(qint32 accountSetId, const PendingRow& row);
 
     TransferService& service_;
     TransferState& state_;
     ProcessValues& values_;
     std::optional<PooledConnection> connection_;
+    SettledFiles settled_;
 };

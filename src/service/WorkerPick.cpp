@@ -4,14 +4,20 @@
 #include "base/ProcessValues.h"
 #include "db/PicFileQueue.h"
 #include "logs/LocationCodes.h"
+#include "transfer/Clock.h"
 #include "transfer/FileNames.h"
 #include "transfer/StatusTexts.h"
 #include "service/TransferService.h"
 #include "service/TransferWorker.h"
+#include "service/WorkFolder.h"
 
 namespace {
 
 constexpr qint64 kAccountSetsRetrySeconds = 60;
+// Rows a pick looks at when it passes over rows because their files are still being written, before it leaves the
+// account set to the next pick: a file written without end holds up neither the rows behind
+// it nor the other account sets.
+constexpr int kRowsLookedAtPerPick = 5;
 
 }  // namespace
 
@@ -56,14 +62,20 @@ bool TransferWorker::ReadAccountSetsAgain() {
 void TransferWorker::ReadPendingRow(qint32 accountSetId) {
     connection_.reset();
     connection_.emplace(service_.Pool(), values_.connectionDefPrefix + QString::number(accountSetId));
-    const std::optional<PendingRow> row = SelectPendingRow(connection_->Database(), service_.settings.IsBackup());
-    if (row) TakeRow(*row);
+    std::optional<qint32> after;
+    for (int looked = 0; looked < kRowsLookedAtPerPick; ++looked) {
+        const std::optional<PendingRow> row =
+            SelectPendingRow(connection_->Database(), service_.settings.IsBackup(), after);
+        if (!row || TakeRow(accountSetId, *row)) return;
+        after = row->picfileid;
+    }
 }
 
-// Builds the file list of the row. A backup sends the variants that exist in Bak_path; a
-// row without any goes straight to its final failure, as does a row whose name cannot be
-// used as a file name in either direction.
-void TransferWorker::TakeRow(const PendingRow& row) {
+// Builds the file list of the row. A backup sends the variants that exist in Bak_path once
+// they have stopped changing; a row without any goes straight to its final failure, as does
+// a row whose name cannot be used as a file name in either direction. While the folder of
+// the direction is away no row is judged.
+bool TransferWorker::TakeRow(qint32 accountSetId, const PendingRow& row) {
     const ServiceSettings& settings = service_.settings;
     service_.SetCurrentRow(row.filename, row.username, row.picfileid);
     state_.fileList.clear();
@@ -73,20 +85,48 @@ void TransferWorker::TakeRow(const PendingRow& row) {
                                unsafe + QStringLiteral("，按图文不存在处理（picfileid=") +
                                    QString::number(row.picfileid) + QStringLiteral("）"));
         service_.RecordRowOutcome(Outcome::FinalFailure);
-        return;
+        return true;
     }
     if (settings.IsBackup()) {
-        for (const QString& name : FileNames::Variants(row.filename)) {
-            if (QFileInfo(FileNames::LocalPath(settings.Bak_path, name)).isFile()) state_.fileList.append(name);
-        }
-        if (state_.fileList.isEmpty()) {
-            service_.RecordRowOutcome(Outcome::FinalFailure);
-            return;
-        }
+        if (!ListBackupFiles(accountSetId, row)) return false;
+        if (state_.fileList.isEmpty()) return true;
     } else {
+        if (!WorkFolder::Ready(service_)) {
+            WorkFolder::ReportAway(service_);
+            return true;
+        }
+        WorkFolder::MarkBack(service_);
         state_.fileList = FileNames::Variants(row.filename);
         state_.rowRemoteId = row.snd_b_n_fs_id;
     }
     values_.workerState = 2;
     state_.workerStep = 1;
+    return true;
+}
+
+// Fills the file list; false when the files are still changing (the list stays empty and
+// the row pending). An empty list has been dealt with: the row given up, or the folder away.
+bool TransferWorker::ListBackupFiles(qint32 accountSetId, const PendingRow& row) {
+    const QString& folder = service_.settings.Bak_path;
+    QStringList paths;
+    for (const QString& name : FileNames::Variants(row.filename)) {
+        const QString path = FileNames::LocalPath(folder, name);
+        if (QFileInfo(path).isFile()) {
+            state_.fileList.append(name);
+            paths.append(path);
+        }
+    }
+    // Absent files are judged only once the folder itself is known to be there.
+    if (state_.fileList.isEmpty() && !WorkFolder::Ready(service_)) {
+        WorkFolder::ReportAway(service_);
+        return true;
+    }
+    WorkFolder::MarkBack(service_);
+    if (state_.fileList.isEmpty()) {
+        service_.RecordRowOutcome(Outcome::FinalFailure);
+        return true;
+    }
+    if (settled_.Settled(accountSetId, row.picfileid, paths, service_.Time().MonotonicMs())) return true;
+    state_.fileList.clear();
+    return false;
 }

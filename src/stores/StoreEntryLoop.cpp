@@ -1,5 +1,6 @@
 #include "stores/StoreEntryLoop.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include "base/AppError.h"
@@ -7,6 +8,22 @@
 #include "transfer/FileNames.h"
 #include "transfer/StatusTexts.h"
 #include "transfer/UiSink.h"
+
+namespace {
+
+// What tells a file that is still being written: its size and its modification time.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedMs = 0;
+
+    static FileStamp Of(const QString& path) {
+        const QFileInfo info(path);
+        return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+    }
+    bool operator==(const FileStamp&) const = default;
+};
+
+}  // namespace
 
 void StoreEntryLoop::Run(StoreRun& run) {
     run_ = &run;
@@ -67,7 +84,15 @@ EntryResult StoreEntryLoop::BackupEntry(int index, const QString& entry) {
                           transfer ? entry : FileNames::NamePart(entry)};
     if (!QFileInfo(file.localPath).isFile())
         return NumberedFailure(OutcomeKind::Refused, QStringLiteral("：上传图文失败！原始图文不存在！"));
-    return Upload(file);
+    // The store sent what the file held when it read it; a file the business program was
+    // still writing went up cut short (or failed the store's size check), so it goes again
+    // whole at a later attempt without spending one.
+    const FileStamp before = FileStamp::Of(file.localPath);
+    EntryResult result = Upload(file);
+    const bool judged = result.kind == OutcomeKind::Done || result.kind == OutcomeKind::Refused;
+    if (judged && !(FileStamp::Of(file.localPath) == before))
+        return NumberedFailure(OutcomeKind::Changing, QStringLiteral("：上传期间原始图文有变化，稍后重传！"));
+    return result;
 }
 
 void StoreEntryLoop::RestoreEntry(int index, const QString& entry) {

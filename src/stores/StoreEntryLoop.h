@@ -24,7 +24,8 @@ struct StoreEntry {
 //   Open (connect, folder) -> [verification: the test file replaces the file list]
 //   panel begin -> [restore: BeforeRestore] -> per entry:
 //       stop asked? -> RaiseStop
-//       backup:  local file missing -> Refused "上传图文失败！原始图文不存在！", else Upload
+//       backup:  local file missing -> Refused "上传图文失败！原始图文不存在！", else Upload;
+//                size or time changed during it -> Changing instead of Done or Refused
 //       restore: Download (verification: Upload the test file first)
 //   elapsed text
 //   an error escaping any of this -> run failure of the error's kind (FailureKindOf), with

@@ -14,6 +14,8 @@ QString OutcomeKindName(OutcomeKind kind) {
             return QStringLiteral("授权");
         case OutcomeKind::Refused:
             return QStringLiteral("拒绝");
+        case OutcomeKind::Changing:
+            return QStringLiteral("变化");
     }
     return {};
 }

@@ -6,7 +6,8 @@
 
 // How one entry of a store run ended, or why a run failed as a whole. Only a refusal is a
 // judgement on the file itself; the other failures say nothing about it, so a row is tried
-// again after them without spending one of its attempts.
+// again after them without spending one of its attempts (a file that changed while it went
+// up is sent again whole once it has settled).
 enum class OutcomeKind {
     Done,           // the file went up or came back
     NotOnStore,     // restore: the store does not have the file
@@ -14,6 +15,7 @@ enum class OutcomeKind {
     Network,        // the line or the peer went away, a time-out, a host that does not resolve
     Authorization,  // the service refused a token or login; a new one may be had
     Refused,        // the server said no to this file, or its answer made no sense
+    Changing,       // backup: the local file changed while it went up (still being written)
 };
 
 // "成功", "网络" ...: for messages of tests and error records, never shown in the list.

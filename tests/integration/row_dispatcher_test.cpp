@@ -134,7 +134,8 @@ TEST_F(RowDispatcherTest, AnErrorEscapingAStoreIsShownAndTheRowRetriedAtTheTick)
 }
 
 // A restore folder that cannot be made (a file stands in its way, as a drive that is away
-// would): no store is called and the row stays pending instead of spending its attempts.
+// would): no store is called, the row stays pending instead of spending its attempts, and the
+// list and the error log say why.
 TEST_F(RowDispatcherTest, RestoreFolderThatCannotBeMadeLeavesTheRowPending) {
     const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("r.jpg")}});
     BakFile(QStringLiteral("blocker"));
@@ -145,12 +146,13 @@ TEST_F(RowDispatcherTest, RestoreFolderThatCannotBeMadeLeavesTheRowPending) {
     WriteSettings(settings);
     CreateService();
     RunUntilEntry(EntryKind::kFailure);
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure).first(), QStringLiteral("异常"));
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure).first(),
+              QStringLiteral("恢复文件夹无法访问(60秒后自动重试)：") + settings.Restore_path);
     EXPECT_TRUE(Store(StoreKind::Ftp).Calls().isEmpty());
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.rcv_state, 0);
     EXPECT_EQ(row.rcv_times, 0);
-    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("无法创建恢复文件夹：") + settings.Restore_path));
+    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(settings.Restore_path));
 }
 
 struct MissingCase {
@@ -181,7 +183,8 @@ TEST_F(RowDispatcherTest, FilesMissingOnTheStoreInRestore) {
         ServiceSettings settings = FtpBackup();
         settings.M_flag0 = 0;
         settings.M_flag1 = c.M_flag1;
-        settings.Restore_path = RestoreFolder() + QString::number(c.M_flag1) + u'/';
+        // A new folder beside the program's: made at the first row.
+        settings.Restore_path = ProgramFolder() + QStringLiteral("/restore-") + QString::number(c.M_flag1) + u'/';
         WriteSettings(settings);
         CreateService();
         Store(StoreKind::Ftp).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {

@@ -1,6 +1,8 @@
 #include "support/ServiceFixture.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <chrono>
 #include <thread>
 
@@ -99,6 +101,11 @@ void ServiceTest::SwitchOff() {
 
 void ServiceTest::BakFile(const QString& name, const QByteArray& content) {
     ASSERT_TRUE(WriteFileBytes(BakFolder() + name, content)) << name.toStdString();
+    // Written well before its row is picked, as the business program does: the worker takes
+    // it at once instead of waiting for it to settle.
+    QFile file(BakFolder() + name);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
 }
 
 bool ServiceTest::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class TransferService;
+
+// The local folder the row's files come from (backup) or go to (restore). A folder that is
+// not there is not a missing picture: a network share, a drive mapped only after the
+// program started or a NAS that restarts takes it away for a while, and judging rows then
+// would give every one of them up. While it is away nothing is judged; the pick fails
+// uncounted, visibly, and the row is tried again at the next tick of the 60-second clock.
+namespace WorkFolder {
+
+// Whether the folder is there and its entries can be read.
+bool Readable(const QString& folder);
+
+// Restore: the folder is there, or only its last level was missing and it has been made.
+// Missing parents are never made: they say a drive or share is away, and making them would
+// put the restored files on the local disk where the share belongs.
+bool ReadyForRestore(const QString& folder);
+
+// The folder of the current direction can be used (backup: read; restore: read, made).
+bool Ready(const TransferService& service);
+
+// The pick or the row's attempt meets the folder away: a failure entry each time, one error
+// record per outage (not one per pick), and the worker waits for the next 60-second tick.
+void ReportAway(TransferService& service);
+
+// The folder is there again: the next outage gets its own error record.
+void MarkBack(TransferService& service);
+
+}  // namespace WorkFolder

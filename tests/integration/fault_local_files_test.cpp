@@ -1,0 +1,251 @@
+// The local side of a backup or restore at the edges of real installations, from end to
+// end: the real worker over PostgreSQL, the real FTP store and server. A backup or restore
+// folder that is away for a while (a share, a drive mapped late, a NAS restarting), a
+// picture the business program is still writing when its row is picked, and one that
+// changes while it goes up. After each: no row given up or counted for what says nothing
+// about the file, nothing written where the folder should be, and every file sent whole.
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <memory>
+
+#include "stores/ftp/FtpStore.h"
+#include "support/ByteFiles.h"
+#include "support/ErrorLogText.h"
+#include "support/FaultCountingStore.h"
+#include "support/FtpServerFixture.h"
+#include "support/QtPrinters.h"
+#include "support/ServiceFixture.h"
+#include "transfer/StatusTexts.h"
+
+namespace {
+
+const QString kFolder = QStringLiteral("图文备份");
+const QString kOtherFailure = QStringLiteral("其它异常(60秒后自动重试)[ftp服务器]()");
+const QString kFolderRecord = QStringLiteral("Srv_10003");
+
+// Tells the test whether a store run is going on, so a sleep hook can act in mid-upload.
+class RunFlagStore final : public StoreDriver {
+public:
+    explicit RunFlagStore(StoreDriver& inner) : inner_(inner) {}
+    void Run(StoreRun& run) override {
+        running = true;
+        inner_.Run(run);
+        running = false;
+    }
+    void RequestDisconnect() override { inner_.RequestDisconnect(); }
+    std::atomic<bool> running{false};
+
+private:
+    StoreDriver& inner_;
+};
+
+bool AppendBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
+class FaultLocalFilesTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        setup_.ftpPartPauseMs = 0;
+        setup_.serviceStableSeconds = 3;
+    }
+
+    void TearDown() override {
+        clock_.SetSleepHook({});
+        ServiceTest::TearDown();  // the service goes first: it still calls its drivers
+        flag_.reset();
+        counting_.reset();
+        ftp_.reset();
+    }
+
+    ServiceSettings Settings(const FtpServerFixture& server, bool backup) const {
+        ServiceSettings s;
+        s.M_flag0 = backup ? 1 : 0;
+        s.M_flag1 = backup ? 0 : 1;
+        s.Bak_path = BakFolder();
+        s.Restore_path = RestoreFolder();
+        s.F_flag = 1;
+        s.F_host = server.Host();
+        s.F_port = server.Port();
+        s.F_username = server.User();
+        s.F_password = server.Password();
+        s.F_folder = kFolder;
+        return s;
+    }
+
+    void StartService(const ServiceSettings& settings) {
+        WriteSettings(settings);
+        CreateService({false, false, false});
+        ftp_ = std::make_unique<FtpStore>();
+        counting_ = std::make_unique<FaultCountingStore>(*ftp_, clock_);
+        flag_ = std::make_unique<RunFlagStore>(*counting_);
+        Service().SetStoreDriver(StoreKind::Ftp, flag_.get());
+        sink_.Clear();
+        SwitchOn();
+    }
+
+    int FolderRecords() const { return int(ReadErrorLogText(ProgramFolder()).count(kFolderRecord)); }
+
+    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<FaultCountingStore> counting_;
+    std::unique_ptr<RunFlagStore> flag_;
+};
+
+// The backup folder is renamed away while three rows wait, for more than two ticks of the
+// 60-second clock: no row is given up or counted, each pick says so in the list, one error
+// record stands for the whole outage, and once the folder is back every row goes whole.
+TEST_F(FaultLocalFilesTest, BackupFolderAwayGivesNoRowUpAndTheRowsGoOnOnceItIsBack) {
+    QList<PicRow> rows;
+    QList<QByteArray> bytes;
+    for (int i = 1; i <= 3; ++i) {
+        const QString name = QStringLiteral("p%1.jpg").arg(i);
+        rows.append({.picfileid = i, .filename = name});
+        bytes.append(PatternBytes(30'000 * i, quint32(i)));
+        BakFile(name, bytes.last());
+    }
+    const QString db = AddAccountSet(3, QStringLiteral("A"), rows);
+    FtpServerFixture server;
+    ASSERT_TRUE(QDir(ProgramFolder()).rename(QStringLiteral("bak"), QStringLiteral("bak-away")));
+
+    StartService(Settings(server, true));
+    ASSERT_TRUE(WaitForFakeTime(150'000));
+    const QString away = QStringLiteral("备份文件夹无法访问(60秒后自动重试)：") + BakFolder();
+    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    EXPECT_GE(failures.size(), 2);
+    EXPECT_EQ(failures, QStringList(failures.size(), away));
+    EXPECT_EQ(FolderRecords(), 1);
+    EXPECT_EQ(counting_->Runs(), 0);
+    for (int i = 1; i <= 3; ++i) {
+        const PicRow row = ReadPicRow(db, i);
+        EXPECT_EQ(row.snd_state, 0) << i;
+        EXPECT_EQ(row.snd_times, 0) << i;
+    }
+
+    ASSERT_TRUE(QDir(ProgramFolder()).rename(QStringLiteral("bak-away"), QStringLiteral("bak")));
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 3).snd_state == 1; }, 60'000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    EXPECT_EQ(FolderRecords(), 1);
+    for (int i = 1; i <= 3; ++i) {
+        const PicRow row = ReadPicRow(db, i);
+        EXPECT_EQ(row.snd_state, 1) << i;
+        EXPECT_EQ(row.snd_times, 1) << i;
+        EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/p%1.jpg").arg(i))), bytes.at(i - 1)) << i;
+    }
+}
+
+// The restore folder lies on a share that is away (its parent folder is missing): nothing is
+// made in its place, no row is counted, one error record; once the share is back the folder
+// is made inside it and the rows are restored there.
+TEST_F(FaultLocalFilesTest, RestoreFolderAwayIsNotMadeElsewhereAndTheRowsAreRestoredOnceItIsBack) {
+    FtpServerFixture server;
+    ASSERT_TRUE(QDir().mkpath(server.PathOf(kFolder)));
+    const QByteArray first = PatternBytes(40'000, 1);
+    const QByteArray second = PatternBytes(25'000, 2);
+    ASSERT_TRUE(WriteFileBytes(server.PathOf(kFolder + QStringLiteral("/r1.jpg")), first));
+    ASSERT_TRUE(WriteFileBytes(server.PathOf(kFolder + QStringLiteral("/r2.jpg")), second));
+    const QString db = AddAccountSet(3, QStringLiteral("A"),
+                                     {{.picfileid = 1, .filename = QStringLiteral("r1.jpg")},
+                                      {.picfileid = 2, .filename = QStringLiteral("r2.jpg")}});
+    const QString share = ProgramFolder() + QStringLiteral("/share");
+    ServiceSettings settings = Settings(server, false);
+    settings.Restore_path = share + QStringLiteral("/restore/");
+
+    StartService(settings);
+    ASSERT_TRUE(WaitForFakeTime(130'000));
+    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    EXPECT_GE(failures.size(), 2);
+    EXPECT_EQ(failures,
+              QStringList(failures.size(), QStringLiteral("恢复文件夹无法访问(60秒后自动重试)：") + settings.Restore_path));
+    EXPECT_FALSE(QFileInfo::exists(share));
+    EXPECT_EQ(FolderRecords(), 1);
+    EXPECT_EQ(counting_->Runs(), 0);
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 0);
+
+    ASSERT_TRUE(QDir().mkdir(share));
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 2).rcv_state == 1; }, 60'000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    EXPECT_EQ(FolderRecords(), 1);
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_state, 1);
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 1);
+    EXPECT_EQ(ReadFileBytes(settings.Restore_path + QStringLiteral("r1.jpg")), first);
+    EXPECT_EQ(ReadFileBytes(settings.Restore_path + QStringLiteral("r2.jpg")), second);
+}
+
+// The business program keeps writing the oldest row's picture (a chunk every half second of
+// the worker's clock): the row is passed over, uncounted, while the row behind it goes; once
+// the writing stops and the file has been still for the settle time it goes up whole, once.
+TEST_F(FaultLocalFilesTest, AFileStillBeingWrittenWaitsWithoutHoldingUpTheRowsBehindAndGoesWhole) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"),
+                                     {{.picfileid = 1, .filename = QStringLiteral("a.jpg")},
+                                      {.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
+    const QString growing = BakFolder() + QStringLiteral("a.jpg");
+    ASSERT_TRUE(WriteFileBytes(growing, PatternBytes(5000, 1)));
+    const QByteArray other = PatternBytes(60'000, 2);
+    BakFile(QStringLiteral("b.jpg"), other);
+    FtpServerFixture server;
+    std::atomic<bool> writing{true};
+    std::atomic<qint64> lastWriteMs{0};
+    std::atomic<quint32> chunks{0};
+    clock_.SetSleepHook([&](qint64 nowMs) {
+        if (!writing || nowMs - lastWriteMs < 500) return;
+        lastWriteMs = nowMs;
+        AppendBytes(growing, PatternBytes(3000, 10 + chunks++));
+    });
+
+    StartService(Settings(server, true));
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 2).snd_state == 1; }, 60'000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    EXPECT_EQ(ReadPicRow(db, 1).snd_state, 0);
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 0);
+    EXPECT_EQ(counting_->Runs(), 1);
+    EXPECT_TRUE(QDir(server.PathOf(kFolder)).entryList({QStringLiteral("a.jpg*")}, QDir::Files).isEmpty());
+    writing = false;
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60'000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    EXPECT_GE(chunks, 4u);
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(counting_->Runs(), 2);
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), ReadFileBytes(growing));
+    EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/b.jpg"))), other);
+}
+
+// The file grows in the pause before its second part goes out: the upload is not taken as
+// done nor counted; the next tick sends the grown file whole.
+TEST_F(FaultLocalFilesTest, AFileThatGrowsDuringItsUploadIsNotDoneAndIsSentAgainWhole) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(2 * kFtpPartSize + 300, 1));
+    const QString path = BakFolder() + QStringLiteral("a.jpg");
+    setup_.ftpPartPauseMs = 100;  // the pause before each part sleeps on the test clock
+    FtpServerFixture server;
+    std::atomic<bool> grown{false};
+    clock_.SetSleepHook([&](qint64) {
+        if (flag_ && flag_->running && !grown.exchange(true)) AppendBytes(path, PatternBytes(70'000, 9));
+    });
+
+    StartService(Settings(server, true));
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60'000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kOtherFailure});
+    const QList<qint64> runs = counting_->RunsAtMs();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_GE(runs[1], kStartMs + 60'000);
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    const QByteArray whole = ReadFileBytes(path);
+    EXPECT_EQ(whole.size(), 2 * kFtpPartSize + 300 + 70'000);
+    EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), whole);
+}
+
+}  // namespace
