@@ -1,6 +1,7 @@
 #include "service/TransferWorker.h"
 
 #include "base/ProcessValues.h"
+#include "config/SetupSettings.h"
 #include "transfer/Clock.h"
 #include "service/RowDispatcher.h"
 #include "transfer/StatusTexts.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr int kPauseMs = 100;
-constexpr qint64 kPickIntervalSeconds = 2;
 constexpr qint64 kRetryClockSeconds = 60;
 constexpr int kWaitingMarkSeconds = 2;
 constexpr int kBetweenPicksMarkSeconds = 9;
@@ -36,7 +36,7 @@ void TransferWorker::Begin() {
     state_.workerStep = 0;
     const qint64 now = NowSeconds();
     state_.clockStartSecond = now;
-    state_.lastPickSecond = now;
+    state_.lastPickMs = service_.Time().MonotonicMs();
     state_.markUpdateSecond = now;
     state_.accountSetsReadSecond = now;  // the start sequence has just read them
     service_.Status().StatusEntry(EntryKind::kStart, QStringLiteral("启动服务！"));
@@ -51,6 +51,7 @@ void TransferWorker::Pass() {
         PassProcess();
     }
     service_.Status().ShowRunningStatus(service_.ServiceStatusText(), state_.activityMarks);
+    service_.Notices().Poll();
 }
 
 void TransferWorker::PassPick() {
@@ -61,8 +62,8 @@ void TransferWorker::PassPick() {
             break;
         case 1:
             Pause();
-            state_.pickCheckSecond = NowSeconds();
-            if (state_.pickCheckSecond - state_.lastPickSecond >= kPickIntervalSeconds) {
+            state_.pickCheckMs = service_.Time().MonotonicMs();
+            if (state_.pickCheckMs - state_.lastPickMs >= service_.Setup().pickIntervalMs) {
                 Pick();
             } else {
                 Pause();
