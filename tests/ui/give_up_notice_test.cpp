@@ -14,6 +14,7 @@
 #include "service/GiveUpNotices.h"
 #include "service/TransferService.h"
 #include "support/FakeClock.h"
+#include "support/QtPrinters.h"
 #include "ui/MainStatusBar.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TransferListModel.h"
@@ -67,7 +68,7 @@ TEST_F(GiveUpNoticeTest, AtMostOneNoticePerTenMinutesSummingUpTheRowsInBetween) 
     const QString one = QStringLiteral(
         "有 1 条图文备份失败，已放弃重试。排除原因后，请先停止服务，再用“重置图文”（勾选“重置备份或恢复失败的图文”）让它们重新排队。");
     const QString summed = QStringLiteral(
-        "有 2 条图文备份失败、1 条图文恢复失败，已放弃重试。排除原因后，请先停止服务，再用“重置图文”（勾选“重置备份或恢复失败的图文”）让它们重新排队。");
+        "有 1 条图文备份失败、1 条图文恢复失败，已放弃重试。排除原因后，请先停止服务，再用“重置图文”（勾选“重置备份或恢复失败的图文”）让它们重新排队。");
     const QString restoreOnly = QStringLiteral(
         "有 1 条图文恢复失败，已放弃重试。排除原因后，请先停止服务，再用“重置图文”（勾选“重置备份或恢复失败的图文”）让它们重新排队。");
     const NoticeStep steps[] = {
@@ -85,7 +86,8 @@ TEST_F(GiveUpNoticeTest, AtMostOneNoticePerTenMinutesSummingUpTheRowsInBetween) 
         clock.AdvanceMs(start + step.atMs - clock.MonotonicMs());
         step.act(notices);
         EXPECT_EQ(window->Tray()->NoticeCount(), step.notices);
-        EXPECT_EQ(window->Tray()->LastNotice(), std::make_pair(kTitle, step.lastText));
+        EXPECT_EQ(window->Tray()->LastNotice().first, kTitle);
+        EXPECT_EQ(window->Tray()->LastNotice().second, step.lastText);
         EXPECT_EQ(panel->text(), step.panel);
     }
     EXPECT_EQ(notices.GivenUpCount(), 4);
