@@ -341,7 +341,14 @@ qint64 FtpClient::Retrieve(const QString& name, const QString& localPath, std::o
     request.path = FilePath(name);
     request.sink = &file;
     request.expectedSize = expectedSize.value_or(-1);
-    Run(request);
+    try {
+        Run(request);
+    } catch (const FtpSocketError&) {
+        throw;
+    } catch (const AppError&) {
+        if (session_.Overran()) throw FtpIncompleteDownload(session_.Overrun(), session_.OverrunLimit());
+        throw;
+    }
     // An unfinished QSaveFile is discarded when it goes out of scope.
     const qint64 received = file.size();
     if (expectedSize && received != *expectedSize) throw FtpIncompleteDownload(received, *expectedSize);

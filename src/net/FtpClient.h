@@ -144,8 +144,9 @@ public:
     // RETR into a device.
     qint64 Retrieve(const QString& name, QIODevice& sink);
     // RETR into a temporary file beside localPath that replaces localPath only when the
-    // transfer completed and, if expectedSize is given, has that size; without one, an empty
-    // transfer throws FtpIncompleteDownload rather than replace a file with nothing.
+    // transfer completed and, if expectedSize is given, has that size; a transfer going past
+    // it is stopped there. Without one, an empty transfer throws FtpIncompleteDownload rather
+    // than replace a file with nothing.
     qint64 Retrieve(const QString& name, const QString& localPath, std::optional<qint64> expectedSize = {});
 
     // The last complete reply of the last operation ("226 Output truncated to ..." after a listing).

@@ -67,6 +67,8 @@ CURLcode FtpCurlSession::Perform(const FtpRequest& request) {
     callbackError_ = nullptr;
     osErrno_ = 0;
     lastBytes_ = 0;
+    written_ = 0;
+    overrun_ = 0;
     lastTotal_ = request.source ? request.sourceSize : request.expectedSize;
     errorBuffer_[0] = '\0';
     request_ = &request;
@@ -215,8 +217,17 @@ size_t FtpCurlSession::OnDiscard(char*, size_t size, size_t count, void*) { retu
 
 size_t FtpCurlSession::OnWrite(char* data, size_t size, size_t count, void* self) {
     auto* session = static_cast<FtpCurlSession*>(self);
-    QIODevice* sink = session->request_->sink;
+    const FtpRequest& request = *session->request_;
     const qint64 wanted = qint64(size * count);
+    // A server that sends more than it announced (a file still growing, or one that never
+    // ends) is not followed to the end of the disk.
+    if (request.expectedSize >= 0 && session->written_ + wanted > request.expectedSize) {
+        session->overrun_ = session->written_ + wanted;
+        session->overrunLimit_ = request.expectedSize;
+        return 0;
+    }
+    QIODevice* sink = request.sink;
+    session->written_ += wanted;
     if (sink->write(data, wanted) == wanted) return size * count;
     session->localError_ = QStringLiteral("写入本地数据失败：%1").arg(sink->errorString());
     return 0;

@@ -53,7 +53,7 @@ struct FtpRequest {
     qint64 sourceSize = -1;
     qint64 maxSendBytesPerSecond = 0;  // 0: as fast as the line goes
     QIODevice* sink = nullptr;    // download into here
-    qint64 expectedSize = -1;     // announced in the Begin event of a download
+    qint64 expectedSize = -1;     // announced in the Begin event of a download, which stops past it
     QList<QByteArray> postQuote;  // raw commands after the request; their refusals are only recorded
 };
 
@@ -89,6 +89,11 @@ public:
     QString CurlErrorText(CURLcode code) const;
     // A read or write error of the local device that stopped the last request.
     const QString& LocalError() const { return localError_; }
+    // The last download was stopped on receiving more than its expected size; Overrun()
+    // tells how many bytes had come by then.
+    bool Overran() const { return overrun_ > 0; }
+    qint64 Overrun() const { return overrun_; }
+    qint64 OverrunLimit() const { return overrunLimit_; }
     qint64 TransferredBytes() const { return lastBytes_; }
 
 private:
@@ -122,6 +127,9 @@ private:
     FtpReplyLog log_;
     const FtpRequest* request_ = nullptr;
     qint64 lastBytes_ = 0;
+    qint64 written_ = 0;
+    qint64 overrun_ = 0;
+    qint64 overrunLimit_ = 0;
     qint64 lastTotal_ = -1;
     long osErrno_ = 0;
     QString localError_;

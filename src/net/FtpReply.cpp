@@ -1,5 +1,7 @@
 #include "net/FtpReply.h"
 
+#include "net/AnswerQuote.h"
+
 namespace {
 
 // "ddd" at the start of a line; returns the code or 0.
@@ -32,6 +34,8 @@ QString FtpReply::Text() const {
     return text;
 }
 
+FtpReplyError::FtpReplyError(FtpReply reply) : AppError(AnswerQuote::Cut(reply.Text())), reply_(std::move(reply)) {}
+
 QString FtpReply::Raw() const { return lines.join(QStringLiteral("\r\n")); }
 
 void FtpReplyLog::CommandSent(const QByteArray& line) {
@@ -42,18 +46,19 @@ void FtpReplyLog::CommandSent(const QByteArray& line) {
 }
 
 void FtpReplyLog::LineReceived(const QByteArray& raw) {
-    const QByteArray line = WithoutLineEnd(raw);
+    const QByteArray line = WithoutLineEnd(raw).left(kMaxLineBytes);
     if (entries_.isEmpty() || entries_.last().complete) {
+        if (entries_.size() >= kMaxReplies) entries_.removeFirst();
         Entry entry;
         entry.command = lastCommand_;
         entry.code = LeadingCode(line);
         entries_.append(entry);
     }
     Entry& current = entries_.last();
-    current.lines.append(line);
     // A reply ends with the line that carries its code followed by a space.
     current.complete = current.code != 0 && LeadingCode(line) == current.code && line.size() >= 4 && line[3] == ' ';
     if (current.code == 0) current.complete = true;  // not a reply line at all; keep it on its own
+    if (current.complete || current.lines.size() < kMaxLinesPerReply - 1) current.lines.append(line);
 }
 
 const FtpReplyLog::Entry* FtpReplyLog::LastFor(const QByteArray& verb) const {

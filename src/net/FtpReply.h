@@ -20,11 +20,11 @@ struct FtpReply {
     QString Raw() const;
 };
 
-// A refusal by the server. The message is the reply's Text(); the whole reply stays
-// available for callers that decide by its code.
+// A refusal by the server. The message is the reply's Text(), cut to the length a message
+// quotes (AnswerQuote); the whole reply stays available for callers that decide by its code.
 class FtpReplyError : public AppError {
 public:
-    explicit FtpReplyError(FtpReply reply) : AppError(reply.Text()), reply_(std::move(reply)) {}
+    explicit FtpReplyError(FtpReply reply);
     const FtpReply& Reply() const noexcept { return reply_; }
 
 private:
@@ -32,9 +32,15 @@ private:
 };
 
 // The raw exchange of one request, fed line by line from curl's trace of the control
-// connection: each command sent and the replies that followed it.
+// connection: each command sent and the replies that followed it. Bounded, whatever a server
+// sends: a reply keeps its first lines and its closing line, a line its first bytes, and a
+// request its latest replies.
 class FtpReplyLog {
 public:
+    static constexpr qsizetype kMaxLinesPerReply = 64;
+    static constexpr qsizetype kMaxLineBytes = 1024;
+    static constexpr qsizetype kMaxReplies = 128;
+
     struct Entry {
         QByteArray command;  // the command the reply answers; empty for the greeting
         int code = 0;

@@ -1,8 +1,9 @@
 // FTP upload figures, printed, never asserted against a goal:
 //  - a 64 MiB file sent to the loopback FTP server through RunFtpStore (temporary name,
-//    parts, SIZE, rename), beside a bash loop that does the same with curl: an empty upload
-//    and `curl -a -T` of the same 1 MiB part files to the temporary name, then RNFR/RNTO;
-//    with the part pause at 0 and at 100 ms: wall time of each and their ratio;
+//    SIZE, rename): at part pause 0 in one STOR, beside one `curl -T` of the file to the
+//    temporary name and the rename (the wire's own time); at 100 ms in parts, beside a bash
+//    loop that does the same with curl: an empty upload and `curl -a -T` of the same 1 MiB
+//    part files to the temporary name, then RNFR/RNTO; wall time of each and their ratio;
 //  - the same file to a server that refuses APPE: the driver's one STOR, held to the rate
 //    of the part-and-pause rhythm, beside `curl --limit-rate` at that rate plus the rename,
 //    and its effective rate beside the rate the part rhythm reached on the plain server;
@@ -107,17 +108,20 @@ TEST_F(FtpUploadBench, DriverBesideACurlLoop) {
         UseBackup();
         ASSERT_TRUE(WritePatternFile(BakFolder() + QStringLiteral("big.bin"), mebibytes));
         SetFiles({QStringLiteral("big.bin")});
-        std::printf("%s\n", refuseAppe ? "server refusing APPE: one STOR" : "server with APPE: parts");
+        std::printf("%s\n", refuseAppe ? "server refusing APPE: one STOR" : "server with APPE: parts where there is a pause");
         for (const int pauseMs : {0, 100}) {
             const double driver = DriverSeconds(pauseMs, size);
-            const double loop = CurlLoopSeconds(pauseMs, mebibytes, size, refuseAppe);
-            std::printf("pause %3d ms: driver %.1f MiB/s, curl %.1f MiB/s, driver time / curl time = %.2f\n", pauseMs,
-                        mebibytes / driver, mebibytes / loop, driver / loop);
+            // The driver cuts no parts at pause 0: it sends the file in one STOR.
+            const bool oneStore = refuseAppe || pauseMs == 0;
+            const double loop = CurlLoopSeconds(pauseMs, mebibytes, size, oneStore);
+            std::printf("pause %3d ms: driver %.1f MiB/s, curl %.1f MiB/s, driver time / curl %s time = %.2f\n",
+                        pauseMs, mebibytes / driver, mebibytes / loop, oneStore ? "STOR" : "loop", driver / loop);
             if (!refuseAppe) {
                 rhythmMiBps[pauseMs == 0 ? 0 : 1] = mebibytes / driver;
             } else {
                 const qint64 cap = FtpUploader::PacedRate(pauseMs);
-                std::printf("pause %3d ms: one STOR at %.1f MiB/s effective (cap %s) beside the part rhythm's %.1f MiB/s\n",
+                std::printf("pause %3d ms: one STOR at %.1f MiB/s effective (cap %s) beside %.1f MiB/s to the server "
+                            "with APPE\n",
                             pauseMs, mebibytes / driver,
                             cap > 0 ? qPrintable(QStringLiteral("%1 MiB/s").arg(double(cap) / kPart, 0, 'f', 1))
                                     : "none",

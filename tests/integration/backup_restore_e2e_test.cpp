@@ -50,7 +50,9 @@ class BackupRestoreE2eTest : public ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        setup_.ftpPartPauseMs = 0;
+        // The shortest pause that still sends FTP files in parts, where the fault servers cut
+        // a transfer (without a pause a file goes up in one STOR).
+        setup_.ftpPartPauseMs = 1;
     }
 
     void TearDown() override {

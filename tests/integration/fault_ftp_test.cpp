@@ -36,7 +36,7 @@ class FaultFtpTest : public ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        setup_.ftpPartPauseMs = 0;
+        setup_.ftpPartPauseMs = 1;  // parts, for faults in the middle of them
     }
 
     void TearDown() override {

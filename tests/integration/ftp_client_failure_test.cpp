@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
@@ -10,6 +12,7 @@
 
 #include "net/FtpClient.h"
 #include "support/ByteFiles.h"
+#include "support/FaultFtpPeer.h"
 #include "support/FtpServerFixture.h"
 #include "support/QtPrinters.h"
 
@@ -176,6 +179,70 @@ TEST(FtpClientFailureTest, WorkCallbackReturningFalseAbortsLikeADisconnect) {
     EXPECT_EQ(ExpectSocketError([&] { client.Store(QStringLiteral("big.bin"), source); }).ErrorNumber(),
               FtpSocketErrors::kAborted);
     EXPECT_FALSE(client.IsConnected());
+}
+
+}  // namespace
+
+namespace {
+
+// The file grew between the look-up's SIZE and the download (the business application was
+// still writing it): curl learns the new size and would follow the server to its end; the
+// download stops once it is past the size the look-up read, nothing replaces the local
+// file, and the login goes on.
+TEST(FtpClientFailureTest, DownloadGoingPastItsExpectedSizeIsStoppedThere) {
+    constexpr qint64 kSize = 100'000;
+    constexpr qint64 kGrowth = 256 * 1'048'576;
+    FaultFtpPeer peer(FtpServerOptions().RetrExtra(kGrowth));
+    ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("a.jpg")), PatternBytes(kSize)));
+    QTemporaryDir local;
+    const QString target = local.filePath(QStringLiteral("a.jpg"));
+    FtpClient client;
+    qint64 mostBytes = 0;
+    client.SetWorkCallback([&](const FtpWorkEvent& event) {
+        mostBytes = qMax(mostBytes, event.bytes);
+        return true;
+    });
+    client.Connect(peer.Host(), peer.Port(), peer.User(), peer.Password());
+    const std::optional<qint64> size = client.Size(QStringLiteral("a.jpg"));
+    ASSERT_EQ(size, kSize);
+    peer.ReplyAt(QStringLiteral("SIZE"), 1, QStringLiteral("213 %1").arg(kSize + kGrowth));
+
+    try {
+        client.Retrieve(QStringLiteral("a.jpg"), target, *size);
+        ADD_FAILURE() << "a download past its size was taken";
+    } catch (const FtpIncompleteDownload& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("（%1字节）").arg(kSize))) << e.Message().toStdString();
+    }
+    EXPECT_LT(mostBytes, kSize + 1'048'576);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(client.Size(QStringLiteral("a.jpg")), kSize);
+}
+
+// A server answering with line after line: a reply keeps its first lines and its closing
+// line, and a refusal's message quotes about 1 KB of it, however much the server sent.
+TEST(FtpClientFailureTest, LongRepliesAreKeptShortAndQuotedShorter) {
+    constexpr int kLines = 1000;
+    FtpServerFixture server(FtpServerOptions().LongReplies(kLines));
+    FtpClient client;
+    ConnectTo(client, server);
+
+    const FtpReply help = client.SendCommand(QStringLiteral("HELP"));
+    EXPECT_EQ(help.code, 214);
+    EXPECT_EQ(help.lines.size(), FtpReplyLog::kMaxLinesPerReply);
+    EXPECT_EQ(help.lines.first(), QStringLiteral("214-Help line 0"));
+    EXPECT_EQ(help.lines.last(), QStringLiteral("214 End of help."));
+
+    client.MakeDir(QStringLiteral("pictures"));
+    try {
+        client.MakeDir(QStringLiteral("pictures"));
+        ADD_FAILURE() << "a refused MKD passed";
+    } catch (const FtpReplyError& e) {
+        EXPECT_EQ(e.Reply().code, 550);
+        EXPECT_LE(e.Message().size(), 1100) << e.Message().size();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("line 0."))) << e.Message().left(200).toStdString();
+    }
+    EXPECT_TRUE(client.IsConnected());
 }
 
 }  // namespace

@@ -20,10 +20,11 @@ const QString kHeld = QStringLiteral("550 The process cannot access the file bec
 struct ReplaceFault {
     const char* name;
     std::function<void(FaultFtpPeer&)> arrange;
-    const char* failure;  // what the result says
-    // What the folder holds afterwards beside the final name: the older copy under an aside
-    // name and the new one under a temporary name, when the final name could be left empty.
-    bool finalLeftEmpty;
+    const char* failure;  // what the result says; none when the upload went through
+    // Afterwards the final name holds the older copy, or the new one (it took the name just
+    // before the line went), alone or with the older copy still aside, or nothing: then the
+    // older copy stands under an aside name and the new one under a temporary name.
+    enum { kOlder, kNewer, kNewerOlderAside, kEmpty } after;
 };
 
 class FtpStoreReplaceTest : public FtpStoreTest {
@@ -45,19 +46,31 @@ protected:
 TEST_F(FtpStoreReplaceTest, OlderCopyStaysWholeWhateverFailsWhileItIsReplaced) {
     const ReplaceFault faults[] = {
         {"new copy held by another process", [](FaultFtpPeer& p) { p.ReplyAt(QStringLiteral("RNTO"), 3, kHeld); },
-         "being used by another process", false},
+         "being used by another process", ReplaceFault::kOlder},
         {"every rename refused", [](FaultFtpPeer& p) { p.ReplyInstead(QStringLiteral("RNTO"), kHeld); },
-         "being used by another process", false},
+         "being used by another process", ReplaceFault::kOlder},
         {"reset before the step aside", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("RNTO"), 2); }, "Socket Error",
-         false},
+         ReplaceFault::kOlder},
         {"reset after the step aside", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("RNFR"), 3); }, "Socket Error",
-         false},
+         ReplaceFault::kOlder},
+        // SIZE 1 checks the temporary file, SIZE 2 the final name after the rename.
+        {"reset after the new copy took the name", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("SIZE"), 2); },
+         "Socket Error", ReplaceFault::kNewer},
+        // Another writer has the name since (SIZE 3 is the tidy's look): the older copy stays.
+        {"the name changed hands after the new copy took it",
+         [](FaultFtpPeer& p) {
+             p.ReplyAt(QStringLiteral("SIZE"), 2, QStringLiteral("213 5"));
+             p.ReplyAt(QStringLiteral("SIZE"), 3, QStringLiteral("213 5"));
+         },
+         "文件大小（5字节）", ReplaceFault::kNewerOlderAside},
+        {"older copy held once the new one is in place", [](FaultFtpPeer& p) { p.ReplyAt(QStringLiteral("DELE"), 1, kHeld); },
+         nullptr, ReplaceFault::kNewerOlderAside},
         {"reset after the step aside, then the put-back held",
          [](FaultFtpPeer& p) {
              p.ResetAt(QStringLiteral("RNFR"), 3);
              p.ReplyAt(QStringLiteral("RNTO"), 3, kHeld);
          },
-         "Socket Error", true},
+         "Socket Error", ReplaceFault::kEmpty},
     };
     for (const ReplaceFault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -73,18 +86,26 @@ TEST_F(FtpStoreReplaceTest, OlderCopyStaysWholeWhateverFailsWhileItIsReplaced) {
 
         const QString result = RunAgainst(peer);
 
-        EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：上传失败！详细信息：")) &&
-                    result.contains(QString::fromUtf8(fault.failure)))
-            << result.toStdString();
-        const QStringList files = Files(peer);
-        if (!fault.finalLeftEmpty) {
+        if (fault.failure)
+            EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：上传失败！详细信息：")) &&
+                        result.contains(QString::fromUtf8(fault.failure)))
+                << result.toStdString();
+        else
+            EXPECT_EQ(result, QString());
+        QStringList files = Files(peer);
+        if (fault.after == ReplaceFault::kOlder || fault.after == ReplaceFault::kNewer) {
             EXPECT_EQ(files, QStringList{QStringLiteral("a.jpg")});
-            EXPECT_EQ(ReadFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg"))), older);
+            EXPECT_EQ(ReadFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg"))),
+                      fault.after == ReplaceFault::kOlder ? older : newer);
             continue;
         }
-        // Both copies whole, neither deleted; the next upload puts the older one back, removes
-        // the temporary file, and then replaces the older copy.
-        ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
+        if (fault.after == ReplaceFault::kNewerOlderAside) {
+            EXPECT_EQ(ReadFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg"))), newer);
+            files.removeOne(QStringLiteral("a.jpg"));
+        }
+        // Every copy whole, none deleted; the next upload into the folder tidies what is
+        // aside or temporary, and then replaces the older copy.
+        ASSERT_EQ(files.size(), fault.after == ReplaceFault::kEmpty ? 2 : 1) << files.join(u' ').toStdString();
         for (const QString& name : files) {
             ASSERT_TRUE(IsFtpTemporaryName(name)) << name.toStdString();
             const QByteArray bytes = ReadFileBytes(peer.PathOf(QStringLiteral("pictures/") + name));
@@ -113,6 +134,31 @@ TEST_F(FtpStoreReplaceTest, OlderCopyIsReplacedAndItsAsideCopyRemoved) {
               QStringList{QStringLiteral("a.jpg")});
     EXPECT_EQ(CommandCount(QStringLiteral("RNTO")), 3);
     EXPECT_EQ(CommandCount(QStringLiteral("DELE")), 1);
+}
+
+// An older copy the server holds for good stays aside; later uploads into the folder try to
+// remove it, but only so many times, not once per upload for as long as the program runs.
+TEST_F(FtpStoreReplaceTest, HeldAsideCopyIsTriedByLaterUploadsWithinABound) {
+    StartServer();  // unused: the settings point at the proxy
+    FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
+    ASSERT_TRUE(QDir().mkpath(peer.PathOf(QStringLiteral("pictures"))));
+    ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg")), PatternBytes(7'000, 1)));
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(9'000, 2));
+    SetFiles({QStringLiteral("a.jpg")});
+    peer.ReplyInstead(QStringLiteral("DELE"), kHeld);
+    ASSERT_EQ(RunAgainst(peer), QString());
+    ASSERT_EQ(Files(peer).size(), 2);
+
+    QStringList later;
+    for (int i = 0; i < FtpLeftovers::kMaxTries + 2; ++i) {
+        later.append(QStringLiteral("b%1.jpg").arg(i));
+        BakFile(later.last(), PatternBytes(1'000, i));
+    }
+    SetFiles(later);
+    EXPECT_EQ(RunAgainst(peer), QString());
+
+    EXPECT_EQ(peer.ProxyLog().count(QStringLiteral("SEEN DELE ")), 1 + FtpLeftovers::kMaxTries);
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg"))), PatternBytes(9'000, 2));
 }
 
 // The final name changed hands between the rename and the check (another writer): the size

@@ -83,6 +83,25 @@ TEST_F(FtpStoreTest, BackupSendsAFileAsAnEmptyStoreAndOneAppendPerPart) {
     EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), 4);
 }
 
+// Without a pause between parts there is nothing to cut parts for: the file goes up from
+// the local file in one STOR under its temporary name, and the panel counts one part.
+TEST_F(FtpStoreTest, WithoutAPartPauseAFileGoesUpInOneStore) {
+    StartServer();
+    UseBackup();
+    setup_.ftpPartPauseMs = 0;
+    const QByteArray bytes = PatternBytes(2'500'000, 5);
+    BakFile(QStringLiteral("a.jpg"), bytes);
+    SetFiles({QStringLiteral("a.jpg")});
+
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), bytes);
+    EXPECT_EQ(CommandCount(QStringLiteral("STOR")), 1);
+    EXPECT_EQ(CommandCount(QStringLiteral("APPE")), 0);
+    EXPECT_TRUE(PartFilesIn(PartFolder()).isEmpty());
+    EXPECT_EQ(Counters(sink_.recorded.PartProgress()), QStringList{QStringLiteral("1/1")});
+    EXPECT_EQ(sink_.recorded.PartProgress().last().position, bytes.size());
+}
+
 // The server keeps names as sent and tells letter case apart: "Photo.JPG" is another
 // picture than "photo.jpg", whether the server answers SIZE or only a listing tells, and is
 // never restored in its place.

@@ -18,6 +18,9 @@ Variants, chosen by flags, imitate servers met in the field:
                          they are at least BYTES long, sorted in with the real ones: a folder
                          far bigger than any test wants to make on disk
   --no-rename-onto       RNTO onto an existing file is refused, as Windows servers do
+  --retr-extra BYTES     RETR sends BYTES more bytes after the file (a file still growing, or
+                         a server that does not stop)
+  --long-replies N       HELP is answered with N lines, a refused MKD with N lines as well
   --tls-dir DIR          explicit TLS required on control and data connections, with a
                          certificate of a test CA made into DIR (DIR/ca.pem for the client)
 """
@@ -52,6 +55,8 @@ def parse_args():
     parser.add_argument("--no-size", action="store_true")
     parser.add_argument("--list-filler", type=int, default=0, metavar="BYTES")
     parser.add_argument("--no-rename-onto", action="store_true")
+    parser.add_argument("--retr-extra", type=int, default=0, metavar="BYTES")
+    parser.add_argument("--long-replies", type=int, default=0, metavar="N")
     parser.add_argument("--tls-dir", help="serve explicit TLS with a test CA made here")
     return parser.parse_args()
 
@@ -68,6 +73,22 @@ def reset_socket(channel):
 def filler_names(total_bytes):
     count = total_bytes // len("filler-0000000.jpg\r\n") + 1
     return ["filler-%07d.jpg" % i for i in range(count)]
+
+
+class GrowingFileProducer:
+    """The file's bytes, then `extra` more."""
+
+    def __init__(self, file, extra):
+        self.file = file
+        self.extra = extra
+
+    def more(self):
+        data = self.file.read(65536)
+        if data:
+            return data
+        count = min(65536, self.extra)
+        self.extra -= count
+        return b"y" * count
 
 
 def make_dtp_handler(args):
@@ -167,6 +188,30 @@ def make_handler(args):
                 self._rnfr = None
                 return self.respond("550 Cannot create a file when that file already exists.")
             return base.ftp_RNTO(self, path)
+
+        def ftp_RETR(self, file):
+            if not args.retr_extra:
+                return base.ftp_RETR(self, file)
+            try:
+                fd = self.run_as_current_user(self.fs.open, file, "rb")
+            except (OSError, IOError) as err:
+                return self.respond("550 %s." % err.strerror)
+            # Without file=, pyftpdlib would sendfile() the file alone.
+            self.push_dtp_data(GrowingFileProducer(fd, args.retr_extra), isproducer=True, cmd="RETR")
+            return file
+
+        def ftp_HELP(self, line):
+            if not args.long_replies:
+                return base.ftp_HELP(self, line)
+            self.push("".join("214-Help line %d\r\n" % i for i in range(args.long_replies)))
+            self.respond("214 End of help.")
+
+        def ftp_MKD(self, path):
+            if not args.long_replies or not self.fs.lexists(path):
+                return base.ftp_MKD(self, path)
+            self.push("".join("550-%s exists, and here is why, line %d.\r\n" % (path, i)
+                              for i in range(args.long_replies)))
+            self.respond("550 File exists.")
 
         def ftp_NLST(self, path):
             try:

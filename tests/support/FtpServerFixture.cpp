@@ -16,6 +16,8 @@ QStringList FtpServerArguments(const FtpServerOptions& options, const QString& t
     if (options.refuseAppe) args << QStringLiteral("--refuse-appe");
     if (options.maxList) args << QStringLiteral("--max-list") << QString::number(*options.maxList);
     if (options.noSize) args << QStringLiteral("--no-size");
+    if (options.retrExtra > 0) args << QStringLiteral("--retr-extra") << QString::number(options.retrExtra);
+    if (options.longReplies > 0) args << QStringLiteral("--long-replies") << QString::number(options.longReplies);
     if (options.listFiller > 0) args << QStringLiteral("--list-filler") << QString::number(options.listFiller);
     if (options.noRenameOnto) args << QStringLiteral("--no-rename-onto");
     if (options.tls) args << QStringLiteral("--tls-dir") << tlsDir;

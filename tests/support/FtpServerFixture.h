@@ -16,6 +16,8 @@ struct FtpServerOptions {
     std::optional<int> maxList;           // listings truncated to N names
     bool noSize = false;                  // no SIZE command, not in FEAT either
     qint64 listFiller = 0;                // listings padded with made-up names to this many bytes
+    qint64 retrExtra = 0;                 // RETR sends this many bytes more than the file
+    int longReplies = 0;                  // HELP and a refused MKD answered with this many lines
     bool noRenameOnto = false;            // RNTO onto an existing file refused
     bool tls = false;                     // explicit TLS required, certificate of a test CA
 
@@ -26,6 +28,8 @@ struct FtpServerOptions {
     FtpServerOptions& MaxList(int names) { return maxList = names, *this; }
     FtpServerOptions& NoSize() { return noSize = true, *this; }
     FtpServerOptions& ListFiller(qint64 bytes) { return listFiller = bytes, *this; }
+    FtpServerOptions& RetrExtra(qint64 bytes) { return retrExtra = bytes, *this; }
+    FtpServerOptions& LongReplies(int lines) { return longReplies = lines, *this; }
     FtpServerOptions& NoRenameOnto() { return noRenameOnto = true, *this; }
     FtpServerOptions& Tls() { return tls = true, *this; }
 };

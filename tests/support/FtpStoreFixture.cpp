@@ -22,7 +22,8 @@ void FtpStoreTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
     QDir().mkpath(BakFolder());
     QDir().mkpath(RestoreFolder());
-    setup_.ftpPartPauseMs = 0;
+    // Parts, with a pause short enough for tests; at 0 a file goes up in one STOR.
+    setup_.ftpPartPauseMs = 1;
     harness_ = std::make_unique<StoreService>(ProgramFolder(), setup_, sink_, clock_);
     service_ = &harness_->Service();
     store_ = std::make_unique<FtpStore>();

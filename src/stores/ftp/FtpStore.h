@@ -20,12 +20,16 @@ inline const QString kFtpNotOnServer = QStringLiteral("ftp服务器上图文不�
 //
 // One run (the shared entry loop) is one login: connect and FEAT, the control-connection
 // encoding, the remote folder entered level by level (each level made when missing), then
-// each entry of the file list, and
-// always a disconnect at the end, on the run's own thread. Files go up under a temporary
-// name as an empty STOR followed by one APPE per 1 MiB part file (one paced STOR where the
-// server refuses APPE), are checked with SIZE and renamed into place (FtpUploader):
+// each entry of the file list, and always a disconnect at the end, on the run's own thread.
+// Files go up under a temporary name of their own attempt as an empty STOR followed by one
+// APPE per 1 MiB part file (one paced STOR where the server refuses APPE, one STOR without
+// a part pause), are checked with SIZE and renamed into place, an older copy stepping aside
+// on servers that will not rename onto a name (FtpUploader):
 //
 //   cut parts -> STOR tmp "" -> [stop check, pause, APPE tmp part i]* -> SIZE -> RNFR/RNTO
+//
+// A file is looked up by SIZE of its exact name; only a server that cannot answer SIZE has
+// the folder listed, once per run.
 //
 // A stop reaches the run as a dropped connection: the stop thread only sets flags
 // (RequestDisconnect); the work events and the checks between parts and entries see them on

@@ -30,13 +30,18 @@ struct FtpLeftover {
     QString folder;
     FtpUploadNames names;
     bool asideMayHold = false;  // the older copy may stand under the aside name
+    bool placed = false;        // the new copy took the final name
+    qint64 size = -1;           // the new copy's size once it was sent whole
+    int laterTries = 0;         // tidyings tried by later uploads
 };
 
 // The leftovers of one store, kept while the program runs. Bounded: past kMax the oldest is
-// forgotten, and its files stay on the server, never taken for pictures.
+// forgotten, and so is one that kMaxTries later uploads could not tidy (a file the server
+// holds for good); their files stay on the server, never taken for pictures.
 class FtpLeftovers {
 public:
     static constexpr qsizetype kMax = 100;
+    static constexpr int kMaxTries = 10;
 
     void Add(FtpLeftover leftover);
     // Removes and returns those of the folder.

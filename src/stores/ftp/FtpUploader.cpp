@@ -24,9 +24,11 @@ qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, 
     names_ = FtpUploadNames::For(finalName);
     asideMayHold_ = false;
     placed_ = false;
+    size_ = -1;
     const bool mayTidy = client_.IsConnected();
     try {
         const qint64 size = SendToTemporary(localPath, partFolder, partPauseMs);
+        size_ = size;
         CheckRemoteSize(names_.temporary, size);
         PutInPlace();
         CheckRemoteSize(names_.final, size);
@@ -38,8 +40,10 @@ qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, 
     }
 }
 
+// Parts exist for the pause between them; without a pause, one STOR straight from the file
+// puts the same bytes on the line without a data connection and a part file per MiB.
 qint64 FtpUploader::SendToTemporary(const QString& localPath, const QString& partFolder, int partPauseMs) {
-    if (client_.AppendRefused()) {
+    if (client_.AppendRefused() || partPauseMs <= 0) {
         const qint64 size = QFileInfo(localPath).size();
         reporter_.StartFile(size);
         SendWhole(localPath, size, partPauseMs);
@@ -120,14 +124,22 @@ bool FtpUploader::StepAside() {
 }
 
 // The older copy goes only now that the new one is checked under the final name. Should the
-// server refuse, it stays under its aside name, which is never taken for a picture.
+// server refuse (a file held), it stays under its aside name, which is never taken for a
+// picture, and a later upload into the folder tries again.
 void FtpUploader::DropAside() {
     if (!asideMayHold_) return;
     try {
         client_.Delete(names_.aside);
     } catch (const FtpReplyError&) {
+        leftovers_.Add(Attempt());
     }
     asideMayHold_ = false;
+}
+
+FtpLeftover FtpUploader::Attempt() const {
+    FtpLeftover attempt{client_.CurrentDir(), names_, asideMayHold_, placed_};
+    attempt.size = size_;
+    return attempt;
 }
 
 // Earlier attempts into this folder that could not be tidied: a lost line here fails this
@@ -137,7 +149,8 @@ void FtpUploader::TidyLeftovers() {
     QList<FtpLeftover> pending = leftovers_.TakeIn(client_.CurrentDir());
     for (qsizetype i = 0; i < pending.size(); ++i) {
         try {
-            if (!TidyAttempt(pending[i])) leftovers_.Add(pending[i]);
+            if (!TidyAttempt(pending[i]) && ++pending[i].laterTries < FtpLeftovers::kMaxTries)
+                leftovers_.Add(pending[i]);
         } catch (...) {
             for (qsizetype j = i; j < pending.size(); ++j) leftovers_.Add(pending[j]);
             throw;
@@ -146,8 +159,8 @@ void FtpUploader::TidyLeftovers() {
 }
 
 void FtpUploader::Tidy() noexcept {
-    FtpLeftover attempt{client_.CurrentDir(), names_, asideMayHold_};
-    if (placed_) return;  // the temporary file took the final name
+    FtpLeftover attempt = Attempt();
+    if (placed_ && !asideMayHold_) return;  // the temporary file took the final name
     if (hooks_.stopAsked()) {
         leftovers_.Add(attempt);  // a stop ends the run at once
         return;
@@ -164,13 +177,18 @@ void FtpUploader::Tidy() noexcept {
     if (newLogin) client_.HangUp();
 }
 
-// Puts an older copy that stepped aside back and removes the temporary file, unless the
-// final name may be empty. True when nothing is left to tidy; throws a lost line.
+// Puts an older copy that stepped aside back, or drops it once the new one took the final
+// name, and removes the temporary file, unless the final name may be empty. True when
+// nothing is left to tidy; throws a lost line.
 bool FtpUploader::TidyAttempt(FtpLeftover& attempt) {
     if (attempt.asideMayHold) {
-        if (!PutOlderCopyBack(attempt.names)) return false;
+        // Once placed, a put-back would be refused, or would put the older copy over the new.
+        const bool finalStands = attempt.placed ? DropAsideIfFinalStands(attempt.names, attempt.size)
+                                                : PutOlderCopyBack(attempt.names);
+        if (!finalStands) return false;
         attempt.asideMayHold = false;
     }
+    if (attempt.placed) return true;
     try {
         client_.Delete(attempt.names.temporary);
         return true;
@@ -190,5 +208,21 @@ bool FtpUploader::PutOlderCopyBack(const FtpUploadNames& names) {
         return true;
     } catch (const FtpReplyError&) {
     }
-    return client_.AskSize(names.final).kind == FtpSizeAnswer::Kind::Size;
+    return DropAsideIfFinalStands(names, -1);
+}
+
+// The older copy still aside goes once a whole file stands under the final name: this
+// program puts only checked files there. When the new copy took the name, the file there must
+// still be of its size (newSize); another size means another writer has the name since,
+// perhaps still writing, and the older copy stays. True when nothing stays aside.
+bool FtpUploader::DropAsideIfFinalStands(const FtpUploadNames& names, qint64 newSize) {
+    const FtpSizeAnswer standing = client_.AskSize(names.final);
+    if (standing.kind != FtpSizeAnswer::Kind::Size || (newSize >= 0 && standing.size != newSize)) return false;
+    try {
+        client_.Delete(names.aside);
+        return true;
+    } catch (const FtpReplyError&) {
+        // Not there (it never stepped aside), or held by the server for now.
+        return client_.AskSize(names.aside).kind == FtpSizeAnswer::Kind::NotThere;
+    }
 }

@@ -14,18 +14,20 @@ struct PartSet;
 // travels under a temporary name of its own attempt and takes the final name only once it
 // is complete; until then an older copy stays as it was.
 //
-//   APPE not refused yet on this login:
+//   a part pause, and APPE not refused yet on this login:
 //     cut parts -> STOR tmp "" -> [stop check, pause, APPE tmp part i]* ----------+
 //                                   | APPE refused (4xx/5xx): the client keeps it   |
 //                                   v                                               |
-//   APPE refused before:  STOR tmp <- whole local file, held to the parts' rate ---+
+//   APPE refused before, or no pause:                                               |
+//                          STOR tmp <- whole local file, held to the parts' rate ---+
 //     -> SIZE tmp == local size (where the server has SIZE)
 //     -> RNFR tmp, RNTO final
 //          RNTO refused (a server that will not rename onto a name):
 //            RNFR final, RNTO aside -> RNFR tmp, RNTO final
 //     -> SIZE final == local size (where the server has SIZE) -> DELE aside
 //   A failure anywhere (on a new login when the connection was lost, never after a stop):
-//     older copy aside -> RNFR aside, RNTO final (put back);
+//     older copy aside -> RNFR aside, RNTO final (put back); once the new copy took the
+//     final name, DELE aside only when SIZE final is the new copy's size;
 //     DELE tmp, unless the final name may be empty: then the temporary copy stays, complete
 //     or not, beside the older copy under its aside name. The error goes to the caller.
 //   What could not be tidied (a stop, a server gone, a file held) is kept in the store's
@@ -59,6 +61,8 @@ private:
     void Tidy() noexcept;
     bool TidyAttempt(FtpLeftover& attempt);
     bool PutOlderCopyBack(const FtpUploadNames& names);
+    bool DropAsideIfFinalStands(const FtpUploadNames& names, qint64 newSize);
+    FtpLeftover Attempt() const;
 
     FtpClient& client_;
     ProgressReporter& reporter_;
@@ -69,4 +73,5 @@ private:
     FtpUploadNames names_;
     bool asideMayHold_ = false;  // the older copy may stand under the aside name
     bool placed_ = false;        // the new copy stands under the final name
+    qint64 size_ = -1;           // the new copy's size, once sent
 };
