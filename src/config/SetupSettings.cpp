@@ -35,6 +35,14 @@ int Positive(const IniFile& ini, QStringView section, QStringView key, int value
     return read >= 1 ? read : value;
 }
 
+// Below 100 ms the picks would only add load on the databases: the worker's own pauses set
+// the pace there.
+int PickInterval(const IniFile& ini, int value) {
+    constexpr int kLeastPickIntervalMs = 100;
+    const int read = ini.ReadInteger(QStringLiteral("Service"), QStringLiteral("PickIntervalMs"), value);
+    return read < kLeastPickIntervalMs ? kLeastPickIntervalMs : read;
+}
+
 }  // namespace
 
 SetupSettings LoadSetupSettings(const QString& programFolder) {
@@ -54,6 +62,7 @@ SetupSettings LoadSetupSettings(const QString& programFolder) {
     const int stable = ini.ReadInteger(QStringLiteral("Service"), QStringLiteral("StableSeconds"), s.serviceStableSeconds);
     if (stable >= 0) s.serviceStableSeconds = stable;
     s.listMaxEntries = ini.ReadInteger(QStringLiteral("List"), QStringLiteral("MaxEntries"), s.listMaxEntries);
+    s.pickIntervalMs = PickInterval(ini, s.pickIntervalMs);
     ReadText(ini, u"Time", u"NtpServer", s.ntpServer);
     s.askStepSeconds = ini.ReadInteger(QStringLiteral("Time"), QStringLiteral("AskStepSeconds"), s.askStepSeconds);
     return s;

@@ -48,6 +48,9 @@ struct SetupSettings {
     int serviceStableSeconds = 3;
     // [List] the transfer list keeps the newest entries up to this many (at least 1)
     int listMaxEntries = 5000;
+    // [Service] the worker's rhythm: the least time between two picks of a row, also the rest
+    // at the end of each cycle over the account sets (at least 100 ms).
+    int pickIntervalMs = 2000;
     // [Time]
     QString ntpServer = QStringLiteral("ntp.aliyun.com");
     int askStepSeconds = 300;  // a clock refresh that would move the clock further asks first

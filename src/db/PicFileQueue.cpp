@@ -44,7 +44,8 @@ void RecordSuccess(const QSqlDatabase& db, const OutcomeTarget& target, const QS
                 QStringLiteral("',rcv_times=rcv_times+1 where picfileid=") + id);
 }
 
-void RecordFailure(const QSqlDatabase& db, const Columns& c, const QString& now, const QString& id) {
+// Returns whether the row is given up: this failure used its last counted attempt.
+bool RecordFailure(const QSqlDatabase& db, const Columns& c, const QString& now, const QString& id) {
     int times = 0;
     {
         QSqlQuery count =
@@ -53,29 +54,30 @@ void RecordFailure(const QSqlDatabase& db, const Columns& c, const QString& now,
     }
     if (times >= kMaxAttempts) {
         RunSql(db, FinalFailureSql(c, now, id));
-    } else {
-        RunSql(db, QStringLiteral("update aa_picfile set ") + c.times + u'=' + c.times +
-                    QStringLiteral("+1 where picfileid=") + id);
+        return true;
     }
+    RunSql(db, QStringLiteral("update aa_picfile set ") + c.times + u'=' + c.times +
+                QStringLiteral("+1 where picfileid=") + id);
+    return times + 1 >= kMaxAttempts;
 }
 
-void RunOutcome(const QSqlDatabase& db, Outcome outcome, const OutcomeTarget& target) {
+bool RunOutcome(const QSqlDatabase& db, Outcome outcome, const OutcomeTarget& target) {
     const QString now = DateText::Now();
     const QString id = QString::number(target.picfileid);
     const Columns columns = ColumnsOf(target.backup);
     switch (outcome) {
         case Outcome::Success:
             RecordSuccess(db, target, now, id);
-            break;
+            return false;
         case Outcome::Failure:
-            RecordFailure(db, columns, now, id);
-            break;
+            return RecordFailure(db, columns, now, id);
         case Outcome::FinalFailure:
             RunSql(db, FinalFailureSql(columns, now, id));
-            break;
+            return true;
         case Outcome::None:
             break;
     }
+    return false;
 }
 
 // Runs work in one transaction: committed when it returns, rolled back when it throws.
@@ -120,17 +122,20 @@ std::optional<PendingRow> SelectPendingRow(const QSqlDatabase& db, bool backup, 
     return row;
 }
 
-void RecordOutcome(ConnectionManager& manager, const LogWriter& log, Outcome outcome, const OutcomeTarget& target) {
-    if (outcome == Outcome::None) return;
+bool RecordOutcome(ConnectionManager& manager, const LogWriter& log, Outcome outcome, const OutcomeTarget& target) {
+    if (outcome == Outcome::None) return false;
     try {
         PooledConnection connection(manager, target.definitionName);
         const QSqlDatabase db = connection.Database();
-        InTransaction(db, [&] { RunOutcome(db, outcome, target); });
+        bool givenUp = false;
+        InTransaction(db, [&] { givenUp = RunOutcome(db, outcome, target); });
+        return givenUp;
     } catch (const std::exception& e) {
         log.WriteErrorLog(0, target.accountSetId, -1, LocationCode::kRecordOutcome, ErrorText(e));
     } catch (...) {
         log.WriteErrorLog(0, target.accountSetId, -1, LocationCode::kRecordOutcome, QString());
     }
+    return false;
 }
 
 QString ResetRows(ConnectionManager& manager, const QString& definitionName, bool backup, bool failedOnly) {

@@ -46,8 +46,10 @@ struct OutcomeTarget {
 };
 
 // Writes the outcome in one transaction on a connection of its own. Never throws: an error
-// is written to the error log as F_10000 and the row keeps its previous values.
-void RecordOutcome(ConnectionManager& manager, const LogWriter& log, Outcome outcome, const OutcomeTarget& target);
+// is written to the error log as F_10000 and the row keeps its previous values. Returns
+// whether the row is now given up (no pick selects it again until a reset): a final failure,
+// or the failure that used its last counted attempt; false when nothing was written.
+bool RecordOutcome(ConnectionManager& manager, const LogWriter& log, Outcome outcome, const OutcomeTarget& target);
 
 // Resets one account set's rows in one transaction; returns "重置成功！" or the failure text.
 QString ResetRows(ConnectionManager& manager, const QString& definitionName, bool backup, bool failedOnly);

@@ -22,7 +22,7 @@ void TransferService::AnnounceMissingAccountSets() {
     if (values_.accountSets.size() == 0) status_.StatusEntry(EntryKind::kReminder, QStringLiteral("请配置数据库"));
 }
 
-void TransferService::StartSequence() {
+void TransferService::StartSequence(bool automaticStart) {
     std::lock_guard sequence(sequenceMutex_);
     sink_.ProgressPanel(ProgressOp::kEnd, 0);
     sink_.ShowWait(QStringLiteral("正在启动服务，请稍候......"));
@@ -48,6 +48,7 @@ void TransferService::StartSequence() {
     }
     ShowStatusPanels();
     sink_.HideWait();
+    if (!check.usable && automaticStart) notices_.AutomaticStartFailed();
 }
 
 bool TransferService::EndOldWorker() {

@@ -20,7 +20,8 @@ TransferService::TransferService(ProcessValues& values, DataModule& data, const 
       sink_(sink),
       clock_(clock),
       log_(values.programFolder),
-      status_(sink, log_, [this] { return CurrentContext(); }) {}
+      status_(sink, log_, [this] { return CurrentContext(); }),
+      notices_(sink, clock, [this] { return values_.ApplicationTitle(); }) {}
 
 TransferService::~TransferService() {
     {
@@ -48,7 +49,7 @@ std::array<bool, 3> TransferService::DriversBuilt() const {
 
 void TransferService::SetRunning(bool running) { running_ = running; }
 
-void TransferService::UpdateService() {
+void TransferService::UpdateService(bool automaticStart) {
     const bool start = running_;
     serviceStarted_ = start;
     sink_.SetServiceSwitch(ServiceStatusText(), start ? 0 : 1);
@@ -56,10 +57,10 @@ void TransferService::UpdateService() {
     ReapFinishedSequences();
     const quint64 ticket = nextTicket_++;
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([this, start, ticket, done] {
+    std::thread thread([this, start, automaticStart, ticket, done] {
         {
             const ThreadConnectionsRelease release;
-            RunSequenceInTurn(start, ticket);
+            RunSequenceInTurn(start, automaticStart, ticket);
         }
         *done = true;
     });
@@ -68,7 +69,7 @@ void TransferService::UpdateService() {
 
 // Sequences run in the order of their tickets, so a quick off-on-off of the switch leaves
 // the service in the state the switch shows.
-void TransferService::RunSequenceInTurn(bool start, quint64 ticket) {
+void TransferService::RunSequenceInTurn(bool start, bool automaticStart, quint64 ticket) {
     bool skip = false;
     {
         std::unique_lock lock(threadsMutex_);
@@ -78,7 +79,7 @@ void TransferService::RunSequenceInTurn(bool start, quint64 ticket) {
     RunLogged([&] {
         if (!skip && start) {
             AnnounceMissingAccountSets();
-            StartSequence();
+            StartSequence(automaticStart);
         } else if (!skip) {
             StopSequence();
         }
@@ -231,7 +232,9 @@ void TransferService::RecordRowOutcome(Outcome outcome) {
     target.picfileid = state.currentRowId;
     target.backup = settings.IsBackup();
     target.newRemoteId = state.newRemoteId;
-    RecordOutcome(data_.Pool(), log_, outcome, target);
+    if (!RecordOutcome(data_.Pool(), log_, outcome, target)) return;
+    // The row is recorded whatever becomes of its notice.
+    RunLogged([&] { notices_.RowGivenUp(target.backup); });
 }
 
 EntryContext TransferService::CurrentContext() const {

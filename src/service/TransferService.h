@@ -12,6 +12,7 @@
 #include "config/ServiceSettings.h"
 #include "db/PicFileQueue.h"
 #include "logs/LogWriter.h"
+#include "service/GiveUpNotices.h"
 #include "service/StatusModel.h"
 #include "transfer/StoreDriver.h"
 #include "transfer/StoreRun.h"
@@ -57,10 +58,13 @@ public:
     // background thread.
     void SetRunning(bool running);
     bool Running() const { return running_.load(); }
-    void UpdateService();
+    // automaticStart: the program switches the service on by itself (its window's first
+    // showing, at autostart often with nobody looking); a start check that fails then is
+    // also told by a tray notice.
+    void UpdateService(bool automaticStart = false);
 
     // The sequences, also callable directly on a background thread.
-    void StartSequence();
+    void StartSequence(bool automaticStart = false);
     void StopSequence();  // also used before the program exits
     // Step 2 of the stop sequence alone: while the worker state is not 0 and a worker runs,
     // ask it to stop and wait until it has ended, at most 15 s on the clock.
@@ -91,6 +95,7 @@ public:
     TransferState state;
 
     StatusModel& Status() { return status_; }
+    GiveUpNotices& Notices() { return notices_; }
     UiSink& Sink() { return sink_; }
     Clock& Time() { return clock_; }
     const LogWriter& Log() const { return log_; }
@@ -120,7 +125,8 @@ public:
     void ClearCurrentNames();  // file, custom and account-set name
 
     // RecordOutcome for the current row of the current account set, in the direction of
-    // the settings; a backup success writes the new remote id.
+    // the settings; a backup success writes the new remote id. A row given up by it is
+    // counted and told (Notices).
     void RecordRowOutcome(Outcome outcome);
 
 private:
@@ -131,7 +137,7 @@ private:
 
     EntryContext CurrentContext() const;
     std::array<bool, 3> DriversBuilt() const;
-    void RunSequenceInTurn(bool start, quint64 ticket);
+    void RunSequenceInTurn(bool start, bool automaticStart, quint64 ticket);
     void AnnounceMissingAccountSets();
     void ReapFinishedSequences();  // with threadsMutex_ held
     // Asks a worker still running to stop and waits for it, up to a bound; false when it
@@ -148,6 +154,7 @@ private:
     Clock& clock_;
     LogWriter log_;
     StatusModel status_;
+    GiveUpNotices notices_;
     std::array<std::atomic<StoreDriver*>, 3> drivers_{};
     std::atomic<bool> running_{false};
     std::atomic<bool> serviceStarted_{false};  // the service status text

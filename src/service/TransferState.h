@@ -33,10 +33,11 @@ struct TransferState {
     QString rowRemoteId;  // snd_b_n_fs_id of the row, restore only
     QString newRemoteId;  // Baidu file ids of a backup, joined by ","
 
-    // Worker timing in monotonic seconds, and the activity marks of the status bar.
+    // Worker timing in monotonic seconds (the picks in milliseconds, as their interval is an
+    // installation setting), and the activity marks of the status bar.
     QString activityMarks;
-    qint64 lastPickSecond = 0;
-    qint64 pickCheckSecond = 0;
+    qint64 lastPickMs = 0;
+    qint64 pickCheckMs = 0;
     qint64 clockStartSecond = 0;
     qint64 markUpdateSecond = 0;
     qint64 accountSetsReadSecond = 0;  // when the account-set list was last read

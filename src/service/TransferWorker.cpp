@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int kPauseMs = 100;
-constexpr qint64 kPickIntervalSeconds = 2;
 constexpr qint64 kRetryClockSeconds = 60;
 constexpr int kWaitingMarkSeconds = 2;
 constexpr int kBetweenPicksMarkSeconds = 9;
@@ -40,7 +39,7 @@ void TransferWorker::Begin() {
     state_.workerStep = 0;
     const qint64 now = NowSeconds();
     state_.clockStartSecond = now;
-    state_.lastPickSecond = now;
+    state_.lastPickMs = service_.Time().MonotonicMs();
     state_.markUpdateSecond = now;
     state_.accountSetsReadSecond = now;  // the start sequence has just read them
     service_.Status().StatusEntry(EntryKind::kStart, QStringLiteral("启动服务！"));
@@ -55,6 +54,7 @@ void TransferWorker::Pass() {
         PassProcess();
     }
     service_.Status().ShowRunningStatus(service_.ServiceStatusText(), state_.activityMarks);
+    service_.Notices().Poll();
 }
 
 void TransferWorker::PassPick() {
@@ -65,8 +65,8 @@ void TransferWorker::PassPick() {
             break;
         case 1:
             Pause();
-            state_.pickCheckSecond = NowSeconds();
-            if (state_.pickCheckSecond - state_.lastPickSecond >= kPickIntervalSeconds) {
+            state_.pickCheckMs = service_.Time().MonotonicMs();
+            if (state_.pickCheckMs - state_.lastPickMs >= service_.Setup().pickIntervalMs) {
                 Pick();
             } else {
                 Pause();

@@ -12,7 +12,8 @@ struct PendingRow;
 struct TransferState;
 
 // The transfer worker's thread body: a loop of about 200 ms passes that picks one account
-// set at a time (at most every 2 s), selects its oldest pending row, hands the row to the
+// set at a time (at most once per pick interval, 2 s unless
+// setup.ini says otherwise), selects its oldest pending row, hands the row to the
 // row dispatcher and waits for the next tick of the free-running 60-second clock after a
 // failure. Lives on the worker thread, which owns its database connection.
 //

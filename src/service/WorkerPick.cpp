@@ -25,7 +25,7 @@ constexpr int kRowsLookedAtPerPick = 5;
 // cycle over N account sets takes N + 1 picks.
 void TransferWorker::Pick() {
     state_.activityMarks = StatusTexts::NextMarks(MarkKind::kPicking, state_.activityMarks);
-    state_.lastPickSecond = state_.pickCheckSecond;
+    state_.lastPickMs = state_.pickCheckMs;
     const AccountSetList& sets = values_.accountSets;
     if (sets.size() == 0 && !ReadAccountSetsAgain()) {
         service_.SetCurrentAccountSetName(QStringLiteral("当前无账套"));

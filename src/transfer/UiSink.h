@@ -72,4 +72,11 @@ class UiSink {
 
     // A modal information box titled "提示".
     virtual void ShowInfo(const QString& text) = 0;
+
+    // A notice beside the tray icon, which reaches the user with the window hidden; it asks
+    // nothing and blocks nothing.
+    virtual void ShowTrayNotice(const QString& title, const QString& text) = 0;
+    // The status bar's count of rows given up since the program started ("已放弃：3条"),
+    // with the hint that names the remedy.
+    virtual void SetGivenUpPanel(const QString& text, const QString& hint) = 0;
 };

@@ -7,6 +7,7 @@
 
 namespace {
 const QList<int> kPanelWidths{220, 220, 180, 500};
+constexpr int kGivenUpPanelWidth = 120;
 constexpr int kHeight = 21;
 constexpr int kRefreshMs = 1000;
 }  // namespace
@@ -22,6 +23,13 @@ MainStatusBar::MainStatusBar(QWidget* parent, NowFunction now) : QStatusBar(pare
         addWidget(panel);
         panels_.append(panel);
     }
+    givenUp_ = new QLabel(this);
+    givenUp_->setFixedWidth(kGivenUpPanelWidth);
+    givenUp_->setContentsMargins(4, 0, 4, 0);
+    // Red like a failure entry of the list: these rows need the user.
+    givenUp_->setStyleSheet(QStringLiteral("color: red;"));
+    insertWidget(3, givenUp_);
+    givenUp_->hide();
     Timer_RunTime.setInterval(kRefreshMs);
     connect(&Timer_RunTime, &QTimer::timeout, this, &MainStatusBar::RefreshRunningTime);
 }
@@ -48,6 +56,12 @@ void MainStatusBar::SetPanels(const QString& accountPanel, const QString& status
 }
 
 void MainStatusBar::SetStatusPanel(const QString& statusPanel) { panels_[3]->setText(statusPanel); }
+
+void MainStatusBar::SetGivenUpPanel(const QString& text, const QString& hint) {
+    givenUp_->setText(text);
+    givenUp_->setToolTip(hint);
+    givenUp_->setVisible(!text.isEmpty());
+}
 
 QString MainStatusBar::PanelText(int panel) const {
     return panel >= 0 && panel < panels_.size() ? panels_.at(panel)->text() : QString();

@@ -20,8 +20,12 @@ public:
     void RefreshRunningTime();                                                // panel 1
     void SetPanels(const QString& accountPanel, const QString& statusPanel);  // panels 2 and 3
     void SetStatusPanel(const QString& statusPanel);                          // panel 3
+    // Rows given up since the start: hidden until the first, then between the account set and
+    // the state, where the narrow window still shows it.
+    void SetGivenUpPanel(const QString& text, const QString& hint);
 
     QString PanelText(int panel) const;
+    const QLabel* GivenUpPanel() const { return givenUp_; }
     bool IsRefreshing() const { return Timer_RunTime.isActive(); }
 
 private:
@@ -31,4 +35,5 @@ private:
     QDateTime startTime_;
     QTimer Timer_RunTime;
     QList<QLabel*> panels_;
+    QLabel* givenUp_ = nullptr;
 };

@@ -46,7 +46,7 @@ void TFrm_Main::showEvent(QShowEvent* event) {
     if (firstShown_) return;
     firstShown_ = true;
     service_->SetRunning(true);
-    service_->UpdateService();
+    service_->UpdateService(true);
 }
 
 void TFrm_Main::closeEvent(QCloseEvent* event) {
@@ -112,4 +112,16 @@ void TFrm_Main::HideWait() {
 
 void TFrm_Main::ShowInfo(const QString& text) {
     handOver_.Run([&] { services_.info.ShowInfo(text); });
+}
+
+// Without a notification area the window stays shown (setupTray), and its list and status
+// bar already say what the notice would.
+void TFrm_Main::ShowTrayNotice(const QString& title, const QString& text) {
+    handOver_.Run([&] {
+        if (tray_) tray_->ShowNotice(title, text);
+    });
+}
+
+void TFrm_Main::SetGivenUpPanel(const QString& text, const QString& hint) {
+    handOver_.Run([&] { statusBar_->SetGivenUpPanel(text, hint); });
 }

@@ -97,6 +97,8 @@ public:
     void ShowWait(const QString& text) override;
     void HideWait() override;
     void ShowInfo(const QString& text) override;
+    void ShowTrayNotice(const QString& title, const QString& text) override;
+    void SetGivenUpPanel(const QString& text, const QString& hint) override;
 
     // Parts, for the tests.
     TransferListView* TransferList() const { return LV_Status; }

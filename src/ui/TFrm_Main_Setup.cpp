@@ -157,7 +157,8 @@ void TFrm_Main::setupHelpMenu() {
 }
 
 void TFrm_Main::setupTray() {
-    if (!TrayIcon::Available()) {
+    const bool available = services_.trayAvailable ? services_.trayAvailable() : TrayIcon::Available();
+    if (!available) {
         // Without a notification area a hidden window could not be brought back: the window
         // stays shown and only minimises like any other window.
         services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, LocationCode::kTray,

@@ -52,6 +52,13 @@ void TrayIcon::ToggleItemClicked() {
     }
 }
 
+void TrayIcon::ShowNotice(const QString& title, const QString& text) {
+    constexpr int kNoticeMs = 15000;
+    lastNotice_ = {title, text};
+    ++noticeCount_;
+    icon_->showMessage(title, text, QSystemTrayIcon::Warning, kNoticeMs);
+}
+
 void TrayIcon::ShowWindow() {
     window_->showNormal();
     window_->raise();

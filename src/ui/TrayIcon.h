@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -22,6 +23,11 @@ public:
 
     void IconClicked();        // hide a visible window, else show it and bring it to the front
     void ToggleItemClicked();  // the same, and the item's caption changes
+    // A balloon beside the icon; the desktop decides how long it stays.
+    void ShowNotice(const QString& title, const QString& text);
+    // The last notice handed to the desktop (title, text), as the tests cannot see a balloon.
+    std::pair<QString, QString> LastNotice() const { return lastNotice_; }
+    int NoticeCount() const { return noticeCount_; }
 
     QAction* ToggleItem() const { return N_Toggle; }
     QAction* ExitItem() const { return N_Exit; }
@@ -35,4 +41,6 @@ private:
     QMenu* menu_;
     QAction* N_Toggle;
     QAction* N_Exit;
+    std::pair<QString, QString> lastNotice_;
+    int noticeCount_ = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class ClipboardWriter;
 class DataModuleSlot;
 class InfoBox;
@@ -23,4 +25,6 @@ struct UiServices {
     DataModuleSlot& dataModule;
     // Autostart place, clock and program start; null: the machine's own (MachineServices).
     SystemServices* system = nullptr;
+    // Whether the desktop has a notification area; empty: ask Qt (TrayIcon::Available).
+    std::function<bool()> trayAvailable;
 };

@@ -55,6 +55,44 @@ TEST_F(TransferWorkerTest, PicksCycleThroughTheAccountSetsAndAnEmptyPick) {
                            QStringLiteral("账套：A"), QStringLiteral("账套：B")}));
 }
 
+// [Service] PickIntervalMs spaces every pick, the empty one that closes a cycle included: with
+// A and B holding rows, the rows go out A, B, A, B, each pick at least the interval after the
+// one before, a row of each account set once per three picks. The worker's own pauses (two of
+// 100 ms a pass) add at most 400 ms to a pick.
+TEST_F(TransferWorkerTest, ThePickIntervalSpacesEveryPickAndTheRestOfTheCycle) {
+    for (const int interval : {100, 500, 2000}) {
+        SCOPED_TRACE(interval);
+        sink_.Clear();
+        ClearAccountSets();
+        AddAccountSet(3, QStringLiteral("A"), {Row(1, QStringLiteral("a1.jpg")), Row(2, QStringLiteral("a2.jpg"))});
+        AddAccountSet(7, QStringLiteral("B"), {Row(1, QStringLiteral("b1.jpg")), Row(2, QStringLiteral("b2.jpg"))});
+        for (const char* name : {"a1.jpg", "a2.jpg", "b1.jpg", "b2.jpg"}) BakFile(QString::fromUtf8(name));
+        setup_.pickIntervalMs = interval;
+        WriteSettings(FtpBackup());
+        CreateService();
+        ScriptedStore& ftp = Store(StoreKind::Ftp);
+        SwitchOn();
+        ASSERT_TRUE(WaitUntil([&] { return ftp.CallCount() == 4; }));
+        SwitchOff();
+
+        const QList<ScriptedStore::Call> calls = ftp.Calls();
+        QStringList order;
+        for (const ScriptedStore::Call& call : calls) order << call.accountSet + QString::number(call.rowId);
+        EXPECT_EQ(order, (QStringList{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("A2"),
+                                      QStringLiteral("B2")}));
+        // From one call to the next: one pick (A to B), two (B, the rest, A), one; three
+        // from a row of an account set to its next.
+        const struct {
+            int from, to, picks;
+        } spans[] = {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}, {0, 2, 3}, {1, 3, 3}};
+        for (const auto& span : spans) {
+            const qint64 ms = calls.at(span.to).atMs - calls.at(span.from).atMs;
+            EXPECT_GE(ms, span.picks * interval) << span.from << "->" << span.to;
+            EXPECT_LE(ms, span.picks * (interval + 400)) << span.from << "->" << span.to;
+        }
+    }
+}
+
 // Worker started at 10:00:00, row failing at 10:00:50: retried after the tick at 10:01:00,
 // at the second pick after it (the first closes the cycle over the one account set).
 TEST_F(TransferWorkerTest, AFailedRowIsRetriedAtTheNextTickOfTheFreeRunningClock) {

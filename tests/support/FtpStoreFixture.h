@@ -46,6 +46,10 @@ public:
     void ShowWait(const QString& text) override { recorded.ShowWait(text); }
     void HideWait() override { recorded.HideWait(); }
     void ShowInfo(const QString& text) override { recorded.ShowInfo(text); }
+    void ShowTrayNotice(const QString& title, const QString& text) override { recorded.ShowTrayNotice(title, text); }
+    void SetGivenUpPanel(const QString& text, const QString& hint) override {
+        recorded.SetGivenUpPanel(text, hint);
+    }
 
     RecordingSink recorded;
 };

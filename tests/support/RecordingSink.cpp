@@ -73,6 +73,18 @@ void RecordingSink::ShowInfo(const QString& text) {
     Note(QStringLiteral("info ") + text);
 }
 
+void RecordingSink::ShowTrayNotice(const QString& title, const QString& text) {
+    Lock lock(mutex_);
+    notices_.append(text);
+    Note(QStringLiteral("notice ") + title + QStringLiteral(" | ") + text);
+}
+
+void RecordingSink::SetGivenUpPanel(const QString& text, const QString&) {
+    Lock lock(mutex_);
+    givenUp_.append(text);
+    Note(QStringLiteral("given up ") + text);
+}
+
 void RecordingSink::FailEntries(const QString& message) {
     Lock lock(mutex_);
     failure_ = message;
@@ -156,6 +168,16 @@ QStringList RecordingSink::Infos() const {
     return infos_;
 }
 
+QStringList RecordingSink::TrayNotices() const {
+    Lock lock(mutex_);
+    return notices_;
+}
+
+QStringList RecordingSink::GivenUpPanels() const {
+    Lock lock(mutex_);
+    return givenUp_;
+}
+
 QStringList RecordingSink::Journal() const {
     Lock lock(mutex_);
     return journal_;
@@ -186,5 +208,7 @@ void RecordingSink::Clear() {
     waits_.clear();
     hides_ = 0;
     infos_.clear();
+    notices_.clear();
+    givenUp_.clear();
     journal_.clear();
 }

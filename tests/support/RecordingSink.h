@@ -15,7 +15,7 @@
 // Each call also adds one line to the journal, for tests that check the order of calls:
 //   "entry <status> <text>", "caption <text>", "panel <op> <count>", "part <counter> <pos>/<max> <speed>",
 //   "panels <account> | <status>", "panel3 <status>", "switch <caption> <image>", "wait <text>", "unwait",
-//   "info <text>"
+//   "info <text>", "notice <title> | <text>", "given up <text>"
 class RecordingSink final : public UiSink {
   public:
     void AddListEntry(const ListEntry& entry) override;
@@ -28,6 +28,8 @@ class RecordingSink final : public UiSink {
     void ShowWait(const QString& text) override;
     void HideWait() override;
     void ShowInfo(const QString& text) override;
+    void ShowTrayNotice(const QString& title, const QString& text) override;
+    void SetGivenUpPanel(const QString& text, const QString& hint) override;
 
     // From now on AddListEntry throws an AppError with this message instead of recording;
     // an empty message makes it record again.
@@ -48,6 +50,8 @@ class RecordingSink final : public UiSink {
     QStringList WaitTexts() const;                            // shown overlays
     int HideWaitCount() const;
     QStringList Infos() const;
+    QStringList TrayNotices() const;   // the texts, in order
+    QStringList GivenUpPanels() const;  // every text the count panel received
     QStringList Journal() const;
 
     // Waits (in real time) until an entry matching pred has been recorded.
@@ -72,5 +76,7 @@ class RecordingSink final : public UiSink {
     QStringList waits_;
     int hides_ = 0;
     QStringList infos_;
+    QStringList notices_;
+    QStringList givenUp_;
     QStringList journal_;
 };

@@ -70,6 +70,8 @@ protected:
 
     QTemporaryDir dir_;
     FakeClock clock_{kStartMs};
+    // When set before CreateService, the service runs on it instead (a benchmark's real clock).
+    Clock* serviceClock_ = nullptr;
     RecordingSink sink_;
     SetupSettings setup_;
     std::unique_ptr<ProcessValues> values_;

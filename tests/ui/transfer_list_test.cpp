@@ -67,6 +67,8 @@ public:
     void ShowWait(const QString&) override {}
     void HideWait() override {}
     void ShowInfo(const QString&) override {}
+    void ShowTrayNotice(const QString&, const QString&) override {}
+    void SetGivenUpPanel(const QString&, const QString&) override {}
 
 private:
     TransferListView& view_;

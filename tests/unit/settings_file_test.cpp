@@ -243,6 +243,31 @@ TEST(SetupSettings, DatabaseTimeOutsBelowOneSecondKeepTheirDefaults) {
     }
 }
 
+TEST(SetupSettings, PickIntervalIsWholeMillisecondsOfAtLeast100) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 2000},                      // key absent: today's rhythm
+        {"PickIntervalMs=200\n", 200},
+        {"PickIntervalMs= 350 \n", 350},
+        {"PickIntervalMs=100\n", 100},
+        {"PickIntervalMs=99\n", 100},
+        {"PickIntervalMs=0\n", 100},
+        {"PickIntervalMs=-2000\n", 100},
+        {"PickIntervalMs=fast\n", 2000},
+        {"PickIntervalMs=\n", 2000},
+        {"PickIntervalMs=1e3\n", 2000},
+        {"PickIntervalMs=200ms\n", 2000},
+        {"PickIntervalMs=99999999999\n", 2000},  // beyond an integer: not a number either
+    };
+    for (const auto& [keys, expected] : cases) {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("setup.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Service]\n") + keys);
+        file.close();
+        EXPECT_EQ(LoadSetupSettings(dir.path()).pickIntervalMs, expected) << keys;
+    }
+}
+
 TEST(SetupSettings, EveryKeyOverridesItsDefault) {
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("setup.ini")));
@@ -256,7 +281,8 @@ TEST(SetupSettings, EveryKeyOverridesItsDefault) {
         "[Dingtalk]\nApiHost=127.0.0.1:9443\nLegacyApiHost=127.0.0.1:9444\n"
         "[Site]\nWebAddress=https://127.0.0.1:7443\nCopyrightLabel=\xE7\x89\x88\xE6\x9D\x83\nCopyrightLine=line\n"
         "Phone=123\nQQ=456\nQQHost=qq.example\n"
-        "[Update]\nPublicKey=pk\n[Ftp]\nPartPauseMs=0\n[Time]\nNtpServer=127.0.0.1:1123\n[List]\nMaxEntries=250\n");
+        "[Update]\nPublicKey=pk\n[Ftp]\nPartPauseMs=0\n[Time]\nNtpServer=127.0.0.1:1123\n[List]\nMaxEntries=250\n"
+        "[Service]\nPickIntervalMs=300\n");
     file.close();
     const SetupSettings s = LoadSetupSettings(dir.path());
     const std::pair<QString, const char*> expected[] = {
@@ -284,6 +310,7 @@ TEST(SetupSettings, EveryKeyOverridesItsDefault) {
     for (const auto& [value, text] : expected) EXPECT_EQ(value, S(text));
     EXPECT_EQ(s.ftpPartPauseMs, 0);
     EXPECT_EQ(s.listMaxEntries, 250);
+    EXPECT_EQ(s.pickIntervalMs, 300);
 }
 
 }  // namespace

@@ -47,12 +47,16 @@ void SoakWindow::SetStatusPanel(const QString& statusPanel) {
     handOver_.Run([&] { statusBar_->SetStatusPanel(statusPanel); });
 }
 
-// The switch, the wait overlay and information boxes belong to the rest of the main window;
+// The switch, the wait overlay, information boxes and tray notices belong to the rest of the main window;
 // the soak only needs to know when a sequence has finished.
 void SoakWindow::SetServiceSwitch(const QString&, int) {}
 void SoakWindow::ShowWait(const QString&) {}
 void SoakWindow::HideWait() { ++hides_; }
 void SoakWindow::ShowInfo(const QString&) {}
+void SoakWindow::ShowTrayNotice(const QString&, const QString&) {}
+void SoakWindow::SetGivenUpPanel(const QString& text, const QString& hint) {
+    handOver_.Run([&] { statusBar_->SetGivenUpPanel(text, hint); });
+}
 
 qint64 SoakWindow::EntriesOfKind(int kind) const { return kind >= 0 && kind < 6 ? kinds_[kind].load() : 0; }
 

@@ -29,6 +29,8 @@ public:
     void ShowWait(const QString& text) override;
     void HideWait() override;
     void ShowInfo(const QString& text) override;
+    void ShowTrayNotice(const QString& title, const QString& text) override;
+    void SetGivenUpPanel(const QString& text, const QString& hint) override;
 
     // Entries of the kind received so far (any thread).
     qint64 EntriesOfKind(int kind) const;
