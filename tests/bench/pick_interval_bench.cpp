@@ -38,7 +38,7 @@ protected:
         WriteSettings(FtpBackup());
         serviceClock_ = &realClock_;
         CreateService();
-        Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(QString()));
+        Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(EntryResult::Done()));
         QElapsedTimer timer;
         timer.start();
         SwitchOn();

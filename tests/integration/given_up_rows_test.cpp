@@ -26,7 +26,7 @@ TEST_F(GivenUpRowsTest, BackupRowsGivenUpAreCountedAndToldAtMostEveryTenMinutes)
     BakFile(QStringLiteral("a.jpg"));
     WriteSettings(FtpBackup());
     CreateService();
-    Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(kRefused));
+    Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(ScriptedStore::Refused(kRefused)));
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kFailure).size() == 4; }));
     ASSERT_TRUE(WaitUntil([&] { return sink_.GivenUpPanels().size() == 2; }));
@@ -57,9 +57,10 @@ TEST_F(GivenUpRowsTest, ARestoreRowMissingEverywhereIsToldAsARestore) {
     WriteSettings(settings);
     CreateService();
     Store(StoreKind::Ftp).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call& call) {
-        if (call.rowId == 1) s.CurrentRun().missing += static_cast<int>(call.files.size());
-        if (call.rowId == 2 && s.CallCount() == 2) return QStringLiteral("序号1：Socket Error # 104\r\nreset");
-        return QString();
+        if (call.rowId == 1) s.MarkMissing(static_cast<int>(call.files.size()));
+        if (call.rowId == 2 && s.CallCount() == 2)
+            return ScriptedStore::Failure(OutcomeKind::Network, QStringLiteral("序号1：Socket Error # 104\r\nreset"));
+        return EntryResult::Done();
     });
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 1; }));
