@@ -310,6 +310,9 @@ void VerifyRun::Record(const VerifyAccountSet& set, const QList<VerifyRow>& rows
         if (finding) {
             report_->Append(line);
             ++tally.rowsWithFindings;
+            // One record per row that is not fine, so the error log tells what the report holds.
+            world_.log.WriteErrorLog(0, set.id, -1, kLocation,
+                                     QStringLiteral("图文%1（%2）：").arg(row.id).arg(row.fileName) + line.details);
         }
         if (problem && row.AnyLocal()) tally.problems.append({set.id, row.id});
     }

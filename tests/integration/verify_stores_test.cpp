@@ -84,7 +84,11 @@ TEST_P(VerifyStoresTest, EachDamageIsFoundAndReported) {
     EXPECT_TRUE(deletedLine.startsWith(QStringLiteral("1,账套,2,deleted.jpg,自定义deleted.jpg,缺失,"))) << deletedLine.toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral(",variant.jpg,")).value(0).contains(QStringLiteral("m_variant.jpg缺失")));
     EXPECT_TRUE(lines.filter(QStringLiteral(",cut.jpg,")).value(0).contains(QStringLiteral("本地200字节，存储上120字节")));
-    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).isEmpty()) << ReadErrorLogText(ProgramFolder()).toStdString();
+    // One error record per row that is not fine, in every run.
+    const QString errors = ReadErrorLogText(ProgramFolder());
+    EXPECT_EQ(errors.count(QStringLiteral("[Vfy_10000]")), 5 + 4 + 5) << errors.toStdString();
+    EXPECT_EQ(errors.count(QStringLiteral("图文2（deleted.jpg）：")), 3) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("fine.jpg"))) << errors.toStdString();
 }
 
 TEST_P(VerifyStoresTest, CopiesThatAreAllThereExitZeroWithAnEmptyReport) {
@@ -99,6 +103,7 @@ TEST_P(VerifyStoresTest, CopiesThatAreAllThereExitZeroWithAnEmptyReport) {
     EXPECT_EQ(VerifySummary::ExitCode(outcome), 0);
     EXPECT_EQ(outcome.tally.stores.value(0).Count(CopyState::Ok), 30);
     EXPECT_TRUE(ReportLines(outcome.reportPath).isEmpty());
+    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).isEmpty()) << ReadErrorLogText(ProgramFolder()).toStdString();
     EXPECT_FALSE(QFile::exists(VerifyRun::CheckpointPath(ProgramFolder())));
 }
 
