@@ -33,7 +33,7 @@ QByteArray ReadForRewrite(const QString& path) {
     return bytes;
 }
 
-void ReplaceFile(const QString& path, const QByteArray& bytes) {
+void ReplaceWholeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) ThrowWriteError(path, file.errorString());
     if (file.write(bytes) != bytes.size()) {
@@ -92,7 +92,7 @@ void IniFile::WriteStrings(const QList<IniWrite>& writes) const {
     const IniWriteLock lock(path_);
     IniDocument doc = DecodeIniBytes(ReadForRewrite(path_));
     for (const IniWrite& write : writes) SetIniValue(doc, write.section, write.key, write.value);
-    ReplaceFile(path_, EncodeIniDocument(doc));
+    ReplaceWholeFile(path_, EncodeIniDocument(doc));
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) const {

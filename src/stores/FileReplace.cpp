@@ -5,7 +5,7 @@
 
 #include "base/AppError.h"
 
-void ReplaceFile(const QString& from, const QString& to) {
+void PutFileInPlace(const QString& from, const QString& to) {
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
                             error);

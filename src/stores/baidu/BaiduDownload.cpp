@@ -102,7 +102,7 @@ EntryResult BaiduStore::FinishDownload(const HttpResponse& response, const QStri
         const bool listed = listedSize_ < 0 || size == listedSize_;
         if ((size >= 1 || empty) && size == announced && listed && !localPath_.isEmpty() &&
             !IsErrorAnswer(body, size)) {
-            ReplaceFile(tempPath, localPath_);
+            PutFileInPlace(tempPath, localPath_);
             Reporter().FinishPart(size);
             return EntryResult::Done();
         }

@@ -172,7 +172,7 @@ DingtalkOutcome DingtalkRestore::Finish(const QString& tempPath, const QString& 
     const qint64 received = QFileInfo(tempPath).size();
     if (size < 0 || received != size)
         return Failed(OutcomeKind::Refused, QStringLiteral("文件大小不符（应为%1字节，收到%2字节）！").arg(size).arg(received));
-    ReplaceFile(tempPath, targetPath);
+    PutFileInPlace(tempPath, targetPath);
     if (DingtalkProgress* progress = session_.Env().progress) progress->FinishPart(received);
     return DingtalkOutcome::Ok();
 }
