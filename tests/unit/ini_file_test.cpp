@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -227,6 +229,9 @@ TEST_F(IniFileTest, FileThatCannotBeCreatedThrowsANamedError) {
     EXPECT_EQ(ini.ReadString(S("Ftp_Cfg"), S("F_host"), S("d")), S("d"));
 }
 
+#ifndef _WIN32
+// A full disk is simulated through the file size limit, which Windows does not have.
+
 // Lowers the largest file this process may write, as a full disk would; root is held by it too.
 class FileSizeLimit {
   public:
@@ -260,5 +265,6 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
     Ini().WriteString(S("Ftp_Cfg"), S("F_host"), longValue);
     EXPECT_EQ(Ini().ReadString(S("Ftp_Cfg"), S("F_host"), {}), longValue);
 }
+#endif
 
 }  // namespace
