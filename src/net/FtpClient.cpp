@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
-#include <system_error>
 
 namespace {
 
@@ -402,13 +401,10 @@ std::optional<FtpReply> FtpClient::RefusalAfterData(CURLcode code, const FtpRequ
 }
 
 // A handshake cut off by the line (a reset, a broken pipe) is a lost line, not a TLS
-// failure of the server's making: curl reports it as a TLS connect error that names the
-// system's error, which it also keeps as the OS error number.
+// failure of the server's making: curl reports it as a TLS connect error and keeps the
+// system's error of the failed receive or send as the OS error number.
 bool FtpClient::HandshakeLostLine(CURLcode code) const {
-    const long osErrno = session_.OsErrno();
-    if (code != CURLE_SSL_CONNECT_ERROR || osErrno == 0) return false;
-    const QString systemText = QString::fromLocal8Bit(std::system_category().message(int(osErrno)));
-    return session_.CurlErrorText(code).contains(systemText);
+    return code == CURLE_SSL_CONNECT_ERROR && IsLineLossErrno(session_.OsErrno());
 }
 
 bool FtpClient::IsCurlTlsFailure(CURLcode code) {

@@ -1,5 +1,6 @@
 #include "net/FtpSocketError.h"
 
+#include <cerrno>
 #include <system_error>
 
 namespace {
@@ -69,6 +70,27 @@ FtpSocketError SocketErrorFromCurl(CURLcode code, long osErrno) {
         return FtpSocketError(osErrno, QString::fromLocal8Bit(std::system_category().message(int(osErrno))));
     const long number = FallbackNumber(code);
     return FtpSocketError(number, WinsockText(number));
+}
+
+bool IsLineLossErrno(long osErrno) {
+#ifdef _WIN32
+    // The Winsock numbers: WSAENETDOWN .. WSAECONNRESET, WSAESHUTDOWN, WSAETIMEDOUT,
+    // WSAEHOSTUNREACH.
+    switch (osErrno) {
+        case 10050: case 10051: case 10052: case 10053: case 10054: case 10058: case 10060: case 10065:
+            return true;
+        default:
+            return false;
+    }
+#else
+    switch (osErrno) {
+        case ECONNRESET: case ECONNABORTED: case EPIPE: case ETIMEDOUT:
+        case ENETDOWN: case ENETUNREACH: case ENETRESET: case EHOSTUNREACH:
+            return true;
+        default:
+            return false;
+    }
+#endif
 }
 
 FtpSocketError AbortedSocketError() { return SocketErrorFromCurl(CURLE_ABORTED_BY_CALLBACK, 0); }

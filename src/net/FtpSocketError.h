@@ -40,5 +40,8 @@ constexpr long kHostNotFound = 11001;
 bool IsCurlSocketFailure(CURLcode code);
 // The error for such a result; osErrno is curl's CURLINFO_OS_ERRNO (0 when unknown).
 FtpSocketError SocketErrorFromCurl(CURLcode code, long osErrno);
+// True when the system error number says the line itself went away (a reset, an abort, a
+// broken pipe, a time-out, an unreachable network), whatever curl made of it.
+bool IsLineLossErrno(long osErrno);
 // The error for a transfer that we aborted (stop or disconnect request).
 FtpSocketError AbortedSocketError();
