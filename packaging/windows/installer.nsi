@@ -77,6 +77,7 @@ Section "-un.program"
     ; Part files of interrupted uploads and a downloaded upgrader are the program's own.
     RMDir /r "$INSTDIR\F_BlockList"
     RMDir /r "$INSTDIR\B_N_BlockList"
+    RMDir /r "$INSTDIR\D_BlockList"
     Delete "$INSTDIR\KivUpgrader.exe"
     Delete "$INSTDIR\uninstall.exe"
     Delete "$SMPROGRAMS\${TITLE}\${TITLE}.lnk"

@@ -25,6 +25,12 @@ int RunVerification(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Qt keeps a thread_local stack for its JIT-compiled regular expressions, and mingw-w64
+    // runs that destructor after the ending thread's emulated TLS is freed: every thread that
+    // matched an expression crashed as it ended. Matching without the JIT needs no such stack.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#endif
     if (VerifyCommand::Requested(argc, argv)) return RunVerification(argc, argv);
     QApplication app(argc, argv);
     DesktopShell shell;

@@ -1,5 +1,7 @@
 #include "config/IniText.h"
 
+#include "base/CodePage936.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <optional>
@@ -9,22 +11,9 @@ namespace {
 const QByteArray kUtf16Bom("\xFF\xFE", 2);
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
 
-// Code page 936 through the toolkit's converters; where they lack it (a build without ICU)
-// the system code page is the one the files were written in. Converters are built in place:
-// a moved converter no longer reports unconvertible characters.
-bool HasGbk() {
-    static const bool has = QStringEncoder("GBK").isValid();
-    return has;
-}
-
-QString DecodeAnsi(const QByteArray& bytes) {
-    std::optional<QStringDecoder> decoder;
-    if (HasGbk())
-        decoder.emplace("GBK", QStringConverter::Flag::Stateless);
-    else
-        decoder.emplace(QStringConverter::System, QStringConverter::Flag::Stateless);
-    return decoder->decode(bytes);
-}
+// A file without a byte-order mark is code page 936 on every system, whatever the
+// machine's own code page: the servers the files come from are Chinese Windows.
+QString DecodeAnsi(const QByteArray& bytes) { return CodePage936::Decode(bytes); }
 
 std::optional<QByteArray> EncodeChecked(QStringEncoder& encoder, const QString& text) {
     QByteArray bytes = encoder.encode(text);
@@ -32,16 +21,10 @@ std::optional<QByteArray> EncodeChecked(QStringEncoder& encoder, const QString& 
     return bytes;
 }
 
-// The code page holds the text only if its bytes read back as the same text: Qt's Windows
-// code-page encoder writes "?" for what it cannot map and reports no error, so its error
-// flag alone would let such a value be stored damaged.
+// The code page holds the text only if its bytes read back as the same text; a value it
+// cannot hold switches the file to UTF-16 rather than being stored damaged.
 std::optional<QByteArray> EncodeAnsi(const QString& text) {
-    std::optional<QStringEncoder> encoder;
-    if (HasGbk())
-        encoder.emplace("GBK", QStringConverter::Flag::Stateless);
-    else
-        encoder.emplace(QStringConverter::System, QStringConverter::Flag::Stateless);
-    std::optional<QByteArray> bytes = EncodeChecked(*encoder, text);
+    std::optional<QByteArray> bytes = CodePage936::Encode(text);
     if (!bytes || DecodeAnsi(*bytes) != text) return std::nullopt;
     return bytes;
 }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QSqlDriver>
+#include <mutex>
 
 #include "base/AppError.h"
 #include "db/DbErrorText.h"
@@ -51,14 +52,38 @@ DriverSetup SetupFor(const QStringList& params, const OdbcOptions& odbc) {
     throw AppError(QStringLiteral("Unknown DriverID \"%1\" in connection definition").arg(driverId));
 }
 
+// Qt's list of named connections is guarded by a read-write lock of its own, which the
+// Windows build's threads were seen to leave waiting for each other for good (a window timer
+// looking a connection up while a start added one, under Wine). Its calls are short, so they
+// take turns here and the toolkit's lock never waits; opening and closing stay outside.
+std::mutex& RegistryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+QSqlDatabase Register(const QString& qtDriver, const QString& connectionName) {
+    const std::lock_guard lock(RegistryMutex());
+    return QSqlDatabase::addDatabase(qtDriver, connectionName);
+}
+
+void Unregister(const QString& connectionName) {
+    const std::lock_guard lock(RegistryMutex());
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
 }  // namespace
+
+QSqlDatabase LookUpConnection(const QString& connectionName) {
+    const std::lock_guard lock(RegistryMutex());
+    return QSqlDatabase::database(connectionName, false);
+}
 
 QSqlDatabase OpenDefinitionConnection(const QStringList& params, const OdbcOptions& odbc,
                                       const QString& connectionName) {
     const DriverSetup setup = SetupFor(params, odbc);
     QString failure;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(setup.qtDriver, connectionName);
+        QSqlDatabase db = Register(setup.qtDriver, connectionName);
         db.setDatabaseName(setup.databaseName);
         db.setConnectOptions(setup.connectOptions);
         if (db.open()) {
@@ -68,21 +93,21 @@ QSqlDatabase OpenDefinitionConnection(const QStringList& params, const OdbcOptio
         }
         failure = DbErrorText(db.lastError());
     }
-    QSqlDatabase::removeDatabase(connectionName);
+    Unregister(connectionName);
     if (failure.isEmpty()) failure = QStringLiteral("Unable to open the database connection");
     throw AppError(failure);
 }
 
 void DropConnection(const QString& connectionName) {
     {
-        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        QSqlDatabase db = LookUpConnection(connectionName);
         if (db.isValid()) db.close();
     }
-    QSqlDatabase::removeDatabase(connectionName);
+    Unregister(connectionName);
 }
 
 bool IsConnectionUsable(const QString& connectionName) {
-    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    const QSqlDatabase db = LookUpConnection(connectionName);
     if (!db.isValid() || !db.isOpen()) return false;
     if (db.driver() && db.driver()->property(kStatementFailedProperty).toBool()) return false;
     return !IsOdbcConnectionDead(db);

@@ -18,6 +18,9 @@
 QSqlDatabase OpenDefinitionConnection(const QStringList& params, const OdbcOptions& odbc,
                                       const QString& connectionName);
 
+// The registered connection of that name (invalid when there is none), without opening it.
+QSqlDatabase LookUpConnection(const QString& connectionName);
+
 // Closes and unregisters a connection made by OpenDefinitionConnection.
 void DropConnection(const QString& connectionName);
 

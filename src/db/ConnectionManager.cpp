@@ -179,7 +179,7 @@ PooledConnection::PooledConnection(ConnectionManager& manager, const QString& de
 
 PooledConnection::~PooledConnection() { manager_.Release(definitionName_, connectionName_); }
 
-QSqlDatabase PooledConnection::Database() const { return QSqlDatabase::database(connectionName_, false); }
+QSqlDatabase PooledConnection::Database() const { return LookUpConnection(connectionName_); }
 
 DbmsKind PooledConnection::Kind() const { return DbmsKindOf(Database()); }
 

@@ -5,10 +5,37 @@
 
 #include "db/ConnectionFactory.h"
 
+#ifdef _WIN32
+// With mingw-w64 a thread_local's destructor runs after the thread's emulated TLS has been
+// freed (both are winpthreads key destructors, the TLS one registered first), so it would
+// read freed memory. The list lives on the heap instead: a job's ThreadConnectionsRelease
+// closes what it left idle and frees the list; a thread ending without one leaves it behind.
+namespace {
+thread_local ThreadConnections* t_connections = nullptr;
+
+void FreeCurrentListIfEmpty() {
+    if (t_connections && t_connections->Empty()) {
+        delete t_connections;
+        t_connections = nullptr;
+    }
+}
+}  // namespace
+
+ThreadConnections& ThreadConnections::Current() {
+    if (!t_connections) t_connections = new ThreadConnections;
+    return *t_connections;
+}
+#else
+namespace {
+void FreeCurrentListIfEmpty() {}
+}  // namespace
+
+// Closed with the thread: what a job left behind goes when its thread ends.
 ThreadConnections& ThreadConnections::Current() {
     static thread_local ThreadConnections connections;
     return connections;
 }
+#endif
 
 ThreadConnections::ThreadConnections() { clock_.start(); }
 
@@ -79,6 +106,7 @@ void ThreadConnections::DropAllIdle() {
 void ReleaseThreadConnections() {
     try {
         ThreadConnections::Current().DropAllIdle();
+        FreeCurrentListIfEmpty();
     } catch (...) {
         // Closing failed: what is left closes with the thread, as before.
     }

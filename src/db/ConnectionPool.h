@@ -58,6 +58,7 @@ public:
     void DropIdle(const PoolShared* owner);
     // Drops every idle connection of this thread, of any manager.
     void DropAllIdle();
+    bool Empty() const { return list_.empty(); }
 
 private:
     ThreadConnections();

@@ -15,4 +15,4 @@ DirectConnection::DirectConnection(const QStringList& params, const OdbcOptions&
 
 DirectConnection::~DirectConnection() { DropConnection(connectionName_); }
 
-QSqlDatabase DirectConnection::Database() const { return QSqlDatabase::database(connectionName_, false); }
+QSqlDatabase DirectConnection::Database() const { return LookUpConnection(connectionName_); }

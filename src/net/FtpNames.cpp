@@ -1,7 +1,7 @@
 #include "net/FtpNames.h"
 
 #include "base/AppError.h"
-#include "net/CodePage936.h"
+#include "base/CodePage936.h"
 
 namespace {
 

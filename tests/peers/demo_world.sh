@@ -22,6 +22,9 @@ PG_PASSWORD=yingce_pw
 FTP_USER=demo
 FTP_PASSWORD=demo-pass
 NETDISK_DIR="$DEMO/netdisk"        # the fake's certificates and log
+# The name the program reaches the stand-in by (its certificate names 127.0.0.1 and localhost;
+# the Windows program's TLS, Schannel through curl, matches names only, never addresses).
+NETDISK_HOST="${NETDISK_HOST:-127.0.0.1}"
 NETDISK_APP_KEY=DemoAppKey0123456789abcdefABCDEF
 NETDISK_SECRET_KEY=DemoSecretKey0123456789abcdefAB
 NETDISK_CODE=demo-authorization-code
@@ -193,10 +196,11 @@ write_configuration() {
         printf '[Ftp]\r\nPartPauseMs=100\r\n'
         printf '[Http]\r\nCaBundle=%s\r\n' "$(program_path "$NETDISK_DIR/ca.pem")"
         printf '[Baidu]\r\nAppId=12345678\r\nAppKey=%s\r\nSecretKey=%s\r\n' "$NETDISK_APP_KEY" "$NETDISK_SECRET_KEY"
-        printf 'OAuthHost=127.0.0.1:%s\r\nApiHost=127.0.0.1:%s\r\nUploadHost=127.0.0.1:%s\r\n' \
-            "$NETDISK_PORT" "$NETDISK_PORT" "$NETDISK_PORT"
+        printf 'OAuthHost=%s:%s\r\nApiHost=%s:%s\r\nUploadHost=%s:%s\r\n' \
+            "$NETDISK_HOST" "$NETDISK_PORT" "$NETDISK_HOST" "$NETDISK_PORT" "$NETDISK_HOST" "$NETDISK_PORT"
         # The same stand-in answers for the DingTalk API, its legacy API and object storage.
-        printf '[Dingtalk]\r\nApiHost=127.0.0.1:%s\r\nLegacyApiHost=127.0.0.1:%s\r\n' "$NETDISK_PORT" "$NETDISK_PORT"
+        printf '[Dingtalk]\r\nApiHost=%s:%s\r\nLegacyApiHost=%s:%s\r\n' "$NETDISK_HOST" "$NETDISK_PORT" \
+            "$NETDISK_HOST" "$NETDISK_PORT"
     } >"$PROGRAM_DIR/setup.ini"
 }
 

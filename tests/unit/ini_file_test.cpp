@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "base/AppError.h"
+#include "base/CodePage936.h"
 #include "config/IniFile.h"
 #include "support/QtPrinters.h"
 
@@ -33,8 +34,7 @@ QByteArray Encode(const QString& text, Enc enc) {
         case Enc::Gbk:
             break;
     }
-    QStringEncoder gbk("GBK");
-    return gbk.encode(text);
+    return CodePage936::Encode(text).value_or(QByteArray());
 }
 
 QByteArray ReadAll(const QString& path) {

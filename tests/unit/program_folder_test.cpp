@@ -10,6 +10,12 @@
 
 namespace {
 
+#ifdef _WIN32
+#define ROOT "C:"
+#else
+#define ROOT ""
+#endif
+
 // What a "program-folder" file beside the executable makes of the program folder.
 TEST(ProgramFolder, NamedBesideTheExecutableOrTheExecutablesOwn) {
     QTemporaryDir dir;
@@ -21,9 +27,10 @@ TEST(ProgramFolder, NamedBesideTheExecutableOrTheExecutablesOwn) {
     };
     const Case cases[] = {
         {"no file", std::nullopt, exe},
-        {"absolute", QByteArray("/srv/映册数据\n"), QStringLiteral("/srv/映册数据")},
-        {"spaces and CR LF around it", QByteArray("  /var/lib/yingce-helper/ \r\n"), QStringLiteral("/var/lib/yingce-helper")},
-        {"only the first line counts", QByteArray("/a\n/b\n"), QStringLiteral("/a")},
+        {"absolute", QByteArray(ROOT "/srv/映册数据\n"), QStringLiteral(ROOT "/srv/映册数据")},
+        {"spaces and CR LF around it", QByteArray("  " ROOT "/var/lib/yingce-helper/ \r\n"),
+         QStringLiteral(ROOT "/var/lib/yingce-helper")},
+        {"only the first line counts", QByteArray(ROOT "/a\n/b\n"), QStringLiteral(ROOT "/a")},
         {"empty file", QByteArray(""), exe},
         {"blank first line", QByteArray("\n/b\n"), exe},
         {"relative to the executable", QByteArray("../data"), QDir::cleanPath(exe + QStringLiteral("/../data"))},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +92,9 @@ TEST_F(SecretTextTest, EmptyAndPlainValuesPassUnchanged) {
     EXPECT_EQ(ErrorLogText(), QString());
 }
 
+#ifndef _WIN32
+// The users' own key files of the Linux build; Windows keeps the secrets with DPAPI, whose
+// per-user keys the Windows platform checks cover.
 TEST_F(SecretTextTest, AnotherUsersValueReadsEmptyWithAnErrorRecord) {
     QString stored;
     {
@@ -113,13 +118,16 @@ TEST_F(SecretTextTest, AnotherUsersValueReadsEmptyWithAnErrorRecord) {
     EXPECT_FALSE(records.contains(S("secret\r")));
 }
 
+#endif
+
 TEST_F(SecretTextTest, DamagedValuesReadEmpty) {
     const auto user = AsUser(QStringLiteral("alice"));
     const QString good = ProtectSecret(S("secret"));
-    // A character in the middle of the sealed text; the last ones may carry only padding bits.
+    // A character of the sealed bytes' tail, which the seal's check covers on every system (the
+    // last characters may carry only padding bits).
     QString flipped = good;
-    const qsizetype middle = kSecretMarker.size() + (good.size() - kSecretMarker.size()) / 2;
-    flipped[middle] = flipped[middle] == u'A' ? u'B' : u'A';
+    const qsizetype inTail = good.size() - 12;
+    flipped[inTail] = flipped[inTail] == u'A' ? u'B' : u'A';
     const QString damaged[] = {kSecretMarker.toString() + S("***"), kSecretMarker.toString() + S("AAAA"), flipped,
                                good.left(good.size() - 8)};
     for (const QString& stored : damaged) EXPECT_EQ(UnprotectSecret(stored, &log_), QString()) << stored.toStdString();
@@ -127,6 +135,7 @@ TEST_F(SecretTextTest, DamagedValuesReadEmpty) {
     EXPECT_EQ(UnprotectSecret(flipped, nullptr), QString());  // without a log: still empty, no crash
 }
 
+#ifndef _WIN32
 TEST_F(SecretTextTest, KeyFileIsPrivateAndKept) {
     const auto user = AsUser(QStringLiteral("alice"));
     const QString stored = ProtectSecret(S("one"));
@@ -180,6 +189,8 @@ TEST_F(SecretTextTest, ProtectionThatCannotWorkThrowsInsteadOfStoringPlainText) 
         EXPECT_TRUE(e.Message().contains(QStringLiteral("blocker"))) << e.Message().toStdString();
     }
 }
+
+#endif
 
 TEST_F(SecretTextTest, ProcessesRacingForTheFirstKeyAllEndUpWithTheWinnersKey) {
     const auto user = AsUser(QStringLiteral("race"));

@@ -90,7 +90,9 @@ TEST_F(SettingsWriteTurnsTest, WritersInOtherProcessesLoseNoKey) {
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".lock"))) << "the lock goes with its last writer";
 }
 
+#ifndef _WIN32
 // The netdisk code is the first secret of a save; the folders come before it in the file.
+// (The user's key file that cannot be made is the Linux build's; DPAPI has no such file.)
 TEST_F(SettingsWriteTurnsTest, ASaveWhoseSecretCannotBeProtectedWritesNothing) {
     ServiceSettings old = DialogFields(1);
     SaveDialogSettings(Folder(), old);
@@ -110,5 +112,6 @@ TEST_F(SettingsWriteTurnsTest, ASaveWhoseSecretCannotBeProtectedWritesNothing) {
     EXPECT_EQ(now.B_N_flag, 0);
     EXPECT_EQ(now.F_password, old.F_password);
 }
+#endif
 
 }  // namespace

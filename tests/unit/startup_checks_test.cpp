@@ -41,6 +41,8 @@ TEST(CheckSingleInstance, SecondCopyIsRefusedUntilTheFirstEnds) {
     EXPECT_EQ(box.shown.size(), 1);
 }
 
+#ifndef _WIN32
+// (The Linux lock file; Windows uses a named mutex of the machine, checked under Wine.)
 // Another user's session on the same server (its own runtime folder) finds the copy of this one.
 TEST(CheckSingleInstance, OneCopyPerMachineWhateverTheSession) {
     QTemporaryDir dir;
@@ -57,6 +59,8 @@ TEST(CheckSingleInstance, OneCopyPerMachineWhateverTheSession) {
     ASSERT_TRUE(lock.exists());
     EXPECT_TRUE(lock.permissions() & QFile::ReadOther) << "another user's copy must be able to open it";
 }
+
+#endif
 
 TEST(CheckSingleInstance, MoreSoftSkipsTheCheck) {
     QTemporaryDir dir;
@@ -81,7 +85,9 @@ TEST(CheckDataFiles, EitherProfileFileOrALiveLinkPasses) {
         {"none", {}, false, false},
         {"db", {QStringLiteral("srvdbcfg.db")}, false, true},
         {"mdb only", {QStringLiteral("srvdbcfg.mdb")}, false, true},
-        {"dangling link", {}, true, false},
+#ifndef _WIN32
+        {"dangling link", {}, true, false},  // a Windows link is a .lnk file beside it
+#endif
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;

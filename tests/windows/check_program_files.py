@@ -2,7 +2,8 @@
 """Checks the files the Windows program wrote into its folder under Wine:
   - the secrets it learned (the netdisk's access and refresh tokens, the drive's access token)
     are stored as "enc:v1:" + base64 of a DPAPI blob (version 1, provider
-    df9d8cd0-1501-11d1-8c7a-00c04fc297eb), not in the clear and not in the Linux form;
+    df9d8cd0-1501-11d1-8c7a-00c04fc297eb on Windows; Wine's CryptProtectData writes a blob of
+    its own, marked "Wine Crypt32 ok"), not in the clear and not in the Linux form;
   - the backup log is UTF-16LE with its byte order mark and holds the rows' Chinese names.
 
     check_program_files.py <program folder>
@@ -14,6 +15,8 @@ import re
 import sys
 
 DPAPI_HEADER = bytes.fromhex("01000000d08c9ddf0115d1118c7a00c04fc297eb")
+# Wine's CryptProtectData writes its own blob: version 1, then the marker "Wine Crypt32 ok".
+WINE_DPAPI_HEADER = b"\x01\x00\x00\x00" + b"Wine Crypt32 ok\x00"
 LEARNED = ("B_N_access_token", "B_N_refresh_token", "D_access_token")
 NAMES = ("红色外套-正面", "合同扫描件（大图）", "门店照片")
 
@@ -39,7 +42,7 @@ def main():
             problems.append("%s is stored in the clear" % key)
             continue
         blob = base64.b64decode(value[len("enc:v1:"):])
-        if not blob.startswith(DPAPI_HEADER):
+        if not blob.startswith(DPAPI_HEADER) and not blob.startswith(WINE_DPAPI_HEADER):
             problems.append("%s is not a DPAPI blob (starts %s)" % (key, blob[:20].hex()))
     logs = glob.glob(os.path.join(folder, "BakLog", "*.txt"))
     if not logs:

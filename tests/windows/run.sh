@@ -109,6 +109,9 @@ start_wine() {
     export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     rm -rf "$WINEPREFIX"
     timeout 300 "$WINE" wineboot --init >/dev/null 2>&1 || { echo "Wine could not start a prefix" >&2; exit 1; }
+    # A crash ends the program with its backtrace in the program's log instead of a dialog
+    # that would wait on the virtual display for nobody.
+    "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     WIN_HOME="$WINEPREFIX/drive_c/users/$(id -un)"
 }
 
@@ -165,6 +168,7 @@ run_program_until_done() {
     else
         fail "rows still pending ($column) after $((SECONDS - started)) s"
         report || true
+        tr -d '\000' <"$WORK/program-$column.log" | tail -n 60
     fi
 }
 
@@ -239,6 +243,7 @@ main() {
 
     PROGRAM_DIR="$INSTALL_DIR"
     DB_PREFIX=yingce_win_test
+    NETDISK_HOST=localhost
     # shellcheck source=../peers/demo_world.sh
     source "$ROOT/tests/peers/demo_world.sh"
     program_path() { printf 'Z:%s' "${1//\//\\}"; }

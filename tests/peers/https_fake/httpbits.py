@@ -55,6 +55,12 @@ def html_page(status=400):
     return Response(status, NGINX_400, content_type="text/html", headers=[("Server", "POMS/CloudUI 1.0")])
 
 
+def request_host(request):
+    """The host and port the client asked for, as links back to this server name them (the
+    server certificate holds 127.0.0.1 and localhost)."""
+    return request.header("Host") or "127.0.0.1:%d" % request.port
+
+
 def md5_hex(data):
     return hashlib.md5(data).hexdigest()
 

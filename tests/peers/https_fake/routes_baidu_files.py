@@ -13,7 +13,7 @@ import random
 import time
 import urllib.parse
 
-from httpbits import Response, baidu_json, file_missing, md5_hex, pcs_error, xpan_error
+from httpbits import Response, baidu_json, file_missing, md5_hex, pcs_error, request_host, xpan_error
 from routes_baidu_upload import CATEGORY_BY_EXTENSION
 from state import big_request_id
 
@@ -28,7 +28,7 @@ def _ua_error(request):
 
 
 def _host(request):
-    return request.header("Host") or "127.0.0.1:%d" % request.port
+    return request_host(request)
 
 
 def _dlink(request, fs_id):

@@ -9,7 +9,7 @@ and lists nothing new)."""
 import os
 import re
 
-from httpbits import Response, md5_hex
+from httpbits import Response, md5_hex, request_host
 from routes_dingtalk_account import dentry_view
 from routes_dingtalk_common import api_error, body_dict, checked, dingtalk_json, oss_error, token_error, union_error
 
@@ -58,7 +58,7 @@ def _info(request):
             return api_error("dentryNotExist", "dentry not exist", 404)
         headers = account.sign("download", dentry_id)
         seconds = account.signature_seconds
-    url = "https://127.0.0.1:%d/oss/download/%s?Expires=%d" % (request.port, dentry_id, seconds)
+    url = "https://%s/oss/download/%s?Expires=%d" % (request_host(request), dentry_id, seconds)
     return dingtalk_json({"protocol": "HEADER_SIGNATURE", "headerSignatureInfo": {
         "resourceUrls": [url], "headers": headers, "expirationSeconds": seconds, "region": "ZHANGJIAKOU"}})
 

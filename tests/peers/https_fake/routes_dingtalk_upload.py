@@ -17,7 +17,7 @@ import re
 from routes_dingtalk_account import dentry_view
 from routes_dingtalk_common import (api_error, body_dict, checked, dingtalk_json, json_body, oss_error, token_error,
                                     union_error)
-from httpbits import Response, md5_hex
+from httpbits import Response, md5_hex, request_host
 
 PARTS_PER_QUERY = 30
 MAX_PARTS = 10000
@@ -79,8 +79,8 @@ def _query(request):
         if upload is None or upload["done"]:
             return api_error("paramError.uploadKey", "uploadKey is invalid")
         infos = [{"partNumber": n, "headerSignatureInfo": {
-            "resourceUrls": ["https://127.0.0.1:%d/oss/yundisk0/%s?partNumber=%d&uploadId=%s"
-                             % (request.port, key, n, upload["oss_id"])],
+            "resourceUrls": ["https://%s/oss/yundisk0/%s?partNumber=%d&uploadId=%s"
+                             % (request_host(request), key, n, upload["oss_id"])],
             "headers": account.sign(key, n), "expirationSeconds": account.signature_seconds,
             "region": "ZHANGJIAKOU", "internalResourceUrls": []}} for n in numbers]
     kind = request.fault.kind if request.fault else None

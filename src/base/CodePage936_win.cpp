@@ -1,4 +1,4 @@
-#include "net/CodePage936.h"
+#include "base/CodePage936.h"
 
 #include <windows.h>
 

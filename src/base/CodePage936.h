@@ -6,7 +6,8 @@
 #include <optional>
 
 // Code page 936 (GBK), the system code page of the Chinese Windows servers the program works
-// against, for the names on an FTP control connection. Linux converts through Qt's ICU
+// against: the names on an FTP control connection, and config.ini without a byte-order mark
+// (the files that program versions on those servers wrote). Linux converts through Qt's ICU
 // converter "GBK"; Windows through its own code page 936 (Qt built without ICU has no named
 // code pages there).
 namespace CodePage936 {
