@@ -109,9 +109,20 @@ void TransferService::LaunchWorker(std::shared_ptr<ServiceSettings> settings) {
     // Set here rather than in the worker, so a stop asked for right after this start is
     // never overwritten by the worker starting up.
     workerState_.Set(WorkerState::Ready);
-    WorkerContext context{std::move(settings), setup_, queue_,  drivers_, status_,
-                          notices_,            sink_,  clock_,  log_,     workerState_,
-                          shown_,              serviceStarted_, values_.programFolder, values_.customerName};
+    WorkerContext context{.settings = std::move(settings),
+                          .setup = setup_,
+                          .queue = queue_,
+                          .drivers = drivers_,
+                          .status = status_,
+                          .notices = notices_,
+                          .sink = sink_,
+                          .clock = clock_,
+                          .log = log_,
+                          .state = workerState_,
+                          .shown = shown_,
+                          .serviceStarted = serviceStarted_,
+                          .programFolder = values_.programFolder,
+                          .customerName = values_.customerName};
     worker_ = std::thread([context = std::move(context)]() mutable {
         const ThreadConnectionsRelease release;
         TransferWorker(std::move(context)).Run();

@@ -52,8 +52,8 @@ void FolderOutage::Report(const WorkerContext& context) {
     const QString word = WorkFolder::FolderWord(settings);
     if (!reported_) {
         reported_ = true;
-        context.WriteErrorLog(LocationCode::kWorkFolder,
-                              word + QStringLiteral("无法访问，") + QStringLiteral("暂停判断图文，恢复后继续：") + folder);
+        context.WriteErrorLog(LocationCode::kWorkFolder, word + QStringLiteral("无法访问，") +
+                                                             QStringLiteral("暂停判断图文，恢复后继续：") + folder);
     }
     context.status.StatusEntry(EntryKind::kFailure, word + QStringLiteral("无法访问(60秒后自动重试)：") + folder);
     context.state.Move(WorkerState::Waiting);

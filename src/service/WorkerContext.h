@@ -43,8 +43,8 @@ struct WorkerContext {
     UiSink& sink;
     Clock& clock;
     const LogWriter& log;
-    AtomicWorkerState& state;  // the worker's cycle; its stop is what the stores poll
-    CurrentRow& shown;         // the names the entries and the status bar show
+    AtomicWorkerState& state;                 // the worker's cycle; its stop is what the stores poll
+    CurrentRow& shown;                        // the names the entries and the status bar show
     const std::atomic<bool>& serviceStarted;  // as the switch last set it
     QString programFolder;
     QString customerName;

@@ -2,14 +2,22 @@
 
 const char* WorkerStateName(WorkerState state) {
     switch (state) {
-        case WorkerState::Idle: return "Idle";
-        case WorkerState::Ready: return "Ready";
-        case WorkerState::Picked: return "Picked";
-        case WorkerState::Waiting: return "Waiting";
-        case WorkerState::StopAsked: return "StopAsked";
-        case WorkerState::Abandoned: return "Abandoned";
-        case WorkerState::Ended: return "Ended";
-        case WorkerState::Verifying: return "Verifying";
+        case WorkerState::Idle:
+            return "Idle";
+        case WorkerState::Ready:
+            return "Ready";
+        case WorkerState::Picked:
+            return "Picked";
+        case WorkerState::Waiting:
+            return "Waiting";
+        case WorkerState::StopAsked:
+            return "StopAsked";
+        case WorkerState::Abandoned:
+            return "Abandoned";
+        case WorkerState::Ended:
+            return "Ended";
+        case WorkerState::Verifying:
+            return "Verifying";
     }
     return "?";
 }

@@ -13,7 +13,8 @@
 //   StopAsked --the stop's wait runs out--> Abandoned --the worker leaves its loop--> Ended
 //
 // Verifying stands for a verification that holds the stores: a worker leaves its loop, but a
-// stop leaves the state as it is and the stores do not take it for a stop.
+// stop leaves the state as it is and the stores do not take it for a stop. The storage
+// dialog's verification runs its stores on a StoreRun of its own and does not enter it.
 enum class WorkerState {
     Idle,       // no worker serves: none started yet, the start check failed, or closing
     Ready,      // may pick the next row once the pick interval has passed

@@ -256,7 +256,8 @@ TEST_F(TransferServiceTest, AWorkerStillEndingKeepsTheSettingsItStartedWith) {
     WriteSettings(FtpBackup());
     CreateService();
     ScriptedStore& ftp = Store(StoreKind::Ftp);
-    ftp.SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) { return s.WaitUntilReleased(EntryResult::Done()); });
+    ftp.SetBehaviour(
+        [](ScriptedStore& s, const ScriptedStore::Call&) { return s.WaitUntilReleased(EntryResult::Done()); });
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
     SwitchOff();
@@ -284,11 +285,12 @@ TEST_F(TransferServiceTest, AWorkerStillEndingKeepsTheSettingsItStartedWith) {
 TEST_F(TransferServiceTest, StopWorkerAsksOnlyAWorkerThatRuns) {
     WriteSettings(FtpBackup());
     CreateService();
-    const std::tuple<WorkerState, WorkerState, bool> cases[] = {{WorkerState::Ended, WorkerState::Ended, false},
-                                                                {WorkerState::Verifying, WorkerState::Verifying, false},
-                                                                {WorkerState::StopAsked, WorkerState::StopAsked, true},
-                                                                {WorkerState::Idle, WorkerState::Idle, false},
-                                                                {WorkerState::Abandoned, WorkerState::Abandoned, false}};
+    const std::tuple<WorkerState, WorkerState, bool> cases[] = {
+        {WorkerState::Ended, WorkerState::Ended, false},
+        {WorkerState::Verifying, WorkerState::Verifying, false},
+        {WorkerState::StopAsked, WorkerState::StopAsked, true},
+        {WorkerState::Idle, WorkerState::Idle, false},
+        {WorkerState::Abandoned, WorkerState::Abandoned, false}};
     for (const auto& [before, after, waited] : cases) {
         SCOPED_TRACE(WorkerStateName(before));
         Service().Worker().Set(before);

@@ -9,8 +9,8 @@ namespace {
 
 struct StateCase {
     WorkerState from;
-    bool steps;              // the worker's own step (Move) takes effect
-    WorkerState afterStop;   // after AskStop
+    bool steps;             // the worker's own step (Move) takes effect
+    WorkerState afterStop;  // after AskStop
     WorkerState afterAbandon;
     bool serving;
     bool stopForStores;
