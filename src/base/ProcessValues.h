@@ -57,7 +57,6 @@ public:
     std::atomic<bool> databaseReady{false};
     bool startupDialog = true;
 
-    std::atomic<qint32> workerState{0};
     std::atomic<qint32> currentAccountSetId{0};
     std::atomic<qint32> accountSetCursor{0};
 

@@ -5,24 +5,31 @@
 #include "service/DispatchMessages.h"
 #include "transfer/StoreDriver.h"
 
-class TransferService;
+class FolderOutage;
+struct RowInHand;
+struct StoreRun;
+struct WorkerContext;
 
 // Hands the picked row's file list to every ready store in the order Baidu, FTP, DingTalk,
 // whatever the store before returned, then records the row's fate (DecideRowFate: missing
-// everywhere, success, or a failure counted only when every failure was a refusal) and
-// adds its entry. An error escaping (restore folder cannot be made, ...) adds "异常",
-// records nothing, and the worker waits for the next tick. Runs on the worker thread.
+// everywhere, success, or a failure counted only when every failure was a refusal), adds its
+// entry and moves the worker on: ready, or waiting for the next tick after a failure. An
+// error escaping (restore folder cannot be made, ...) adds "异常", records nothing, and the
+// worker waits for the next tick. Runs on the worker thread.
 class RowDispatcher {
 public:
-    explicit RowDispatcher(TransferService& service);
+    RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage);
     void Run();
 
 private:
     void Prepare();
     StoreResults CallStores();
     std::optional<StoreResult> CallStore(StoreKind kind);
+    StoreResult RunDriver(StoreDriver& driver);
     void Conclude(const StoreResults& results);
     void EscapedError();
 
-    TransferService& service_;
+    const WorkerContext& context_;
+    RowInHand& row_;
+    FolderOutage& outage_;
 };

@@ -2,10 +2,10 @@
 #include "config/ConfigFileCheck.h"
 #include "db/DataModule.h"
 #include "logs/LocationCodes.h"
-#include "transfer/Clock.h"
 #include "service/StartCheck.h"
-#include "transfer/StatusTexts.h"
 #include "service/TransferService.h"
+#include "transfer/Clock.h"
+#include "transfer/StatusTexts.h"
 #include "transfer/UiSink.h"
 
 namespace {
@@ -34,13 +34,13 @@ void TransferService::StartSequence(bool automaticStart) {
     }
     data_.LoadProfile();
     LoadSettings();
-    const StartCheckResult check = CheckStart(settings, DriversBuilt());
+    std::shared_ptr<ServiceSettings> settings = Snapshot();
+    const StartCheckResult check = CheckStart(*settings, drivers_.Built());
     for (const QString& missing : check.missingDrivers) WriteErrorLog(LocationCode::kServiceStart, missing);
     if (check.usable) {
-        values_.workerState = 1;
-        LaunchWorker();
+        LaunchWorker(std::move(settings));
     } else {
-        values_.workerState = 0;
+        workerState_.Set(WorkerState::Idle);
         status_.StatusEntry(EntryKind::kReminder, QStringLiteral("请配置图文"));
         const QString fileProblem = ConfigFileProblem(values_.programFolder);
         if (!fileProblem.isEmpty()) status_.StatusEntry(EntryKind::kReminder, fileProblem);
@@ -60,11 +60,8 @@ bool TransferService::EndOldWorker() {
     if (!running) return true;
     // Normally it was asked to stop already; a start without a stop before it asks now
     // rather than waiting for a worker that would never end.
-    int runningRequest = 0;
-    if (state.stopRequest.compare_exchange_strong(runningRequest, 1)) StopCheck(0);
-    const qint64 start = clock_.MonotonicMs();
-    while (state.stopRequest != 2 && clock_.MonotonicMs() - start < kOldWorkerWaitMs) clock_.SleepMs(kStopPollMs);
-    if (state.stopRequest != 2) return false;
+    if (AtomicWorkerState::IsCycle(workerState_.AskStop())) StopCheck(0);
+    if (!WaitForWorkerEnd(kOldWorkerWaitMs)) return false;
     JoinWorker();  // it has ended its work: only its thread is left to finish
     return true;
 }
@@ -84,7 +81,7 @@ void TransferService::StopSequence() {
     sink_.ProgressPanel(ProgressOp::kEnd, 0);
     sink_.ShowWait(QStringLiteral("正在停止服务，请稍候......"));
     StopWorker();
-    values_.workerState = 0;
+    workerState_.Abandon();
     ShowStatusPanels();
     sink_.HideWait();
 }
@@ -111,17 +108,22 @@ void TransferService::ExitSequence() {
     }
     sink_.ShowWait(QStringLiteral("正在退出系统，请稍候......"));
     StopWorker();
-    values_.workerState = 0;
+    workerState_.Abandon();
     sink_.HideWait();
 }
 
 void TransferService::StopWorker() {
-    if (values_.workerState == 0) return;
-    // Only a running worker (0) is asked to stop, and one already asked (1) is waited for
-    // again; a request of 2 (the worker has ended) or -1 (a verification) stays as it is.
-    int request = 0;
-    if (!state.stopRequest.compare_exchange_strong(request, 1) && request != 1) return;
+    // Only a worker in its cycle is asked to stop, and one already asked is waited for again;
+    // no worker, an ended one or a verification is left as it is.
+    const WorkerState found = workerState_.AskStop();
+    if (!AtomicWorkerState::IsCycle(found) && found != WorkerState::StopAsked) return;
     StopCheck(0);
+    WaitForWorkerEnd(kStopWaitMs);
+}
+
+bool TransferService::WaitForWorkerEnd(qint64 boundMs) {
     const qint64 start = clock_.MonotonicMs();
-    while (state.stopRequest != 2 && clock_.MonotonicMs() - start < kStopWaitMs) clock_.SleepMs(kStopPollMs);
+    while (workerState_.Get() != WorkerState::Ended && clock_.MonotonicMs() - start < boundMs)
+        clock_.SleepMs(kStopPollMs);
+    return workerState_.Get() == WorkerState::Ended;
 }

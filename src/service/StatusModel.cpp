@@ -9,6 +9,10 @@
 StatusModel::StatusModel(UiSink& sink, const LogWriter& log, ContextProvider context, NowFunction now)
     : sink_(sink), log_(log), context_(std::move(context)), now_(std::move(now)) {}
 
+QString StatusModel::ServiceStatusText(bool started) {
+    return started ? QStringLiteral("已启动服务") : QStringLiteral("已停止服务");
+}
+
 ListEntry StatusModel::BuildEntry(int kind, const QString& text, int count, const EntryContext& context,
                                   const QDateTime& at) {
     ListEntry entry;

@@ -46,6 +46,9 @@ class StatusModel {
     // Status bar panel 3 while the worker runs: "状态：" + status + "[运行中" + marks + "]".
     void ShowRunningStatus(const QString& serviceStatus, const QString& marks);
 
+    // "已启动服务" or "已停止服务", as the service switch last set it.
+    static QString ServiceStatusText(bool started);
+
     // The entry as shown, with the given count; pure.
     static ListEntry BuildEntry(int kind, const QString& text, int count, const EntryContext& context,
                                 const QDateTime& at);

@@ -1,15 +1,11 @@
 #include "service/TransferService.h"
 
-#include "base/AppError.h"
 #include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
 #include "db/ConnectionPool.h"
-#include "db/DataModule.h"
 #include "logs/LocationCodes.h"
-#include "transfer/Clock.h"
-#include "service/StartCheck.h"
-#include "service/StoreConfig.h"
 #include "service/TransferWorker.h"
+#include "service/WorkerContext.h"
 #include "transfer/UiSink.h"
 
 TransferService::TransferService(ProcessValues& values, DataModule& data, const SetupSettings& setup, UiSink& sink,
@@ -20,8 +16,10 @@ TransferService::TransferService(ProcessValues& values, DataModule& data, const 
       sink_(sink),
       clock_(clock),
       log_(values.programFolder),
+      queue_(data, values, log_),
       status_(sink, log_, [this] { return CurrentContext(); }),
-      notices_(sink, clock, [this] { return values_.ApplicationTitle(); }) {}
+      notices_(sink, clock, [this] { return values_.ApplicationTitle(); }),
+      settings_(std::make_shared<ServiceSettings>()) {}
 
 TransferService::~TransferService() {
     {
@@ -29,23 +27,13 @@ TransferService::~TransferService() {
         closing_ = true;  // queued sequences do nothing from now on, and no worker is started
     }
     turnChanged_.notify_all();
-    state.stopRequest = 1;
+    workerState_.AskStop();
     StopCheck(0);
     WaitForBackgroundThreads();
     JoinWorker();
 }
 
-void TransferService::SetStoreDriver(StoreKind kind, StoreDriver* driver) {
-    drivers_[StoreConfig::Index(kind)].store(driver);
-}
-
-StoreDriver* TransferService::Driver(StoreKind kind) const { return drivers_[StoreConfig::Index(kind)].load(); }
-
-std::array<bool, 3> TransferService::DriversBuilt() const {
-    std::array<bool, 3> built{};
-    for (const StoreKind kind : StoreConfig::kAllStores) built[StoreConfig::Index(kind)] = Driver(kind) != nullptr;
-    return built;
-}
+void TransferService::SetStoreDriver(StoreKind kind, StoreDriver* driver) { drivers_.Set(kind, driver); }
 
 void TransferService::SetRunning(bool running) { running_ = running; }
 
@@ -111,19 +99,33 @@ void TransferService::WaitForBackgroundThreads() {
     for (SequenceThread& t : threads) t.thread.join();
 }
 
-void TransferService::LaunchWorker() {
+void TransferService::LaunchWorker(std::shared_ptr<ServiceSettings> settings) {
     JoinWorker();
     std::lock_guard lock(threadsMutex_);
     if (closing_) {
-        values_.workerState = 0;
+        workerState_.Set(WorkerState::Idle);
         return;
     }
-    // Cleared here rather than in the worker, so a stop asked for right after this start
-    // is never overwritten by the worker starting up.
-    state.stopRequest = 0;
-    worker_ = std::thread([this] {
+    // Set here rather than in the worker, so a stop asked for right after this start is
+    // never overwritten by the worker starting up.
+    workerState_.Set(WorkerState::Ready);
+    WorkerContext context{.settings = std::move(settings),
+                          .setup = setup_,
+                          .queue = queue_,
+                          .drivers = drivers_,
+                          .status = status_,
+                          .notices = notices_,
+                          .sink = sink_,
+                          .clock = clock_,
+                          .log = log_,
+                          .state = workerState_,
+                          .shown = shown_,
+                          .serviceStarted = serviceStarted_,
+                          .programFolder = values_.programFolder,
+                          .customerName = values_.customerName};
+    worker_ = std::thread([context = std::move(context)]() mutable {
         const ThreadConnectionsRelease release;
-        TransferWorker(*this).Run();
+        TransferWorker(std::move(context)).Run();
     });
 }
 
@@ -137,113 +139,47 @@ void TransferService::JoinWorker() {
 }
 
 bool TransferService::StopCheck(int source) {
-    const bool abort = state.StopAsked();
-    // Set before the drivers are asked to disconnect: a driver whose request is cut must
-    // already find the stop, or it reports the cut as a transfer failure. Each driver drops
-    // its connections on its own thread.
-    state.abortFlag = abort;
-    if (source == 0) {
-        // Every driver: a request waiting on a silent peer ends now, not at its time-out.
-        for (const StoreKind kind : StoreConfig::kAllStores)
-            if (StoreDriver* driver = Driver(kind)) driver->RequestDisconnect();
-    }
-    return abort;
+    const bool stop = workerState_.StopAsked();
+    // The stop is in the worker's state before the drivers are asked to disconnect: a driver
+    // whose request is cut must already find it, or it reports the cut as a transfer
+    // failure. Each driver drops its connections on its own thread.
+    if (source == 0) drivers_.RequestDisconnectAll();
+    return stop;
 }
 
-StoreRun TransferService::NewStoreRun(int mode) {
-    StoreRun run(settings, setup_, sink_, clock_);
-    run.mode = mode;
-    run.backup = settings.IsBackup();
-    run.fileList = state.fileList;
-    run.bakPath = settings.Bak_path;
-    run.restorePath = settings.Restore_path;
-    run.rowId = state.currentRowId;
-    run.rowRemoteId = state.rowRemoteId;
-    run.programFolder = values_.programFolder;
-    run.customerName = values_.customerName;
-    run.stopAsked = [this] { return state.StopAsked(); };
-    run.writeErrorLog = [this](const QString& code, const QString& message) { WriteErrorLog(code, message); };
-    return run;
+void TransferService::LoadSettings() {
+    auto loaded = std::make_shared<ServiceSettings>();
+    LoadServiceSettings(values_.programFolder, *loaded, log_);
+    std::lock_guard lock(settingsMutex_);
+    settings_ = std::move(loaded);
 }
 
-StoreResult TransferService::RunStoreDriver(StoreDriver& driver, int mode) {
-    StoreRun run = NewStoreRun(mode);
-    driver.Run(run);
-    if (run.result.newRemoteId) state.newRemoteId = *run.result.newRemoteId;
-    return std::move(run.result);
+std::shared_ptr<ServiceSettings> TransferService::Snapshot() const {
+    std::lock_guard lock(settingsMutex_);
+    return settings_;
 }
 
-void TransferService::LoadSettings() { LoadServiceSettings(values_.programFolder, settings, log_); }
-
-ConnectionManager& TransferService::Pool() { return data_.Pool(); }
-
-bool TransferService::ReadAccountSetsAgain() { return data_.ReadAccountSetsAgain(); }
+ServiceSettings& TransferService::Settings() { return *Snapshot(); }
 
 void TransferService::WriteErrorLog(const QString& locationCode, const QString& message) const {
     log_.WriteErrorLog(0, values_.currentAccountSetId, -1, locationCode, message);
 }
 
 void TransferService::RunLogged(const std::function<void()>& work) const {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        WriteErrorLog(LocationCode::kServiceWorker, ErrorText(e));
-    } catch (...) {
-        WriteErrorLog(LocationCode::kServiceWorker, QString());
-    }
+    ::RunLogged(work, [this](const QString& error) { WriteErrorLog(LocationCode::kServiceWorker, error); });
 }
 
-QString TransferService::ServiceStatusText() const {
-    return serviceStarted_ ? QStringLiteral("已启动服务") : QStringLiteral("已停止服务");
-}
+QString TransferService::ServiceStatusText() const { return StatusModel::ServiceStatusText(serviceStarted_); }
 
 void TransferService::ShowStatusPanels() { status_.ShowStatusPanels(ServiceStatusText()); }
 
-void TransferService::SetCurrentAccountSet(qint32 id, const QString& name) {
-    values_.currentAccountSetId = id;
-    SetCurrentAccountSetName(name);
-}
-
-void TransferService::SetCurrentAccountSetName(const QString& name) {
-    std::lock_guard lock(state.rowMutex);
-    state.currentAccountSetName = name;
-}
-
-void TransferService::SetCurrentRow(const QString& fileName, const QString& customName, qint32 rowId) {
-    {
-        std::lock_guard lock(state.rowMutex);
-        state.currentFileName = fileName;
-        state.currentCustomName = customName;
-    }
-    state.currentRowId = rowId;
-}
-
-void TransferService::ClearCurrentNames() {
-    std::lock_guard lock(state.rowMutex);
-    state.currentFileName.clear();
-    state.currentCustomName.clear();
-    state.currentAccountSetName.clear();
-}
-
-void TransferService::RecordRowOutcome(Outcome outcome) {
-    OutcomeTarget target;
-    target.accountSetId = values_.currentAccountSetId;
-    target.definitionName = values_.connectionDefPrefix + QString::number(target.accountSetId);
-    target.picfileid = state.currentRowId;
-    target.backup = settings.IsBackup();
-    target.newRemoteId = state.newRemoteId;
-    if (!RecordOutcome(data_.Pool(), log_, outcome, target)) return;
-    // The row is recorded whatever becomes of its notice.
-    RunLogged([&] { notices_.RowGivenUp(target.backup); });
-}
-
 EntryContext TransferService::CurrentContext() const {
     EntryContext context;
-    context.M_flag0 = settings.M_flag0;
+    context.M_flag0 = Snapshot()->M_flag0;
     context.accountSetId = values_.currentAccountSetId;
-    std::lock_guard lock(state.rowMutex);
-    context.accountSetName = state.currentAccountSetName;
-    context.customName = state.currentCustomName;
-    context.fileName = state.currentFileName;
+    const CurrentRow::Names names = shown_.Get();
+    context.accountSetName = names.accountSet;
+    context.customName = names.customName;
+    context.fileName = names.fileName;
     return context;
 }

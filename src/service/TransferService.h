@@ -10,24 +10,25 @@
 #include <vector>
 
 #include "config/ServiceSettings.h"
-#include "db/PicFileQueue.h"
 #include "logs/LogWriter.h"
+#include "service/CurrentRow.h"
+#include "service/DriverSlots.h"
 #include "service/GiveUpNotices.h"
+#include "service/RowQueue.h"
 #include "service/StatusModel.h"
+#include "service/WorkerState.h"
 #include "transfer/StoreDriver.h"
-#include "transfer/StoreRun.h"
-#include "service/TransferState.h"
 
 class Clock;
-class ConnectionManager;
 class DataModule;
 class ProcessValues;
 class UiSink;
 struct SetupSettings;
 
-// The transfer service: the service settings, the transfer state, the store drivers and
-// the one background worker that visits the account sets and dispatches their pending
-// rows to the stores. GUI-free; the main window owns it and implements the UiSink.
+// The transfer service: the service settings, the store drivers, the worker's state and the
+// one background worker that visits the account sets and dispatches their pending rows to
+// the stores. It hands the worker a context of its own (WorkerContext) with a snapshot of
+// the settings. GUI-free; the main window owns it and implements the UiSink.
 //
 // Threads: the start and stop sequences run one at a time, in the order the switch was
 // pressed; a start waits for a worker that has not ended yet (at most 15 s of the clock;
@@ -51,7 +52,6 @@ public:
     // A driver for each store that is built; a store without one is never called, and
     // while its flag is set the service does not start.
     void SetStoreDriver(StoreKind kind, StoreDriver* driver);
-    StoreDriver* Driver(StoreKind kind) const;
 
     // Service switch (window thread): the running flag and UpdateService, which sets the
     // switch and the service status text and runs the start or stop sequence on a new
@@ -66,8 +66,8 @@ public:
     // The sequences, also callable directly on a background thread.
     void StartSequence(bool automaticStart = false);
     void StopSequence();  // also used before the program exits
-    // Step 2 of the stop sequence alone: while the worker state is not 0 and a worker runs,
-    // ask it to stop and wait until it has ended, at most 15 s on the clock.
+    // Step 2 of the stop sequence alone: a worker in its cycle is asked to stop, and one
+    // asked is waited for until it has ended, at most 15 s on the clock.
     void StopWorker();
     // The exit's stop: after the running sequence (waited for at most 15 s on the clock: a
     // start still waiting for an old worker then is left behind), with the exit overlay;
@@ -77,57 +77,27 @@ public:
     void WaitForBackgroundThreads();
 
     // Stop check: source 0 stop sequence (also asks every driver to cut its running
-    // request), 1 Baidu progress, 2 FTP store, 3 DingTalk progress. Sets the abort flag to
-    // whether a stop of the service was asked for, and returns it.
+    // request), 1 Baidu progress, 2 FTP store, 3 DingTalk progress. Returns whether a stop
+    // of the service was asked for (or the worker has already ended).
     bool StopCheck(int source);
 
-    // A store run over the current row (or a verification) with this service's settings,
-    // folders, sink, clock, stop query and error log.
-    StoreRun NewStoreRun(int mode);
-    // Runs the driver over NewStoreRun(mode) and returns its result; the new remote id,
-    // when the store produced one, goes into the transfer state.
-    StoreResult RunStoreDriver(StoreDriver& driver, int mode);
-
-    // settings loader: config.ini into the service settings.
+    // config.ini into a new snapshot of the service settings; a worker that runs keeps the
+    // snapshot it started with.
     void LoadSettings();
+    // The snapshot as last loaded: the one a worker started since then works with, with
+    // what its stores have learned.
+    ServiceSettings& Settings();
 
-    ServiceSettings settings;
-    TransferState state;
+    // The worker's state (WorkerState.h).
+    AtomicWorkerState& Worker() { return workerState_; }
+    // A worker was asked to stop and has not ended yet.
+    bool WorkerStillEnding() const { return workerState_.StillEnding(); }
 
     StatusModel& Status() { return status_; }
     GiveUpNotices& Notices() { return notices_; }
-    UiSink& Sink() { return sink_; }
-    Clock& Time() { return clock_; }
-    const LogWriter& Log() const { return log_; }
-    ProcessValues& Values() { return values_; }
     const SetupSettings& Setup() const { return setup_; }
-    ConnectionManager& Pool();
-    // The account-set list read again while it is empty (worker thread).
-    bool ReadAccountSetsAgain();
-    // Error record with the current account set's id (a = 0, c = -1).
-    void WriteErrorLog(const QString& locationCode, const QString& message) const;
-    // Runs the work; an error escaping it becomes a "Srv_10002" record instead of ending the
-    // thread it runs on.
-    void RunLogged(const std::function<void()>& work) const;
-
-    // A worker was asked to stop and has not ended yet.
-    bool WorkerStillEnding() const { return state.stopRequest == 1; }
-
-    // "已启动服务" or "已停止服务", as the switch last set it.
-    QString ServiceStatusText() const;
-    // Status bar panels 2 and 3: the current account set and the service status text.
-    void ShowStatusPanels();
-
-    // The row being handled, as the entries and the status bar show it.
-    void SetCurrentAccountSet(qint32 id, const QString& name);
-    void SetCurrentAccountSetName(const QString& name);
-    void SetCurrentRow(const QString& fileName, const QString& customName, qint32 rowId);
-    void ClearCurrentNames();  // file, custom and account-set name
-
-    // RecordOutcome for the current row of the current account set, in the direction of
-    // the settings; a backup success writes the new remote id. A row given up by it is
-    // counted and told (Notices).
-    void RecordRowOutcome(Outcome outcome);
+    // The names of the row being handled, as the entries show them.
+    CurrentRow::Names ShownRow() const { return shown_.Get(); }
 
 private:
     struct SequenceThread {
@@ -136,15 +106,25 @@ private:
     };
 
     EntryContext CurrentContext() const;
-    std::array<bool, 3> DriversBuilt() const;
+    std::shared_ptr<ServiceSettings> Snapshot() const;
+    // Error record with the current account set's id (a = 0, c = -1).
+    void WriteErrorLog(const QString& locationCode, const QString& message) const;
+    // Runs the work; an error escaping it becomes a "Srv_10002" record instead of ending the
+    // thread it runs on.
+    void RunLogged(const std::function<void()>& work) const;
+    QString ServiceStatusText() const;
+    void ShowStatusPanels();
     void RunSequenceInTurn(bool start, bool automaticStart, quint64 ticket);
     void AnnounceMissingAccountSets();
     void ReapFinishedSequences();  // with threadsMutex_ held
     // Asks a worker still running to stop and waits for it, up to a bound; false when it
     // has not ended by then.
     bool EndOldWorker();
+    // Polls the worker's state until the worker has ended or the bound has passed on the
+    // clock; whether it has ended.
+    bool WaitForWorkerEnd(qint64 boundMs);
     void StartRefused();
-    void LaunchWorker();
+    void LaunchWorker(std::shared_ptr<ServiceSettings> settings);
     void JoinWorker();
 
     ProcessValues& values_;
@@ -153,9 +133,14 @@ private:
     UiSink& sink_;
     Clock& clock_;
     LogWriter log_;
+    RowQueue queue_;
+    CurrentRow shown_;
     StatusModel status_;
     GiveUpNotices notices_;
-    std::array<std::atomic<StoreDriver*>, 3> drivers_{};
+    DriverSlots drivers_;
+    AtomicWorkerState workerState_;
+    mutable std::mutex settingsMutex_;
+    std::shared_ptr<ServiceSettings> settings_;
     std::atomic<bool> running_{false};
     std::atomic<bool> serviceStarted_{false};  // the service status text
 

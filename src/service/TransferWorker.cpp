@@ -1,11 +1,13 @@
 #include "service/TransferWorker.h"
 
-#include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
-#include "transfer/Clock.h"
+#include "service/CurrentRow.h"
+#include "service/GiveUpNotices.h"
 #include "service/RowDispatcher.h"
+#include "service/StatusModel.h"
+#include "service/WorkerState.h"
+#include "transfer/Clock.h"
 #include "transfer/StatusTexts.h"
-#include "service/TransferService.h"
 
 namespace {
 
@@ -16,90 +18,80 @@ constexpr int kBetweenPicksMarkSeconds = 9;
 
 }  // namespace
 
-TransferWorker::TransferWorker(TransferService& service)
-    : service_(service),
-      state_(service.state),
-      values_(service.Values()),
-      settled_(service.Setup().serviceStableSeconds) {}
+TransferWorker::TransferWorker(WorkerContext context)
+    : context_(std::move(context)), settled_(context_.setup.serviceStableSeconds) {}
 
 TransferWorker::~TransferWorker() = default;
 
 void TransferWorker::Run() {
-    service_.RunLogged([this] { Begin(); });
-    while (state_.stopRequest == 0) {
+    context_.RunLogged([this] { Begin(); });
+    while (context_.state.Serving()) {
         // A failure of the window or the database outside the steps that report their own
         // errors must not end the worker: it is logged and the next pass goes on.
-        service_.RunLogged([this] { Pass(); });
+        context_.RunLogged([this] { Pass(); });
     }
     Finish();
 }
 
 void TransferWorker::Begin() {
-    state_.currentRowId = -1;
-    state_.workerStep = 0;
+    row_.rowId = -1;
     const qint64 now = NowSeconds();
-    state_.clockStartSecond = now;
-    state_.lastPickMs = service_.Time().MonotonicMs();
-    state_.markUpdateSecond = now;
-    state_.accountSetsReadSecond = now;  // the start sequence has just read them
-    service_.Status().StatusEntry(EntryKind::kStart, QStringLiteral("启动服务！"));
-    state_.activityMarks.clear();
+    clockStartSecond_ = now;
+    lastPickMs_ = context_.clock.MonotonicMs();
+    markUpdateSecond_ = now;
+    accountSetsReadSecond_ = now;  // the start sequence has just read them
+    context_.status.StatusEntry(EntryKind::kStart, QStringLiteral("启动服务！"));
+    activityMarks_.clear();
 }
 
 void TransferWorker::Pass() {
     Pause();
-    if (state_.workerStep == 0) {
-        PassPick();
-    } else if (state_.workerStep == 1) {
+    if (context_.state.Get() == WorkerState::Picked) {
         PassProcess();
+    } else {
+        PassPick();
     }
-    service_.Status().ShowRunningStatus(service_.ServiceStatusText(), state_.activityMarks);
-    service_.Notices().Poll();
+    context_.ShowRunningStatus(activityMarks_);
+    context_.notices.Poll();
 }
 
 void TransferWorker::PassPick() {
-    switch (values_.workerState.load()) {
-        case 0:
+    switch (context_.state.Get()) {
+        case WorkerState::Ready:
             Pause();
-            Tick(kWaitingMarkSeconds, MarkKind::kNotReady);
-            break;
-        case 1:
-            Pause();
-            state_.pickCheckMs = service_.Time().MonotonicMs();
-            if (state_.pickCheckMs - state_.lastPickMs >= service_.Setup().pickIntervalMs) {
+            pickCheckMs_ = context_.clock.MonotonicMs();
+            if (pickCheckMs_ - lastPickMs_ >= context_.setup.pickIntervalMs) {
                 Pick();
             } else {
                 Pause();
                 Tick(kBetweenPicksMarkSeconds, MarkKind::kBetween);
             }
             break;
-        case 2:
-        case 3:
+        case WorkerState::Waiting:
             Pause();
             Tick(kWaitingMarkSeconds, MarkKind::kPicking);
             break;
-        default:
+        default:  // a stop came: the loop ends after this pass
             break;
     }
 }
 
 void TransferWorker::PassProcess() {
     Pause();
-    if (values_.workerState == 2 && !state_.fileList.isEmpty()) {
-        RowDispatcher(service_).Run();
-        state_.currentRowId = -1;
+    if (!row_.fileList.isEmpty()) {
+        RowDispatcher(context_, row_, outage_).Run();
+        row_.rowId = -1;
     } else {
-        values_.workerState = 1;
-        service_.Status().StatusEntry(EntryKind::kReminder, QStringLiteral("数据为空！"));
+        context_.state.Move(WorkerState::Ready);
+        context_.status.StatusEntry(EntryKind::kReminder, QStringLiteral("数据为空！"));
     }
-    state_.workerStep = 0;
 }
 
 void TransferWorker::Finish() {
-    service_.ClearCurrentNames();
-    service_.Status().StatusEntry(EntryKind::kStop, QStringLiteral("停止服务！"));
+    context_.shown.Clear();
+    context_.status.StatusEntry(EntryKind::kStop, QStringLiteral("停止服务！"));
     connection_.reset();
-    state_.stopRequest = 2;
+    context_.state.Set(WorkerState::Ended);
 }
 
 // While waiting: the activity marks move on every interval, and every 60 s of the clock
@@ -107,19 +99,16 @@ void TransferWorker::Finish() {
 // the next tick of that clock rather than a full minute after its failure.
 void TransferWorker::Tick(int intervalSeconds, int markKind) {
     const qint64 now = NowSeconds();
-    if (now - state_.markUpdateSecond >= intervalSeconds) {
-        state_.activityMarks = StatusTexts::NextMarks(markKind, state_.activityMarks);
-        state_.markUpdateSecond = now;
+    if (now - markUpdateSecond_ >= intervalSeconds) {
+        activityMarks_ = StatusTexts::NextMarks(markKind, activityMarks_);
+        markUpdateSecond_ = now;
     }
-    if (now - state_.clockStartSecond >= kRetryClockSeconds) {
-        state_.clockStartSecond = now;
-        values_.workerState = 1;
-        if (markKind == MarkKind::kNotReady) {
-            service_.Status().StatusEntry(EntryKind::kError, QStringLiteral("自动重启服务！"));
-        }
+    if (now - clockStartSecond_ >= kRetryClockSeconds) {
+        clockStartSecond_ = now;
+        context_.state.Move(WorkerState::Ready);
     }
 }
 
-void TransferWorker::Pause() { service_.Time().SleepMs(kPauseMs); }
+void TransferWorker::Pause() { context_.clock.SleepMs(kPauseMs); }
 
-qint64 TransferWorker::NowSeconds() { return service_.Time().MonotonicSeconds(); }
+qint64 TransferWorker::NowSeconds() { return context_.clock.MonotonicSeconds(); }

@@ -1,32 +1,31 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <optional>
 
 #include "db/ConnectionManager.h"
 #include "service/SettledFiles.h"
+#include "service/WorkFolder.h"
+#include "service/WorkerContext.h"
 
-class ProcessValues;
-class TransferService;
 struct PendingRow;
-struct TransferState;
 
 // The transfer worker's thread body: a loop of about 200 ms passes that picks one account
-// set at a time (at most once per pick interval, 2 s unless
-// setup.ini says otherwise), selects its oldest pending row, hands the row to the
-// row dispatcher and waits for the next tick of the free-running 60-second clock after a
-// failure. Lives on the worker thread, which owns its database connection.
-//
-//   state 1 (ready) --pick: row with files--> 2 (picked) --dispatch--> 1 (done) or 3 (failed)
-//   3 (failed), 2 (error escaped) --60-second tick--> 1
+// set at a time (at most once per pick interval, 2 s unless setup.ini says otherwise),
+// selects its oldest pending row, hands the row to the row dispatcher and waits for the next
+// tick of the free-running 60-second clock after a failure. Lives on the worker thread,
+// which owns its database connection. Its state moves as WorkerState.h draws it: the worker
+// steps within Ready, Picked and Waiting, and leaves its loop once a stop takes the state out
+// of them.
 class TransferWorker {
 public:
-    explicit TransferWorker(TransferService& service);
+    explicit TransferWorker(WorkerContext context);
     ~TransferWorker();
     TransferWorker(const TransferWorker&) = delete;
     TransferWorker& operator=(const TransferWorker&) = delete;
 
-    // Runs until the stop request is no longer 0, then sets it to 2.
+    // Runs while the state is one of the cycle, then sets it to Ended.
     void Run();
 
 private:
@@ -48,9 +47,18 @@ private:
     bool TakeRow(qint32 accountSetId, const PendingRow& row);
     bool ListBackupFiles(qint32 accountSetId, const PendingRow& row);
 
-    TransferService& service_;
-    TransferState& state_;
-    ProcessValues& values_;
+    WorkerContext context_;
+    RowInHand row_;
+    FolderOutage outage_;
     std::optional<PooledConnection> connection_;
     SettledFiles settled_;
+
+    // Timing in monotonic seconds (the picks in milliseconds, as their interval is an
+    // installation setting), and the activity marks of the status bar.
+    QString activityMarks_;
+    qint64 lastPickMs_ = 0;
+    qint64 pickCheckMs_ = 0;
+    qint64 clockStartSecond_ = 0;
+    qint64 markUpdateSecond_ = 0;
+    qint64 accountSetsReadSecond_ = 0;  // when the account-set list was last read
 };

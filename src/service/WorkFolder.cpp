@@ -3,22 +3,22 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "base/ProcessValues.h"
 #include "logs/LocationCodes.h"
-#include "service/TransferService.h"
+#include "service/StatusModel.h"
+#include "service/WorkerContext.h"
+#include "service/WorkerState.h"
 #include "transfer/StatusTexts.h"
 
 namespace WorkFolder {
 
 namespace {
 
-QString FolderOf(const TransferService& service) {
-    const ServiceSettings& settings = service.settings;
+QString FolderOf(const ServiceSettings& settings) {
     return settings.IsBackup() ? settings.Bak_path : settings.Restore_path;
 }
 
-QString FolderWord(const TransferService& service) {
-    return service.settings.IsBackup() ? QStringLiteral("备份文件夹") : QStringLiteral("恢复文件夹");
+QString FolderWord(const ServiceSettings& settings) {
+    return settings.IsBackup() ? QStringLiteral("备份文件夹") : QStringLiteral("恢复文件夹");
 }
 
 }  // namespace
@@ -38,25 +38,23 @@ bool ReadyForRestore(const QString& folder) {
     return dir.mkdir(last) && Readable(folder);
 }
 
-bool Ready(const TransferService& service) {
-    const ServiceSettings& settings = service.settings;
+bool Ready(const ServiceSettings& settings) {
     // An empty folder is refused by the start check; nothing to watch here.
-    if (FolderOf(service).isEmpty()) return true;
+    if (FolderOf(settings).isEmpty()) return true;
     return settings.IsBackup() ? Readable(settings.Bak_path) : ReadyForRestore(settings.Restore_path);
 }
 
-void ReportAway(TransferService& service) {
-    const QString folder = FolderOf(service);
-    if (!service.state.workFolderAway) {
-        service.state.workFolderAway = true;
-        service.WriteErrorLog(LocationCode::kWorkFolder, FolderWord(service) + QStringLiteral("无法访问，") +
+}  // namespace WorkFolder
+
+void FolderOutage::Report(const WorkerContext& context) {
+    const ServiceSettings& settings = context.Settings();
+    const QString folder = WorkFolder::FolderOf(settings);
+    const QString word = WorkFolder::FolderWord(settings);
+    if (!reported_) {
+        reported_ = true;
+        context.WriteErrorLog(LocationCode::kWorkFolder, word + QStringLiteral("无法访问，") +
                                                              QStringLiteral("暂停判断图文，恢复后继续：") + folder);
     }
-    service.Status().StatusEntry(EntryKind::kFailure,
-                                 FolderWord(service) + QStringLiteral("无法访问(60秒后自动重试)：") + folder);
-    service.Values().workerState = 3;
+    context.status.StatusEntry(EntryKind::kFailure, word + QStringLiteral("无法访问(60秒后自动重试)：") + folder);
+    context.state.Move(WorkerState::Waiting);
 }
-
-void MarkBack(TransferService& service) { service.state.workFolderAway = false; }
-
-}  // namespace WorkFolder

@@ -2,7 +2,9 @@
 
 #include <QString>
 
-class TransferService;
+#include "config/ServiceSettings.h"
+
+struct WorkerContext;
 
 // The local folder the row's files come from (backup) or go to (restore). A folder that is
 // not there is not a missing picture: a network share, a drive mapped only after the
@@ -19,14 +21,21 @@ bool Readable(const QString& folder);
 // put the restored files on the local disk where the share belongs.
 bool ReadyForRestore(const QString& folder);
 
-// The folder of the current direction can be used (backup: read; restore: read, made).
-bool Ready(const TransferService& service);
-
-// The pick or the row's attempt meets the folder away: a failure entry each time, one error
-// record per outage (not one per pick), and the worker waits for the next 60-second tick.
-void ReportAway(TransferService& service);
-
-// The folder is there again: the next outage gets its own error record.
-void MarkBack(TransferService& service);
+// The folder of the direction can be used (backup: read; restore: read, made).
+bool Ready(const ServiceSettings& settings);
 
 }  // namespace WorkFolder
+
+// The outages of the folder as the worker meets them (worker thread).
+class FolderOutage {
+public:
+    // The pick or the row's attempt meets the folder away: a failure entry each time, one
+    // error record per outage (not one per pick), and the worker waits for the next
+    // 60-second tick.
+    void Report(const WorkerContext& context);
+    // The folder is there again: the next outage gets its own error record.
+    void Over() { reported_ = false; }
+
+private:
+    bool reported_ = false;
+};

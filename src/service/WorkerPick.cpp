@@ -4,12 +4,15 @@
 #include "base/ProcessValues.h"
 #include "db/PicFileQueue.h"
 #include "logs/LocationCodes.h"
+#include "service/CurrentRow.h"
+#include "service/RowQueue.h"
+#include "service/StatusModel.h"
+#include "service/TransferWorker.h"
+#include "service/WorkFolder.h"
+#include "service/WorkerState.h"
 #include "transfer/Clock.h"
 #include "transfer/FileNames.h"
 #include "transfer/StatusTexts.h"
-#include "service/TransferService.h"
-#include "service/TransferWorker.h"
-#include "service/WorkFolder.h"
 
 namespace {
 
@@ -24,28 +27,30 @@ constexpr int kRowsLookedAtPerPick = 5;
 // One account set per call, in list order; the call after the last one serves none, so a
 // cycle over N account sets takes N + 1 picks.
 void TransferWorker::Pick() {
-    state_.activityMarks = StatusTexts::NextMarks(MarkKind::kPicking, state_.activityMarks);
-    state_.lastPickMs = state_.pickCheckMs;
-    const AccountSetList& sets = values_.accountSets;
+    activityMarks_ = StatusTexts::NextMarks(MarkKind::kPicking, activityMarks_);
+    lastPickMs_ = pickCheckMs_;
+    RowQueue& queue = context_.queue;
+    const AccountSetList& sets = queue.AccountSets();
     if (sets.size() == 0 && !ReadAccountSetsAgain()) {
-        service_.SetCurrentAccountSetName(QStringLiteral("当前无账套"));
-        service_.Status().StatusEntry(EntryKind::kReminder, QStringLiteral("当前无账套"));
-        service_.ShowStatusPanels();
+        context_.shown.SetAccountSet(QStringLiteral("当前无账套"));
+        context_.status.StatusEntry(EntryKind::kReminder, QStringLiteral("当前无账套"));
+        context_.ShowStatusPanels();
         return;
     }
-    const int cursor = values_.accountSetCursor;
+    const int cursor = queue.Cursor();
     if (cursor >= sets.size() || cursor < 0) {
-        values_.accountSetCursor = 0;
+        queue.SetCursor(0);
         return;
     }
     const qint32 id = sets.ids.at(cursor);
-    service_.SetCurrentAccountSet(id, sets.names.at(cursor));
-    service_.ShowStatusPanels();
-    values_.accountSetCursor = cursor + 1;
+    queue.SetCurrentAccountSet(id);
+    context_.shown.SetAccountSet(sets.names.at(cursor));
+    context_.ShowStatusPanels();
+    queue.SetCursor(cursor + 1);
     try {
         ReadPendingRow(id);
     } catch (const std::exception& e) {
-        service_.Status().StatusEntry(EntryKind::kReminder, QStringLiteral("读取数据错误！详细信息：") + ErrorText(e));
+        context_.status.StatusEntry(EntryKind::kReminder, QStringLiteral("读取数据错误！详细信息：") + ErrorText(e));
     }
 }
 
@@ -53,19 +58,17 @@ void TransferWorker::Pick() {
 // asked again once a minute rather than the service idling until it is switched off and on.
 bool TransferWorker::ReadAccountSetsAgain() {
     const qint64 now = NowSeconds();
-    if (now - state_.accountSetsReadSecond < kAccountSetsRetrySeconds) return false;
-    state_.accountSetsReadSecond = now;
-    service_.ReadAccountSetsAgain();
-    return values_.accountSets.size() != 0;
+    if (now - accountSetsReadSecond_ < kAccountSetsRetrySeconds) return false;
+    accountSetsReadSecond_ = now;
+    return context_.queue.ReadAccountSetsAgain();
 }
 
 void TransferWorker::ReadPendingRow(qint32 accountSetId) {
     connection_.reset();
-    connection_.emplace(service_.Pool(), values_.connectionDefPrefix + QString::number(accountSetId));
+    connection_.emplace(context_.queue.Pool(), context_.queue.DefinitionName(accountSetId));
     std::optional<qint32> after;
     for (int looked = 0; looked < kRowsLookedAtPerPick; ++looked) {
-        const std::optional<PendingRow> row =
-            SelectPendingRow(connection_->Database(), service_.settings.IsBackup(), after);
+        const std::optional<PendingRow> row = SelectPendingRow(connection_->Database(), context_.Backup(), after);
         if (!row || TakeRow(accountSetId, *row)) return;
         after = row->picfileid;
     }
@@ -76,57 +79,56 @@ void TransferWorker::ReadPendingRow(qint32 accountSetId) {
 // a row whose name cannot be used as a file name in either direction. While the folder of
 // the direction is away no row is judged.
 bool TransferWorker::TakeRow(qint32 accountSetId, const PendingRow& row) {
-    const ServiceSettings& settings = service_.settings;
-    service_.SetCurrentRow(row.filename, row.username, row.picfileid);
-    state_.fileList.clear();
+    context_.shown.SetRow(row.filename, row.username);
+    row_.rowId = row.picfileid;
+    row_.fileList.clear();
     const QString unsafe = FileNames::UnsafeReason(row.filename);
     if (!unsafe.isEmpty()) {
-        service_.WriteErrorLog(LocationCode::kUnsafeFileName,
+        context_.WriteErrorLog(LocationCode::kUnsafeFileName,
                                unsafe + QStringLiteral("，按图文不存在处理（picfileid=") +
                                    QString::number(row.picfileid) + QStringLiteral("）"));
-        service_.RecordRowOutcome(Outcome::FinalFailure);
+        context_.RecordRow(Outcome::FinalFailure, row_);
         return true;
     }
-    if (settings.IsBackup()) {
+    if (context_.Backup()) {
         if (!ListBackupFiles(accountSetId, row)) return false;
-        if (state_.fileList.isEmpty()) return true;
+        if (row_.fileList.isEmpty()) return true;
     } else {
-        if (!WorkFolder::Ready(service_)) {
-            WorkFolder::ReportAway(service_);
+        if (!WorkFolder::Ready(context_.Settings())) {
+            outage_.Report(context_);
             return true;
         }
-        WorkFolder::MarkBack(service_);
-        state_.fileList = FileNames::Variants(row.filename);
-        state_.rowRemoteId = row.snd_b_n_fs_id;
+        outage_.Over();
+        row_.fileList = FileNames::Variants(row.filename);
+        row_.rowRemoteId = row.snd_b_n_fs_id;
     }
-    values_.workerState = 2;
-    state_.workerStep = 1;
+    context_.state.Move(WorkerState::Picked);
     return true;
 }
 
 // Fills the file list; false when the files are still changing (the list stays empty and
 // the row pending). An empty list has been dealt with: the row given up, or the folder away.
 bool TransferWorker::ListBackupFiles(qint32 accountSetId, const PendingRow& row) {
-    const QString& folder = service_.settings.Bak_path;
+    const QString& folder = context_.Settings().Bak_path;
     QStringList paths;
     for (const QString& name : FileNames::Variants(row.filename)) {
         const QString path = FileNames::LocalPath(folder, name);
         if (QFileInfo(path).isFile()) {
-            state_.fileList.append(name);
+            row_.fileList.append(name);
             paths.append(path);
         }
     }
     // Absent files are judged only once the folder itself is known to be there.
-    if (state_.fileList.isEmpty() && !WorkFolder::Ready(service_)) {
-        WorkFolder::ReportAway(service_);
+    if (row_.fileList.isEmpty() && !WorkFolder::Ready(context_.Settings())) {
+        outage_.Report(context_);
         return true;
     }
-    WorkFolder::MarkBack(service_);
-    if (state_.fileList.isEmpty()) {
-        service_.RecordRowOutcome(Outcome::FinalFailure);
+    outage_.Over();
+    if (row_.fileList.isEmpty()) {
+        context_.RecordRow(Outcome::FinalFailure, row_);
         return true;
     }
-    if (settled_.Settled(accountSetId, row.picfileid, paths, service_.Time().MonotonicMs())) return true;
-    state_.fileList.clear();
+    if (settled_.Settled(accountSetId, row.picfileid, paths, context_.clock.MonotonicMs())) return true;
+    row_.fileList.clear();
     return false;
 }

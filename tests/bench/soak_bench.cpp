@@ -299,7 +299,7 @@ TEST_F(SoakBench, RowsBackedUpUnattended) {
     Switch(false);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (window_->HideWaitCount() > hides && service_->state.stopRequest == 2) loop.quit();
+        if (window_->HideWaitCount() > hides && service_->Worker().Get() == WorkerState::Ended) loop.quit();
     });
     poll.start(20);
     loop.exec();

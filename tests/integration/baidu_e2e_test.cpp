@@ -170,7 +170,7 @@ TEST_F(BaiduE2eTest, AStopCutsAWaitingRequestAndTheAttemptIsNotCounted) {
     ASSERT_TRUE(WaitUntil([&] { return sink_.StoreCaptions().contains(QStringLiteral("[百度网盘备份中...]")); }));
     SwitchOff();
 
-    EXPECT_EQ(Service().state.stopRequest.load(), 2);  // the worker ended; the wait did not run out
+    EXPECT_EQ(Service().Worker().Get(), WorkerState::Ended);  // the worker ended; the wait did not run out
     const QStringList failures = TextsOfKind(EntryKind::kFailure);
     ASSERT_EQ(failures.size(), 1);
     // Met inside the request or just before it, depending on when the switch goes off.
@@ -198,7 +198,7 @@ TEST_F(BaiduE2eTest, AStopDuringTheNetdiskReachesTheFtpStoreTooAndIsNotCounted) 
     ASSERT_TRUE(WaitUntil([&] { return sink_.StoreCaptions().contains(QStringLiteral("[百度网盘备份中...]")); }));
     SwitchOff();
 
-    EXPECT_EQ(Service().state.stopRequest.load(), 2);
+    EXPECT_EQ(Service().Worker().Get(), WorkerState::Ended);
     const QStringList failures = TextsOfKind(EntryKind::kFailure);
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.first().startsWith(QStringLiteral("其它异常(60秒后自动重试)[百度网盘][ftp服务器](序号1：终止传输！")))

@@ -78,7 +78,7 @@ protected:
     }
 
     std::optional<QByteArray> DriveFile(const QString& name) {
-        return ding_.FileIn(Service().settings.D_folderid, name);
+        return ding_.FileIn(Service().Settings().D_folderid, name);
     }
 
     HttpsFakeFixture fake_;
@@ -127,8 +127,8 @@ TEST_F(DingtalkE2eTest, RowsGoToBothStoresAndComeBackFromTheDriveByteForByte) {
     // Back from the drive alone: the FTP server is gone; the learned keys stay in config.ini.
     server.Stop();
     ServiceSettings restore = Settings(false, nullptr);
-    restore.D_access_token = Service().settings.D_access_token;
-    restore.D_date_token = Service().settings.D_date_token;
+    restore.D_access_token = Service().Settings().D_access_token;
+    restore.D_date_token = Service().Settings().D_date_token;
     StartService(restore);
     ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == 2; }, 60000))
         << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
@@ -159,7 +159,7 @@ TEST_F(DingtalkE2eTest, AStopDuringTheFtpStoreReachesTheDriveTooAndIsNotCounted)
                                        server.Commands().join(u'\n').contains(QStringLiteral("STOR")); }));
     SwitchOff();
 
-    EXPECT_EQ(Service().state.stopRequest.load(), 2);
+    EXPECT_EQ(Service().Worker().Get(), WorkerState::Ended);
     const QStringList failures = TextsOfKind(EntryKind::kFailure);
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.first().contains(QStringLiteral("[ftp服务器][钉盘]"))) << failures.first().toStdString();

@@ -393,7 +393,7 @@ TEST_F(FaultFtpTest, RefusedLoginCountsAndTheRowCompletesOnceTheLoginWorks) {
     ASSERT_TRUE(gate_.WaitHeld());
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
     EXPECT_EQ(ReadPicRow(db, 1).snd_state, 0);
-    Service().settings.F_password = server.Password();  // the worker is held: nothing reads it
+    Service().Settings().F_password = server.Password();  // the worker is held: nothing reads it
     gate_.Release();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }));
     SwitchOff();

@@ -26,6 +26,7 @@ protected:
         BakFile(QStringLiteral("a.jpg"));
         return db;
     }
+    WorkerState WorkerNow() { return Service().Worker().Get(); }
     // Worker bodies running at once, from the start and stop entries in list order.
     int MostWorkersAtOnce() const {
         int running = 0, most = 0;
@@ -65,8 +66,8 @@ TEST_F(TransferServiceTest, StartAndStopSequencesShowEveryStep) {
     EXPECT_EQ(texts.first(), kStarted);
     EXPECT_EQ(texts.last(), kStopped);
     EXPECT_EQ(sink_.Entries().first().status, QStringLiteral("启动[1]"));
-    EXPECT_EQ(Service().state.stopRequest, 2);
-    EXPECT_EQ(values_->workerState, 0);
+    EXPECT_EQ(WorkerNow(), WorkerState::Ended);
+    EXPECT_FALSE(Service().Worker().Serving());
     EXPECT_EQ(Store(StoreKind::Ftp).Calls().first().files, QStringList{QStringLiteral("a.jpg")});
 }
 
@@ -109,7 +110,7 @@ TEST_F(TransferServiceTest, StartCheckDecidesWhetherTheWorkerStarts) {
         if (c.starts) {
             ASSERT_TRUE(WaitForEntryText(kStarted));
         }
-        EXPECT_EQ(values_->workerState != 0, c.starts);
+        EXPECT_EQ(Service().Worker().Serving(), c.starts);
         EXPECT_EQ(sink_.HasEntry(EntryKind::kReminder, QStringLiteral("请配置图文")), !c.starts);
         EXPECT_EQ(sink_.HasEntry(EntryKind::kStart, kStarted), c.starts);
         // The switch keeps showing the service as started either way.
@@ -158,7 +159,7 @@ TEST_F(TransferServiceTest, StopDuringABlockingStoreWaitsForTheStoreToReact) {
     SwitchOff();
 
     EXPECT_GE(ftp.DisconnectRequests(), 1);
-    EXPECT_EQ(Service().state.stopRequest, 2);
+    EXPECT_EQ(WorkerNow(), WorkerState::Ended);
     const QStringList journal = sink_.Journal();
     const qsizetype failure = journal.indexOf(QStringLiteral("entry 失败[2] 网络异常(60秒后自动重试)[ftp服务器]"));
     const qsizetype stopped = journal.indexOf(QStringLiteral("entry 停止[3] 停止服务！"));
@@ -189,8 +190,8 @@ TEST_F(TransferServiceTest, AStuckWorkerIsWaitedForBoundedlyAndNeverRunsBesideAN
     const qint64 before = clock_.MonotonicMs();
     SwitchOff();
     EXPECT_GE(clock_.MonotonicMs() - before, 15000);
-    EXPECT_EQ(values_->workerState, 0);
-    EXPECT_EQ(Service().state.stopRequest, 1);
+    EXPECT_FALSE(Service().Worker().Serving());
+    EXPECT_TRUE(Service().WorkerStillEnding());
     EXPECT_FALSE(sink_.HasEntry(EntryKind::kStop, kStopped));
     EXPECT_EQ(sink_.HideWaitCount(), 2);
 
@@ -205,7 +206,7 @@ TEST_F(TransferServiceTest, AStuckWorkerIsWaitedForBoundedlyAndNeverRunsBesideAN
     EXPECT_EQ(sink_.HideWaitCount(), 3);
 
     ftp.Release();
-    ASSERT_TRUE(WaitUntil([&] { return Service().state.stopRequest == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return WorkerNow() == WorkerState::Ended; }));
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kStart).size() == 2; }));
     ASSERT_TRUE(WaitForEntryText(QStringLiteral("[ftp服务器]")));
@@ -220,8 +221,8 @@ TEST_F(TransferServiceTest, AStuckWorkerIsWaitedForBoundedlyAndNeverRunsBesideAN
     EXPECT_EQ(row.snd_times, 1);
 }
 
-// The exit after a stop that outlasted its 15 s: the worker has ended since (stop request 2)
-// though it left a worker state behind. The exit neither asks it again nor waits for it.
+// The exit after a stop that outlasted its 15 s: the worker has ended since, after its row
+// came back from the store. The exit neither asks it again nor waits for it.
 TEST_F(TransferServiceTest, ExitAfterASlowStopDoesNotWaitForAnEndedWorker) {
     OneRow();
     WriteSettings(FtpBackup());
@@ -233,37 +234,72 @@ TEST_F(TransferServiceTest, ExitAfterASlowStopDoesNotWaitForAnEndedWorker) {
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
     SwitchOff();
-    ASSERT_EQ(Service().state.stopRequest, 1);
+    ASSERT_TRUE(Service().WorkerStillEnding());
     ftp.Release();
-    ASSERT_TRUE(WaitUntil([&] { return Service().state.stopRequest == 2; }));
-    ASSERT_NE(values_->workerState, 0) << "the dispatcher's outcome came after the stop sequence";
+    ASSERT_TRUE(WaitUntil([&] { return WorkerNow() == WorkerState::Ended; }))
+        << "the dispatcher's outcome after the stop sequence did not undo the stop";
 
     const qint64 before = clock_.MonotonicMs();
     Service().ExitSequence();
     EXPECT_LT(clock_.MonotonicMs() - before, 15000) << "no wait for a worker that has ended";
-    EXPECT_EQ(Service().state.stopRequest, 2);
+    EXPECT_EQ(WorkerNow(), WorkerState::Ended);
     EXPECT_FALSE(Service().WorkerStillEnding());
-    EXPECT_EQ(values_->workerState, 0);
+    EXPECT_FALSE(Service().Worker().Serving());
     EXPECT_EQ(sink_.WaitTexts().last(), QStringLiteral("正在退出系统，请稍候......"));
 }
 
-// The stop's compare-and-exchange: only a running worker (0) is asked, one already asked (1)
-// is waited for again, an ended one (2) and a verification (-1) are left alone.
+// Settings loaded again while a worker is still ending (the storage dialog saved after a stop
+// that gave up on it) are not the ones that worker goes on with: its row, begun as a backup,
+// is recorded as a backup.
+TEST_F(TransferServiceTest, AWorkerStillEndingKeepsTheSettingsItStartedWith) {
+    const QString db = OneRow();
+    WriteSettings(FtpBackup());
+    CreateService();
+    ScriptedStore& ftp = Store(StoreKind::Ftp);
+    ftp.SetBehaviour(
+        [](ScriptedStore& s, const ScriptedStore::Call&) { return s.WaitUntilReleased(EntryResult::Done()); });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return ftp.Running(); }));
+    SwitchOff();
+    ASSERT_TRUE(Service().WorkerStillEnding());
+
+    ServiceSettings restore = FtpBackup();
+    restore.M_flag0 = 0;
+    restore.Restore_path = RestoreFolder();
+    WriteSettings(restore);
+    Service().LoadSettings();
+    EXPECT_FALSE(Service().Settings().IsBackup());
+    ftp.Release();
+    ASSERT_TRUE(WaitUntil([&] { return WorkerNow() == WorkerState::Ended; }));
+
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 1);
+    EXPECT_EQ(row.snd_times, 1);
+    EXPECT_EQ(row.rcv_state, 0);
+    EXPECT_EQ(row.rcv_times, 0);
+}
+
+// The stop asks only a worker in its cycle; one already asked is waited for again, while an
+// ended one, a verification, no worker at all and one whose stop has already waited its
+// bound in vain are left alone.
 TEST_F(TransferServiceTest, StopWorkerAsksOnlyAWorkerThatRuns) {
     WriteSettings(FtpBackup());
     CreateService();
-    const std::tuple<int, int, bool> cases[] = {{2, 2, false}, {-1, -1, false}, {1, 1, true}};
+    const std::tuple<WorkerState, WorkerState, bool> cases[] = {
+        {WorkerState::Ended, WorkerState::Ended, false},
+        {WorkerState::Verifying, WorkerState::Verifying, false},
+        {WorkerState::StopAsked, WorkerState::StopAsked, true},
+        {WorkerState::Idle, WorkerState::Idle, false},
+        {WorkerState::Abandoned, WorkerState::Abandoned, false}};
     for (const auto& [before, after, waited] : cases) {
-        SCOPED_TRACE(before);
-        values_->workerState = 1;
-        Service().state.stopRequest = before;
+        SCOPED_TRACE(WorkerStateName(before));
+        Service().Worker().Set(before);
         const qint64 start = clock_.MonotonicMs();
         Service().StopWorker();
-        EXPECT_EQ(Service().state.stopRequest, after);
+        EXPECT_EQ(WorkerNow(), after);
         EXPECT_EQ(clock_.MonotonicMs() - start >= 15000, waited);
     }
-    values_->workerState = 0;
-    Service().state.stopRequest = 2;
+    Service().Worker().Set(WorkerState::Ended);
 }
 
 // An exit while a start sequence waits for an old worker: the exit's stop comes after that
@@ -304,10 +340,10 @@ TEST_F(TransferServiceTest, ExitDuringAStartLetsNoNewWorkerRun) {
     exit.join();
     Service().WaitForBackgroundThreads();
     clock_.SetSleepHook({});
-    EXPECT_EQ(values_->workerState, 0);
+    EXPECT_FALSE(Service().Worker().Serving());
     EXPECT_EQ(sink_.WaitTexts().last(), QStringLiteral("正在退出系统，请稍候......"));
     ftp.Release();  // the old worker ends only now, after the exit
-    ASSERT_TRUE(WaitUntil([&] { return Service().state.stopRequest == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return WorkerNow() == WorkerState::Ended; }));
 
     EXPECT_TRUE(sink_.HasEntry(EntryKind::kError, kOldWorkerStillEndingText));
     EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1) << "no second worker started";

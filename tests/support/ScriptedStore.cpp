@@ -28,10 +28,7 @@ void ScriptedStore::Run(StoreRun& run) {
     call.rowId = run.rowId;
     call.rowRemoteId = run.rowRemoteId;
     call.backup = run.backup;
-    {
-        std::lock_guard rowLock(service_.state.rowMutex);
-        call.accountSet = service_.state.currentAccountSetName;
-    }
+    call.accountSet = service_.ShownRow().accountSet;
     Behaviour behaviour;
     {
         std::lock_guard lock(mutex_);

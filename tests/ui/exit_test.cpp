@@ -246,7 +246,7 @@ TEST_F(ExitTest, SigtermStopsTheRunningWorkerAndEndsTheProgram) {
     SaveDialogSettings(h.values.programFolder, settings);
     window->AttachStore(StoreKind::Ftp, std::make_unique<ScriptedStore>(window->Service(), StoreKind::Ftp));
     ShowAndWaitForStart(QStringLiteral("启动服务！"));
-    ASSERT_EQ(window->Service().state.stopRequest, 0);
+    ASSERT_TRUE(window->Service().Worker().Serving());
 
     const SessionEndWatcher watcher([&] { window->EndSession(); });
     QElapsedTimer took;
@@ -255,8 +255,8 @@ TEST_F(ExitTest, SigtermStopsTheRunningWorkerAndEndsTheProgram) {
     ASSERT_TRUE(WaitFor([&] { return window->IsQuitting(); }, 20000));
     EXPECT_LT(took.elapsed(), 10000) << "the worker was not held up by the window";
     EXPECT_TRUE(h.info.questions.isEmpty());
-    EXPECT_EQ(window->Service().state.stopRequest, 2) << "the worker has ended";
-    EXPECT_EQ(h.values.workerState, 0);
+    EXPECT_EQ(window->Service().Worker().Get(), WorkerState::Ended) << "the worker has ended";
+    EXPECT_FALSE(window->Service().Worker().Serving());
     EXPECT_EQ(window->EndBackground(), QString());
     EXPECT_FALSE(h.ErrorLog().contains(QStringLiteral("15秒内未结束"))) << h.ErrorLog().toStdString();
 }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "config/ServiceSettings.h"
+#include "db/PicFileQueue.h"
+
+class AtomicWorkerState;
+class Clock;
+class CurrentRow;
+class DriverSlots;
+class GiveUpNotices;
+class LogWriter;
+class RowQueue;
+class StatusModel;
+class UiSink;
+struct SetupSettings;
+
+// The row the worker has in hand (worker thread only).
+struct RowInHand {
+    qint32 rowId = -1;     // picfileid; -1 while no row is handled
+    QStringList fileList;  // the row's names handed to the stores
+    QString rowRemoteId;   // snd_b_n_fs_id of the row, restore only
+    QString newRemoteId;   // Baidu file ids of a backup, joined by ","
+};
+
+// Everything the worker, its pick and the row dispatcher work with, handed over by the
+// service when it starts the worker, so none of them reaches back into the service.
+struct WorkerContext {
+    // The settings as last loaded when the worker started. The stores write what they learn
+    // (tokens, ids) into them and into config.ini; loading the settings again makes a new
+    // snapshot and leaves a worker that is still ending with its own.
+    std::shared_ptr<ServiceSettings> settings;
+    const SetupSettings& setup;
+    RowQueue& queue;
+    DriverSlots& drivers;
+    StatusModel& status;
+    GiveUpNotices& notices;
+    UiSink& sink;
+    Clock& clock;
+    const LogWriter& log;
+    AtomicWorkerState& state;                 // the worker's cycle; its stop is what the stores poll
+    CurrentRow& shown;                        // the names the entries and the status bar show
+    const std::atomic<bool>& serviceStarted;  // as the switch last set it
+    QString programFolder;
+    QString customerName;
+
+    const ServiceSettings& Settings() const { return *settings; }
+    bool Backup() const { return settings->IsBackup(); }
+
+    // Error record with the current account set's id (a = 0, c = -1).
+    void WriteErrorLog(const QString& locationCode, const QString& message) const;
+    // Runs the work; an error escaping it becomes a "Srv_10002" record.
+    void RunLogged(const std::function<void()>& work) const;
+    // Status bar panels 2 and 3: the current account set and the service status text.
+    void ShowStatusPanels() const;
+    // Status bar panel 3 with the activity marks of the running worker.
+    void ShowRunningStatus(const QString& marks) const;
+    // RecordOutcome for the row in hand, in the direction of the settings; a backup success
+    // writes the new remote id. A row given up by it is counted and told.
+    void RecordRow(Outcome outcome, const RowInHand& row) const;
+};
+
+// Runs the work and hands an error escaping it, as text, to the writer: the threads of the
+// service survive a failed display or database call.
+void RunLogged(const std::function<void()>& work, const std::function<void(const QString&)>& writeError);
