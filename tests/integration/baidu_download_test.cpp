@@ -9,6 +9,7 @@
 
 #include "logs/LocationCodes.h"
 #include "stores/baidu/BaiduStore.h"
+#include "stores/baidu/BaiduTexts.h"
 #include "support/BaiduStoreFixture.h"
 #include "support/ByteFiles.h"
 #include "support/HttpTestSupport.h"

@@ -9,6 +9,7 @@
 #include "base/DateText.h"
 #include "config/SettingsFile.h"
 #include "logs/LocationCodes.h"
+#include "stores/baidu/BaiduTexts.h"
 #include "support/BaiduStoreFixture.h"
 #include "support/ByteFiles.h"
 #include "support/QtPrinters.h"

@@ -7,7 +7,7 @@
 #include "logs/LocationCodes.h"
 #include "net/HttpError.h"
 #include "stores/FailureKind.h"
-#include "stores/baidu/BaiduStore.h"
+#include "stores/baidu/BaiduTexts.h"
 #include "stores/dingtalk/DingtalkJson.h"
 #include "stores/dingtalk/DingtalkSession.h"
 
