@@ -1,7 +1,3 @@
-#include <QDate>
-#include <QDateTime>
-#include <QRegularExpression>
-
 #include "base/AppError.h"
 #include "base/DateText.h"
 #include "config/SetupSettings.h"
@@ -18,20 +14,6 @@ constexpr qint64 kTokenDays = 30;
 
 const QString kTokenFailed = QStringLiteral("获取Token失败！详细信息：");
 
-// The stored date as the program writes it ("2023-05-06 07:08:09") or as a hand-edited file
-// may hold it: unpadded numbers, no seconds, or a date alone.
-QDateTime ReadDateTime(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
-    const QRegularExpressionMatch match = pattern.match(text.trimmed());
-    if (!match.hasMatch()) return {};
-    const auto number = [&match](int group) { return match.captured(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
-    const QTime time = match.hasCaptured(4) ? QTime(number(4), number(5), number(6)) : QTime(0, 0);
-    if (!date.isValid() || !time.isValid()) return {};
-    return QDateTime(date, time);
-}
-
 QString TokenAddress(const SetupSettings& setup, const QString& grant) {
     using BaiduTexts::QueryValue;
     return QStringLiteral("https://") + setup.baiduOAuthHost + QStringLiteral("/oauth/2.0/token?") + grant +
@@ -40,15 +22,6 @@ QString TokenAddress(const SetupSettings& setup, const QString& grant) {
 }
 
 }  // namespace
-
-QString NormalizeDateText(int kind, const QString& text) {
-    if (text.isEmpty()) return {};
-    const QDateTime value = ReadDateTime(text);
-    const bool dateOnly = kind == 0 || kind == 2 || kind == 3;
-    if (value.isValid()) return dateOnly ? DateText::Date(value.date()) : DateText::DateTime(value);
-    if (kind == 2) return DateText::Date(QDate::currentDate());
-    return {};
-}
 
 QString BaiduSession::HttpGet(const QString& url) {
     try {
@@ -97,8 +70,7 @@ QString BaiduSession::CheckToken() {
     if (settings.B_N_code.isEmpty()) return QStringLiteral("授权码为空，请重新输入！");
     if (settings.B_N_access_token.isEmpty()) return GetToken(0);
     if (settings.B_N_date_token.isEmpty()) return GetToken(1);
-    const QDate tokenDay =
-        QDate::fromString(NormalizeDateText(0, settings.B_N_date_token), QStringLiteral("yyyy-MM-dd"));
+    const QDate tokenDay = DateText::ReadStored(settings.B_N_date_token).date();
     if (!tokenDay.isValid()) {
         // The stored token is still tried: the next answer tells whether it works.
         RecordError(LocationCode::kTokenAge, QStringLiteral("无法识别Token日期：") + settings.B_N_date_token);

@@ -9,6 +9,7 @@
 #include "stores/baidu/BaiduTestFile.h"
 #include "stores/baidu/BaiduTexts.h"
 #include "stores/baidu/BaiduUpload.h"
+#include "transfer/Clock.h"
 
 BaiduStore::BaiduStore(const SetupSettings& setup)
     : session_(std::make_unique<BaiduSession>(setup)),
@@ -28,7 +29,7 @@ void BaiduStore::BeginRun() {
     env.writeKeys = BaiduConfigWriter(run.programFolder, run.settings);
     env.errorRecord = [&run](const QString& code, const QString& message) { run.writeErrorLog(code, message); };
     env.stopRequested = [&run] { return run.StopAsked(); };
-    env.now = [] { return QDateTime::currentDateTime(); };
+    env.now = [&run] { return run.clock.WallTime(); };
     session_->StartRun(std::move(env));
 }
 

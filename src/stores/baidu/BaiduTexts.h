@@ -17,8 +17,3 @@ QString QueryValue(const QString& text);
 // The page where the user grants the app access and is shown the authorization code.
 QString AuthorizeUrl(const SetupSettings& setup);
 }  // namespace BaiduTexts
-
-// The date text of a token in one of the forms of the service (kind 0, 2, 3: "yyyy-mm-dd";
-// other kinds "yyyy-mm-dd hh:mm:ss"); an unreadable text gives today's date for kind 2
-// and an empty text otherwise.
-QString NormalizeDateText(int kind, const QString& text);
