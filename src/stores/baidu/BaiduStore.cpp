@@ -5,8 +5,8 @@
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "stores/ProcessPartFolder.h"
+#include "stores/VerificationFile.h"
 #include "stores/baidu/BaiduSession.h"
-#include "stores/baidu/BaiduTestFile.h"
 #include "stores/baidu/BaiduTexts.h"
 #include "stores/baidu/BaiduUpload.h"
 #include "transfer/Clock.h"
@@ -42,7 +42,7 @@ EntryResult BaiduStore::Authorize() {
 
 QString BaiduStore::WriteTestFile() {
     const StoreRun& run = CurrentRun();
-    return BaiduTestFile::Write(run.programFolder, run.backup, run.customerName);
+    return VerificationFile::Write(StoreKind::Baidu, run.programFolder, run.backup, run.customerName);
 }
 
 void BaiduStore::BeforeRestore() { links_ = restore_->FetchLinks(CurrentRun().rowRemoteId); }

@@ -4,11 +4,11 @@
 
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
+#include "stores/VerificationFile.h"
 #include "transfer/FileNames.h"
 #include "stores/dingtalk/DingtalkDownload.h"
 #include "stores/dingtalk/DingtalkPrepare.h"
 #include "stores/dingtalk/DingtalkSession.h"
-#include "stores/dingtalk/DingtalkTestFile.h"
 #include "stores/dingtalk/DingtalkUpload.h"
 #include "transfer/Clock.h"
 
@@ -75,7 +75,7 @@ EntryResult DingtalkStore::Authorize() {
 
 QString DingtalkStore::WriteTestFile() {
     const StoreRun& run = CurrentRun();
-    return DingtalkTestFile::Write(run.programFolder, run.backup, run.customerName);
+    return VerificationFile::Write(StoreKind::Dingtalk, run.programFolder, run.backup, run.customerName);
 }
 
 void DingtalkStore::BeforeRestore() {
