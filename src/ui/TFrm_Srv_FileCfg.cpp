@@ -17,7 +17,7 @@
 #include "config/SettingsFile.h"
 #include "config/StorageDialogRules.h"
 #include "stores/StoreVerification.h"
-#include "stores/baidu/BaiduStore.h"
+#include "stores/baidu/BaiduTexts.h"
 #include "ui/Appearance.h"
 #include "ui/ShellOpener.h"
 #include "ui/UiServices.h"
@@ -169,7 +169,7 @@ void TFrm_Srv_FileCfg::ChooseFolder(QLineEdit* edit, const QString& title, const
 }
 
 void TFrm_Srv_FileCfg::LB_AuthorizeClick() {
-    const QString address = BaiduStore(services_.setup).BaiduAuthorizeUrl();
+    const QString address = BaiduTexts::AuthorizeUrl(services_.setup);
     if (!services_.shell.Open(QUrl(address))) services_.info.ShowInfo(QStringLiteral("无法打开：") + address);
 }
 

@@ -20,6 +20,7 @@
 
 #include "base/AppError.h"
 #include "stores/baidu/BaiduParts.h"
+#include "stores/baidu/BaiduTexts.h"
 #include "support/BaiduStoreFixture.h"
 #include "support/BenchFigures.h"
 #include "support/ByteFiles.h"

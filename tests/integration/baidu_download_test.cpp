@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include "base/DateText.h"
 #include "logs/LocationCodes.h"
 #include "stores/baidu/BaiduStore.h"
+#include "stores/baidu/BaiduTexts.h"
 #include "support/BaiduStoreFixture.h"
 #include "support/ByteFiles.h"
 #include "support/HttpTestSupport.h"
@@ -181,14 +183,16 @@ TEST_F(BaiduStoreTest, RestoreVerificationSendsTheTestFileAndFetchesItBack) {
 TEST(BaiduTextsTest, PathEncodingKeepsSlashesAndProtectsTheQuery) {
     EXPECT_EQ(BaiduTexts::UrlPathEncode(QStringLiteral("/apps/相 册/a&b=c#d+e%.jpg")),
               QStringLiteral("/apps/%E7%9B%B8%20%E5%86%8C/a%26b%3Dc%23d%2Be%25.jpg"));
-    EXPECT_EQ(NormalizeDateText(0, QStringLiteral("2023-05-06 07:08:09")), QStringLiteral("2023-05-06"));
-    EXPECT_EQ(NormalizeDateText(1, QStringLiteral("2023-05-06 07:08:09")), QStringLiteral("2023-05-06 07:08:09"));
-    EXPECT_EQ(NormalizeDateText(2, QStringLiteral("nonsense")), QDate::currentDate().toString(u"yyyy-MM-dd"));
-    EXPECT_EQ(NormalizeDateText(1, QStringLiteral("nonsense")), QString());
+    const QDate today(2031, 1, 2);
+    const auto Normal = DateText::NormalizeDateText;
+    EXPECT_EQ(Normal(0, QStringLiteral("2023-05-06 07:08:09"), today), QStringLiteral("2023-05-06"));
+    EXPECT_EQ(Normal(1, QStringLiteral("2023-05-06 07:08:09"), today), QStringLiteral("2023-05-06 07:08:09"));
+    EXPECT_EQ(Normal(2, QStringLiteral("nonsense"), today), QStringLiteral("2031-01-02"));
+    EXPECT_EQ(Normal(1, QStringLiteral("nonsense"), today), QString());
     // Hand-edited forms: unpadded, without seconds, a date alone; impossible dates are unreadable.
-    EXPECT_EQ(NormalizeDateText(1, QStringLiteral("2023-5-6 7:08:09")), QStringLiteral("2023-05-06 07:08:09"));
-    EXPECT_EQ(NormalizeDateText(1, QStringLiteral("2023-05-06 07:08")), QStringLiteral("2023-05-06 07:08:00"));
-    EXPECT_EQ(NormalizeDateText(0, QStringLiteral(" 2023-5-6 ")), QStringLiteral("2023-05-06"));
-    EXPECT_EQ(NormalizeDateText(1, QStringLiteral("2023-02-30 07:08:09")), QString());
-    EXPECT_EQ(NormalizeDateText(1, QStringLiteral("2023-05-06 25:00:00")), QString());
+    EXPECT_EQ(Normal(1, QStringLiteral("2023-5-6 7:08:09"), today), QStringLiteral("2023-05-06 07:08:09"));
+    EXPECT_EQ(Normal(1, QStringLiteral("2023-05-06 07:08"), today), QStringLiteral("2023-05-06 07:08:00"));
+    EXPECT_EQ(Normal(0, QStringLiteral(" 2023-5-6 "), today), QStringLiteral("2023-05-06"));
+    EXPECT_EQ(Normal(1, QStringLiteral("2023-02-30 07:08:09"), today), QString());
+    EXPECT_EQ(Normal(1, QStringLiteral("2023-05-06 25:00:00"), today), QString());
 }

@@ -9,8 +9,10 @@
 #include "base/DateText.h"
 #include "config/SettingsFile.h"
 #include "logs/LocationCodes.h"
+#include "stores/baidu/BaiduTexts.h"
 #include "support/BaiduStoreFixture.h"
 #include "support/ByteFiles.h"
+#include "support/FakeClock.h"
 #include "support/QtPrinters.h"
 
 namespace {
@@ -186,45 +188,56 @@ TEST_F(BaiduStoreTest, EmptyCodeSendsNothingAndLeavesThePanelAlone) {
     EXPECT_TRUE(PanelOps().isEmpty());
 }
 
+// The age is counted in calendar days of the run's clock, which stands far from the
+// machine's date so that a rule read from the machine's clock cannot pass.
 struct TokenAgeCase {
-    int daysOld;
+    const char* name;
+    const char16_t* dateToken;
     bool renewed;
+    int ageRecords;  // "unreadable date" error records
 };
 
 class BaiduTokenAgeTest : public BaiduStoreTest, public ::testing::WithParamInterface<TokenAgeCase> {};
 
-TEST_P(BaiduTokenAgeTest, TokenIsRenewedFromItsThirtiethDay) {
+TEST_P(BaiduTokenAgeTest, TokenIsRenewedFromItsThirtiethCalendarDay) {
+    FakeClock clock;
+    clock.SetWallTime(QDateTime(QDate(2041, 6, 15), QTime(0, 0, 30)));
+    UseClock(clock);
     UseBackup();
     const QString oldToken = Settings().B_N_access_token;
-    Settings().B_N_date_token = DateText::DateTime(QDateTime::currentDateTime().addDays(-GetParam().daysOld));
+    Settings().B_N_date_token = QString::fromUtf16(GetParam().dateToken);
     BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
     SetFiles({QStringLiteral("a.jpg")});
 
     EXPECT_EQ(Run(), QString());
 
+    EXPECT_EQ(ErrorRecords(LocationCode::kTokenAge), GetParam().ageRecords);
     const QJsonArray tokenRequests = Fake().Requests(QStringLiteral("oauth_token"));
     ASSERT_EQ(tokenRequests.size(), GetParam().renewed ? 1 : 0);
-    if (!GetParam().renewed) return;
+    if (!GetParam().renewed) {
+        EXPECT_EQ(Settings().B_N_access_token, oldToken);
+        return;
+    }
     EXPECT_EQ(tokenRequests[0].toObject().value(u"query").toObject().value(u"grant_type").toString(),
               QStringLiteral("refresh_token"));
     EXPECT_NE(Settings().B_N_access_token, oldToken);
+    // The new token is dated by the run's clock, in the file as in memory.
+    EXPECT_EQ(Settings().B_N_date_token, QStringLiteral("2041-06-15 00:00:30"));
     EXPECT_EQ(ReadSettingText(ProgramFolder(), u"Baidu_NetDisk_Cfg", u"B_N_date_token"), Settings().B_N_date_token);
-    EXPECT_EQ(NormalizeDateText(0, Settings().B_N_date_token), DateText::Date(QDate::currentDate()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ages, BaiduTokenAgeTest,
-                         ::testing::Values(TokenAgeCase{0, false}, TokenAgeCase{29, false}, TokenAgeCase{30, true}));
-
-TEST_F(BaiduStoreTest, UnreadableTokenDateIsLoggedAndTheStoredTokenUsed) {
-    UseBackup();
-    Settings().B_N_date_token = QStringLiteral("last spring");
-    BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
-    SetFiles({QStringLiteral("a.jpg")});
-
-    EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(ErrorRecords(LocationCode::kTokenAge), 1);
-    EXPECT_TRUE(Fake().Requests(QStringLiteral("oauth_token")).isEmpty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ages, BaiduTokenAgeTest,
+    ::testing::Values(TokenAgeCase{"today", u"2041-06-15 00:00:00", false, 0},
+                      TokenAgeCase{"day29", u"2041-05-17 00:00:00", false, 0},
+                      // 29 days and 31 seconds ago, but on the 30th calendar day
+                      TokenAgeCase{"day30", u"2041-05-16 23:59:59", true, 0},
+                      TokenAgeCase{"day30HandEdited", u"2041-5-16", true, 0},
+                      TokenAgeCase{"yearsOld", u"2039-01-01 10:00:00", true, 0},
+                      // an unreadable date is logged and the stored token used
+                      TokenAgeCase{"unreadable", u"last spring", false, 1},
+                      TokenAgeCase{"impossibleDay", u"2041-02-30 10:00:00", false, 1}),
+    [](const ::testing::TestParamInfo<TokenAgeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BaiduStoreTest, CodeIsRedeemedWhenNoTokenIsStored) {
     UseBackup();

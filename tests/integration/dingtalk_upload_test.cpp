@@ -10,7 +10,7 @@
 #include <QThread>
 
 #include "logs/LocationCodes.h"
-#include "stores/dingtalk/DingtalkTestFile.h"
+#include "stores/VerificationFile.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkStoreFixture.h"
 #include "support/HttpTestSupport.h"
@@ -314,14 +314,14 @@ TEST_F(DingtalkStoreTest, NoTokenSecretOrSignatureReachesAMessageOrARecord) {
 
 TEST_F(DingtalkStoreTest, VerificationFileLandsInTheStorageFolder) {
     UsePrepared();
-    EXPECT_EQ(DingtalkTestFile::Content(true, QStringLiteral("客户"), QStringLiteral("2025-06-15 07:24:00")),
+    EXPECT_EQ(VerificationFile::Content(StoreKind::Dingtalk, true, QStringLiteral("客户"), QStringLiteral("2025-06-15 07:24:00")),
               QStringLiteral("客户，您好：\r\n这是一份来自澄枫映册助手测试，备份图文将上传到您的钉盘上。\r\n"
                              "请注意当图文备份图文过大时可能会发送不成功，请手动上传到您的钉盘上！\r\n"
                              "2025-06-15 07:24:00\r\n")
                   .toUtf8());
-    EXPECT_TRUE(DingtalkTestFile::Content(false, QStringLiteral("客户"), QString())
+    EXPECT_TRUE(VerificationFile::Content(StoreKind::Dingtalk, false, QStringLiteral("客户"), QString())
                     .contains(QStringLiteral("请注意当恢复的图文过大时可能会下载不成功，请手动下载！").toUtf8()));
-    const QString path = DingtalkTestFile::Write(ProgramFolder(), true, QStringLiteral("客户"));
+    const QString path = VerificationFile::Write(StoreKind::Dingtalk, ProgramFolder(), true, QStringLiteral("客户"));
 
     EXPECT_TRUE(Uploader().DingtalkUploadFile(path).IsSuccess());
 

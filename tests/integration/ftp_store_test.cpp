@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "stores/ftp/FtpTestFile.h"
+#include "stores/VerificationFile.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
 #include "support/FtpStoreFixture.h"
@@ -220,7 +220,7 @@ TEST_F(FtpStoreTest, VerificationSendsTheTestFileAndInRestoreFetchesItBack) {
         SetFiles({QStringLiteral("left over")});
         EXPECT_EQ(Run(StoreMode::kVerification), QString());
 
-        const QString name = FtpTestFile::FileName(backup);
+        const QString name = VerificationFile::FileName(StoreKind::Ftp, backup);
         const QString path = ProgramFolder() + u'/' + name;
         // The test file took the place of the list in the run only: the worker's list stays.
         EXPECT_EQ(Files(), QStringList{QStringLiteral("left over")});

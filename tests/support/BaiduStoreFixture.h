@@ -44,6 +44,8 @@ protected:
     const StoreResult& Result() const { return result_; }
     // The new remote ids of the last run, or empty.
     QString NewRemoteId() const { return result_.newRemoteId.value_or(QString()); }
+    // The clock later runs are given (the system clock unless a test sets its own).
+    void UseClock(Clock& clock) { runClock_ = &clock; }
     // The service's stop, from any thread. Cleared by the next Run().
     void AskStop() { stop_ = true; }
 
@@ -76,4 +78,5 @@ private:
     QString rowRemoteId_;
     StoreResult result_;
     std::atomic<bool> stop_{false};
+    Clock* runClock_ = &clock_;
 };

@@ -43,3 +43,14 @@ void FakeClock::SetSleepHook(std::function<void(qint64)> hook) {
     std::lock_guard lock(mutex_);
     hook_ = std::move(hook);
 }
+
+QDateTime FakeClock::WallTime() {
+    std::lock_guard lock(mutex_);
+    return wallAtSet_.addMSecs(nowMs_ - msAtSet_);
+}
+
+void FakeClock::SetWallTime(const QDateTime& wall) {
+    std::lock_guard lock(mutex_);
+    wallAtSet_ = wall;
+    msAtSet_ = nowMs_;
+}

@@ -15,6 +15,9 @@ class FakeClock final : public Clock {
     // Advances the time by ms, then runs the sleep hook (outside the lock) and lets other
     // threads run, so a loop that sleeps on this clock does not starve them.
     void SleepMs(int ms) override;
+    // The local time when the clock was made (or set), moved on with it.
+    QDateTime WallTime() override;
+    void SetWallTime(const QDateTime& wall);
 
     void AdvanceMs(qint64 ms);
     int SleepCalls() const;
@@ -26,6 +29,8 @@ class FakeClock final : public Clock {
   private:
     mutable std::mutex mutex_;
     qint64 nowMs_;
+    QDateTime wallAtSet_ = QDateTime::currentDateTime();
+    qint64 msAtSet_ = nowMs_;
     int sleepCalls_ = 0;
     qint64 sleptMs_ = 0;
     std::function<void(qint64)> hook_;

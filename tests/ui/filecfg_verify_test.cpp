@@ -21,8 +21,7 @@
 
 #include "config/SettingsFile.h"
 #include "stores/ProcessPartFolder.h"
-#include "stores/baidu/BaiduTestFile.h"
-#include "stores/ftp/FtpTestFile.h"
+#include "stores/VerificationFile.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkFake.h"
 #include "support/FtpServerFixture.h"
@@ -122,7 +121,7 @@ TEST_F(FileCfgVerifyTest, FtpStoreVerifiedFromUnsavedFields) {
     EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("是否确定验证ftp服务器？")});
     EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("验证成功！")});
     EXPECT_EQ(sink.StoreCaptions(), QStringList{QStringLiteral("[ftp服务器备份中...]")});
-    EXPECT_TRUE(QFile::exists(server.PathOf(QStringLiteral("verify/") + FtpTestFile::FileName(true))));
+    EXPECT_TRUE(QFile::exists(server.PathOf(QStringLiteral("verify/") + VerificationFile::FileName(StoreKind::Ftp, true))));
     EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("CheckBox4"))->isChecked());
     EXPECT_EQ(dialog->Changed(), 1);
     EXPECT_TRUE(dialog->isVisible()) << "a verification leaves the dialog open";
@@ -236,7 +235,7 @@ TEST_F(FileCfgVerifyTest, BaiduStoreRedeemsTheTypedCodeWithoutSavingIt) {
 
     EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("验证成功！")});
     EXPECT_EQ(sink.StoreCaptions(), QStringList{QStringLiteral("[百度网盘备份中...]")});
-    EXPECT_TRUE(fake.BaiduFile(QStringLiteral("/apps/澄枫映册助手/验证/") + BaiduTestFile::FileName(true)).has_value());
+    EXPECT_TRUE(fake.BaiduFile(QStringLiteral("/apps/澄枫映册助手/验证/") + VerificationFile::FileName(StoreKind::Baidu, true)).has_value());
     EXPECT_EQ(Config(QStringLiteral("Baidu_NetDisk_Cfg"), QStringLiteral("B_N_code")), QStringLiteral("saved-code"));
     const QString token = Config(QStringLiteral("Baidu_NetDisk_Cfg"), QStringLiteral("B_N_access_token"));
     EXPECT_NE(token, QStringLiteral("old-token")) << "the learned token is the new one";

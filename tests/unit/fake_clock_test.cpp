@@ -25,4 +25,18 @@ TEST(FakeClockTest, SleepsOfEveryThreadMoveTheTime) {
     EXPECT_EQ(clock.MonotonicSeconds(), 115);
 }
 
+TEST(FakeClockTest, WallTimeMovesWithTheClockFromWhereItWasSet) {
+    FakeClock clock(5000);
+    const QDateTime set(QDate(2041, 6, 14), QTime(23, 59, 58));
+    clock.AdvanceMs(700);
+    clock.SetWallTime(set);
+    EXPECT_EQ(clock.WallTime(), set);
+
+    clock.SleepMs(1500);
+    clock.AdvanceMs(1000);
+
+    // Over midnight into the next day: the date is read from the same clock.
+    EXPECT_EQ(clock.WallTime(), QDateTime(QDate(2041, 6, 15), QTime(0, 0, 0, 500)));
+}
+
 }  // namespace

@@ -1,16 +1,11 @@
-#include <QDate>
-#include <QDateTime>
-#include <QRegularExpression>
-
 #include "base/AppError.h"
 #include "base/DateText.h"
-#include "base/ProcessValues.h"
-#include "config/SettingsFile.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "net/AnswerQuote.h"
 #include "stores/baidu/BaiduJson.h"
-#include "stores/baidu/BaiduStore.h"
+#include "stores/baidu/BaiduSession.h"
+#include "stores/baidu/BaiduTexts.h"
 
 namespace {
 
@@ -18,20 +13,6 @@ namespace {
 constexpr qint64 kTokenDays = 30;
 
 const QString kTokenFailed = QStringLiteral("获取Token失败！详细信息：");
-
-// The stored date as the program writes it ("2023-05-06 07:08:09") or as a hand-edited file
-// may hold it: unpadded numbers, no seconds, or a date alone.
-QDateTime ReadDateTime(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
-    const QRegularExpressionMatch match = pattern.match(text.trimmed());
-    if (!match.hasMatch()) return {};
-    const auto number = [&match](int group) { return match.captured(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
-    const QTime time = match.hasCaptured(4) ? QTime(number(4), number(5), number(6)) : QTime(0, 0);
-    if (!date.isValid() || !time.isValid()) return {};
-    return QDateTime(date, time);
-}
 
 QString TokenAddress(const SetupSettings& setup, const QString& grant) {
     using BaiduTexts::QueryValue;
@@ -42,43 +23,25 @@ QString TokenAddress(const SetupSettings& setup, const QString& grant) {
 
 }  // namespace
 
-QString NormalizeDateText(int kind, const QString& text) {
-    if (text.isEmpty()) return {};
-    const QDateTime value = ReadDateTime(text);
-    const bool dateOnly = kind == 0 || kind == 2 || kind == 3;
-    if (value.isValid()) return dateOnly ? DateText::Date(value.date()) : DateText::DateTime(value);
-    if (kind == 2) return DateText::Date(QDate::currentDate());
-    return {};
-}
-
-QString BaiduStore::BaiduAuthorizeUrl() const {
-    const SetupSettings& setup = setup_;
-    return QStringLiteral("https://") + setup.baiduOAuthHost +
-           QStringLiteral("/oauth/2.0/authorize?response_type=code&client_id=") +
-           BaiduTexts::QueryValue(setup.baiduAppKey) +
-           QStringLiteral("&redirect_uri=oob&scope=basic,netdisk&device_id=") +
-           BaiduTexts::QueryValue(setup.baiduAppId);
-}
-
-QString BaiduStore::BaiduHttpGet(const QString& url) {
+QString BaiduSession::HttpGet(const QString& url) {
     try {
         return apiClient_->Get(url).Text();
     } catch (const std::exception& e) {
         // The client's texts never carry the address, so no token reaches the log.
-        WriteErrorLog(LocationCode::kHttpGet, ErrorText(e));
+        RecordError(LocationCode::kHttpGet, ErrorText(e));
         return {};
     }
 }
 
-QString BaiduStore::BaiduGetToken(int kind) {
-    ServiceSettings& settings = CurrentRun().settings;
+QString BaiduSession::GetToken(int kind) {
+    ServiceSettings& settings = Settings();
     using BaiduTexts::QueryValue;
     const QString grant =
         kind == 0 ? QStringLiteral("grant_type=authorization_code&code=") + QueryValue(settings.B_N_code) +
                         QStringLiteral("&redirect_uri=oob")
                   : QStringLiteral("grant_type=refresh_token&refresh_token=") + QueryValue(settings.B_N_refresh_token);
     try {
-        const QString body = BaiduHttpGet(TokenAddress(setup_, grant));
+        const QString body = HttpGet(TokenAddress(setup_, grant));
         const std::optional<QJsonObject> answer = BaiduJson::Object(body.toUtf8());
         if (!answer) return kTokenFailed + AnswerQuote::Cut(body);
         if (answer->contains(u"access_token")) {
@@ -87,9 +50,8 @@ QString BaiduStore::BaiduGetToken(int kind) {
             settings.B_N_access_token = token;
             settings.B_N_refresh_token = BaiduJson::Text(answer->value(u"refresh_token"));
             settings.B_N_expires_in = BaiduJson::Text(answer->value(u"expires_in")).toInt();
-            settings.B_N_date_token = DateText::Now();
-            WriteServiceKeys(CurrentRun().programFolder, settings,
-                             {u"B_N_access_token", u"B_N_refresh_token", u"B_N_expires_in", u"B_N_date_token"});
+            settings.B_N_date_token = DateText::DateTime(Now());
+            env_->writeKeys({u"B_N_access_token", u"B_N_refresh_token", u"B_N_expires_in", u"B_N_date_token"});
             return {};
         }
         if (answer->contains(u"error"))
@@ -98,23 +60,22 @@ QString BaiduStore::BaiduGetToken(int kind) {
         return kTokenFailed + AnswerQuote::Cut(body);
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
-        WriteErrorLog(LocationCode::kTokenRequest, message);
+        RecordError(LocationCode::kTokenRequest, message);
         return kTokenFailed + message;
     }
 }
 
-QString BaiduStore::BaiduCheckToken() {
-    const ServiceSettings& settings = CurrentRun().settings;
+QString BaiduSession::CheckToken() {
+    const ServiceSettings& settings = Settings();
     if (settings.B_N_code.isEmpty()) return QStringLiteral("授权码为空，请重新输入！");
-    if (settings.B_N_access_token.isEmpty()) return BaiduGetToken(0);
-    if (settings.B_N_date_token.isEmpty()) return BaiduGetToken(1);
-    const QDate tokenDay =
-        QDate::fromString(NormalizeDateText(0, settings.B_N_date_token), QStringLiteral("yyyy-MM-dd"));
+    if (settings.B_N_access_token.isEmpty()) return GetToken(0);
+    if (settings.B_N_date_token.isEmpty()) return GetToken(1);
+    const QDate tokenDay = DateText::ReadStored(settings.B_N_date_token).date();
     if (!tokenDay.isValid()) {
         // The stored token is still tried: the next answer tells whether it works.
-        WriteErrorLog(LocationCode::kTokenAge, QStringLiteral("无法识别Token日期：") + settings.B_N_date_token);
+        RecordError(LocationCode::kTokenAge, QStringLiteral("无法识别Token日期：") + settings.B_N_date_token);
         return {};
     }
-    if (QDate::currentDate() >= tokenDay.addDays(kTokenDays)) return BaiduGetToken(1);
+    if (Now().date() >= tokenDay.addDays(kTokenDays)) return GetToken(1);
     return {};
 }

@@ -7,7 +7,6 @@
 #include "logs/LocationCodes.h"
 #include "net/HttpError.h"
 #include "stores/FailureKind.h"
-#include "stores/baidu/BaiduStore.h"
 #include "stores/dingtalk/DingtalkJson.h"
 #include "stores/dingtalk/DingtalkSession.h"
 
@@ -55,7 +54,7 @@ bool DingtalkPreparation::RenewRefusedToken(DingtalkOutcome* failure) {
 // never runs out in the middle of a run; a date that cannot be read keeps the stored token.
 bool DingtalkPreparation::TokenTooOld() {
     const QString text = session_.Settings().D_date_token;
-    const QDateTime obtained = QDateTime::fromString(NormalizeDateText(1, text), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime obtained = DateText::ReadStored(text);
     if (!obtained.isValid()) {
         session_.RecordError(LocationCode::kTokenRequest, QStringLiteral("无法识别Token日期：") + text);
         return false;

@@ -4,12 +4,13 @@
 
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
+#include "stores/VerificationFile.h"
 #include "transfer/FileNames.h"
 #include "stores/dingtalk/DingtalkDownload.h"
 #include "stores/dingtalk/DingtalkPrepare.h"
 #include "stores/dingtalk/DingtalkSession.h"
-#include "stores/dingtalk/DingtalkTestFile.h"
 #include "stores/dingtalk/DingtalkUpload.h"
+#include "transfer/Clock.h"
 
 // The progress of the transfer that carries a file, shown in the run's panel.
 class DingtalkPanelProgress final : public DingtalkProgress {
@@ -54,7 +55,7 @@ void DingtalkStore::BeginRun() {
     env.writeKey = DingtalkConfigWriter(run.programFolder, run.settings);
     env.errorRecord = [&run](const QString& code, const QString& message) { run.writeErrorLog(code, message); };
     env.stopRequested = [&run] { return run.StopAsked(); };
-    env.now = [] { return QDateTime::currentDateTime(); };
+    env.now = [&run] { return run.clock.WallTime(); };
     auto session = std::make_unique<DingtalkSession>(std::move(env));
     restore_.reset();
     uploader_.reset();
@@ -74,7 +75,7 @@ EntryResult DingtalkStore::Authorize() {
 
 QString DingtalkStore::WriteTestFile() {
     const StoreRun& run = CurrentRun();
-    return DingtalkTestFile::Write(run.programFolder, run.backup, run.customerName);
+    return VerificationFile::Write(StoreKind::Dingtalk, run.programFolder, run.backup, run.customerName);
 }
 
 void DingtalkStore::BeforeRestore() {

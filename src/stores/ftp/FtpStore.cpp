@@ -7,9 +7,9 @@
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "stores/ProcessPartFolder.h"
+#include "stores/VerificationFile.h"
 #include "stores/ftp/FtpLogin.h"
 #include "stores/ftp/FtpRemoteFolder.h"
-#include "stores/ftp/FtpTestFile.h"
 
 FtpStore::FtpStore() {
     client_.SetWorkCallback([this](const FtpWorkEvent& event) { return OnWorkEvent(event); });
@@ -26,7 +26,7 @@ void FtpStore::Open() {
 
 QString FtpStore::WriteTestFile() {
     const StoreRun& run = CurrentRun();
-    return FtpTestFile::Write(run.programFolder, run.backup, run.customerName);
+    return VerificationFile::Write(StoreKind::Ftp, run.programFolder, run.backup, run.customerName);
 }
 
 EntryResult FtpStore::Upload(const StoreEntry& entry) {
