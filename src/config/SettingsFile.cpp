@@ -16,11 +16,11 @@ void ReadEntry(const IniFile& ini, const SettingKey& entry, ServiceSettings& set
     const QString section = entry.section.toString();
     const QString key = entry.key.toString();
     if (entry.type == SettingType::Integer) {
-        settings.*entry.integerField = ini.ReadInteger(section, key, entry.integerDefault);
+        entry.Integer(settings) = ini.ReadInteger(section, key, entry.integerDefault);
         return;
     }
     const QString text = ini.ReadString(section, key, entry.textDefault.toString());
-    settings.*entry.textField = entry.secret ? UnprotectSecret(text, &log, key) : text;
+    entry.Text(settings) = entry.secret ? UnprotectSecret(text, &log, key) : text;
 }
 
 // The key as it is stored; a secret is protected here, so a protection that fails stops a
@@ -28,9 +28,9 @@ void ReadEntry(const IniFile& ini, const SettingKey& entry, ServiceSettings& set
 IniWrite StoredEntry(const SettingKey& entry, const ServiceSettings& settings) {
     IniWrite write{entry.section.toString(), entry.key.toString(), {}};
     if (entry.type == SettingType::Integer) {
-        write.value = QString::number(settings.*entry.integerField);
+        write.value = QString::number(entry.Integer(settings));
     } else {
-        const QString& text = settings.*entry.textField;
+        const QString& text = entry.Text(settings);
         write.value = entry.secret ? ProtectSecret(text) : text;
     }
     return write;

@@ -28,10 +28,16 @@ struct SettingKey {
     bool secret;         // stored in the protected form
     bool savedByDialog;  // written when the storage dialog saves; learned values are not
     // Where the key lives in the service settings; both null for the keys of section Other.
-    int ServiceSettings::*integerField;
-    QString ServiceSettings::*textField;
+    int& (*integerField)(ServiceSettings&);
+    QString& (*textField)(ServiceSettings&);
 
     bool InServiceSettings() const { return integerField != nullptr || textField != nullptr; }
+    int& Integer(ServiceSettings& settings) const { return integerField(settings); }
+    int Integer(const ServiceSettings& settings) const { return integerField(const_cast<ServiceSettings&>(settings)); }
+    QString& Text(ServiceSettings& settings) const { return textField(settings); }
+    const QString& Text(const ServiceSettings& settings) const {
+        return textField(const_cast<ServiceSettings&>(settings));
+    }
 };
 
 // Every key, in the order of the file's sections and keys.

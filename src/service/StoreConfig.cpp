@@ -17,11 +17,11 @@ QString Name(StoreKind kind) {
 bool Enabled(const ServiceSettings& s, StoreKind kind) {
     switch (kind) {
         case StoreKind::Baidu:
-            return s.B_N_flag == 1;
+            return s.baidu.B_N_flag == 1;
         case StoreKind::Ftp:
-            return s.F_flag == 1;
+            return s.ftp.F_flag == 1;
         case StoreKind::Dingtalk:
-            return s.D_flag == 1;
+            return s.dingtalk.D_flag == 1;
     }
     return false;
 }
@@ -30,13 +30,14 @@ bool Ready(const ServiceSettings& s, StoreKind kind) {
     if (!Enabled(s, kind)) return false;
     switch (kind) {
         case StoreKind::Baidu:
-            return !s.B_N_code.isEmpty();
+            return !s.baidu.B_N_code.isEmpty();
         case StoreKind::Ftp:
-            return !s.F_host.isEmpty() && !s.F_username.isEmpty() && !s.F_password.isEmpty() && !s.F_folder.isEmpty() &&
-                   s.F_port != 0;
+            return !s.ftp.F_host.isEmpty() && !s.ftp.F_username.isEmpty() && !s.ftp.F_password.isEmpty() &&
+                   !s.ftp.F_folder.isEmpty() && s.ftp.F_port != 0;
         case StoreKind::Dingtalk:
-            return !s.D_clientid.isEmpty() && !s.D_clientsecret.isEmpty() && !s.D_userid.isEmpty() &&
-                   !s.D_spacename.isEmpty() && !s.D_folder.isEmpty();
+            return !s.dingtalk.D_clientid.isEmpty() && !s.dingtalk.D_clientsecret.isEmpty() &&
+                   !s.dingtalk.D_userid.isEmpty() && !s.dingtalk.D_spacename.isEmpty() &&
+                   !s.dingtalk.D_folder.isEmpty();
     }
     return false;
 }

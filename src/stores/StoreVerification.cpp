@@ -14,7 +14,9 @@ namespace StoreVerification {
 
 namespace {
 
-void CopyBaidu(const ServiceSettings& from, ServiceSettings& to) {
+// The dialog's keys of the store over the loaded ones; what the store learned from an
+// earlier login is dropped, so the verification logs in afresh.
+void CopyBaidu(const BaiduSettings& from, BaiduSettings& to) {
     to.B_N_flag = from.B_N_flag;
     to.B_N_username = from.B_N_username;
     to.B_N_password = from.B_N_password;
@@ -23,16 +25,7 @@ void CopyBaidu(const ServiceSettings& from, ServiceSettings& to) {
     to.B_N_access_token.clear();
 }
 
-void CopyFtp(const ServiceSettings& from, ServiceSettings& to) {
-    to.F_flag = from.F_flag;
-    to.F_host = from.F_host;
-    to.F_port = from.F_port;
-    to.F_username = from.F_username;
-    to.F_password = from.F_password;
-    to.F_folder = from.F_folder;
-}
-
-void CopyDingtalk(const ServiceSettings& from, ServiceSettings& to) {
+void CopyDingtalk(const DingtalkSettings& from, DingtalkSettings& to) {
     to.D_flag = from.D_flag;
     to.D_clientid = from.D_clientid;
     to.D_clientsecret = from.D_clientsecret;
@@ -54,13 +47,13 @@ ServiceSettings Settings(const ServiceSettings& loaded, const ServiceSettings& b
     settings.Restore_path = boxes.Restore_path;
     switch (kind) {
         case StoreKind::Baidu:
-            CopyBaidu(boxes, settings);
+            CopyBaidu(boxes.baidu, settings.baidu);
             break;
         case StoreKind::Ftp:
-            CopyFtp(boxes, settings);
+            settings.ftp = boxes.ftp;
             break;
         case StoreKind::Dingtalk:
-            CopyDingtalk(boxes, settings);
+            CopyDingtalk(boxes.dingtalk, settings.dingtalk);
             break;
     }
     return settings;

@@ -81,23 +81,23 @@ void TFrm_Srv_FileCfg::ReadValues() {
     }
     Edit_BakPath->setText(s.Bak_path);
     Edit_RestorePath->setText(s.Restore_path);
-    CheckBox3->setChecked(s.B_N_flag != 0);
-    Edit1->setText(s.B_N_username);
-    Edit2->setText(s.B_N_password);
-    Edit3->setText(s.B_N_code);
-    Edit14->setText(s.B_N_folder);
-    CheckBox4->setChecked(s.F_flag != 0);
-    Edit5->setText(s.F_host);
-    Edit8->setText(QString::number(s.F_port));
-    Edit9->setText(s.F_username);
-    Edit10->setText(s.F_password);
-    Edit11->setText(s.F_folder);
-    CheckBox1->setChecked(s.D_flag != 0);
-    Edit12->setText(s.D_clientid);
-    Edit18->setText(s.D_clientsecret);
-    Edit15->setText(s.D_userid);
-    Edit16->setText(s.D_spacename);
-    Edit13->setText(s.D_folder);
+    CheckBox3->setChecked(s.baidu.B_N_flag != 0);
+    Edit1->setText(s.baidu.B_N_username);
+    Edit2->setText(s.baidu.B_N_password);
+    Edit3->setText(s.baidu.B_N_code);
+    Edit14->setText(s.baidu.B_N_folder);
+    CheckBox4->setChecked(s.ftp.F_flag != 0);
+    Edit5->setText(s.ftp.F_host);
+    Edit8->setText(QString::number(s.ftp.F_port));
+    Edit9->setText(s.ftp.F_username);
+    Edit10->setText(s.ftp.F_password);
+    Edit11->setText(s.ftp.F_folder);
+    CheckBox1->setChecked(s.dingtalk.D_flag != 0);
+    Edit12->setText(s.dingtalk.D_clientid);
+    Edit18->setText(s.dingtalk.D_clientsecret);
+    Edit15->setText(s.dingtalk.D_userid);
+    Edit16->setText(s.dingtalk.D_spacename);
+    Edit13->setText(s.dingtalk.D_folder);
 }
 
 void TFrm_Srv_FileCfg::FillDefaults() {
@@ -118,23 +118,23 @@ ServiceSettings TFrm_Srv_FileCfg::Boxes() const {
     // Saved and verified with their last separator, however they were typed.
     s.Bak_path = FolderPath::WithSeparator(Edit_BakPath->text());
     s.Restore_path = FolderPath::WithSeparator(Edit_RestorePath->text());
-    s.B_N_flag = CheckBox3->isChecked() ? 1 : 0;
-    s.B_N_username = Edit1->text();
-    s.B_N_password = Edit2->text();
-    s.B_N_code = Edit3->text();
-    s.B_N_folder = Edit14->text();
-    s.F_flag = CheckBox4->isChecked() ? 1 : 0;
-    s.F_host = Edit5->text();
-    s.F_port = Edit8->text().toInt();
-    s.F_username = Edit9->text();
-    s.F_password = Edit10->text();
-    s.F_folder = Edit11->text();
-    s.D_flag = CheckBox1->isChecked() ? 1 : 0;
-    s.D_clientid = Edit12->text();
-    s.D_clientsecret = Edit18->text();
-    s.D_userid = Edit15->text();
-    s.D_spacename = Edit16->text();
-    s.D_folder = Edit13->text();
+    s.baidu.B_N_flag = CheckBox3->isChecked() ? 1 : 0;
+    s.baidu.B_N_username = Edit1->text();
+    s.baidu.B_N_password = Edit2->text();
+    s.baidu.B_N_code = Edit3->text();
+    s.baidu.B_N_folder = Edit14->text();
+    s.ftp.F_flag = CheckBox4->isChecked() ? 1 : 0;
+    s.ftp.F_host = Edit5->text();
+    s.ftp.F_port = Edit8->text().toInt();
+    s.ftp.F_username = Edit9->text();
+    s.ftp.F_password = Edit10->text();
+    s.ftp.F_folder = Edit11->text();
+    s.dingtalk.D_flag = CheckBox1->isChecked() ? 1 : 0;
+    s.dingtalk.D_clientid = Edit12->text();
+    s.dingtalk.D_clientsecret = Edit18->text();
+    s.dingtalk.D_userid = Edit15->text();
+    s.dingtalk.D_spacename = Edit16->text();
+    s.dingtalk.D_folder = Edit13->text();
     return s;
 }
 

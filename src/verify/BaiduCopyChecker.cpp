@@ -64,13 +64,13 @@ void BaiduCopyChecker::RequestStop() {
 }
 
 void BaiduCopyChecker::Open() {
-    if (context_.settings.B_N_access_token.isEmpty())
+    if (context_.settings.baidu.B_N_access_token.isEmpty())
         throw AppError(QStringLiteral("百度网盘还没有Token，请先启动服务备份一次！"));
     if (!downloads_.isValid()) throw AppError(QStringLiteral("无法创建临时文件夹：") + downloads_.errorString());
 }
 
 QString BaiduCopyChecker::TokenQuery() const {
-    return QStringLiteral("&access_token=") + Encoded(context_.settings.B_N_access_token);
+    return QStringLiteral("&access_token=") + Encoded(context_.settings.baidu.B_N_access_token);
 }
 
 void BaiduCopyChecker::ReadMetas(const QList<qint64>& ids, bool withLinks) {

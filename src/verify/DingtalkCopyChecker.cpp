@@ -42,7 +42,7 @@ void DingtalkCopyChecker::Open() {
 }
 
 void DingtalkCopyChecker::PrepareLogin() {
-    ServiceSettings& s = session_->Settings();
+    DingtalkSettings& s = session_->Settings().dingtalk;
     if (s.D_clientid.isEmpty() || s.D_clientsecret.isEmpty())
         throw AppError(QStringLiteral("Client ID或Client Secret为空！"));
     DingtalkPreparation preparation(*session_);
@@ -61,7 +61,7 @@ void DingtalkCopyChecker::PrepareLogin() {
 void DingtalkCopyChecker::ReadListing() {
     listing_.clear();
     listedAt_.start();
-    const ServiceSettings& s = session_->Settings();
+    const DingtalkSettings& s = session_->Settings().dingtalk;
     HttpClient& client = session_->TClient();
     session_->UseToken(client);
     const QString path =
@@ -142,7 +142,7 @@ ContentAnswer DingtalkCopyChecker::Compare(const LocalFile& local, const RemoteF
 // the file on success, else empty with the answer in failure.
 QString DingtalkCopyChecker::FetchToFile(const QString& dentryId, const QString& path, ContentAnswer& failure) {
     using Kind = ContentAnswer::Kind;
-    const ServiceSettings& s = session_->Settings();
+    const DingtalkSettings& s = session_->Settings().dingtalk;
     HttpClient& api = session_->TClient();
     session_->UseToken(api);
     const QString infoPath = QStringLiteral("/v1.0/storage/spaces/") + DingtalkSession::Encoded(s.D_spaceid) +

@@ -30,14 +30,14 @@ void FtpCopyChecker::ThrowIfStopped() const {
 
 void FtpCopyChecker::Open() {
     CountRequest();
-    LogInFtpStore(client_, context_.settings, context_.setup);
+    LogInFtpStore(client_, context_.settings.ftp, context_.setup);
     EnterFolder();
     if (!folderMissing_) ReadListing();
 }
 
 // The store makes its folder when it is missing; a verification only notes that it is.
 void FtpCopyChecker::EnterFolder() {
-    const QStringList levels = FtpFolderLevels(context_.settings.F_folder);
+    const QStringList levels = FtpFolderLevels(context_.settings.ftp.F_folder);
     if (levels.isEmpty()) throw AppError(QStringLiteral("ftp服务器上的文件夹名为空！"));
     for (const QString& level : levels) {
         CountRequest();

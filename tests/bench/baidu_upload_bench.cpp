@@ -117,7 +117,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("BASE_URL"), Fake().BaseUrl());
         env.insert(QStringLiteral("CA_FILE"), Fake().CaFile());
-        env.insert(QStringLiteral("TOKEN"), QueryValue(Settings().B_N_access_token));
+        env.insert(QStringLiteral("TOKEN"), QueryValue(Settings().baidu.B_N_access_token));
         env.insert(QStringLiteral("REMOTE_PATH"), remote);
         env.insert(QStringLiteral("QUERY_PATH"), QueryValue(remote));
         env.insert(QStringLiteral("SIZE"), QString::number(parts.fileSize));

@@ -76,7 +76,7 @@ TEST_F(DingtalkUploadBench, UploaderBesideACurlLoop) {
     const double uploaderSeconds = timer.nsecsElapsed() / 1e9;
     const qint64 peakKiB = StatusKiB("VmHWM");
     ASSERT_TRUE(outcome.IsSuccess()) << outcome.detail.toStdString();
-    const std::optional<QByteArray> stored = Ding().FileIn(Settings().D_folderid, QStringLiteral("big.bin"));
+    const std::optional<QByteArray> stored = Ding().FileIn(Settings().dingtalk.D_folderid, QStringLiteral("big.bin"));
     const bool identical = stored && *stored == ReadFileBytes(source);
 
     const QString plan = ProgramFolder() + QStringLiteral("/curl_plan.tsv");

@@ -152,11 +152,11 @@ TEST_F(IdleWorkerBench, CpuOfARunningWorkerWithNothingPending) {
     values.databaseReady = true;
     ServiceSettings settings;
     settings.Bak_path = dir.path() + QStringLiteral("/bak/");
-    settings.F_flag = 1;
-    settings.F_host = QStringLiteral("127.0.0.1");
-    settings.F_username = QStringLiteral("nobody");
-    settings.F_password = QStringLiteral("unused");
-    settings.F_folder = QStringLiteral("pictures");
+    settings.ftp.F_flag = 1;
+    settings.ftp.F_host = QStringLiteral("127.0.0.1");
+    settings.ftp.F_username = QStringLiteral("nobody");
+    settings.ftp.F_password = QStringLiteral("unused");
+    settings.ftp.F_folder = QStringLiteral("pictures");
     SaveDialogSettings(dir.path(), settings);
     const SetupSettings setup = OdbcSetup();
     LogWriter log(dir.path());

@@ -198,7 +198,7 @@ TEST_F(BackupRestoreE2eTest, ServerLostDuringARowIsRetriedAtTheNextTick) {
     {
         // The worker is held, so nothing reads the settings while the port changes.
         std::lock_guard lock(mutex);
-        Service().Settings().F_port = server.Port();
+        Service().Settings().ftp.F_port = server.Port();
         released = true;
     }
     changed.notify_all();

@@ -43,7 +43,7 @@ TEST_F(BaiduStoreTest, RestoreFetchesEveryFileByItsLink) {
 
 TEST_F(BaiduStoreTest, RestoreWithoutIdsFetchesByPathWithTheNameEncoded) {
     UseRestore();
-    Settings().B_N_folder = QStringLiteral("相册 1");
+    Settings().baidu.B_N_folder = QStringLiteral("相册 1");
     const QString name = QStringLiteral("图 a&b=c#d+e.jpg");
     Seed(QStringLiteral("相册 1/") + name, PatternBytes(777));
     SetFiles({name});
@@ -129,7 +129,7 @@ TEST_P(BaiduBrokenDownloadTest, OlderFileStaysAndNothingPartialIsLeft) {
     EXPECT_TRUE(result.startsWith(QString::fromUtf8(GetParam().resultStart))) << result.toStdString();
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), QByteArray("older"));
     EXPECT_EQ(FilesIn(RestoreFolder()), QStringList{QStringLiteral("a.jpg")});
-    EXPECT_FALSE(ErrorLog().contains(Settings().B_N_access_token));
+    EXPECT_FALSE(ErrorLog().contains(Settings().baidu.B_N_access_token));
 }
 
 INSTANTIATE_TEST_SUITE_P(

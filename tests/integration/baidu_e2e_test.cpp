@@ -47,7 +47,7 @@ protected:
         s.Bak_path = BakFolder();
         s.Restore_path = RestoreFolder();
         ApplyBaiduLogin(s, fake_, QStringLiteral("code-e2e"));
-        s.B_N_folder = QStringLiteral("图文 备份");
+        s.baidu.B_N_folder = QStringLiteral("图文 备份");
         if (server) ApplyFtpLogin(s, *server, QStringLiteral("图文备份"));
         return s;
     }

@@ -79,7 +79,7 @@ class BaiduRemotePathTest : public BaiduStoreTest, public ::testing::WithParamIn
 
 TEST_P(BaiduRemotePathTest, FileLandsUnderItsRemotePath) {
     UseBackup();
-    Settings().B_N_folder = GetParam().folder;
+    Settings().baidu.B_N_folder = GetParam().folder;
     const QByteArray bytes = PatternBytes(1000);
     BakFile(GetParam().name, bytes);
     SetFiles({GetParam().name});
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BaiduStoreTest, EmptyCodeSendsNothingAndLeavesThePanelAlone) {
     UseBackup();
-    Settings().B_N_code.clear();
+    Settings().baidu.B_N_code.clear();
     BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
     SetFiles({QStringLiteral("a.jpg")});
 
@@ -204,8 +204,8 @@ TEST_P(BaiduTokenAgeTest, TokenIsRenewedFromItsThirtiethCalendarDay) {
     clock.SetWallTime(QDateTime(QDate(2041, 6, 15), QTime(0, 0, 30)));
     UseClock(clock);
     UseBackup();
-    const QString oldToken = Settings().B_N_access_token;
-    Settings().B_N_date_token = QString::fromUtf16(GetParam().dateToken);
+    const QString oldToken = Settings().baidu.B_N_access_token;
+    Settings().baidu.B_N_date_token = QString::fromUtf16(GetParam().dateToken);
     BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
     SetFiles({QStringLiteral("a.jpg")});
 
@@ -215,15 +215,16 @@ TEST_P(BaiduTokenAgeTest, TokenIsRenewedFromItsThirtiethCalendarDay) {
     const QJsonArray tokenRequests = Fake().Requests(QStringLiteral("oauth_token"));
     ASSERT_EQ(tokenRequests.size(), GetParam().renewed ? 1 : 0);
     if (!GetParam().renewed) {
-        EXPECT_EQ(Settings().B_N_access_token, oldToken);
+        EXPECT_EQ(Settings().baidu.B_N_access_token, oldToken);
         return;
     }
     EXPECT_EQ(tokenRequests[0].toObject().value(u"query").toObject().value(u"grant_type").toString(),
               QStringLiteral("refresh_token"));
-    EXPECT_NE(Settings().B_N_access_token, oldToken);
+    EXPECT_NE(Settings().baidu.B_N_access_token, oldToken);
     // The new token is dated by the run's clock, in the file as in memory.
-    EXPECT_EQ(Settings().B_N_date_token, QStringLiteral("2041-06-15 00:00:30"));
-    EXPECT_EQ(ReadSettingText(ProgramFolder(), u"Baidu_NetDisk_Cfg", u"B_N_date_token"), Settings().B_N_date_token);
+    EXPECT_EQ(Settings().baidu.B_N_date_token, QStringLiteral("2041-06-15 00:00:30"));
+    EXPECT_EQ(ReadSettingText(ProgramFolder(), u"Baidu_NetDisk_Cfg", u"B_N_date_token"),
+              Settings().baidu.B_N_date_token);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,12 +242,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BaiduStoreTest, CodeIsRedeemedWhenNoTokenIsStored) {
     UseBackup();
-    Settings().B_N_access_token.clear();
+    Settings().baidu.B_N_access_token.clear();
     BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
     SetFiles({QStringLiteral("a.jpg")});
 
     EXPECT_EQ(Run(), QString());
-    EXPECT_FALSE(Settings().B_N_access_token.isEmpty());
+    EXPECT_FALSE(Settings().baidu.B_N_access_token.isEmpty());
     EXPECT_EQ(Fake().Requests(QStringLiteral("oauth_token"))[0].toObject().value(u"query").toObject().value(u"code"),
               code_);
 }
@@ -261,7 +262,7 @@ class BaiduTokenFailureTest : public BaiduStoreTest, public ::testing::WithParam
 
 TEST_P(BaiduTokenFailureTest, FailureStopsTheRunBeforeAnyTransferAndKeepsTheFile) {
     UseBackup();
-    Settings().B_N_access_token.clear();
+    Settings().baidu.B_N_access_token.clear();
     BakFile(QStringLiteral("a.jpg"), PatternBytes(100));
     SetFiles({QStringLiteral("a.jpg")});
     QJsonObject params = GetParam().params;
@@ -303,8 +304,8 @@ TEST_F(BaiduStoreTest, NetworkFailureKeepsTheTransportTextAndNoTokenIsLogged) {
     EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：上传失败！详细信息：Error sending data: (")))
         << result.toStdString();
     EXPECT_EQ(ErrorRecords(LocationCode::kUploadFile), 1);
-    EXPECT_FALSE(ErrorLog().contains(Settings().B_N_access_token));
-    EXPECT_FALSE(result.contains(Settings().B_N_access_token));
+    EXPECT_FALSE(ErrorLog().contains(Settings().baidu.B_N_access_token));
+    EXPECT_FALSE(result.contains(Settings().baidu.B_N_access_token));
 }
 
 TEST_F(BaiduStoreTest, StopDuringAPartEndsTheRunWithTheStopMarker) {
@@ -327,7 +328,7 @@ TEST_F(BaiduStoreTest, StopDuringAPartEndsTheRunWithTheStopMarker) {
 
 TEST_F(BaiduStoreTest, BackupVerificationUploadsTheTestFile) {
     UseBackup();
-    Settings().B_N_folder = QStringLiteral("check");
+    Settings().baidu.B_N_folder = QStringLiteral("check");
 
     EXPECT_EQ(Run(StoreMode::kVerification), QString());
 
@@ -363,7 +364,7 @@ class BaiduRefusedTokenTest : public BaiduStoreTest, public ::testing::WithParam
 // and the file tried again with it.
 TEST_P(BaiduRefusedTokenTest, IsRenewedOnceAndTheFileTriedAgain) {
     UseBackup();
-    const QString oldToken = Settings().B_N_access_token;
+    const QString oldToken = Settings().baidu.B_N_access_token;
     const QByteArray bytes = PatternBytes(kPart + 5);
     BakFile(QStringLiteral("a.jpg"), bytes);
     SetFiles({QStringLiteral("a.jpg")});
@@ -375,8 +376,9 @@ TEST_P(BaiduRefusedTokenTest, IsRenewedOnceAndTheFileTriedAgain) {
     ASSERT_EQ(tokenRequests.size(), 1);
     EXPECT_EQ(tokenRequests[0].toObject().value(u"query").toObject().value(u"grant_type").toString(),
               QStringLiteral("refresh_token"));
-    EXPECT_NE(Settings().B_N_access_token, oldToken);
-    EXPECT_EQ(ReadSettingText(ProgramFolder(), u"Baidu_NetDisk_Cfg", u"B_N_date_token"), Settings().B_N_date_token);
+    EXPECT_NE(Settings().baidu.B_N_access_token, oldToken);
+    EXPECT_EQ(ReadSettingText(ProgramFolder(), u"Baidu_NetDisk_Cfg", u"B_N_date_token"),
+              Settings().baidu.B_N_date_token);
     EXPECT_EQ(Fake().BaiduFile(Remote(QStringLiteral("a.jpg"))), bytes);
 }
 

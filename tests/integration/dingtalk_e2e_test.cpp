@@ -52,12 +52,12 @@ protected:
         s.M_flag1 = backup ? 0 : 1;
         s.Bak_path = BakFolder();
         s.Restore_path = RestoreFolder();
-        s.D_flag = 1;
-        s.D_clientid = DingtalkFake::AppKey();
-        s.D_clientsecret = DingtalkFake::AppSecret();
-        s.D_userid = DingtalkFake::UserId();
-        s.D_spacename = QStringLiteral("图文备份");
-        s.D_folder = QStringLiteral("pictures");
+        s.dingtalk.D_flag = 1;
+        s.dingtalk.D_clientid = DingtalkFake::AppKey();
+        s.dingtalk.D_clientsecret = DingtalkFake::AppSecret();
+        s.dingtalk.D_userid = DingtalkFake::UserId();
+        s.dingtalk.D_spacename = QStringLiteral("图文备份");
+        s.dingtalk.D_folder = QStringLiteral("pictures");
         if (server) ApplyFtpLogin(s, *server, QStringLiteral("图文备份"));
         return s;
     }
@@ -78,7 +78,7 @@ protected:
     }
 
     std::optional<QByteArray> DriveFile(const QString& name) {
-        return ding_.FileIn(Service().Settings().D_folderid, name);
+        return ding_.FileIn(Service().Settings().dingtalk.D_folderid, name);
     }
 
     HttpsFakeFixture fake_;
@@ -127,8 +127,8 @@ TEST_F(DingtalkE2eTest, RowsGoToBothStoresAndComeBackFromTheDriveByteForByte) {
     // Back from the drive alone: the FTP server is gone; the learned keys stay in config.ini.
     server.Stop();
     ServiceSettings restore = Settings(false, nullptr);
-    restore.D_access_token = Service().Settings().D_access_token;
-    restore.D_date_token = Service().Settings().D_date_token;
+    restore.dingtalk.D_access_token = Service().Settings().dingtalk.D_access_token;
+    restore.dingtalk.D_date_token = Service().Settings().dingtalk.D_date_token;
     StartService(restore);
     ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == 2; }, 60000))
         << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
@@ -179,7 +179,7 @@ TEST_F(DingtalkE2eTest, EmptyVariantGoesUpEmptyAndTheRowIsDone) {
     FtpServerFixture server;
     ServiceSettings s = Settings(true, &server);
     ApplyBaiduLogin(s, fake_, QStringLiteral("code-empty"));
-    s.B_N_folder = QStringLiteral("图文");
+    s.baidu.B_N_folder = QStringLiteral("图文");
 
     StartService(s);
     ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty() ||
@@ -199,7 +199,7 @@ TEST_F(DingtalkE2eTest, EmptyVariantGoesUpEmptyAndTheRowIsDone) {
 
     // Back from the FTP server alone: the empty variant comes back as an empty file.
     ServiceSettings restore = Settings(false, &server);
-    restore.D_flag = 0;
+    restore.dingtalk.D_flag = 0;
     StartService(restore);
     ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty() ||
                                        !sink_.EntriesOfKind(EntryKind::kFailure).isEmpty(); }, 60000));

@@ -27,7 +27,7 @@ QStringList Routes(const QJsonArray& requests) {
 TEST_F(DingtalkStoreTest, EmptyClientIdOrSecretEndsThePreparationWithoutARequest) {
     for (const bool emptyId : {true, false}) {
         UseUserSettings();
-        (emptyId ? Settings().D_clientid : Settings().D_clientsecret).clear();
+        (emptyId ? Settings().dingtalk.D_clientid : Settings().dingtalk.D_clientsecret).clear();
         const DingtalkOutcome outcome = Preparation().DingtalkPrepare();
         EXPECT_EQ(outcome.kind, OutcomeKind::Authorization);
         EXPECT_EQ(outcome.detail, QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
@@ -44,23 +44,23 @@ TEST_F(DingtalkStoreTest, FirstPreparationLearnsEveryValueAndKeepsItInConfig) {
               QStringLiteral("dingtalk_token dingtalk_user dingtalk_spaces dingtalk_space_create dingtalk_folder"));
     const QJsonArray spaces = Ding().Spaces();
     ASSERT_EQ(spaces.size(), 1);
-    EXPECT_EQ(Settings().D_spaceid, spaces.at(0).toObject().value(u"spaceId").toString());
-    EXPECT_EQ(Settings().D_useruid, DingtalkFake::UnionId());
-    EXPECT_EQ(Settings().D_access_token, Ding().IssueToken());
-    EXPECT_EQ(Settings().D_expires_in, 7200);
-    EXPECT_EQ(Settings().D_date_token, DateText::DateTime(now_));
-    EXPECT_FALSE(Settings().D_folderid.isEmpty());
-    EXPECT_FALSE(Settings().D_folderuid.isEmpty());
+    EXPECT_EQ(Settings().dingtalk.D_spaceid, spaces.at(0).toObject().value(u"spaceId").toString());
+    EXPECT_EQ(Settings().dingtalk.D_useruid, DingtalkFake::UnionId());
+    EXPECT_EQ(Settings().dingtalk.D_access_token, Ding().IssueToken());
+    EXPECT_EQ(Settings().dingtalk.D_expires_in, 7200);
+    EXPECT_EQ(Settings().dingtalk.D_date_token, DateText::DateTime(now_));
+    EXPECT_FALSE(Settings().dingtalk.D_folderid.isEmpty());
+    EXPECT_FALSE(Settings().dingtalk.D_folderuid.isEmpty());
 
     // Every learned key reached config.ini; the token only in its protected form.
     ServiceSettings reread;
     LoadServiceSettings(ProgramFolder(), reread, LogWriter(ProgramFolder()));
     for (const auto field :
-         {&ServiceSettings::D_access_token, &ServiceSettings::D_date_token, &ServiceSettings::D_useruid,
-          &ServiceSettings::D_spaceid, &ServiceSettings::D_folderid, &ServiceSettings::D_folderuid})
-        EXPECT_EQ(reread.*field, Settings().*field);
-    EXPECT_EQ(reread.D_expires_in, 7200);
-    EXPECT_FALSE(ConfigFileText().contains(Settings().D_access_token));
+         {&DingtalkSettings::D_access_token, &DingtalkSettings::D_date_token, &DingtalkSettings::D_useruid,
+          &DingtalkSettings::D_spaceid, &DingtalkSettings::D_folderid, &DingtalkSettings::D_folderuid})
+        EXPECT_EQ(reread.dingtalk.*field, Settings().dingtalk.*field);
+    EXPECT_EQ(reread.dingtalk.D_expires_in, 7200);
+    EXPECT_FALSE(ConfigFileText().contains(Settings().dingtalk.D_access_token));
     EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();
 
     // The request bodies, members in order.
@@ -87,14 +87,14 @@ TEST_P(DingtalkTokenAgeTest, TokenIsRenewedTenMinutesBeforeItsLifeEnds) {
     UsePrepared();
     QString date = GetParam().dateToken;
     if (date.startsWith(QStringLiteral("AGE:"))) date = DateText::DateTime(now_.addSecs(-date.mid(4).toInt()));
-    Settings().D_date_token = date;
-    Settings().D_expires_in = GetParam().expiresIn;
+    Settings().dingtalk.D_date_token = date;
+    Settings().dingtalk.D_expires_in = GetParam().expiresIn;
     now_ = now_.addMSecs(999);  // a part of a second never counts
 
     EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
 
     EXPECT_EQ(Count(QStringLiteral("dingtalk_token")), GetParam().renewed ? 1 : 0);
-    EXPECT_EQ(Settings().D_date_token == DateText::DateTime(now_), GetParam().renewed);
+    EXPECT_EQ(Settings().dingtalk.D_date_token == DateText::DateTime(now_), GetParam().renewed);
     EXPECT_EQ(ErrorCodes().contains(LocationCode::kTokenRequest), GetParam().recorded) << ErrorTexts().toStdString();
     // The folder request goes out on every preparation.
     EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 1);
@@ -136,7 +136,7 @@ TEST_P(DingtalkTokenFailureTest, FailedTokenRequestEndsThePreparation) {
     EXPECT_EQ(outcome.kind, GetParam().outcome);
     EXPECT_TRUE(outcome.detail.startsWith(QString::fromUtf8(GetParam().messageStart))) << outcome.detail.toStdString();
     EXPECT_TRUE(outcome.detail.contains(QString::fromUtf8(GetParam().messagePart))) << outcome.detail.toStdString();
-    EXPECT_TRUE(Settings().D_access_token.isEmpty());
+    EXPECT_TRUE(Settings().dingtalk.D_access_token.isEmpty());
     EXPECT_EQ(Count(QStringLiteral("dingtalk_user")), 0);
     EXPECT_FALSE(outcome.detail.contains(DingtalkFake::AppSecret()));
 }
@@ -167,24 +167,24 @@ TEST_F(DingtalkStoreTest, LostConnectionInTheTokenRequestIsANetworkFailure) {
 
 TEST_F(DingtalkStoreTest, RejectedUserStopsBeforeSpaceAndFolder) {
     UseUserSettings();
-    Settings().D_userid = QStringLiteral("nobody");
+    Settings().dingtalk.D_userid = QStringLiteral("nobody");
 
     EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
 
-    EXPECT_TRUE(Settings().D_useruid.isEmpty());
+    EXPECT_TRUE(Settings().dingtalk.D_useruid.isEmpty());
     EXPECT_EQ(Count(QStringLiteral("dingtalk_spaces")) + Count(QStringLiteral("dingtalk_folder")), 0);
 }
 
 TEST_F(DingtalkStoreTest, EmptyUserIdSendsOnlyTheTokenRequest) {
     UseUserSettings();
-    Settings().D_userid.clear();
+    Settings().dingtalk.D_userid.clear();
     EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
     EXPECT_EQ(Routes(Fake().Requests()), QStringList{QStringLiteral("dingtalk_token")});
 }
 
 TEST_F(DingtalkStoreTest, SpaceOfOtherLetterCaseOrPastTheFirstPageGetsANamesake) {
     UseUserSettings();
-    Settings().D_spacename = QStringLiteral("Backup");
+    Settings().dingtalk.D_spacename = QStringLiteral("Backup");
     Ding().AddSpace(QStringLiteral("backup"));
     for (int i = 0; i < 49; ++i) Ding().AddSpace(QStringLiteral("other%1").arg(i));
     const QString fiftyFirst = Ding().AddSpace(QStringLiteral("Backup"));
@@ -192,24 +192,24 @@ TEST_F(DingtalkStoreTest, SpaceOfOtherLetterCaseOrPastTheFirstPageGetsANamesake)
     EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
 
     EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")), 1);
-    EXPECT_NE(Settings().D_spaceid, fiftyFirst);
+    EXPECT_NE(Settings().dingtalk.D_spaceid, fiftyFirst);
     EXPECT_EQ(Ding().Spaces().size(), 52);
-    EXPECT_EQ(Ding().Spaces().last().toObject().value(u"spaceId").toString(), Settings().D_spaceid);
+    EXPECT_EQ(Ding().Spaces().last().toObject().value(u"spaceId").toString(), Settings().dingtalk.D_spaceid);
 }
 
 TEST_F(DingtalkStoreTest, ExistingFolderIsReturnedWithItsFilesAndNothingIsRewritten) {
     UsePrepared();
-    const QString folderId = Settings().D_folderid;
-    const QString folderUid = Settings().D_folderuid;
-    Ding().Seed(Settings().D_spaceid, folderId, QStringLiteral("a.jpg"), "picture");
+    const QString folderId = Settings().dingtalk.D_folderid;
+    const QString folderUid = Settings().dingtalk.D_folderuid;
+    Ding().Seed(Settings().dingtalk.D_spaceid, folderId, QStringLiteral("a.jpg"), "picture");
     WriteServiceKeys(ProgramFolder(), Settings(), {u"D_folderid", u"D_folderuid"});
 
     for (int run = 0; run < 3; ++run) EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
 
     // The folder is asked for on every run and comes back as it was, with its files.
     EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 3);
-    EXPECT_EQ(Settings().D_folderid, folderId);
-    EXPECT_EQ(Settings().D_folderuid, folderUid);
+    EXPECT_EQ(Settings().dingtalk.D_folderid, folderId);
+    EXPECT_EQ(Settings().dingtalk.D_folderuid, folderUid);
     EXPECT_EQ(Ding().FileIn(folderId, QStringLiteral("a.jpg")), QByteArray("picture"));
     // Nothing learned changed, so config.ini was not written once.
     EXPECT_EQ(writtenKeys_, QStringList());
@@ -227,9 +227,9 @@ class DingtalkTokenRefusalTest : public DingtalkStoreTest, public ::testing::Wit
 TEST_P(DingtalkTokenRefusalTest, TokenRefusedBeforeItsTimeIsRenewedOnce) {
     UsePrepared();
     const QString missing = QString::fromUtf8(GetParam().missing);
-    if (missing == u"D_useruid") Settings().D_useruid.clear();
-    if (missing == u"D_spaceid") Settings().D_spaceid.clear();
-    const QString refused = Settings().D_access_token;
+    if (missing == u"D_useruid") Settings().dingtalk.D_useruid.clear();
+    if (missing == u"D_spaceid") Settings().dingtalk.D_spaceid.clear();
+    const QString refused = Settings().dingtalk.D_access_token;
     Ding().ExpireTokens();  // young by its date, but the service no longer takes it
     if (*GetParam().tokenFault) Fail(QStringLiteral("dingtalk_token"), QString::fromUtf8(GetParam().tokenFault));
 
@@ -238,8 +238,9 @@ TEST_P(DingtalkTokenRefusalTest, TokenRefusedBeforeItsTimeIsRenewedOnce) {
     EXPECT_EQ(outcome.IsSuccess(), GetParam().prepared) << outcome.detail.toStdString();
     EXPECT_EQ(Count(QStringLiteral("dingtalk_token")), 1);
     if (GetParam().prepared) {
-        EXPECT_NE(Settings().D_access_token, refused);
-        EXPECT_FALSE((missing == u"D_useruid" ? Settings().D_useruid : Settings().D_spaceid).isEmpty());
+        EXPECT_NE(Settings().dingtalk.D_access_token, refused);
+        EXPECT_FALSE(
+            (missing == u"D_useruid" ? Settings().dingtalk.D_useruid : Settings().dingtalk.D_spaceid).isEmpty());
         EXPECT_TRUE(writtenKeys_.contains(QStringLiteral("D_access_token")));
     } else {
         EXPECT_TRUE(outcome.detail.startsWith(QStringLiteral("获取Token失败！"))) << outcome.detail.toStdString();
@@ -256,17 +257,17 @@ INSTANTIATE_TEST_SUITE_P(Steps, DingtalkTokenRefusalTest,
 TEST_F(DingtalkStoreTest, FoundSpaceIsTakenAndKnownSpaceIsNotListedAgain) {
     UseUserSettings();
     Ding().AddSpace(QStringLiteral("其它"));
-    const QString wanted = Ding().AddSpace(Settings().D_spacename);
+    const QString wanted = Ding().AddSpace(Settings().dingtalk.D_spacename);
 
     EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
-    EXPECT_EQ(Settings().D_spaceid, wanted);
-    const QString folderId = Settings().D_folderid;
+    EXPECT_EQ(Settings().dingtalk.D_spaceid, wanted);
+    const QString folderId = Settings().dingtalk.D_folderid;
     EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
 
     EXPECT_EQ(Count(QStringLiteral("dingtalk_spaces")), 1);
     EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")), 0);
     EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 2);
-    EXPECT_EQ(Settings().D_folderid, folderId);  // the existing folder is answered again
+    EXPECT_EQ(Settings().dingtalk.D_folderid, folderId);  // the existing folder is answered again
 }
 
 struct StepFailureCase {
@@ -275,7 +276,7 @@ struct StepFailureCase {
     const char* kind;
     const char* params;
     const char* code;                     // error record expected; empty: none
-    QString ServiceSettings::*unlearned;  // null: the step after it makes up for it
+    QString DingtalkSettings::*unlearned;  // null: the step after it makes up for it
 };
 
 class DingtalkStepFailureTest : public DingtalkStoreTest, public ::testing::WithParamInterface<StepFailureCase> {};
@@ -287,33 +288,33 @@ TEST_P(DingtalkStepFailureTest, FailedStepLeavesItsValueUnlearnedAndThePreparati
     EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
 
     if (GetParam().unlearned) {
-        EXPECT_TRUE((Settings().*GetParam().unlearned).isEmpty());
+        EXPECT_TRUE((Settings().dingtalk.*GetParam().unlearned).isEmpty());
     }
     const QString code = QString::fromUtf8(GetParam().code);
     EXPECT_EQ(ErrorCodes(), code.isEmpty() ? QStringList() : QStringList{code}) << ErrorTexts().toStdString();
     // The address of the user request carries the token; no record may.
-    EXPECT_FALSE(ErrorTexts().contains(Settings().D_access_token));
+    EXPECT_FALSE(ErrorTexts().contains(Settings().dingtalk.D_access_token));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, DingtalkStepFailureTest,
     ::testing::Values(
-        StepFailureCase{"UserNotJson", "dingtalk_user", "html", "{}", "", &ServiceSettings::D_useruid},
+        StepFailureCase{"UserNotJson", "dingtalk_user", "html", "{}", "", &DingtalkSettings::D_useruid},
         StepFailureCase{"UserErrcode", "dingtalk_user", "oapi_error", R"({"errcode":88})", "",
-                        &ServiceSettings::D_useruid},
+                        &DingtalkSettings::D_useruid},
         StepFailureCase{"UserDropped", "dingtalk_user", "drop", R"({"times":2})", "F_10012",
-                        &ServiceSettings::D_useruid},
+                        &DingtalkSettings::D_useruid},
         StepFailureCase{"SpaceCreateRefused", "dingtalk_space_create", "api_error", R"({"code":"addSpace.forbiden"})",
-                        "", &ServiceSettings::D_spaceid},
+                        "", &DingtalkSettings::D_spaceid},
         StepFailureCase{"SpaceCreateDropped", "dingtalk_space_create", "drop", R"({"times":2})", "F_10014",
-                        &ServiceSettings::D_spaceid},
+                        &DingtalkSettings::D_spaceid},
         StepFailureCase{"SpaceListDropped", "dingtalk_spaces", "drop", R"({"times":2})", "F_10013", nullptr},
         StepFailureCase{"FolderDentryNotAnObject", "dingtalk_folder", "status",
                         R"({"status":200,"body":"{\"dentry\":\"oops\"}","content_type":"application/json"})", "",
-                        &ServiceSettings::D_folderuid},
-        StepFailureCase{"FolderErrorWith200", "dingtalk_folder", "error_200", "{}", "", &ServiceSettings::D_folderuid},
+                        &DingtalkSettings::D_folderuid},
+        StepFailureCase{"FolderErrorWith200", "dingtalk_folder", "error_200", "{}", "", &DingtalkSettings::D_folderuid},
         StepFailureCase{"FolderDropped", "dingtalk_folder", "drop", R"({"times":2})", "F_10015",
-                        &ServiceSettings::D_folderuid}),
+                        &DingtalkSettings::D_folderuid}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DingtalkStoreTest, StopDuringThePreparationIsTypedAndNeverLogged) {

@@ -34,7 +34,7 @@ protected:
         QDir().mkpath(RestoreFolder());
     }
     QString SeedFile(const QString& name, const QByteArray& bytes) {
-        return Ding().Seed(Settings().D_spaceid, Settings().D_folderid, name, bytes);
+        return Ding().Seed(Settings().dingtalk.D_spaceid, Settings().dingtalk.D_folderid, name, bytes);
     }
     QStringList RestoreFiles() const { return QDir(RestoreFolder()).entryList(QDir::Files, QDir::Name); }
 };
@@ -45,8 +45,8 @@ TEST_F(DingtalkRestoreTest, EntriesFoundOverTwoPagesComeBackAndTheOthersAreNotOn
     SeedFile(QStringLiteral("a.jpg"), big);
     SeedFile(QStringLiteral("l_a.jpg"), PatternBytes(100, 9));
     // The same name elsewhere, and a folder of the name, are not entries of the storage folder.
-    const auto [otherId, otherUuid] = Ding().AddFolder(Settings().D_spaceid, QStringLiteral("elsewhere"));
-    Ding().Seed(Settings().D_spaceid, otherId, QStringLiteral("s_a.jpg"), PatternBytes(5));
+    const auto [otherId, otherUuid] = Ding().AddFolder(Settings().dingtalk.D_spaceid, QStringLiteral("elsewhere"));
+    Ding().Seed(Settings().dingtalk.D_spaceid, otherId, QStringLiteral("s_a.jpg"), PatternBytes(5));
 
     ASSERT_TRUE(Restore().ListFolder(kRow).IsSuccess()) << ErrorTexts().toStdString();
     QList<OutcomeKind> results;
@@ -72,7 +72,7 @@ TEST_F(DingtalkRestoreTest, ListingEndsOnceEveryWantedNameWasSeen) {
 
 TEST_F(DingtalkRestoreTest, RowsFromAFolderOfTenThousandFilesCostOneListingAndOneDownloadEach) {
     constexpr int kRows = 20;
-    Ding().SeedMany(Settings().D_spaceid, Settings().D_folderid, QStringLiteral("other"), 10000);
+    Ding().SeedMany(Settings().dingtalk.D_spaceid, Settings().dingtalk.D_folderid, QStringLiteral("other"), 10000);
     // Each row has its picture and one variant; the other two variants never existed, so
     // every row needs the whole listing to know they are absent.
     for (int row = 0; row < kRows; ++row) {

@@ -104,9 +104,11 @@ TEST_F(DingtalkDriverTest, VerificationSendsTheTestFileAndPreparationMessagesEnd
     StoreRun& run = NewRun(true, {}, StoreMode::kVerification);
     store_.RunDingtalkStore(run);
     EXPECT_EQ(run.result.Messages(), QString()) << ErrorTexts().toStdString();
-    EXPECT_TRUE(Ding().FileIn(Settings().D_folderid, QStringLiteral("澄枫映册助手_备份_钉盘验证文件.txt")).has_value());
+    EXPECT_TRUE(Ding()
+                    .FileIn(Settings().dingtalk.D_folderid, QStringLiteral("澄枫映册助手_备份_钉盘验证文件.txt"))
+                    .has_value());
 
-    Settings().D_clientsecret.clear();
+    Settings().dingtalk.D_clientsecret.clear();
     StoreRun& again = NewRun(true, {}, StoreMode::kVerification);
     store_.RunDingtalkStore(again);
     EXPECT_EQ(again.result.Messages(), QStringLiteral("Client ID或Client Secret为空，请重新输入！"));

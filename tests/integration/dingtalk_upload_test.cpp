@@ -58,7 +58,7 @@ TEST_P(DingtalkPartCountTest, FileArrivesWholeInItsParts) {
     const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(path);
 
     ASSERT_TRUE(outcome.IsSuccess()) << outcome.detail.toStdString() << ErrorTexts().toStdString();
-    EXPECT_EQ(Ding().FileIn(Settings().D_folderid, QStringLiteral("图 a.jpg")), bytes);
+    EXPECT_EQ(Ding().FileIn(Settings().dingtalk.D_folderid, QStringLiteral("图 a.jpg")), bytes);
     const QJsonArray puts = Fake().Requests(QStringLiteral("oss_part"));
     EXPECT_EQ(puts.size(), GetParam().puts);
     EXPECT_EQ(QueriedParts(Fake().Requests(QStringLiteral("dingtalk_query"))), QString::fromUtf8(GetParam().queries));
@@ -88,7 +88,7 @@ TEST_F(DingtalkStoreTest, RequestBodiesKeepTheirMembersInOrderAndTypes) {
     const QString init = Text(Fake().Requests(QStringLiteral("dingtalk_init")).first());
     EXPECT_EQ(init, QStringLiteral("{\"option\":{\"storageDriver\":\"DINGTALK\",\"preCheckParam\":{\"md5\":\"%1\","
                                    "\"size\":10,\"parentId\":\"%2\",\"name\":\"a.jpg\"}}}")
-                        .arg(Md5Hex(PatternBytes(10)), Settings().D_folderid));
+                        .arg(Md5Hex(PatternBytes(10)), Settings().dingtalk.D_folderid));
     QString commit = Text(Fake().Requests(QStringLiteral("dingtalk_commit")).first());
     commit.replace(QRegularExpression(QStringLiteral("\"uploadKey\":\"[^\"]+\"")),
                    QStringLiteral("\"uploadKey\":\"K\""));
@@ -99,7 +99,7 @@ TEST_F(DingtalkStoreTest, RequestBodiesKeepTheirMembersInOrderAndTypes) {
     // A second upload of the same name replaces the file.
     const QString again = BakFile(QStringLiteral("a.jpg"), PatternBytes(20, 7));
     ASSERT_TRUE(Uploader().DingtalkUploadFile(again).IsSuccess());
-    EXPECT_EQ(Ding().FileIn(Settings().D_folderid, QStringLiteral("a.jpg")), PatternBytes(20, 7));
+    EXPECT_EQ(Ding().FileIn(Settings().dingtalk.D_folderid, QStringLiteral("a.jpg")), PatternBytes(20, 7));
     EXPECT_EQ(Ding().Files().size(), 1);
 }
 
@@ -156,7 +156,7 @@ TEST_F(DingtalkStoreTest, EmptyFileGoesUpAsOneEmptyPart) {
     UsePrepared();
     const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(BakFile(QStringLiteral("s_a.jpg"), {}));
     ASSERT_TRUE(outcome.IsSuccess()) << outcome.detail.toStdString() << ErrorTexts().toStdString();
-    EXPECT_EQ(Ding().FileIn(Settings().D_folderid, QStringLiteral("s_a.jpg")), QByteArray());
+    EXPECT_EQ(Ding().FileIn(Settings().dingtalk.D_folderid, QStringLiteral("s_a.jpg")), QByteArray());
     EXPECT_EQ(QueriedParts(Fake().Requests(QStringLiteral("dingtalk_query"))), QStringLiteral("1-1"));
     EXPECT_EQ(Fake().Requests(QStringLiteral("oss_part")).first().toObject().value(u"body_size").toInteger(), 0);
 }
@@ -170,7 +170,7 @@ TEST_F(DingtalkStoreTest, PartsGoToTheTargetsOfTheirOwnNumbersWhateverTheAnswers
     const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(path);
 
     ASSERT_TRUE(outcome.IsSuccess()) << outcome.detail.toStdString() << ErrorTexts().toStdString();
-    EXPECT_EQ(Ding().FileIn(Settings().D_folderid, QStringLiteral("a.jpg")), bytes);
+    EXPECT_EQ(Ding().FileIn(Settings().dingtalk.D_folderid, QStringLiteral("a.jpg")), bytes);
 }
 
 TEST_F(DingtalkStoreTest, SignaturesNearTheirEndAreAskedForAgainBeforeAPartGoesOut) {
@@ -191,7 +191,7 @@ TEST_F(DingtalkStoreTest, SignaturesNearTheirEndAreAskedForAgainBeforeAPartGoesO
     const DingtalkOutcome outcome = Uploader().DingtalkUploadFile(path);
 
     ASSERT_TRUE(outcome.IsSuccess()) << outcome.detail.toStdString() << ErrorTexts().toStdString();
-    EXPECT_EQ(Ding().FileIn(Settings().D_folderid, QStringLiteral("a.jpg")), bytes);
+    EXPECT_EQ(Ding().FileIn(Settings().dingtalk.D_folderid, QStringLiteral("a.jpg")), bytes);
     EXPECT_EQ(Count(QStringLiteral("oss_part")), 3);
     // Asked again for what was left of the batch, not for parts already sent.
     EXPECT_EQ(QueriedParts(Fake().Requests(QStringLiteral("dingtalk_query"))), QStringLiteral("1-3 2-3 3-3"));
@@ -308,7 +308,7 @@ TEST_F(DingtalkStoreTest, NoTokenSecretOrSignatureReachesAMessageOrARecord) {
     const QString signature = authorization.section(u':', -1);
     EXPECT_TRUE(refused.detail.contains(QStringLiteral("SignatureProvided"))) << refused.detail.toStdString();
     const QString texts = refused.detail + dropped.detail + ErrorTexts();
-    for (const QString& secret : {signature, Settings().D_access_token, Settings().D_clientsecret})
+    for (const QString& secret : {signature, Settings().dingtalk.D_access_token, Settings().dingtalk.D_clientsecret})
         EXPECT_FALSE(texts.contains(secret)) << texts.toStdString();
 }
 
@@ -325,6 +325,6 @@ TEST_F(DingtalkStoreTest, VerificationFileLandsInTheStorageFolder) {
 
     EXPECT_TRUE(Uploader().DingtalkUploadFile(path).IsSuccess());
 
-    EXPECT_EQ(Ding().FileIn(Settings().D_folderid, QStringLiteral("澄枫映册助手_备份_钉盘验证文件.txt")),
+    EXPECT_EQ(Ding().FileIn(Settings().dingtalk.D_folderid, QStringLiteral("澄枫映册助手_备份_钉盘验证文件.txt")),
               ReadFileBytes(path));
 }

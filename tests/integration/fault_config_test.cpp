@@ -61,7 +61,7 @@ TEST_P(FaultConfigTest, ServiceStartsSaysWhatIsMissingAndASaveMendsTheFile) {
     }
 
     WriteSettings(FtpBackup());  // the storage dialog's save over what is there
-    EXPECT_EQ(ReadSettingText(ProgramFolder(), u"Ftp_Cfg", u"F_host"), FtpBackup().F_host);
+    EXPECT_EQ(ReadSettingText(ProgramFolder(), u"Ftp_Cfg", u"F_host"), FtpBackup().ftp.F_host);
     EXPECT_EQ(StartVerdict(), QStringLiteral("启动服务！"));
 }
 

@@ -35,12 +35,12 @@ protected:
         ServiceSettings s;
         s.M_flag0 = 1;
         s.Bak_path = BakFolder();
-        s.D_flag = 1;
-        s.D_clientid = DingtalkFake::AppKey();
-        s.D_clientsecret = DingtalkFake::AppSecret();
-        s.D_userid = DingtalkFake::UserId();
-        s.D_spacename = QStringLiteral("图文备份");
-        s.D_folder = QStringLiteral("pictures");
+        s.dingtalk.D_flag = 1;
+        s.dingtalk.D_clientid = DingtalkFake::AppKey();
+        s.dingtalk.D_clientsecret = DingtalkFake::AppSecret();
+        s.dingtalk.D_userid = DingtalkFake::UserId();
+        s.dingtalk.D_spacename = QStringLiteral("图文备份");
+        s.dingtalk.D_folder = QStringLiteral("pictures");
         WriteSettings(s);
         CreateService({false, false, false});
         dingtalk_ = std::make_unique<DingtalkStore>(setup_);

@@ -53,12 +53,12 @@ protected:
         s.M_flag1 = backup ? 0 : 1;
         s.Bak_path = BakFolder();
         s.Restore_path = RestoreFolder();
-        s.F_flag = 1;
-        s.F_host = host;
-        s.F_port = port;
-        s.F_username = user;
-        s.F_password = password;
-        s.F_folder = kFolder;
+        s.ftp.F_flag = 1;
+        s.ftp.F_host = host;
+        s.ftp.F_port = port;
+        s.ftp.F_username = user;
+        s.ftp.F_password = password;
+        s.ftp.F_folder = kFolder;
         return s;
     }
     ServiceSettings Settings(const FaultFtpPeer& peer, bool backup = true) const {
@@ -314,7 +314,7 @@ TEST_F(FaultFtpTest, DialogDefaultFolderOfThreeLevelsTakesEveryRow) {
     BakFile(QStringLiteral("b.jpg"), b);
     FtpServerFixture server;
     ServiceSettings settings = Settings(server.Host(), server.Port(), server.User(), server.Password(), true);
-    settings.F_folder = StorageDialogRules::DefaultRemoteFolder(QStringLiteral("51"), QStringLiteral("测试客户"));
+    settings.ftp.F_folder = StorageDialogRules::DefaultRemoteFolder(QStringLiteral("51"), QStringLiteral("测试客户"));
 
     StartService(settings);
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1 && ReadPicRow(db, 2).snd_state == 1; }))
@@ -324,7 +324,7 @@ TEST_F(FaultFtpTest, DialogDefaultFolderOfThreeLevelsTakesEveryRow) {
     EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
     EXPECT_EQ(ReadPicRow(db, 2).snd_times, 1);
-    const QString folder = settings.F_folder + u'/';
+    const QString folder = settings.ftp.F_folder + u'/';
     EXPECT_EQ(ReadFileBytes(server.PathOf(folder + QStringLiteral("a.jpg"))), a);
     EXPECT_EQ(ReadFileBytes(server.PathOf(folder + QStringLiteral("l_a.jpg"))), variant);
     EXPECT_EQ(ReadFileBytes(server.PathOf(folder + QStringLiteral("b.jpg"))), b);
@@ -393,7 +393,7 @@ TEST_F(FaultFtpTest, RefusedLoginCountsAndTheRowCompletesOnceTheLoginWorks) {
     ASSERT_TRUE(gate_.WaitHeld());
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
     EXPECT_EQ(ReadPicRow(db, 1).snd_state, 0);
-    Service().Settings().F_password = server.Password();  // the worker is held: nothing reads it
+    Service().Settings().ftp.F_password = server.Password();  // the worker is held: nothing reads it
     gate_.Release();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }));
     SwitchOff();

@@ -46,7 +46,7 @@ protected:
         s.M_flag0 = 1;
         s.Bak_path = BakFolder();
         ApplyBaiduLogin(s, fake_, QStringLiteral("code-fault"));
-        s.B_N_folder = QStringLiteral("图文");
+        s.baidu.B_N_folder = QStringLiteral("图文");
         WriteSettings(s);
         WriteServiceKeys(ProgramFolder(), s,
                          {u"B_N_access_token", u"B_N_refresh_token", u"B_N_expires_in", u"B_N_date_token"});

@@ -67,12 +67,12 @@ protected:
         s.M_flag1 = backup ? 0 : 1;
         s.Bak_path = BakFolder();
         s.Restore_path = RestoreFolder();
-        s.F_flag = 1;
-        s.F_host = server.Host();
-        s.F_port = server.Port();
-        s.F_username = server.User();
-        s.F_password = server.Password();
-        s.F_folder = kFolder;
+        s.ftp.F_flag = 1;
+        s.ftp.F_host = server.Host();
+        s.ftp.F_port = server.Port();
+        s.ftp.F_username = server.User();
+        s.ftp.F_password = server.Password();
+        s.ftp.F_folder = kFolder;
         return s;
     }
 

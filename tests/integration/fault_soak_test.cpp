@@ -57,13 +57,13 @@ protected:
         s.M_flag0 = 1;
         s.Bak_path = BakFolder();
         ApplyBaiduLogin(s, fake_, QStringLiteral("code-soak"));
-        s.B_N_folder = QStringLiteral("图文");
-        s.F_flag = 1;
-        s.F_host = peer.Host();
-        s.F_port = peer.Port();
-        s.F_username = peer.User();
-        s.F_password = peer.Password();
-        s.F_folder = kFtpFolder;
+        s.baidu.B_N_folder = QStringLiteral("图文");
+        s.ftp.F_flag = 1;
+        s.ftp.F_host = peer.Host();
+        s.ftp.F_port = peer.Port();
+        s.ftp.F_username = peer.User();
+        s.ftp.F_password = peer.Password();
+        s.ftp.F_folder = kFtpFolder;
         WriteSettings(s);
         WriteServiceKeys(ProgramFolder(), s,
                          {u"B_N_access_token", u"B_N_refresh_token", u"B_N_expires_in", u"B_N_date_token"});

@@ -37,7 +37,7 @@ TEST_F(FtpStoreTest, WrongPasswordEndsTheRunWithOneRecord) {
     for (const bool backup : {true, false}) {
         SCOPED_TRACE(backup ? "backup" : "restore");
         backup ? UseBackup() : UseRestore();
-        Settings().F_password = QStringLiteral("wrong");
+        Settings().ftp.F_password = QStringLiteral("wrong");
         SetFiles({QStringLiteral("a.jpg")});
         BakFile(QStringLiteral("a.jpg"), PatternBytes(10));
         const QString expected = backup ? QStringLiteral("序号0：上传图文失败！详细信息：Authentication failed.\r\n")

@@ -48,7 +48,7 @@ TEST_F(FtpStoreTest, FolderOfSeveralLevelsIsEnteredAndMadeLevelByLevel) {
         const QByteArray bytes = PatternBytes(300'000, 4);
         BakFile(QStringLiteral("a.jpg"), bytes);
         UseBackup();
-        Settings().F_folder = c.folder;
+        Settings().ftp.F_folder = c.folder;
         SetFiles({QStringLiteral("a.jpg")});
 
         EXPECT_EQ(Run(), QString());
@@ -56,7 +56,7 @@ TEST_F(FtpStoreTest, FolderOfSeveralLevelsIsEnteredAndMadeLevelByLevel) {
         EXPECT_EQ(CommandCount(QStringLiteral("MKD")), c.mkd);
 
         UseRestore();
-        Settings().F_folder = c.folder;
+        Settings().ftp.F_folder = c.folder;
         QFile::remove(RestoreFolder() + QStringLiteral("a.jpg"));
         EXPECT_EQ(Run(), QString());
         EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), bytes);
@@ -72,8 +72,8 @@ TEST_F(FtpStoreTest, RefusedFolderCreationIsFineWhenTheLevelCanBeEnteredAfterwar
     ASSERT_TRUE(QDir().mkpath(peer.PathOf(QStringLiteral("u_FileBackup"))));
     peer.ReplyOnce(QStringLiteral("CWD u_FileBackup"), QStringLiteral("550 No such file or directory."));
     UseBackup();
-    Settings().F_port = peer.Port();
-    Settings().F_folder = kDialogFolder;
+    Settings().ftp.F_port = peer.Port();
+    Settings().ftp.F_folder = kDialogFolder;
     BakFile(QStringLiteral("a.jpg"), PatternBytes(5000));
     SetFiles({QStringLiteral("a.jpg")});
 
@@ -90,7 +90,7 @@ TEST_F(FtpStoreTest, LevelThatCanBeNeitherMadeNorEnteredFailsTheRunWithTheReason
     ASSERT_TRUE(QDir().mkpath(Server().PathOf(QStringLiteral("u_FileBackup"))));
     ASSERT_TRUE(WriteFileBytes(Server().PathOf(QStringLiteral("u_FileBackup/51")), "not a folder"));
     UseBackup();
-    Settings().F_folder = kDialogFolder;
+    Settings().ftp.F_folder = kDialogFolder;
     BakFile(QStringLiteral("a.jpg"), PatternBytes(5000));
     SetFiles({QStringLiteral("a.jpg")});
 

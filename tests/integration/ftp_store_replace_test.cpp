@@ -31,7 +31,7 @@ class FtpStoreReplaceTest : public FtpStoreTest {
 protected:
     QString RunAgainst(FaultFtpPeer& peer) {
         UseBackup();
-        Settings().F_port = peer.Port();
+        Settings().ftp.F_port = peer.Port();
         return Run();
     }
 

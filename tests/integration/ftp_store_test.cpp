@@ -170,14 +170,14 @@ TEST_F(FtpStoreTest, ServerWithoutUtf8GetsNoOptsAndNamesInCodePage936) {
     const QString name = QStringLiteral("图文一.jpg");
     const QByteArray bytes = PatternBytes(1'500'000, 3);
     UseBackup();
-    Settings().F_folder = QStringLiteral("图文");
+    Settings().ftp.F_folder = QStringLiteral("图文");
     BakFile(name, bytes);
     SetFiles({name});
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(ReadFileBytes(Server().PathOf(QStringLiteral("图文/") + name)), bytes);
 
     UseRestore();
-    Settings().F_folder = QStringLiteral("图文");
+    Settings().ftp.F_folder = QStringLiteral("图文");
     SetFiles({name, QStringLiteral("l_") + name});
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + name), bytes);
@@ -192,7 +192,7 @@ TEST_F(FtpStoreTest, ServerWithoutUtf8GetsNoOptsAndNamesInCodePage936) {
 TEST_F(FtpStoreTest, EmptyFolderAnsweredWithDirectoryNotFoundIsMadeAndHoldsNothing) {
     StartServer(FtpServerOptions().Empty550().NoSize());
     UseBackup();
-    Settings().F_folder = QStringLiteral("pictures/empty");
+    Settings().ftp.F_folder = QStringLiteral("pictures/empty");
     BakFile(QStringLiteral("a.jpg"), PatternBytes(1000));
     SetFiles({QStringLiteral("a.jpg")});
 
@@ -201,7 +201,7 @@ TEST_F(FtpStoreTest, EmptyFolderAnsweredWithDirectoryNotFoundIsMadeAndHoldsNothi
     EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 0);
 
     UseRestore();
-    Settings().F_folder = QStringLiteral("pictures/empty/none");
+    Settings().ftp.F_folder = QStringLiteral("pictures/empty/none");
     ASSERT_TRUE(QDir().mkpath(RemotePath(QStringLiteral("empty/none"))));
     SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
     EXPECT_EQ(Run(), QString());

@@ -83,9 +83,9 @@ TEST_F(TransferServiceTest, StartCheckDecidesWhetherTheWorkerStarts) {
     OneRow();
     const StartCase cases[] = {
         {"ftp configured", [](ServiceSettings&) {}, {false, true, false}, true, {}},
-        {"no store enabled", [](ServiceSettings& s) { s.F_flag = 0; }, {true, true, true}, false, {}},
+        {"no store enabled", [](ServiceSettings& s) { s.ftp.F_flag = 0; }, {true, true, true}, false, {}},
         {"backup without folder", [](ServiceSettings& s) { s.Bak_path.clear(); }, {true, true, true}, false, {}},
-        {"ftp without host", [](ServiceSettings& s) { s.F_host.clear(); }, {true, true, true}, false, {}},
+        {"ftp without host", [](ServiceSettings& s) { s.ftp.F_host.clear(); }, {true, true, true}, false, {}},
         {"baidu enabled but not built",
          [](ServiceSettings& s) { EnableBaidu(s); },
          {false, true, true},

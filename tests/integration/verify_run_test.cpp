@@ -161,7 +161,7 @@ TEST_F(VerifyRunTest, StoreThatCannotBeOpenedIsLeftOutAndNamed) {
     EnableStore(StoreKind::Ftp);
     EnableStore(StoreKind::Dingtalk);
     AddRows(5);
-    settings_.F_password = QStringLiteral("wrong");
+    settings_.ftp.F_password = QStringLiteral("wrong");
     const VerifyOutcome outcome = Verify();
     ASSERT_EQ(outcome.end, VerifyOutcome::End::Finished) << outcome.failure.toStdString();
     EXPECT_EQ(VerifySummary::ExitCode(outcome), 2);

@@ -38,22 +38,23 @@ void DingtalkStoreTest::TearDown() {
 }
 
 void DingtalkStoreTest::UseUserSettings() {
-    settings_.D_flag = 1;
-    settings_.D_clientid = DingtalkFake::AppKey();
-    settings_.D_clientsecret = DingtalkFake::AppSecret();
-    settings_.D_userid = DingtalkFake::UserId();
-    settings_.D_spacename = QStringLiteral("图文备份");
-    settings_.D_folder = QStringLiteral("pictures");
+    settings_.dingtalk.D_flag = 1;
+    settings_.dingtalk.D_clientid = DingtalkFake::AppKey();
+    settings_.dingtalk.D_clientsecret = DingtalkFake::AppSecret();
+    settings_.dingtalk.D_userid = DingtalkFake::UserId();
+    settings_.dingtalk.D_spacename = QStringLiteral("图文备份");
+    settings_.dingtalk.D_folder = QStringLiteral("pictures");
 }
 
 void DingtalkStoreTest::UsePrepared() {
     UseUserSettings();
-    settings_.D_access_token = ding_->IssueToken();
-    settings_.D_expires_in = 7200;
-    settings_.D_date_token = DateText::DateTime(now_);
-    settings_.D_useruid = DingtalkFake::UnionId();
-    settings_.D_spaceid = ding_->AddSpace(settings_.D_spacename);
-    std::tie(settings_.D_folderid, settings_.D_folderuid) = ding_->AddFolder(settings_.D_spaceid, settings_.D_folder);
+    settings_.dingtalk.D_access_token = ding_->IssueToken();
+    settings_.dingtalk.D_expires_in = 7200;
+    settings_.dingtalk.D_date_token = DateText::DateTime(now_);
+    settings_.dingtalk.D_useruid = DingtalkFake::UnionId();
+    settings_.dingtalk.D_spaceid = ding_->AddSpace(settings_.dingtalk.D_spacename);
+    std::tie(settings_.dingtalk.D_folderid, settings_.dingtalk.D_folderuid) =
+        ding_->AddFolder(settings_.dingtalk.D_spaceid, settings_.dingtalk.D_folder);
 }
 
 DingtalkSession& DingtalkStoreTest::Session() {

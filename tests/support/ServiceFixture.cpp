@@ -31,26 +31,26 @@ ServiceSettings ServiceTest::FtpBackup() const {
     ServiceSettings s;
     s.M_flag0 = 1;
     s.Bak_path = BakFolder();
-    s.F_flag = 1;
-    s.F_host = QStringLiteral("127.0.0.1");
-    s.F_username = QStringLiteral("ftpuser");
-    s.F_password = QStringLiteral("ftppw");
-    s.F_folder = QStringLiteral("pictures");
+    s.ftp.F_flag = 1;
+    s.ftp.F_host = QStringLiteral("127.0.0.1");
+    s.ftp.F_username = QStringLiteral("ftpuser");
+    s.ftp.F_password = QStringLiteral("ftppw");
+    s.ftp.F_folder = QStringLiteral("pictures");
     return s;
 }
 
 void ServiceTest::EnableBaidu(ServiceSettings& s) {
-    s.B_N_flag = 1;
-    s.B_N_code = QStringLiteral("auth-code");
+    s.baidu.B_N_flag = 1;
+    s.baidu.B_N_code = QStringLiteral("auth-code");
 }
 
 void ServiceTest::EnableDingtalk(ServiceSettings& s) {
-    s.D_flag = 1;
-    s.D_clientid = QStringLiteral("client");
-    s.D_clientsecret = QStringLiteral("secret");
-    s.D_userid = QStringLiteral("staff");
-    s.D_spacename = QStringLiteral("space");
-    s.D_folder = QStringLiteral("pictures");
+    s.dingtalk.D_flag = 1;
+    s.dingtalk.D_clientid = QStringLiteral("client");
+    s.dingtalk.D_clientsecret = QStringLiteral("secret");
+    s.dingtalk.D_userid = QStringLiteral("staff");
+    s.dingtalk.D_spacename = QStringLiteral("space");
+    s.dingtalk.D_folder = QStringLiteral("pictures");
 }
 
 void ServiceTest::WriteSettings(const ServiceSettings& settings) { SaveDialogSettings(ProgramFolder(), settings); }

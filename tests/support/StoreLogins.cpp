@@ -7,21 +7,21 @@
 #include "support/HttpsFakeFixture.h"
 
 void ApplyFtpLogin(ServiceSettings& s, const FtpServerFixture& server, const QString& folder) {
-    s.F_flag = 1;
-    s.F_host = server.Host();
-    s.F_port = server.Port();
-    s.F_username = server.User();
-    s.F_password = server.Password();
-    s.F_folder = folder;
+    s.ftp.F_flag = 1;
+    s.ftp.F_host = server.Host();
+    s.ftp.F_port = server.Port();
+    s.ftp.F_username = server.User();
+    s.ftp.F_password = server.Password();
+    s.ftp.F_folder = folder;
 }
 
 void ApplyBaiduLogin(ServiceSettings& s, const HttpsFakeFixture& fake, const QString& code) {
-    s.B_N_flag = 1;
+    s.baidu.B_N_flag = 1;
     fake.AddBaiduCode(code);
-    s.B_N_code = code;
+    s.baidu.B_N_code = code;
     const QJsonObject token = fake.IssueBaiduToken();
-    s.B_N_access_token = token.value(u"access_token").toString();
-    s.B_N_refresh_token = token.value(u"refresh_token").toString();
-    s.B_N_expires_in = token.value(u"expires_in").toInt();
-    s.B_N_date_token = DateText::Now();
+    s.baidu.B_N_access_token = token.value(u"access_token").toString();
+    s.baidu.B_N_refresh_token = token.value(u"refresh_token").toString();
+    s.baidu.B_N_expires_in = token.value(u"expires_in").toInt();
+    s.baidu.B_N_date_token = DateText::Now();
 }

@@ -63,18 +63,19 @@ void VerifyTest::EnableStore(StoreKind kind) {
             return;
         case StoreKind::Baidu:
             ApplyBaiduLogin(settings_, Https(), QStringLiteral("verify-code"));
-            settings_.B_N_folder = QStringLiteral("图文备份");
+            settings_.baidu.B_N_folder = QStringLiteral("图文备份");
             return;
         case StoreKind::Dingtalk: {
-            settings_.D_flag = 1;
-            settings_.D_clientid = DingtalkFake::AppKey();
-            settings_.D_clientsecret = DingtalkFake::AppSecret();
-            settings_.D_userid = DingtalkFake::UserId();
-            settings_.D_useruid = DingtalkFake::UnionId();
-            settings_.D_spacename = QStringLiteral("图文空间");
-            settings_.D_spaceid = Ding().AddSpace(settings_.D_spacename);
-            settings_.D_folder = QStringLiteral("图文备份");
-            std::tie(settings_.D_folderid, settings_.D_folderuid) = Ding().AddFolder(settings_.D_spaceid, settings_.D_folder);
+            settings_.dingtalk.D_flag = 1;
+            settings_.dingtalk.D_clientid = DingtalkFake::AppKey();
+            settings_.dingtalk.D_clientsecret = DingtalkFake::AppSecret();
+            settings_.dingtalk.D_userid = DingtalkFake::UserId();
+            settings_.dingtalk.D_useruid = DingtalkFake::UnionId();
+            settings_.dingtalk.D_spacename = QStringLiteral("图文空间");
+            settings_.dingtalk.D_spaceid = Ding().AddSpace(settings_.dingtalk.D_spacename);
+            settings_.dingtalk.D_folder = QStringLiteral("图文备份");
+            std::tie(settings_.dingtalk.D_folderid, settings_.dingtalk.D_folderuid) =
+                Ding().AddFolder(settings_.dingtalk.D_spaceid, settings_.dingtalk.D_folder);
             return;
         }
     }
@@ -96,7 +97,8 @@ void VerifyTest::PlaceCopies(const QList<std::pair<QString, QByteArray>>& files,
             ASSERT_EQ(ids.size(), files.size());
             for (qsizetype i = 0; i < files.size(); ++i) fsIds.insert(files[i].first, ids[i]);
         } else {
-            const QStringList ids = Ding().SeedFiles(settings_.D_spaceid, settings_.D_folderid, files);
+            const QStringList ids =
+                Ding().SeedFiles(settings_.dingtalk.D_spaceid, settings_.dingtalk.D_folderid, files);
             ASSERT_EQ(ids.size(), files.size());
             for (qsizetype i = 0; i < files.size(); ++i) dentryIds_.insert(files[i].first, ids[i]);
         }

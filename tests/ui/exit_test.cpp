@@ -238,11 +238,11 @@ TEST_F(ExitTest, SigtermStopsTheRunningWorkerAndEndsTheProgram) {
     ServiceSettings settings;
     settings.M_flag0 = 1;
     settings.Bak_path = h.Path(QStringLiteral("bak/"));
-    settings.F_flag = 1;
-    settings.F_host = QStringLiteral("127.0.0.1");
-    settings.F_username = QStringLiteral("ftpuser");
-    settings.F_password = QStringLiteral("ftppw");
-    settings.F_folder = QStringLiteral("pictures");
+    settings.ftp.F_flag = 1;
+    settings.ftp.F_host = QStringLiteral("127.0.0.1");
+    settings.ftp.F_username = QStringLiteral("ftpuser");
+    settings.ftp.F_password = QStringLiteral("ftppw");
+    settings.ftp.F_folder = QStringLiteral("pictures");
     SaveDialogSettings(h.values.programFolder, settings);
     window->AttachStore(StoreKind::Ftp, std::make_unique<ScriptedStore>(window->Service(), StoreKind::Ftp));
     ShowAndWaitForStart(QStringLiteral("启动服务！"));

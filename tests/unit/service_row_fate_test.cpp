@@ -12,14 +12,14 @@ namespace {
 
 ServiceSettings Flags(int baidu, int ftp, int dingtalk) {
     ServiceSettings s;
-    s.B_N_flag = baidu;
-    s.F_flag = ftp;
-    s.D_flag = dingtalk;
+    s.baidu.B_N_flag = baidu;
+    s.ftp.F_flag = ftp;
+    s.dingtalk.D_flag = dingtalk;
     return s;
 }
 
 void Enable(ServiceSettings& s, StoreKind kind) {
-    (kind == StoreKind::Baidu ? s.B_N_flag : kind == StoreKind::Ftp ? s.F_flag : s.D_flag) = 1;
+    (kind == StoreKind::Baidu ? s.baidu.B_N_flag : kind == StoreKind::Ftp ? s.ftp.F_flag : s.dingtalk.D_flag) = 1;
 }
 
 StoreResult Done(const QString& elapsed = {}) {

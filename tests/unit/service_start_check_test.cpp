@@ -10,24 +10,24 @@ namespace {
 ServiceSettings FtpOnly() {
     ServiceSettings s;
     s.Bak_path = QStringLiteral("/srv/pic/");
-    s.F_flag = 1;
-    s.F_host = QStringLiteral("127.0.0.1");
-    s.F_username = QStringLiteral("u");
-    s.F_password = QStringLiteral("p");
-    s.F_folder = QStringLiteral("pic");
+    s.ftp.F_flag = 1;
+    s.ftp.F_host = QStringLiteral("127.0.0.1");
+    s.ftp.F_username = QStringLiteral("u");
+    s.ftp.F_password = QStringLiteral("p");
+    s.ftp.F_folder = QStringLiteral("pic");
     return s;
 }
 
 ServiceSettings AllStores() {
     ServiceSettings s = FtpOnly();
-    s.B_N_flag = 1;
-    s.B_N_code = QStringLiteral("code");
-    s.D_flag = 1;
-    s.D_clientid = QStringLiteral("id");
-    s.D_clientsecret = QStringLiteral("secret");
-    s.D_userid = QStringLiteral("user");
-    s.D_spacename = QStringLiteral("space");
-    s.D_folder = QStringLiteral("folder");
+    s.baidu.B_N_flag = 1;
+    s.baidu.B_N_code = QStringLiteral("code");
+    s.dingtalk.D_flag = 1;
+    s.dingtalk.D_clientid = QStringLiteral("id");
+    s.dingtalk.D_clientsecret = QStringLiteral("secret");
+    s.dingtalk.D_userid = QStringLiteral("user");
+    s.dingtalk.D_spacename = QStringLiteral("space");
+    s.dingtalk.D_folder = QStringLiteral("folder");
     return s;
 }
 
@@ -67,15 +67,15 @@ TEST(StartCheck, Table) {
              s.Restore_path = QStringLiteral("/r/");
          }),
          kAllBuilt, true},
-        {"ftp without password", with([](auto& s) { s.F_password.clear(); }), kAllBuilt, false},
-        {"ftp port 0", with([](auto& s) { s.F_port = 0; }), kAllBuilt, false},
-        {"ftp folder missing", with([](auto& s) { s.F_folder.clear(); }), kAllBuilt, false},
-        {"flag 2 chooses no store", with([](auto& s) { s.F_flag = 2; }), kFtpOnlyBuilt, false},
-        {"baidu without code", with([](auto& s) { s.B_N_code.clear(); }, AllStores), kAllBuilt, false},
-        {"dingtalk without space", with([](auto& s) { s.D_spacename.clear(); }, AllStores), kAllBuilt, false},
+        {"ftp without password", with([](auto& s) { s.ftp.F_password.clear(); }), kAllBuilt, false},
+        {"ftp port 0", with([](auto& s) { s.ftp.F_port = 0; }), kAllBuilt, false},
+        {"ftp folder missing", with([](auto& s) { s.ftp.F_folder.clear(); }), kAllBuilt, false},
+        {"flag 2 chooses no store", with([](auto& s) { s.ftp.F_flag = 2; }), kFtpOnlyBuilt, false},
+        {"baidu without code", with([](auto& s) { s.baidu.B_N_code.clear(); }, AllStores), kAllBuilt, false},
+        {"dingtalk without space", with([](auto& s) { s.dingtalk.D_spacename.clear(); }, AllStores), kAllBuilt, false},
         {"baidu enabled, no driver", with([](auto& s) {
-             s.B_N_flag = 1;
-             s.B_N_code = QStringLiteral("c");
+             s.baidu.B_N_flag = 1;
+             s.baidu.B_N_code = QStringLiteral("c");
          }),
          kFtpOnlyBuilt, false},
         {"dingtalk enabled, no driver", AllStores, {true, true, false}, false},
@@ -83,8 +83,8 @@ TEST(StartCheck, Table) {
         {"disabled store without driver is fine",
          with(
              [](auto& s) {
-                 s.B_N_flag = 0;
-                 s.D_flag = 0;
+                 s.baidu.B_N_flag = 0;
+                 s.dingtalk.D_flag = 0;
              },
              AllStores),
          kFtpOnlyBuilt, true},

@@ -27,7 +27,7 @@ QByteArray ReadAll(const QString& path) {
 
 // The value a key has in the settings, as text, whatever its type.
 QString FieldText(const ServiceSettings& s, const SettingKey& k) {
-    return k.type == SettingType::Integer ? QString::number(s.*k.integerField) : s.*k.textField;
+    return k.type == SettingType::Integer ? QString::number(k.Integer(s)) : k.Text(s);
 }
 
 // A distinct value per key: its position in the table, for texts with a Chinese word.
@@ -38,9 +38,9 @@ QString SampleValue(const SettingKey& k, int position) {
 
 void SetField(ServiceSettings& s, const SettingKey& k, const QString& text) {
     if (k.type == SettingType::Integer)
-        s.*k.integerField = text.toInt();
+        k.Integer(s) = text.toInt();
     else
-        s.*k.textField = text;
+        k.Text(s) = text;
 }
 
 class SettingsFileTest : public ::testing::Test {
@@ -83,7 +83,7 @@ TEST_F(SettingsFileTest, LoaderGivesEveryDefaultForAMissingOrEmptyFile) {
             }
         }
         EXPECT_TRUE(loaded.IsBackup());
-        EXPECT_EQ(loaded.F_port, 21);
+        EXPECT_EQ(loaded.ftp.F_port, 21);
     }
 }
 
@@ -124,18 +124,18 @@ TEST_F(SettingsFileTest, FoldersAreLoadedWithTheirLastSeparator) {
 TEST_F(SettingsFileTest, PortWithLettersOrMissingReads21) {
     Ini().WriteString(QStringLiteral("Ftp_Cfg"), QStringLiteral("F_port"), QStringLiteral("F_port"));
     ServiceSettings loaded;
-    loaded.F_port = 0;
+    loaded.ftp.F_port = 0;
     LoadServiceSettings(Folder(), loaded, log_);
-    EXPECT_EQ(loaded.F_port, 21);
+    EXPECT_EQ(loaded.ftp.F_port, 21);
 }
 
 TEST_F(SettingsFileTest, DialogSaveWritesItsKeysProtectedAndKeepsLearnedTokens) {
     ServiceSettings learned;
-    learned.B_N_access_token = QStringLiteral("baidu-access");
-    learned.B_N_expires_in = 2592000;
-    learned.D_access_token = QStringLiteral("ding-access");
-    learned.D_spaceid = QStringLiteral("space-1");
-    learned.D_folderuid = QStringLiteral("folder-uuid");
+    learned.baidu.B_N_access_token = QStringLiteral("baidu-access");
+    learned.baidu.B_N_expires_in = 2592000;
+    learned.dingtalk.D_access_token = QStringLiteral("ding-access");
+    learned.dingtalk.D_spaceid = QStringLiteral("space-1");
+    learned.dingtalk.D_folderuid = QStringLiteral("folder-uuid");
     WriteServiceKeys(Folder(), learned,
                      {u"B_N_access_token", u"B_N_expires_in", u"D_access_token", u"D_spaceid", u"D_folderuid"});
 
@@ -143,12 +143,12 @@ TEST_F(SettingsFileTest, DialogSaveWritesItsKeysProtectedAndKeepsLearnedTokens) 
     edited.M_flag0 = 0;
     edited.M_flag1 = 1;
     edited.Restore_path = S("D:\\图文\\恢复\\");
-    edited.F_flag = 1;
-    edited.F_port = 2121;
-    edited.F_password = S("ftp密码");
-    edited.B_N_code = QStringLiteral("auth-code");
-    edited.D_clientsecret = QStringLiteral("client-secret");
-    edited.D_access_token = QStringLiteral("must not be written by the dialog");
+    edited.ftp.F_flag = 1;
+    edited.ftp.F_port = 2121;
+    edited.ftp.F_password = S("ftp密码");
+    edited.baidu.B_N_code = QStringLiteral("auth-code");
+    edited.dingtalk.D_clientsecret = QStringLiteral("client-secret");
+    edited.dingtalk.D_access_token = QStringLiteral("must not be written by the dialog");
     SaveDialogSettings(Folder(), edited);
 
     const QString text = FileText();
@@ -161,15 +161,15 @@ TEST_F(SettingsFileTest, DialogSaveWritesItsKeysProtectedAndKeepsLearnedTokens) 
     EXPECT_EQ(loaded.M_flag0, 0);
     EXPECT_EQ(loaded.M_flag1, 1);
     EXPECT_EQ(loaded.Restore_path, S("D:\\图文\\恢复\\"));
-    EXPECT_EQ(loaded.F_port, 2121);
-    EXPECT_EQ(loaded.F_password, S("ftp密码"));
-    EXPECT_EQ(loaded.B_N_code, QStringLiteral("auth-code"));
-    EXPECT_EQ(loaded.D_clientsecret, QStringLiteral("client-secret"));
-    EXPECT_EQ(loaded.B_N_access_token, QStringLiteral("baidu-access"));
-    EXPECT_EQ(loaded.B_N_expires_in, 2592000);
-    EXPECT_EQ(loaded.D_access_token, QStringLiteral("ding-access"));
-    EXPECT_EQ(loaded.D_spaceid, QStringLiteral("space-1"));
-    EXPECT_EQ(loaded.D_folderuid, QStringLiteral("folder-uuid"));
+    EXPECT_EQ(loaded.ftp.F_port, 2121);
+    EXPECT_EQ(loaded.ftp.F_password, S("ftp密码"));
+    EXPECT_EQ(loaded.baidu.B_N_code, QStringLiteral("auth-code"));
+    EXPECT_EQ(loaded.dingtalk.D_clientsecret, QStringLiteral("client-secret"));
+    EXPECT_EQ(loaded.baidu.B_N_access_token, QStringLiteral("baidu-access"));
+    EXPECT_EQ(loaded.baidu.B_N_expires_in, 2592000);
+    EXPECT_EQ(loaded.dingtalk.D_access_token, QStringLiteral("ding-access"));
+    EXPECT_EQ(loaded.dingtalk.D_spaceid, QStringLiteral("space-1"));
+    EXPECT_EQ(loaded.dingtalk.D_folderuid, QStringLiteral("folder-uuid"));
     EXPECT_FALSE(HasErrorLog());
 }
 
@@ -177,7 +177,7 @@ TEST_F(SettingsFileTest, PlainSecretWrittenByHandIsReadAsItIs) {
     Ini().WriteString(QStringLiteral("Ftp_Cfg"), QStringLiteral("F_password"), QStringLiteral("typed"));
     ServiceSettings loaded;
     LoadServiceSettings(Folder(), loaded, log_);
-    EXPECT_EQ(loaded.F_password, QStringLiteral("typed"));
+    EXPECT_EQ(loaded.ftp.F_password, QStringLiteral("typed"));
     EXPECT_EQ(ReadSecret(Folder(), SettingsSection::kFtp, u"F_password", log_), QStringLiteral("typed"));
 }
 

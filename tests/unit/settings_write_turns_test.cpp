@@ -21,18 +21,18 @@ ServiceSettings DialogFields(int round) {
     ServiceSettings s;
     s.Bak_path = S("D:\\备份") + QString::number(round) + u'\\';
     s.Restore_path = S("D:\\恢复\\");
-    s.F_flag = 1;
-    s.F_host = QStringLiteral("ftp.example.com");
-    s.F_username = QStringLiteral("u");
-    s.F_password = QStringLiteral("p") + QString::number(round);
-    s.F_folder = QStringLiteral("backup/");
+    s.ftp.F_flag = 1;
+    s.ftp.F_host = QStringLiteral("ftp.example.com");
+    s.ftp.F_username = QStringLiteral("u");
+    s.ftp.F_password = QStringLiteral("p") + QString::number(round);
+    s.ftp.F_folder = QStringLiteral("backup/");
     return s;
 }
 
 ServiceSettings LearnedToken(int round) {
     ServiceSettings s;
-    s.D_access_token = QStringLiteral("token") + QString::number(round);
-    s.D_useruid = QStringLiteral("uid") + QString::number(round);
+    s.dingtalk.D_access_token = QStringLiteral("token") + QString::number(round);
+    s.dingtalk.D_useruid = QStringLiteral("uid") + QString::number(round);
     return s;
 }
 
@@ -58,9 +58,9 @@ TEST_F(SettingsWriteTurnsTest, ASaveAndLearnedKeysOnTwoThreadsBothStay) {
         learner.join();
         const ServiceSettings now = Load();
         ASSERT_EQ(now.Bak_path, DialogFields(round).Bak_path) << "round " << round;
-        ASSERT_EQ(now.F_password, DialogFields(round).F_password) << "round " << round;
-        ASSERT_EQ(now.D_access_token, LearnedToken(round).D_access_token) << "round " << round;
-        ASSERT_EQ(now.D_useruid, LearnedToken(round).D_useruid) << "round " << round;
+        ASSERT_EQ(now.ftp.F_password, DialogFields(round).ftp.F_password) << "round " << round;
+        ASSERT_EQ(now.dingtalk.D_access_token, LearnedToken(round).dingtalk.D_access_token) << "round " << round;
+        ASSERT_EQ(now.dingtalk.D_useruid, LearnedToken(round).dingtalk.D_useruid) << "round " << round;
     }
 }
 
@@ -97,8 +97,8 @@ TEST_F(SettingsWriteTurnsTest, ASaveWhoseSecretCannotBeProtectedWritesNothing) {
     ServiceSettings old = DialogFields(1);
     SaveDialogSettings(Folder(), old);
     ServiceSettings edited = DialogFields(2);
-    edited.B_N_flag = 1;
-    edited.B_N_code = QStringLiteral("code");
+    edited.baidu.B_N_flag = 1;
+    edited.baidu.B_N_code = QStringLiteral("code");
     // A configuration folder that is a file: the user's secret key cannot be made.
     QFile blocker(dir_.filePath(QStringLiteral("not-a-folder")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -109,8 +109,8 @@ TEST_F(SettingsWriteTurnsTest, ASaveWhoseSecretCannotBeProtectedWritesNothing) {
     qputenv("XDG_CONFIG_HOME", savedHome);
     const ServiceSettings now = Load();
     EXPECT_EQ(now.Bak_path, old.Bak_path);
-    EXPECT_EQ(now.B_N_flag, 0);
-    EXPECT_EQ(now.F_password, old.F_password);
+    EXPECT_EQ(now.baidu.B_N_flag, 0);
+    EXPECT_EQ(now.ftp.F_password, old.ftp.F_password);
 }
 #endif
 

@@ -34,7 +34,7 @@ QString BaiduSession::HttpGet(const QString& url) {
 }
 
 QString BaiduSession::GetToken(int kind) {
-    ServiceSettings& settings = Settings();
+    BaiduSettings& settings = Settings().baidu;
     using BaiduTexts::QueryValue;
     const QString grant =
         kind == 0 ? QStringLiteral("grant_type=authorization_code&code=") + QueryValue(settings.B_N_code) +
@@ -66,7 +66,7 @@ QString BaiduSession::GetToken(int kind) {
 }
 
 QString BaiduSession::CheckToken() {
-    const ServiceSettings& settings = Settings();
+    const BaiduSettings& settings = Settings().baidu;
     if (settings.B_N_code.isEmpty()) return QStringLiteral("授权码为空，请重新输入！");
     if (settings.B_N_access_token.isEmpty()) return GetToken(0);
     if (settings.B_N_date_token.isEmpty()) return GetToken(1);

@@ -57,7 +57,7 @@ QString BaiduSession::Api(const QString& method, const QString& path) const {
 }
 
 QString BaiduSession::TokenQuery() const {
-    return QStringLiteral("&access_token=") + BaiduTexts::QueryValue(Settings().B_N_access_token);
+    return QStringLiteral("&access_token=") + BaiduTexts::QueryValue(Settings().baidu.B_N_access_token);
 }
 
 void BaiduSession::NoteTokenRefusal(const QJsonObject& answer) {

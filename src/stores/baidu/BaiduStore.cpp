@@ -50,7 +50,7 @@ void BaiduStore::BeforeRestore() { links_ = restore_->FetchLinks(CurrentRun().ro
 void BaiduStore::BeginEntry() { Reporter().StartFile(0); }
 
 QString BaiduStore::RemotePath(const QString& remoteName) const {
-    return BaiduTexts::RemoteFolder(CurrentRun().settings.B_N_folder) + remoteName;
+    return BaiduTexts::RemoteFolder(CurrentRun().settings.baidu.B_N_folder) + remoteName;
 }
 
 EntryResult BaiduStore::Upload(const StoreEntry& entry) {

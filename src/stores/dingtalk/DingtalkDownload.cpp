@@ -47,7 +47,7 @@ DingtalkOutcome DingtalkRestore::Lookup(const QString& name, std::optional<Dingt
 }
 
 std::optional<DingtalkListedFile> DingtalkRestore::Find(const QString& name) {
-    const ServiceSettings& s = session_.Settings();
+    const DingtalkSettings& s = session_.Settings().dingtalk;
     if (s.D_spaceid.isEmpty() || s.D_folderid.isEmpty()) throw AppError(QStringLiteral("钉盘存放目录未知！"));
     // Another folder, or a listing so old that files may have come or gone since (or one
     // left unfinished long ago): the folder is listed anew.
@@ -69,7 +69,7 @@ std::optional<DingtalkListedFile> DingtalkRestore::Find(const QString& name) {
 }
 
 void DingtalkRestore::ReadNextPage() {
-    const ServiceSettings& s = session_.Settings();
+    const DingtalkSettings& s = session_.Settings().dingtalk;
     HttpClient& client = session_.TClient();
     session_.UseToken(client);
     const QString path =
@@ -132,7 +132,7 @@ DingtalkOutcome DingtalkRestore::DownloadEntry(const QString& name, const QStrin
 }
 
 DingtalkOutcome DingtalkRestore::Download(const DingtalkListedFile& entry, const QString& targetPath) {
-    const ServiceSettings& s = session_.Settings();
+    const DingtalkSettings& s = session_.Settings().dingtalk;
     HttpClient& api = session_.TClient();
     session_.UseToken(api);
     const QString path = QStringLiteral("/v1.0/storage/spaces/") + DingtalkSession::Encoded(s.D_spaceid) +

@@ -19,7 +19,7 @@ const QString kTokenFailed = QStringLiteral("获取Token失败！详细信息：
 }  // namespace
 
 DingtalkOutcome DingtalkPreparation::DingtalkPrepare() {
-    const ServiceSettings& s = session_.Settings();
+    const DingtalkSettings& s = session_.Settings().dingtalk;
     if (s.D_clientid.isEmpty() || s.D_clientsecret.isEmpty())
         return DingtalkOutcome::Failed(OutcomeKind::Authorization,
                                        QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
@@ -53,18 +53,19 @@ bool DingtalkPreparation::RenewRefusedToken(DingtalkOutcome* failure) {
 // than the margin left (a quarter of the life when that is shorter), in whole seconds, so it
 // never runs out in the middle of a run; a date that cannot be read keeps the stored token.
 bool DingtalkPreparation::TokenTooOld() {
-    const QString text = session_.Settings().D_date_token;
+    const QString text = session_.Settings().dingtalk.D_date_token;
     const QDateTime obtained = DateText::ReadStored(text);
     if (!obtained.isValid()) {
         session_.RecordError(LocationCode::kTokenRequest, QStringLiteral("无法识别Token日期：") + text);
         return false;
     }
-    const qint64 life = session_.Settings().D_expires_in > 0 ? session_.Settings().D_expires_in : kTokenLifeSeconds;
+    const qint64 life =
+        session_.Settings().dingtalk.D_expires_in > 0 ? session_.Settings().dingtalk.D_expires_in : kTokenLifeSeconds;
     return obtained.secsTo(session_.Now()) > life - qMin(kTokenMarginSeconds, life / 4);
 }
 
 void DingtalkPreparation::LearnUserSpaceAndFolder() {
-    const ServiceSettings& s = session_.Settings();
+    const DingtalkSettings& s = session_.Settings().dingtalk;
     if (s.D_useruid.isEmpty()) DingtalkGetUnionId();
     if (s.D_useruid.isEmpty() || session_.StopRequested()) return;
     if (s.D_spaceid.isEmpty()) DingtalkEnsureSpace();
@@ -77,7 +78,7 @@ DingtalkOutcome DingtalkPreparation::DingtalkGetToken() {
     const auto refused = [](const QString& message) {
         return DingtalkOutcome::Failed(OutcomeKind::Authorization, message);
     };
-    ServiceSettings& s = session_.Settings();
+    DingtalkSettings& s = session_.Settings().dingtalk;
     try {
         HttpClient& client = session_.TClient();
         client.RemoveHeader(QByteArrayLiteral("x-acs-dingtalk-access-token"));
@@ -104,7 +105,7 @@ DingtalkOutcome DingtalkPreparation::DingtalkGetToken() {
 }
 
 QString DingtalkPreparation::DingtalkGetUnionId() {
-    ServiceSettings& s = session_.Settings();
+    DingtalkSettings& s = session_.Settings().dingtalk;
     try {
         // The legacy API takes the token in the address; the client never logs an address
         // with its token.
@@ -126,7 +127,7 @@ QString DingtalkPreparation::DingtalkGetUnionId() {
 }
 
 QString DingtalkPreparation::DingtalkFindSpace() {
-    ServiceSettings& s = session_.Settings();
+    DingtalkSettings& s = session_.Settings().dingtalk;
     try {
         HttpClient& client = session_.TClient();
         session_.UseToken(client);
@@ -151,7 +152,7 @@ QString DingtalkPreparation::DingtalkFindSpace() {
 
 QString DingtalkPreparation::DingtalkEnsureSpace() {
     if (DingtalkFindSpace().isEmpty() || session_.StopRequested()) return {};
-    ServiceSettings& s = session_.Settings();
+    DingtalkSettings& s = session_.Settings().dingtalk;
     try {
         const QByteArray json =
             Members().Add(QStringLiteral("name"), s.D_spacename).Add(QStringLiteral("unionId"), s.D_useruid).ToJson();
@@ -168,7 +169,7 @@ QString DingtalkPreparation::DingtalkEnsureSpace() {
 }
 
 QString DingtalkPreparation::DingtalkCreateFolder() {
-    ServiceSettings& s = session_.Settings();
+    DingtalkSettings& s = session_.Settings().dingtalk;
     try {
         const QString path = QStringLiteral("/v1.0/storage/spaces/") + DingtalkSession::Encoded(s.D_spaceid) +
                              QStringLiteral("/dentries/0/folders");

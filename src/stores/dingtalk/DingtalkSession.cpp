@@ -57,12 +57,14 @@ QString DingtalkSession::LegacyApiUrl(const QString& path, const QString& query)
     return url;
 }
 
-QString DingtalkSession::UnionQuery() const { return QStringLiteral("unionId=") + Encoded(env_.settings.D_useruid); }
+QString DingtalkSession::UnionQuery() const {
+    return QStringLiteral("unionId=") + Encoded(env_.settings.dingtalk.D_useruid);
+}
 
 QString DingtalkSession::Encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
 void DingtalkSession::UseToken(HttpClient& client) {
-    client.AddHeader(QByteArrayLiteral("x-acs-dingtalk-access-token"), env_.settings.D_access_token.toUtf8());
+    client.AddHeader(QByteArrayLiteral("x-acs-dingtalk-access-token"), env_.settings.dingtalk.D_access_token.toUtf8());
 }
 
 void DingtalkSession::WriteKey(QStringView key) const {
@@ -82,7 +84,7 @@ bool DingtalkSession::IsStop(const std::exception& e) const {
 }
 
 QString DingtalkSession::Redact(QString text) const {
-    const ServiceSettings& s = env_.settings;
+    const DingtalkSettings& s = env_.settings.dingtalk;
     for (const QString& secret : {s.D_access_token, s.D_clientsecret})
         if (!secret.isEmpty()) text.replace(secret, kHidden);
     for (const QString& signature : signatures_) text.replace(signature, kHidden);

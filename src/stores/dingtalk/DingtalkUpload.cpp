@@ -142,7 +142,7 @@ qint64 DingtalkUploader::FileUpload::PartSize(int index) const {
 }
 
 DingtalkOutcome DingtalkUploader::Commit(const FileUpload& file) {
-    const ServiceSettings& s = session_.Settings();
+    const DingtalkSettings& s = session_.Settings().dingtalk;
     const QByteArray property = Members()
                                     .Add(QStringLiteral("name"), QStringLiteral("uFile"))
                                     .Add(QStringLiteral("value"), QStringLiteral("1"))

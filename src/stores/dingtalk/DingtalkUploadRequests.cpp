@@ -35,7 +35,7 @@ std::optional<DingtalkUploader::PartTarget> TargetOf(const QJsonValue& element) 
 }  // namespace
 
 DingtalkAnswer<QString> DingtalkUploader::DingtalkUploadInit(const QString& md5, qint64 size, const QString& name) {
-    const ServiceSettings& s = session_.Settings();
+    const DingtalkSettings& s = session_.Settings().dingtalk;
     try {
         const Members check = Members()
                                   .Add(QStringLiteral("md5"), md5)

@@ -22,7 +22,7 @@ void ChooseEncoding(FtpClient& client) {
 
 }  // namespace
 
-void LogInFtpStore(FtpClient& client, const ServiceSettings& settings, const SetupSettings& setup) {
+void LogInFtpStore(FtpClient& client, const FtpSettings& settings, const SetupSettings& setup) {
     FtpTimeouts timeouts;
     timeouts.stallSeconds = kReadTimeoutSeconds;
     client.SetTimeouts(timeouts);

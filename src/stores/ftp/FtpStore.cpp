@@ -20,8 +20,8 @@ void FtpStore::RequestDisconnect() { client_.RequestDisconnect(); }
 void FtpStore::Open() {
     detailFlag_ = 1;
     const ServiceSettings& settings = Settings();
-    LogInFtpStore(client_, settings, CurrentRun().setup);
-    EnterFtpFolder(client_, settings.F_folder);
+    LogInFtpStore(client_, settings.ftp, CurrentRun().setup);
+    EnterFtpFolder(client_, settings.ftp.F_folder);
 }
 
 QString FtpStore::WriteTestFile() {
