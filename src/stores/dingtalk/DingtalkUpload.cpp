@@ -51,32 +51,31 @@ DingtalkOutcome DingtalkUploader::DingtalkUploadFile(const QString& localPath) {
 
 DingtalkOutcome DingtalkUploader::Upload(const QString& localPath) {
     QDir(session_.Env().programFolder).mkpath(QStringLiteral("D_BlockList"));
-    localPath_ = localPath;
-    partsSent_ = 0;
-    batch_ = {};
-    slowestPartMs_ = 0;
+    FileUpload file;
+    file.localPath = localPath;
+    file.name = QFileInfo(localPath).fileName();
     const QString md5 = Md5Hex(localPath);
-    fileSize_ = QFileInfo(localPath).size();
-    partCount_ = PartCount(fileSize_);
-    if (DingtalkProgress* progress = session_.Env().progress) progress->FileSize(fileSize_);
-    const QString name = QFileInfo(localPath).fileName();
-    const DingtalkAnswer<QString> init = DingtalkUploadInit(md5, fileSize_, name);
+    file.size = QFileInfo(localPath).size();
+    file.partCount = PartCount(file.size);
+    if (DingtalkProgress* progress = session_.Env().progress) progress->FileSize(file.size);
+    const DingtalkAnswer<QString> init = DingtalkUploadInit(md5, file.size, file.name);
     if (init.value.isEmpty()) return DingtalkOutcome::Failed(init.failure, QStringLiteral("：初始化文件分片上传失败！"));
-    const DingtalkOutcome sent = SendParts(init.value);
+    file.uploadKey = init.value;
+    const DingtalkOutcome sent = SendParts(file);
     if (!sent.IsSuccess()) return sent;
-    return Commit(init.value, name);
+    return Commit(file);
 }
 
-DingtalkOutcome DingtalkUploader::SendParts(const QString& uploadKey) {
-    for (int first = 0; first < partCount_; first += kPartsPerQuery) {
-        const int last = qMin(first + kPartsPerQuery, partCount_);
+DingtalkOutcome DingtalkUploader::SendParts(FileUpload& file) {
+    for (int first = 0; first < file.partCount; first += kPartsPerQuery) {
+        const int last = qMin(first + kPartsPerQuery, file.partCount);
         for (int index = first; index < last; ++index) {
             if (session_.StopRequested()) return DingtalkOutcome::Stopped();
-            if (NeedsTargets(index + 1)) {
-                const DingtalkOutcome asked = AskTargets(uploadKey, index + 1, last);
+            if (NeedsTargets(file, index + 1)) {
+                const DingtalkOutcome asked = AskTargets(file, index + 1, last);
                 if (!asked.IsSuccess()) return asked;
             }
-            const DingtalkOutcome part = SendPart(batch_.targets.value(index + 1), index);
+            const DingtalkOutcome part = SendPart(file, file.batch.targets.value(index + 1), index);
             if (!part.IsSuccess()) return part;
         }
     }
@@ -85,48 +84,50 @@ DingtalkOutcome DingtalkUploader::SendParts(const QString& uploadKey) {
 
 // A part goes out only under a signature that will outlive it, by a margin that grows with
 // the slowest part seen, but never takes more than half of the signature's life.
-bool DingtalkUploader::NeedsTargets(int partNumber) const {
-    if (!batch_.targets.contains(partNumber)) return true;
-    const qint64 margin = qMin(batch_.lifetimeMs / 2, qMax(kSignatureMarginMs, 2 * slowestPartMs_));
-    return batch_.age.elapsed() >= batch_.lifetimeMs - margin;
+bool DingtalkUploader::NeedsTargets(const FileUpload& file, int partNumber) {
+    const Batch& batch = file.batch;
+    if (!batch.targets.contains(partNumber)) return true;
+    const qint64 margin = qMin(batch.lifetimeMs / 2, qMax(kSignatureMarginMs, 2 * file.slowestPartMs));
+    return batch.age.elapsed() >= batch.lifetimeMs - margin;
 }
 
-DingtalkOutcome DingtalkUploader::AskTargets(const QString& uploadKey, int firstPart, int lastPart) {
+DingtalkOutcome DingtalkUploader::AskTargets(FileUpload& file, int firstPart, int lastPart) {
     session_.ForgetSignatures();
-    batch_.targets.clear();
-    batch_.age.start();
-    const DingtalkAnswer<QList<PartTarget>> answer = DingtalkUploadQuery(uploadKey, firstPart, lastPart);
+    Batch& batch = file.batch;
+    batch.targets.clear();
+    batch.age.start();
+    const DingtalkAnswer<QList<PartTarget>> answer = DingtalkUploadQuery(file.uploadKey, firstPart, lastPart);
     const QList<PartTarget>& targets = answer.value;
     if (targets.isEmpty())
         return DingtalkOutcome::Failed(answer.failure, QStringLiteral("：获取文件分片上传信息失败！"));
     int lifetimeSeconds = kSignatureSeconds;
     for (const PartTarget& target : targets) {
-        batch_.targets.insert(target.partNumber, target);
+        batch.targets.insert(target.partNumber, target);
         lifetimeSeconds = qMin(lifetimeSeconds, target.lifetimeSeconds);
     }
-    batch_.lifetimeMs = lifetimeSeconds * qint64(1000);
+    batch.lifetimeMs = lifetimeSeconds * qint64(1000);
     // Each part goes to the target of its own number, in whatever order the answer lists
     // them; a part without one cannot go up at all.
     for (int number = firstPart; number <= lastPart; ++number)
-        if (!batch_.targets.contains(number))
+        if (!batch.targets.contains(number))
             throw AppError(QStringLiteral("分片上传信息不足：第%1片没有上传地址！").arg(number));
     return DingtalkOutcome::Ok();
 }
 
-DingtalkOutcome DingtalkUploader::SendPart(const PartTarget& target, int index) {
+DingtalkOutcome DingtalkUploader::SendPart(FileUpload& file, const PartTarget& target, int index) {
     HttpClient& oss = session_.OssClient();
     oss.ClearHeaders();
     // Object storage checks the type against its signature: none may be sent at all.
     oss.AddHeader(QByteArrayLiteral("Content-Type"), {});
     for (const HttpHeader& header : target.headers) oss.AddHeader(header.first, header.second);
     DingtalkProgress* progress = session_.Env().progress;
-    if (progress) progress->StartPart(index, partCount_);
-    const qint64 size = PartSize(index);
+    if (progress) progress->StartPart(index, file.partCount);
+    const qint64 size = file.PartSize(index);
     QElapsedTimer took;
     took.start();
-    const HttpResponse response = oss.PutFileRange(target.url, localPath_, index * kPartSize, size);
-    slowestPartMs_ = qMax(slowestPartMs_, took.elapsed());
-    ++partsSent_;
+    const HttpResponse response = oss.PutFileRange(target.url, file.localPath, index * kPartSize, size);
+    file.slowestPartMs = qMax(file.slowestPartMs, took.elapsed());
+    ++file.partsSent;
     if (response.body.isEmpty() && response.IsSuccess()) {
         if (progress) progress->FinishPart(size);
         return DingtalkOutcome::Ok();
@@ -136,11 +137,11 @@ DingtalkOutcome DingtalkUploader::SendPart(const PartTarget& target, int index) 
     return DingtalkOutcome::Refused(QStringLiteral("：创建图文失败！详细信息：") + answer);
 }
 
-qint64 DingtalkUploader::PartSize(int index) const {
-    return index == partCount_ - 1 ? fileSize_ - index * kPartSize : kPartSize;
+qint64 DingtalkUploader::FileUpload::PartSize(int index) const {
+    return index == partCount - 1 ? size - index * kPartSize : kPartSize;
 }
 
-DingtalkOutcome DingtalkUploader::Commit(const QString& uploadKey, const QString& name) {
+DingtalkOutcome DingtalkUploader::Commit(const FileUpload& file) {
     const ServiceSettings& s = session_.Settings();
     const QByteArray property = Members()
                                     .Add(QStringLiteral("name"), QStringLiteral("uFile"))
@@ -148,13 +149,13 @@ DingtalkOutcome DingtalkUploader::Commit(const QString& uploadKey, const QString
                                     .Add(QStringLiteral("visibility"), QStringLiteral("PUBLIC"))
                                     .ToJson();
     const Members option = Members()
-                               .Add(QStringLiteral("size"), QJsonValue(fileSize_))
+                               .Add(QStringLiteral("size"), QJsonValue(file.size))
                                .Add(QStringLiteral("conflictStrategy"), QStringLiteral("OVERWRITE"))
                                .Add(QStringLiteral("convertToOnlineDoc"), QStringLiteral("false"))
                                .AddRaw(QStringLiteral("appProperties"), '[' + property + ']');
     const QByteArray json = Members()
-                                .Add(QStringLiteral("uploadKey"), uploadKey)
-                                .Add(QStringLiteral("name"), name)
+                                .Add(QStringLiteral("uploadKey"), file.uploadKey)
+                                .Add(QStringLiteral("name"), file.name)
                                 .Add(QStringLiteral("option"), option)
                                 .ToJson();
     HttpClient& client = session_.CommitClient();
@@ -163,7 +164,7 @@ DingtalkOutcome DingtalkUploader::Commit(const QString& uploadKey, const QString
                          QStringLiteral("/commit");
     const QByteArray body = session_.Answer(client.PostJson(session_.ApiUrl(path, session_.UnionQuery()), json));
     const QString answer = session_.Quoted(body);
-    const QString part = QStringLiteral("：分片") + QString::number(partsSent_);
+    const QString part = QStringLiteral("：分片") + QString::number(file.partsSent);
     const std::optional<QJsonObject> object = DingtalkJson::Object(body);
     if (!object || !object->contains(u"dentry"))
         return DingtalkOutcome::Failed(session_.RefusalKind(), part + QStringLiteral("上传失败！详细信息：") + answer);

@@ -62,20 +62,27 @@ private:
         QElapsedTimer age;
         qint64 lifetimeMs = 0;
     };
+    // One file's upload from its init to its commit; made afresh for every file, so
+    // nothing of one file is ever read while the next one goes.
+    struct FileUpload {
+        QString localPath;
+        QString name;
+        qint64 size = 0;
+        int partCount = 0;
+        int partsSent = 0;
+        QString uploadKey;
+        Batch batch;
+        qint64 slowestPartMs = 0;
+
+        qint64 PartSize(int index) const;
+    };
 
     DingtalkOutcome Upload(const QString& localPath);
-    DingtalkOutcome SendParts(const QString& uploadKey);
-    bool NeedsTargets(int partNumber) const;
-    DingtalkOutcome AskTargets(const QString& uploadKey, int firstPart, int lastPart);
-    DingtalkOutcome SendPart(const PartTarget& target, int index);
-    DingtalkOutcome Commit(const QString& uploadKey, const QString& name);
-    qint64 PartSize(int index) const;
+    DingtalkOutcome SendParts(FileUpload& file);
+    static bool NeedsTargets(const FileUpload& file, int partNumber);
+    DingtalkOutcome AskTargets(FileUpload& file, int firstPart, int lastPart);
+    DingtalkOutcome SendPart(FileUpload& file, const PartTarget& target, int index);
+    DingtalkOutcome Commit(const FileUpload& file);
 
     DingtalkSession& session_;
-    QString localPath_;
-    qint64 fileSize_ = 0;
-    int partCount_ = 0;
-    int partsSent_ = 0;
-    Batch batch_;
-    qint64 slowestPartMs_ = 0;
 };
