@@ -6,6 +6,7 @@
 
 #include "base/AppError.h"
 #include "db/DbErrorText.h"
+#include "db/DbLoginRefusal.h"
 #include "db/DefinitionParams.h"
 #include "db/OdbcConnectionState.h"
 #include "db/OdbcConnectionString.h"
@@ -82,6 +83,7 @@ QSqlDatabase OpenDefinitionConnection(const QStringList& params, const OdbcOptio
                                       const QString& connectionName) {
     const DriverSetup setup = SetupFor(params, odbc);
     QString failure;
+    bool loginRefused = false;
     {
         QSqlDatabase db = Register(setup.qtDriver, connectionName);
         db.setDatabaseName(setup.databaseName);
@@ -92,9 +94,11 @@ QSqlDatabase OpenDefinitionConnection(const QStringList& params, const OdbcOptio
             return db;
         }
         failure = DbErrorText(db.lastError());
+        loginRefused = IsLoginRefusal(db.lastError());
     }
     Unregister(connectionName);
     if (failure.isEmpty()) failure = QStringLiteral("Unable to open the database connection");
+    if (loginRefused) throw DbLoginRefused(failure);
     throw AppError(failure);
 }
 

@@ -14,7 +14,8 @@
 //                    User_Name, Password; OSAuthent=true asks for a Windows login where there
 //                    is one. The login is given up after the options' login time-out, and
 //                    every statement RunSql runs on it after their query time-out.
-// Throws AppError with the driver's message; nothing stays registered then.
+// Throws AppError with the driver's message (DbLoginRefused when the server refused the
+// login); nothing stays registered then.
 QSqlDatabase OpenDefinitionConnection(const QStringList& params, const OdbcOptions& odbc,
                                       const QString& connectionName);
 

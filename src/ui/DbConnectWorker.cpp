@@ -5,6 +5,7 @@
 #include "config/SettingsFile.h"
 #include "config/SetupSettings.h"
 #include "db/DataModule.h"
+#include "db/DbLoginRefusal.h"
 #include "db/DirectConnection.h"
 #include "db/ProfileDatabase.h"
 #include "logs/LocationCodes.h"
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int kDefaultProductCode = 51;
 
+const QString kFailureWithDetail = QStringLiteral("连接数据库失败！详细信息：");
+
 }  // namespace
 
 DbConnectWorker::DbConnectWorker(TFrm_Srv_DBCfg& dialog, UiServices& services) : dialog_(dialog), services_(services) {}
@@ -32,9 +35,9 @@ QStringList DbConnectWorker::TestConnectionParams(const DbBoxes& boxes) {
             QStringLiteral("CharacterSet=UTF8")};
 }
 
-QString DbConnectWorker::FailureText(const QString& error) {
-    if (error.contains(QStringLiteral("登录失败"))) return QStringLiteral("数据库登陆密码错误，请重新输入！");
-    return QStringLiteral("连接数据库失败！详细信息：") + error;
+QString DbConnectWorker::FailureText(const std::exception& error) {
+    if (dynamic_cast<const DbLoginRefused*>(&error)) return QStringLiteral("数据库登陆密码错误，请重新输入！");
+    return kFailureWithDetail + ErrorText(error);
 }
 
 // Every step on the window goes through the dialog's hand-over: once the dialog (or the
@@ -77,9 +80,9 @@ QString DbConnectWorker::Attempt(DbBoxes& boxes) {
     } catch (const StopSignal&) {
         return QStringLiteral("连接数据库失败！");
     } catch (const std::exception& e) {
-        return FailureText(ErrorText(e));
+        return FailureText(e);
     } catch (...) {
-        return FailureText(QString());
+        return kFailureWithDetail;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 class TFrm_Srv_DBCfg;
 struct DbBoxes;
@@ -23,8 +24,9 @@ public:
 
     // The test connection's parameters: the typed login, no operating-system login.
     static QStringList TestConnectionParams(const DbBoxes& boxes);
-    // The message for a failed attempt with error text E.
-    static QString FailureText(const QString& error);
+    // The message for a failed attempt: the password prompt when the server refused the
+    // login (DbLoginRefused), else the error's text as the detail.
+    static QString FailureText(const std::exception& error);
 
 private:
     // The attempt itself; empty on success, else the message to show.

@@ -13,6 +13,7 @@
 #include "base/AppError.h"
 #include "db/ConnectionManager.h"
 #include "db/ConnectionPool.h"
+#include "db/DbLoginRefusal.h"
 #include "db/DirectConnection.h"
 #include "support/PgFixture.h"
 
@@ -173,6 +174,7 @@ TEST(FreeTdsConnection, AClosedPortFailsWithTheDriversMessage) {
         FAIL() << "connected to a closed port";
     } catch (const AppError& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("FreeTDS"))) << e.what();
+        EXPECT_EQ(dynamic_cast<const DbLoginRefused*>(&e), nullptr) << "no server, so no refused login";
     }
 }
 

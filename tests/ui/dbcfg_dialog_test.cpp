@@ -6,8 +6,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <stdexcept>
 
+#include "base/AppError.h"
 #include "config/SettingsFile.h"
+#include "db/DataModule.h"
+#include "db/DbLoginRefusal.h"
+#include "db/ProfileDatabase.h"
+#include "support/TdsLoginRefuserFixture.h"
 #include "ui/DbConnectWorker.h"
 #include "ui/ProductList.h"
 #include "ui/TFrm_Srv_DBCfg.h"
@@ -56,13 +62,18 @@ TEST(ProductList, CodesDatabaseNamesAndCodeTexts) {
     EXPECT_EQ(ProductList::IndexOfCode(77), -1);
 }
 
-// A cancelled attempt is told by its type, not its text: StartupWithoutASavedLogin... below.
-TEST(DbConnectFailureText, LoginFailureAndOtherErrors) {
-    EXPECT_EQ(DbConnectWorker::FailureText(
-                  QStringLiteral("[Microsoft][ODBC SQL Server Driver][SQL Server]用户 'sa' 登录失败。")),
+// The password prompt comes from the error's type alone (a cancelled attempt likewise:
+// StartupWithoutASavedLogin... below); any other failure shows its text, even one that reads
+// like a refused login.
+TEST(DbConnectFailureText, ARefusedLoginByItsTypeAndEveryOtherErrorWithItsText) {
+    const QString detail = QStringLiteral("连接数据库失败！详细信息：");
+    EXPECT_EQ(DbConnectWorker::FailureText(DbLoginRefused(QStringLiteral("Login failed for user 'sa'."))),
               QStringLiteral("数据库登陆密码错误，请重新输入！"));
-    EXPECT_EQ(DbConnectWorker::FailureText(QStringLiteral("could not connect to server")),
-              QStringLiteral("连接数据库失败！详细信息：could not connect to server"));
+    const QString chinese = QStringLiteral("[Microsoft][ODBC SQL Server Driver][SQL Server]用户 'sa' 登录失败。");
+    EXPECT_EQ(DbConnectWorker::FailureText(AppError(chinese)), detail + chinese);
+    EXPECT_EQ(DbConnectWorker::FailureText(AppError(QStringLiteral("could not connect to server"))),
+              detail + QStringLiteral("could not connect to server"));
+    EXPECT_EQ(DbConnectWorker::FailureText(std::runtime_error("bad_alloc")), detail + QStringLiteral("bad_alloc"));
 }
 
 TEST(DbConnectTestParams, UseTheTypedLoginAndNoSystemLogin) {
@@ -211,4 +222,29 @@ TEST_F(DbDialogTest, DraggingByThePictureOrAFieldLabelMovesTheWindow) {
         SendMouse(handle, QEvent::MouseButtonRelease, QPoint(45, 25), Qt::NoButton);
         EXPECT_EQ(dialog.pos(), before + QPoint(40, 20)) << handle->metaObject()->className();
     }
+}
+
+// An English-language SQL Server refusing the login, reached through the production driver:
+// the dialog asks for the password again, keeps its boxes and saves nothing.
+TEST_F(DbDialogTest, AnEnglishServersRefusedLoginAsksForThePasswordAgain) {
+    TdsLoginRefuserFixture server;
+    h.setup.odbcDriver = QStringLiteral("FreeTDS");
+    TFrm_Srv_DBCfg dialog(h.services, nullptr);
+    Show(dialog, TFrm_Srv_DBCfg::kReconfigurationMode);
+    const DatabaseSettings before = h.values.db;
+    dialog.ServerBox()->setEditText(server.Server());
+    dialog.DatabaseBox()->setText(QStringLiteral("KIV51_System"));
+    dialog.UserBox()->setText(QStringLiteral("sa"));
+    dialog.PasswordBox()->setText(QStringLiteral("wrong"));
+    QTest::mouseClick(dialog.ConnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitForWorker(dialog));
+    EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("数据库登陆密码错误，请重新输入！")});
+    EXPECT_EQ(server.LoginCount(), 1);
+    EXPECT_TRUE(dialog.isVisible());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == dialog.ServerBox() || dialog.ServerBox()->isAncestorOf(focus));
+    EXPECT_EQ(dialog.PasswordBox()->text(), QStringLiteral("wrong"));
+    EXPECT_FALSE(h.values.databaseReady);
+    EXPECT_EQ(h.values.db.server, before.server) << "a refused login leaves the settings alone";
+    EXPECT_FALSE(ReadSavedConnection(h.dataModule.Get()->Pool(), h.values.profileDefName, h.log)) << "nothing saved";
 }
