@@ -29,19 +29,30 @@ fi
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "ok: $*"; }
 
+# shellcheck source=../../scripts/lib/apt-sources.sh
+source "$ROOT/scripts/lib/apt-sources.sh"
+
+# The clean root takes its packages from where this machine takes its own (its apt sources),
+# so the test runs unchanged behind a company's mirror.
 make_base() {
     [[ -f "$CACHE/base.done" ]] && return
-    echo "== Making the clean Debian 12 root in $CACHE/base (once)"
+    local mirror entries
+    mirror="$(apt_main_archive_uri)"
+    entries="$(apt_deb_entries)"
+    [[ -n "$mirror" ]] || fail "no deb entry for $(apt_release_codename) in this machine's apt sources to debootstrap from"
+    echo "== Making the clean Debian 12 root in $CACHE/base (once, from $mirror)"
     command -v debootstrap >/dev/null || apt-get -o DPkg::Lock::Timeout=900 install -y -qq debootstrap
     rm -rf "$CACHE/base"
     mkdir -p "$CACHE/base" "$CACHE/archives/partial"
-    debootstrap --variant=minbase bookworm "$CACHE/base" http://deb.debian.org/debian >"$CACHE/debootstrap.log" 2>&1 ||
+    debootstrap --variant=minbase "$(apt_release_codename)" "$CACHE/base" "$mirror" >"$CACHE/debootstrap.log" 2>&1 ||
         { tail -n 30 "$CACHE/debootstrap.log"; fail "debootstrap"; }
-    cat >"$CACHE/base/etc/apt/sources.list" <<'EOF'
-deb http://deb.debian.org/debian bookworm main
-deb http://deb.debian.org/debian bookworm-updates main
-deb http://deb.debian.org/debian-security bookworm-security main
-EOF
+    # One-line entries; a keyring named by the host's entry is kept where the root has it too.
+    awk -v root="$CACHE/base" '{
+            gsub(/,/, " ", $3)
+            opt = ""
+            if ($4 != "-" && system("test -f \"" root $4 "\"") == 0) opt = "[signed-by=" $4 "] "
+            print "deb " opt $1 " " $2 " " $3
+        }' <<<"$entries" >"$CACHE/base/etc/apt/sources.list"
     touch "$CACHE/base.done"
 }
 

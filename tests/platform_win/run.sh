@@ -63,6 +63,10 @@ open(sys.argv[2], "wb").write(bytes(data) + hidden)
 PY
 
 if [ ! -x "$WINE" ] || ! timeout 300 "$WINE" wineboot --init >/dev/null 2>&1; then
+  if [ "${YINGCE_REQUIRE_WINDOWS_PROOF:-0}" = 1 ]; then
+    echo "FAIL: the platform layer cannot be run under Wine: wine64 could not start here (prefix $WINEPREFIX)" >&2
+    exit 1
+  fi
   echo "SKIP platform layer under Wine: wine64 could not start here (prefix $WINEPREFIX)"
   exit 0
 fi

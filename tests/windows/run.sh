@@ -14,7 +14,8 @@
 #     the Chinese names intact; the program ends within its bound when the session ends;
 #   - switched to restore, it brings every file back byte for byte;
 #   - the uninstaller keeps the user's files unless asked to remove them.
-# Without the toolchain it says "skipped: no Windows toolchain" and succeeds.
+# Without the toolchain it says "skipped: no Windows toolchain" and succeeds, unless
+# YINGCE_REQUIRE_WINDOWS_PROOF=1 (CI with a ready toolchain archive), where it fails.
 #
 #   tests/windows/run.sh [build-folder]      (default: build-win beside the sources)
 set -euo pipefail
@@ -28,6 +29,10 @@ EXIT_BOUND_SECONDS=20   # the program's own bound is 15 s
 TITLE="澄枫映册助手1.5"
 
 if [[ ! -f "$TOOLCHAIN/stamps/all" ]]; then
+    if [[ "${YINGCE_REQUIRE_WINDOWS_PROOF:-0}" == 1 ]]; then
+        echo "FAIL: the Windows proof cannot run: no Windows toolchain in $TOOLCHAIN" >&2
+        exit 1
+    fi
     echo "skipped: no Windows toolchain (make it with scripts/win-toolchain; looked in $TOOLCHAIN)"
     exit 0
 fi
@@ -74,11 +79,17 @@ make_test_certificate() {
 build() {
     echo "== Building the Windows program, its unit tests and the installer in $BUILD"
     local started=$SECONDS
-    # Paths relative to the sources in ccache's keys: a clone elsewhere reuses what this
-    # machine compiled before.
-    export CCACHE_BASEDIR="$ROOT"
+    # The compiler cache where this machine has one (scripts/win-toolchain installs it); paths
+    # relative to the sources in its keys, so a clone elsewhere reuses what was compiled before.
+    local launcher=()
+    if command -v ccache >/dev/null 2>&1; then
+        export CCACHE_BASEDIR="$ROOT"
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    else
+        echo "(no ccache on this machine: building without the compiler cache)"
+    fi
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/windows-mingw.cmake" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/windows-mingw.cmake" "${launcher[@]}" \
         -DYINGCE_SIGN_PKCS12="$SIGN_P12" >"$WORK/configure.log" 2>&1 || { tail -n 40 "$WORK/configure.log"; exit 1; }
     cmake --build "$BUILD" -j"$(nproc)" >"$WORK/build.log" 2>&1 || { grep -E 'error|FAILED' "$WORK/build.log" | head -n 40; exit 1; }
     cmake --build "$BUILD" --target installer >"$WORK/installer.log" 2>&1 || { tail -n 40 "$WORK/installer.log"; exit 1; }
