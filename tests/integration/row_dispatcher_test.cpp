@@ -106,8 +106,11 @@ TEST_F(RowDispatcherTest, AFailingStoreDoesNotKeepTheOthersFromTheRow) {
     EXPECT_EQ(sink_.StoreCaptions().mid(0, 4), (QStringList{QString(), QStringLiteral("[百度网盘备份中...]"),
                                                             QStringLiteral("[ftp服务器备份中...]"),
                                                             QStringLiteral("[钉盘备份中...]")}));
+    // An attempt under way when the switch went off may end without its write-back.
     const PicRow row = ReadPicRow(db, 1);
-    EXPECT_EQ(row.snd_times, attempts);
+    EXPECT_GE(row.snd_times, attempts - 1);
+    EXPECT_LE(row.snd_times, attempts);
+    EXPECT_GE(row.snd_times, 1);
     EXPECT_EQ(row.snd_state, 0);
 }
 
