@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <string>
 #include <vector>
+
+#include "config/SetupSettings.h"
 
 namespace {
 
@@ -66,6 +70,24 @@ TEST(SignerKeyList, RefusesWhatIsNotAListOfKeys) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
         EXPECT_NE(error.find("[Update] SignerKeySha256"), std::string::npos) << error;
         EXPECT_TRUE(keys.empty()) << c.text;
+    }
+}
+
+// As the update reads the list: from setup.ini, where ";" starts no comment inside a value.
+TEST(SignerKeyList, ReachesTheCheckWholeFromSetupIni) {
+    for (const std::string separator : {",", " ; "}) {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("setup.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString("[Update]\r\nSignerKeySha256 = " + Grouped(kOld) + separator + kNew +
+                                             "\r\n[Time]\r\nNtpServer=127.0.0.1\r\n"));
+        file.close();
+        const SetupSettings setup = LoadSetupSettings(dir.path());
+        std::vector<std::string> keys;
+        std::string error;
+        EXPECT_TRUE(platform::ParseSignerKeyList(setup.updateSignerKeySha256.trimmed().toStdString(), &keys, &error))
+            << error;
+        EXPECT_EQ(keys, (std::vector<std::string>{kOld, kNew})) << separator;
     }
 }
 
