@@ -13,7 +13,8 @@
 #   YINGCE_SIGN_PKCS11_ENGINE     OpenSSL's PKCS#11 engine, where osslsigncode does not find it
 # The time stamp: YINGCE_SIGN_TIMESTAMP_URL, an RFC 3161 time-stamp server. Without one the
 # signature is only valid while the certificate is, and so is the online update's check of an
-# upgrader; YINGCE_SIGN_RELEASE=1 (a release build) therefore refuses to sign without one.
+# upgrader; YINGCE_SIGN_RELEASE=1 (a release build; any value but 0 or empty) therefore refuses
+# to sign without one.
 #
 # The password and the PIN reach osslsigncode through a pipe, never on its command line, which
 # any user of the machine can read while it runs. The file is replaced only once it is signed.
@@ -31,7 +32,8 @@ PKCS12="${YINGCE_SIGN_PKCS12:-}"
 MODULE="${YINGCE_SIGN_PKCS11_MODULE:-}"
 TIMESTAMP_URL="${YINGCE_SIGN_TIMESTAMP_URL:-}"
 
-if [[ "${YINGCE_SIGN_RELEASE:-0}" == 1 && -z "$TIMESTAMP_URL" ]]; then
+RELEASE="${YINGCE_SIGN_RELEASE:-0}"   # any value but 0 is a release: a typo never skips the time stamp
+if [[ "$RELEASE" != 0 && -z "$TIMESTAMP_URL" ]]; then
     fail "a release is signed with a time stamp, so that its signatures (and the online update's check" \
         "of the upgrader) outlive the certificate: set YINGCE_SIGN_TIMESTAMP_URL to an RFC 3161 time-stamp server"
 fi

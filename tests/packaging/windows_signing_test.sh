@@ -89,6 +89,8 @@ check "a release without a time-stamp server is refused" \
     refused release_without_ts "set YINGCE_SIGN_TIMESTAMP_URL to an RFC 3161 time-stamp server"
 check "before anything is signed, the file as it was" unchanged release_without_ts
 check "osslsigncode never ran" never_ran
+sign_copy release_on "${P12[@]}" YINGCE_SIGN_RELEASE=ON
+check "a release flag written another way is a release too" refused release_on "set YINGCE_SIGN_TIMESTAMP_URL"
 
 sign_copy test_build "${P12[@]}"
 check "a test build signs without a time stamp" signed_by_test_root "$WORK/test_build.exe"
