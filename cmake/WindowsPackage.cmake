@@ -2,11 +2,11 @@
 #   cmake --build <dir> --target deploy      <dir>/deploy: the executable, the empty profile
 #                                           database, the DLLs and Qt plugins it loads
 #   cmake --build <dir> --target installer   <dir>/YingceHelper-1.5-2026061501-setup.exe (NSIS)
-# With YINGCE_SIGN_PKCS12 set (a PKCS#12 file; password in the environment variable
-# YINGCE_SIGN_PASSWORD), the executable, the uninstaller and the installer are signed.
+# A build that signs (cmake/WindowsSigning.cmake: a PKCS#12 file or a key on a token; a release
+# always, with a time stamp) signs the executable, the uninstaller and the installer.
 include(ProgramVersion)
+include(WindowsSigning)
 
-set(YINGCE_SIGN_PKCS12 "" CACHE FILEPATH "Authenticode certificate and key (PKCS#12) that signs the Windows files")
 set(YINGCE_DEPLOY_DIR ${PROJECT_BINARY_DIR}/deploy)
 set(YINGCE_INSTALLER ${PROJECT_BINARY_DIR}/YingceHelper-${PROJECT_VERSION}-${YINGCE_BUILD_NUMBER}-setup.exe)
 
@@ -39,15 +39,13 @@ install(CODE "
 ")
 
 find_program(YINGCE_MAKENSIS makensis)
-set(_sign ${PROJECT_SOURCE_DIR}/packaging/windows/sign.sh)
-set(_sign_env ${CMAKE_COMMAND} -E env YINGCE_SIGN_PKCS12=${YINGCE_SIGN_PKCS12})
 set(_deploy_steps
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${YINGCE_DEPLOY_DIR}
   COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${YINGCE_DEPLOY_DIR})
 set(_nsis_sign "")
-if(YINGCE_SIGN_PKCS12)
-  list(APPEND _deploy_steps COMMAND ${_sign_env} ${_sign} ${YINGCE_DEPLOY_DIR}/YingceHelper.exe)
-  set(_nsis_sign "-DSIGN=env YINGCE_SIGN_PKCS12=${YINGCE_SIGN_PKCS12} ${_sign}")
+if(YINGCE_SIGN_COMMAND)
+  list(APPEND _deploy_steps COMMAND ${YINGCE_SIGN_COMMAND} ${YINGCE_DEPLOY_DIR}/YingceHelper.exe)
+  set(_nsis_sign "-DSIGN=${YINGCE_SIGN_COMMAND}")
 endif()
 add_custom_target(deploy ${_deploy_steps}
   DEPENDS YingceHelper profile_db

@@ -17,9 +17,10 @@ SetCompressor /SOLID lzma
 !define TITLE "澄枫映册助手${VERSION}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\YingceHelper${VERSION}"
 
+; A signing that fails fails the installer (without "= 0" makensis would go on unsigned).
 !ifdef SIGN
-!finalize '${SIGN} "%1"'
-!uninstfinalize '${SIGN} "%1"'
+!finalize '${SIGN} "%1"' = 0
+!uninstfinalize '${SIGN} "%1"' = 0
 !endif
 
 !include MUI2.nsh

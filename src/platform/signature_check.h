@@ -7,9 +7,10 @@
 //
 // Windows: the file's Authenticode signature, checked by the system (WinVerifyTrust) against
 // the machine's trusted roots with revocation checked for the whole chain; the signing
-// certificate's public key must be the maker's (SHA-256 of its SubjectPublicKeyInfo, pinned by
-// the installation), no data may lie outside what the signature covers, and the release is the
-// third part of the file version in the signed version resource (1.5.<release>.0).
+// certificate's public key must be one of the maker's (SHA-256 of its SubjectPublicKeyInfo,
+// pinned by the installation: platform/signer_key_list.h), no data may lie outside what the
+// signature covers, and the release is the third part of the file version in the signed
+// version resource (1.5.<release>.0).
 //
 // Linux: a detached Ed25519 signature (libsodium) checked against the maker's public key
 // (base64 of its 32 bytes). The signature file holds the 64 signature bytes followed by the
@@ -20,7 +21,7 @@ namespace platform {
 struct SignatureRequirements {
     std::string detachedSignature;  // Linux: the signature file as downloaded
     std::string publicKeyBase64;    // Linux: the maker's Ed25519 key
-    std::string signerKeySha256;    // Windows: hex (64 digits; spaces and colons ignored)
+    std::string signerKeySha256;    // Windows: the list of accepted keys as written (signer_key_list.h)
     int minimumRelease = 0;         // an older release is refused (no rollback)
 };
 
@@ -38,7 +39,7 @@ bool UsesDetachedSignature();
 // The file is read once (on Windows through a handle nobody may write while it is open); the
 // check and *verified are of the bytes read. False with a description in *error (when given) for a
 // file that fails the check, a release older than the minimum, a missing or malformed key,
-// pin or signature, or a file that cannot be read.
+// key list or signature, or a file that cannot be read.
 bool VerifyProgramSignature(const std::string& filePath, const SignatureRequirements& requirements,
                             VerifiedFile* verified, std::string* error);
 

@@ -1,6 +1,7 @@
 #include "platform/signature_check.h"
 
 #include "platform/pe_image.h"
+#include "platform/signer_key_list.h"
 #include "platform/win_sha256.h"
 #include "platform/win_text.h"
 // windows.h first (win_text.h): the trust headers need its types.
@@ -8,7 +9,8 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
-#include <cctype>
+#include <algorithm>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -42,14 +44,6 @@ bool ReadAll(HANDLE file, std::string* bytes) {
     return false;
 }
 
-// Lower-case hex digits only: a pin may be written with spaces, colons or capitals.
-std::string PinDigits(const std::string& text) {
-    std::string digits;
-    for (const char c : text)
-        if (std::isxdigit(static_cast<unsigned char>(c))) digits += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return digits;
-}
-
 std::string Hex(const std::string& bytes) {
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;
@@ -75,8 +69,8 @@ bool SignerKeyDigest(HANDLE state, std::string* digest, std::string* error) {
 }
 
 // The system's check of the signature and of the whole chain, revocation included; then the
-// signer held against the maker's key.
-bool CheckSigner(const std::wstring& path, HANDLE file, const std::string& pin, std::string* error) {
+// signer held against the maker's keys.
+bool CheckSigner(const std::wstring& path, HANDLE file, const std::vector<std::string>& keys, std::string* error) {
     WINTRUST_FILE_INFO info{};
     info.cbStruct = sizeof info;
     info.pcwszFilePath = path.c_str();
@@ -97,7 +91,8 @@ bool CheckSigner(const std::wstring& path, HANDLE file, const std::string& pin, 
     ok = ok && SignerKeyDigest(data.hWVTStateData, &digest, error);
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     ::WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-    if (ok && Hex(digest) != pin) return Fail(error, "signed by another signer (public key SHA-256 " + Hex(digest) + ")");
+    if (ok && std::find(keys.begin(), keys.end(), Hex(digest)) == keys.end())
+        return Fail(error, "signed by another signer (public key SHA-256 " + Hex(digest) + ")");
     return ok;
 }
 
@@ -121,9 +116,9 @@ bool UsesDetachedSignature() { return false; }
 
 bool VerifyProgramSignature(const std::string& filePath, const SignatureRequirements& requirements,
                             VerifiedFile* verified, std::string* error) {
-    const std::string pin = PinDigits(requirements.signerKeySha256);
-    if (pin.size() != 64)
-        return Fail(error, "no signer key for the update ([Update] SignerKeySha256 of setup.ini, 64 hex digits)");
+    std::vector<std::string> keys;
+    std::string listError;
+    if (!ParseSignerKeyList(requirements.signerKeySha256, &keys, &listError)) return Fail(error, listError);
     const std::wstring path = win::Widen(filePath);
     // Nobody writes, replaces or deletes the file while it is checked.
     const FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -134,7 +129,7 @@ bool VerifyProgramSignature(const std::string& filePath, const SignatureRequirem
     std::string why;
     if (!pe::OnlySignedBytes(bytes, &why)) return Fail(error, "refused: " + why);
     int release = 0;
-    if (!CheckSigner(path, file.get(), pin, error) || !ReleaseOf(path, &release, error)) return false;
+    if (!CheckSigner(path, file.get(), keys, error) || !ReleaseOf(path, &release, error)) return false;
     if (release < requirements.minimumRelease)
         return Fail(error, "release " + std::to_string(release) + " is older than the running release " +
                                std::to_string(requirements.minimumRelease));

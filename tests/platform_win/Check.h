@@ -36,10 +36,10 @@ void CheckProgramStart(const std::wstring& self, const std::string& signedFile, 
 void CheckSecretProtection();
 void CheckAutostart();
 // Copies of this program made by run.sh: signed by the maker's signer (the pin names its key),
-// by another signer under the same root, changed after signing, with data appended after the
-// signature and with data hidden inside the certificate table.
+// by another signer under the same root (otherPin names its key), changed after signing, with
+// data appended after the signature and with data hidden inside the certificate table.
 struct SignedFiles {
-    std::string signedFile, otherSigner, tampered, appended, padded, root, pin;
+    std::string signedFile, otherSigner, tampered, appended, padded, root, pin, otherPin;
 };
 void CheckSignature(const SignedFiles& files);
 void CheckPrivilege();

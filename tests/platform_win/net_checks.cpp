@@ -93,6 +93,22 @@ bool Verify(const std::string& file, const platform::SignatureRequirements& requ
     return platform::VerifyProgramSignature(file, requirements, verified, error);
 }
 
+// An installation that lists the maker's old and new keys takes an upgrader signed by either;
+// a list that is not one (keys with only a space between them) takes none.
+void CheckSignerKeyList(const SignedFiles& files) {
+    std::string error;
+    bool ok = Verify(files.signedFile, Pinned(files.otherPin + ", " + files.pin), &error);
+    check::Expect(ok, "an upgrader signed by the second key of the list is accepted: " + error);
+    ok = Verify(files.otherSigner, Pinned(files.otherPin + ";" + files.pin), &error);
+    check::Expect(ok, "and one signed by the first: " + error);
+    ok = !Verify(files.signedFile, Pinned(std::string(64, '0') + "," + files.otherPin), &error);
+    check::Expect(ok && error.find("another signer") != std::string::npos,
+                  "a list without the signer's key refuses it: " + error);
+    ok = !Verify(files.signedFile, Pinned(files.otherPin + " " + files.pin), &error);
+    check::Expect(ok && error.find("key 1 has 128 hex digits") != std::string::npos,
+                  "a malformed list is refused and says why: " + error);
+}
+
 }  // namespace
 
 void CheckSignature(const SignedFiles& files) {
@@ -133,6 +149,7 @@ void CheckSignature(const SignedFiles& files) {
     if (accepted)
         check::Expect(!Verify(files.signedFile, Pinned(pin, 41), &error) && error.find("older") != std::string::npos,
                       "an upgrader older than the running release is refused: " + error);
+    if (accepted) CheckSignerKeyList(files);
     if (!files.tampered.empty()) {
         if (!Verify(files.tampered, Pinned(pin), &error))
             check::Pass("a signed program changed after signing is refused");

@@ -2,7 +2,7 @@
 // temporary Wine prefix. Prints one line per result; the exit code is the number of failures.
 //
 //   platform_win_test [--signed FILE --other-signer FILE --tampered FILE --appended FILE
-//                      --padded FILE --root CERT --pin HEX]
+//                      --padded FILE --root CERT --pin HEX --other-pin HEX]
 //
 // Child modes (started by the checks themselves):
 //   --acquire NAME    exit 0 when the single-instance token NAME is refused, 1 when taken
@@ -90,7 +90,7 @@ int wmain(int argc, wchar_t** argv) {
     const SignedFiles files{Argument(argc, argv, L"--signed"),   Argument(argc, argv, L"--other-signer"),
                             Argument(argc, argv, L"--tampered"), Argument(argc, argv, L"--appended"),
                             Argument(argc, argv, L"--padded"),   Argument(argc, argv, L"--root"),
-                            Argument(argc, argv, L"--pin")};
+                            Argument(argc, argv, L"--pin"),      Argument(argc, argv, L"--other-pin")};
     check::Case("program start", [&] { CheckProgramStart(self, files.signedFile, files.pin); });
     check::Case("secret protection", [] { CheckSecretProtection(); });
     check::Case("autostart", [] { CheckAutostart(); });

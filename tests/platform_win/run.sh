@@ -42,7 +42,9 @@ for signer in maker other; do
 done
 openssl x509 -in "$WORK/root.pem" -outform DER -out "$WORK/root.cer"
 # The pin of setup.ini's [Update] SignerKeySha256: SHA-256 of the signer's public key (DER).
-PIN="$(openssl x509 -in "$WORK/maker.pem" -pubkey -noout | openssl pkey -pubin -outform DER | sha256sum | cut -d' ' -f1)"
+key_sha256() { openssl x509 -in "$1" -pubkey -noout | openssl pkey -pubin -outform DER | sha256sum | cut -d' ' -f1; }
+PIN="$(key_sha256 "$WORK/maker.pem")"
+OTHER_PIN="$(key_sha256 "$WORK/other.pem")"
 cp "$WORK/maker.exe" "$WORK/tampered.exe"
 printf '\xCC' | dd of="$WORK/tampered.exe" bs=1 seek=4200 conv=notrunc status=none
 cp "$WORK/maker.exe" "$WORK/appended.exe"
@@ -74,4 +76,5 @@ fi
 # Wine speaks to the console in the code page of the locale; UTF-8 keeps the names readable.
 LC_ALL=C.UTF-8 timeout 300 "$WINE" "$BUILD/platform_win_test.exe" \
   --signed "Z:$WORK/maker.exe" --other-signer "Z:$WORK/other.exe" --tampered "Z:$WORK/tampered.exe" \
-  --appended "Z:$WORK/appended.exe" --padded "Z:$WORK/padded.exe" --root "Z:$WORK/root.cer" --pin "$PIN"
+  --appended "Z:$WORK/appended.exe" --padded "Z:$WORK/padded.exe" --root "Z:$WORK/root.cer" --pin "$PIN" \
+  --other-pin "$OTHER_PIN"
