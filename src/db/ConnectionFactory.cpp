@@ -38,6 +38,9 @@ DriverSetup OdbcSetup(const QStringList& params, const OdbcOptions& odbc) {
     target.password = DefinitionParams::Value(params, QStringLiteral("Password"));
     target.osAuthentication =
         platform::HasOsAuthentication() && DefinitionParams::Flag(params, QStringLiteral("OSAuthent"), false);
+    target.encrypt = odbc.encrypt;
+    target.trustServerCertificate = odbc.trustServerCertificate;
+    target.origin = DefinitionParams::Value(params, QStringLiteral("Origin"));
     // A login that gets no answer, and a request outside a statement (a commit) on a
     // connection whose other end is gone, end after their time-outs.
     const QString options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")

@@ -31,8 +31,12 @@ TdsLoginRefuserFixture::~TdsLoginRefuserFixture() {
     }
 }
 
-int TdsLoginRefuserFixture::LoginCount() const {
+int TdsLoginRefuserFixture::LoginCount() const { return CountInLog("login refused"); }
+
+int TdsLoginRefuserFixture::ConnectionCount() const { return CountInLog("connection from"); }
+
+int TdsLoginRefuserFixture::CountInLog(const char* line) const {
     QFile log(dir_.filePath(QStringLiteral("tds.log")));
     if (!log.open(QIODevice::ReadOnly)) return 0;
-    return static_cast<int>(log.readAll().count("login refused"));
+    return static_cast<int>(log.readAll().count(line));
 }

@@ -22,8 +22,12 @@ public:
     QString Server() const { return QStringLiteral("127.0.0.1,%1").arg(port_); }
     // Logins received (and refused) so far.
     int LoginCount() const;
+    // Connections accepted so far, whether or not a login followed.
+    int ConnectionCount() const;
 
 private:
+    int CountInLog(const char* line) const;
+
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
