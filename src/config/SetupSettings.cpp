@@ -49,6 +49,7 @@ void ReadDbSection(const IniFile& ini, SetupSettings& s) {
     s.dbQueryTimeoutSeconds = Positive(ini, u"Db", u"QueryTimeoutSeconds", s.dbQueryTimeoutSeconds);
     s.dbEncrypt = YesOrNo(ini, u"Db", u"Encrypt");
     s.dbTrustServerCertificate = YesOrNo(ini, u"Db", u"TrustServerCertificate").value_or(false);
+    ReadText(ini, u"Db", u"CaFile", s.dbCaFile);
 }
 
 // Below 100 ms the picks would only add load on the databases: the worker's own pauses set

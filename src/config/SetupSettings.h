@@ -21,6 +21,9 @@ struct SetupSettings {
     std::optional<bool> dbEncrypt;
     // Microsoft drivers: accept a server certificate no trusted authority signed (self-signed).
     bool dbTrustServerCertificate = false;
+    // FreeTDS: PEM file of the authorities the server's certificate is checked against
+    // (without it FreeTDS encrypts but checks no certificate).
+    QString dbCaFile;
     // [Http]
     QString userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64)");
     QString caBundle;  // PEM file of extra trusted certificates

@@ -81,7 +81,10 @@ QString SqlServerString(const OdbcTarget& target, OdbcFamily family) {
     const auto value = [&](const QString& key, const QString& text) {
         return family == OdbcFamily::FreeTds ? FreeTdsAttribute(key, text, target) : Attribute(key, text);
     };
-    QString text = Attribute(QStringLiteral("DRIVER"), target.driver) + value(QStringLiteral("SERVER"), target.server) +
+    const bool section = family == OdbcFamily::FreeTds && !target.freeTdsSection.isEmpty();
+    QString text = Attribute(QStringLiteral("DRIVER"), target.driver) +
+                   (section ? value(QStringLiteral("Servername"), target.freeTdsSection)
+                            : value(QStringLiteral("SERVER"), target.server)) +
                    value(QStringLiteral("DATABASE"), target.database);
     if (target.osAuthentication) {
         text += Attribute(QStringLiteral("Trusted_Connection"), QStringLiteral("Yes"));
@@ -129,6 +132,8 @@ void RefuseFileDsnLookalikes(const OdbcTarget& target) {
 }
 
 }  // namespace
+
+bool IsFreeTdsDriver(const QString& driver) { return FamilyOf(driver) == OdbcFamily::FreeTds; }
 
 bool EncryptsByDefault(const QString& driver) {
     const OdbcFamily family = FamilyOf(driver);

@@ -18,7 +18,12 @@ struct OdbcTarget {
     bool trustServerCertificate = false;
     // Where the values come from (e.g. "account set 3 (总账)"), named when one is refused.
     QString origin;
+    // FreeTDS: the section of freetds.conf that holds the server (FreeTdsServerSection), used
+    // instead of SERVER.
+    QString freeTdsSection;
 };
+
+bool IsFreeTdsDriver(const QString& driver);
 
 // Whether the named driver encrypts when setup.ini does not say: the Microsoft drivers
 // ("ODBC Driver 17/18 for SQL Server", ...) and FreeTDS do; the legacy "SQL Server" driver
@@ -37,7 +42,8 @@ QString OdbcBraced(const QString& value);
 //                       Encryption=require; when encrypting (it reads "host,port" and
 //                       "host\instance" in SERVER itself). FreeTDS ends a braced value at the
 //                       first "};" and keeps a doubled "}" doubled, so a value holding "{", "}"
-//                       or ";" is refused.
+//                       or ";" is refused. With a freetds.conf section, Servername={..} takes
+//                       the place of SERVER.
 //   psqlODBC:           "host,port" split into SERVER and Port; psqlODBC removes braces only
 //                       from PWD, so the other values go unbraced and a value holding ";", "{"
 //                       or "}" is refused.

@@ -8,5 +8,6 @@ OdbcOptions OdbcOptions::From(const SetupSettings& setup) {
     options.queryTimeoutSeconds = setup.dbQueryTimeoutSeconds;
     options.encrypt = setup.dbEncrypt;
     options.trustServerCertificate = setup.dbTrustServerCertificate;
+    options.caFile = setup.dbCaFile;
     return options;
 }

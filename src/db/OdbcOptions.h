@@ -19,6 +19,7 @@ struct OdbcOptions {
     int queryTimeoutSeconds = 60;
     std::optional<bool> encrypt;  // unset: the driver's default (EncryptsByDefault)
     bool trustServerCertificate = false;
+    QString caFile;  // FreeTDS: the authorities the server's certificate is checked against
 };
 
 // The property of an ODBC connection's driver object that holds its statement time-out

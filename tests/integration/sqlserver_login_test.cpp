@@ -114,3 +114,34 @@ TEST(SqlServerLogin, AnAccountSetsValuesCannotAddAttributes) {
     EXPECT_FALSE(QFileInfo::exists(trace)) << "the driver wrote a trace";
     EXPECT_EQ(server.ConnectionCount(), 0) << "refused before any connection";
 }
+
+// A server that encrypts gets the login by default; with [Db] CaFile its certificate must be
+// signed by that authority, or the login is never sent.
+TEST(SqlServerLogin, ACaFileChecksTheServersCertificate) {
+    TdsLoginRefuserFixture server(TdsLoginRefuserFixture::kEncrypted);
+    TdsLoginRefuserFixture other(TdsLoginRefuserFixture::kEncrypted);
+    SetupSettings setup;
+    setup.odbcDriver = QStringLiteral("FreeTDS");
+    const auto attempt = [&](const QString& caFile) {
+        setup.dbCaFile = caFile;
+        try {
+            DirectConnection connection(SqlServerLogin(server.Server()), OdbcOptions::From(setup));
+            return QStringLiteral("connected");
+        } catch (const DbLoginRefused&) {
+            return QStringLiteral("login refused");
+        } catch (const AppError& e) {
+            return e.Message();
+        }
+    };
+    EXPECT_EQ(attempt(QString()), QStringLiteral("login refused"));
+    EXPECT_EQ(server.LoginCount(), 1) << "an encrypting server gets the login by default";
+    EXPECT_EQ(attempt(server.CaFile()), QStringLiteral("login refused"));
+    EXPECT_EQ(server.LoginCount(), 2) << "the certificate its authority signed";
+    const QString foreign = attempt(other.CaFile());
+    EXPECT_TRUE(foreign.contains(QStringLiteral("[FreeTDS]"))) << foreign.toStdString();
+    EXPECT_EQ(server.LoginCount(), 2) << "a certificate another authority signed gets no login";
+    EXPECT_EQ(server.ConnectionCount(), 3);
+    const QString missing = attempt(server.CaFile() + QStringLiteral(".gone"));
+    EXPECT_TRUE(missing.contains(QStringLiteral("[Db] CaFile"))) << missing.toStdString();
+    EXPECT_EQ(server.ConnectionCount(), 3);
+}

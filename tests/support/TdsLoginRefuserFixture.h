@@ -7,12 +7,18 @@
 
 // The loopback SQL Server stand-in (tests/peers/tds_login_refuser.py) on a free TCP port: it
 // answers FreeTDS's pre-login and refuses every login with SQL Server's error `number` and
-// the given English text. Started by the constructor (a failure to start is a test failure),
-// stopped by the destructor.
+// the given English text. Without encryption, or (kEncrypted) with TLS through a certificate
+// for 127.0.0.1 that its own authority (CaFile) signed. Started by the constructor (a failure
+// to start is a test failure), stopped by the destructor.
 class TdsLoginRefuserFixture {
 public:
+    enum Line { kPlain, kEncrypted };
+
     explicit TdsLoginRefuserFixture(int number = 18456,
-                                    const QString& message = QStringLiteral("Login failed for user 'sa'."));
+                                    const QString& message = QStringLiteral("Login failed for user 'sa'."),
+                                    Line line = kPlain);
+    explicit TdsLoginRefuserFixture(Line line)
+        : TdsLoginRefuserFixture(18456, QStringLiteral("Login failed for user 'sa'."), line) {}
     ~TdsLoginRefuserFixture();
     TdsLoginRefuserFixture(const TdsLoginRefuserFixture&) = delete;
     TdsLoginRefuserFixture& operator=(const TdsLoginRefuserFixture&) = delete;
@@ -24,6 +30,8 @@ public:
     int LoginCount() const;
     // Connections accepted so far, whether or not a login followed.
     int ConnectionCount() const;
+    // kEncrypted: the PEM file of the authority that signed the stand-in's certificate.
+    QString CaFile() const { return dir_.filePath(QStringLiteral("tls/ca.pem")); }
 
 private:
     int CountInLog(const char* line) const;

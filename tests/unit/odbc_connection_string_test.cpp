@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <optional>
 
 #include "base/AppError.h"
+#include "db/FreeTdsServerSection.h"
 #include "db/OdbcConnectionString.h"
 
 namespace {
@@ -28,6 +31,7 @@ TEST(OdbcConnectionString, EachDriverGetsItsLoginAndEncryptionForm) {
         std::optional<bool> encrypt;
         bool trust;
         QString expected;
+        QString section;
     };
     const Case cases[] = {
         {"SQL Server", ".", std::nullopt, false, QStringLiteral("DRIVER={SQL Server};SERVER={.};") + login},
@@ -48,6 +52,10 @@ TEST(OdbcConnectionString, EachDriverGetsItsLoginAndEncryptionForm) {
          QStringLiteral("DRIVER={FreeTDS};SERVER={10.0.0.5,1433};") + login + freeTds +
              QStringLiteral("Encryption=require;")},
         {"FreeTDS", "srv\\inst", false, true, QStringLiteral("DRIVER={FreeTDS};SERVER={srv\\inst};") + login + freeTds},
+        {"FreeTDS", "10.0.0.5,1433", std::nullopt, false,
+         QStringLiteral("DRIVER={FreeTDS};Servername={yingce_0123};") + login + freeTds +
+             QStringLiteral("Encryption=require;"),
+         QStringLiteral("yingce_0123")},
         {"PostgreSQL Unicode", "127.0.0.1,5432", true, true,
          QStringLiteral(
              "DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;Port=5432;DATABASE=KIV51_System;UID=sa;PWD={pw};")},
@@ -56,6 +64,7 @@ TEST(OdbcConnectionString, EachDriverGetsItsLoginAndEncryptionForm) {
         OdbcTarget target = Target(QString::fromLatin1(c.driver), QString::fromLatin1(c.server));
         target.encrypt = c.encrypt;
         target.trustServerCertificate = c.trust;
+        target.freeTdsSection = c.section;
         EXPECT_EQ(OdbcConnectionString(target), c.expected) << c.driver << " " << c.server;
     }
     EXPECT_TRUE(EncryptsByDefault(QStringLiteral("ODBC Driver 18 for SQL Server")));
@@ -172,4 +181,29 @@ TEST(OdbcConnectionString, ValuesHoldingDsnAreRefusedByName) {
     near.database = QStringLiteral("acct_dsn");
     near.server = QStringLiteral("dsn.example");
     EXPECT_NO_THROW(OdbcConnectionString(near));
+}
+
+// The freetds.conf section that carries a server and its CA file; values freetds.conf would
+// misread are refused.
+TEST(FreeTdsServerSection, HoldsTheServerTheEncryptionAndTheCaFile) {
+    QTemporaryDir dir;
+    const QString ca = dir.filePath(QStringLiteral("ca.pem"));
+    QFile file(ca);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString common = QStringLiteral("\ttds version = 7.4\n\tclient charset = UTF-8\n");
+    EXPECT_EQ(FreeTdsSectionText(QStringLiteral("s"), QStringLiteral("db.example, 1433"), ca, true),
+              QStringLiteral("[s]\n\thost = db.example\n\tport = 1433\n") + common +
+                  QStringLiteral("\tencryption = require\n\tca file = ") + ca + u'\n');
+    EXPECT_EQ(FreeTdsSectionText(QStringLiteral("s"), QStringLiteral("srv\\inst"), ca, false),
+              QStringLiteral("[s]\n\thost = srv\n\tinstance = inst\n") + common + QStringLiteral("\tca file = ") + ca +
+                  u'\n');
+    for (const QString& server : {QStringLiteral("srv\nport = 1"), QStringLiteral("srv#x"), QStringLiteral("[srv]")}) {
+        EXPECT_THROW(FreeTdsSectionText(QStringLiteral("s"), server, ca, true), AppError);
+    }
+    EXPECT_THROW(FreeTdsSectionText(QStringLiteral("s"), QStringLiteral("srv"), ca + QStringLiteral(";x"), true),
+                 AppError);
+    EXPECT_THROW(
+        FreeTdsSectionText(QStringLiteral("s"), QStringLiteral("srv"), dir.filePath(QStringLiteral("no.pem")), true),
+        AppError);
 }
