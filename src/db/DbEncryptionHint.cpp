@@ -15,7 +15,8 @@ bool IsCertificateFailure(const QString& failure) {
     return false;
 }
 
-// FreeTDS says no more than this when the server declined the encryption it was asked for.
+// FreeTDS says no more than this when the server declined the encryption it was asked for, or
+// its certificate failed the check against [Db] CaFile.
 bool IsFreeTdsEncryptionFailure(const QString& failure) {
     return failure.contains(QStringLiteral("[FreeTDS]")) &&
            failure.contains(QStringLiteral("Adaptive Server connection failed"), Qt::CaseInsensitive);
@@ -31,8 +32,9 @@ QString DbEncryptionHint(const QString& failure) {
     }
     if (IsFreeTdsEncryptionFailure(failure)) {
         return QStringLiteral(
-            "服务器未能建立加密连接。服务器不支持加密时，请在 setup.ini 的 [Db] 中设置 "
-            "Encrypt=no（登录密码将不经加密传送）。");
+            "服务器未能建立加密连接（服务器不支持加密，或其证书未通过 [Db] CaFile 的校验）。"
+            "服务器不支持加密时，请在 setup.ini 的 [Db] 中设置 Encrypt=no（登录密码将不经加密传送）；"
+            "证书由其他机构签发时，请在 [Db] CaFile 中指定签发它的证书文件。");
     }
     return {};
 }
