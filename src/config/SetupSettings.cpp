@@ -35,6 +35,23 @@ int Positive(const IniFile& ini, QStringView section, QStringView key, int value
     return read >= 1 ? read : value;
 }
 
+// "yes" or "no" in any case (also true/false, 1/0); anything else is no answer.
+std::optional<bool> YesOrNo(const IniFile& ini, QStringView section, QStringView key) {
+    const QString text = ini.ReadString(section.toString(), key.toString(), QString()).trimmed().toLower();
+    if (text == u"yes" || text == u"true" || text == u"1") return true;
+    if (text == u"no" || text == u"false" || text == u"0") return false;
+    return std::nullopt;
+}
+
+void ReadDbSection(const IniFile& ini, SetupSettings& s) {
+    ReadText(ini, u"Db", u"OdbcDriver", s.odbcDriver);
+    s.dbLoginTimeoutSeconds = Positive(ini, u"Db", u"LoginTimeoutSeconds", s.dbLoginTimeoutSeconds);
+    s.dbQueryTimeoutSeconds = Positive(ini, u"Db", u"QueryTimeoutSeconds", s.dbQueryTimeoutSeconds);
+    s.dbEncrypt = YesOrNo(ini, u"Db", u"Encrypt");
+    s.dbTrustServerCertificate = YesOrNo(ini, u"Db", u"TrustServerCertificate").value_or(false);
+    ReadText(ini, u"Db", u"CaFile", s.dbCaFile);
+}
+
 // Below 100 ms the picks would only add load on the databases: the worker's own pauses set
 // the pace there.
 int PickInterval(const IniFile& ini, int value) {
@@ -48,9 +65,7 @@ int PickInterval(const IniFile& ini, int value) {
 SetupSettings LoadSetupSettings(const QString& programFolder) {
     const IniFile ini(programFolder + QStringLiteral("/setup.ini"));
     SetupSettings s;
-    ReadText(ini, u"Db", u"OdbcDriver", s.odbcDriver);
-    s.dbLoginTimeoutSeconds = Positive(ini, u"Db", u"LoginTimeoutSeconds", s.dbLoginTimeoutSeconds);
-    s.dbQueryTimeoutSeconds = Positive(ini, u"Db", u"QueryTimeoutSeconds", s.dbQueryTimeoutSeconds);
+    ReadDbSection(ini, s);
     ReadText(ini, u"Http", u"UserAgent", s.userAgent);
     ReadText(ini, u"Http", u"CaBundle", s.caBundle);
     ReadHostSections(ini, s);
@@ -59,7 +74,8 @@ SetupSettings LoadSetupSettings(const QString& programFolder) {
     ReadText(ini, u"Update", u"SignerKeySha256", s.updateSignerKeySha256);
     s.ftpPartPauseMs = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("PartPauseMs"), s.ftpPartPauseMs);
     s.ftpTls = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("Tls"), s.ftpTls);
-    const int stable = ini.ReadInteger(QStringLiteral("Service"), QStringLiteral("StableSeconds"), s.serviceStableSeconds);
+    const int stable =
+        ini.ReadInteger(QStringLiteral("Service"), QStringLiteral("StableSeconds"), s.serviceStableSeconds);
     if (stable >= 0) s.serviceStableSeconds = stable;
     s.listMaxEntries = ini.ReadInteger(QStringLiteral("List"), QStringLiteral("MaxEntries"), s.listMaxEntries);
     s.pickIntervalMs = PickInterval(ini, s.pickIntervalMs);

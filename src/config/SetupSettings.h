@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "platform/database_defaults.h"
 
@@ -15,6 +16,14 @@ struct SetupSettings {
     // below 1 keeps the default.
     int dbLoginTimeoutSeconds = 15;
     int dbQueryTimeoutSeconds = 60;
+    // Whether the login to SQL Server and the session travel encrypted: "yes" or "no"; absent
+    // (or another word) leaves it to the driver's default (EncryptsByDefault).
+    std::optional<bool> dbEncrypt;
+    // Microsoft drivers: accept a server certificate no trusted authority signed (self-signed).
+    bool dbTrustServerCertificate = false;
+    // FreeTDS: PEM file of the authorities the server's certificate is checked against
+    // (without it FreeTDS encrypts but checks no certificate).
+    QString dbCaFile;
     // [Http]
     QString userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64)");
     QString caBundle;  // PEM file of extra trusted certificates

@@ -8,6 +8,7 @@
 #include "db/DbErrorText.h"
 #include "db/DbLoginRefusal.h"
 #include "db/DefinitionParams.h"
+#include "db/FreeTdsServerSection.h"
 #include "db/OdbcConnectionState.h"
 #include "db/OdbcConnectionString.h"
 #include "platform/database_defaults.h"
@@ -38,6 +39,13 @@ DriverSetup OdbcSetup(const QStringList& params, const OdbcOptions& odbc) {
     target.password = DefinitionParams::Value(params, QStringLiteral("Password"));
     target.osAuthentication =
         platform::HasOsAuthentication() && DefinitionParams::Flag(params, QStringLiteral("OSAuthent"), false);
+    target.encrypt = odbc.encrypt;
+    target.trustServerCertificate = odbc.trustServerCertificate;
+    target.origin = DefinitionParams::Value(params, QStringLiteral("Origin"));
+    if (IsFreeTdsDriver(target.driver) && !odbc.caFile.isEmpty()) {
+        target.freeTdsSection =
+            FreeTdsServerSection(target.server, odbc.caFile, target.encrypt.value_or(EncryptsByDefault(target.driver)));
+    }
     // A login that gets no answer, and a request outside a statement (a commit) on a
     // connection whose other end is gone, end after their time-outs.
     const QString options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")

@@ -12,8 +12,9 @@
 //                    program never creates a database file)
 //   DriverID=MSSQL   QODBC through the options' driver, login from Server, Database,
 //                    User_Name, Password; OSAuthent=true asks for a Windows login where there
-//                    is one. The login is given up after the options' login time-out, and
-//                    every statement RunSql runs on it after their query time-out.
+//                    is one; Origin names where the values come from in a refusal. Encrypted
+//                    as the options say. The login is given up after the options' login
+//                    time-out, and every statement RunSql runs on it after their query time-out.
 // Throws AppError with the driver's message (DbLoginRefused when the server refused the
 // login); nothing stays registered then.
 QSqlDatabase OpenDefinitionConnection(const QStringList& params, const OdbcOptions& odbc,

@@ -15,6 +15,7 @@
 namespace {
 
 const QString kProfileFileName = QStringLiteral("srvdbcfg.db");
+const QString kSystemDatabaseOrigin = QStringLiteral("the system database");
 
 QStringList PoolParams() {
     return {QStringLiteral("POOL_CleanupTimeout=36000"), QStringLiteral("POOL_ExpireTimeout=600000"),
@@ -43,7 +44,7 @@ void DataModule::Create() {
 
 QStringList DataModule::ConnectionDefParams(int kind, const QString& driverId, const QString& server,
                                             const QString& database, const QString& user, const QString& password,
-                                            const QString& programFolder) {
+                                            const QString& programFolder, const QString& origin) {
     QStringList params{QStringLiteral("DriverID=") + driverId, QStringLiteral("CharacterSet=utf8")};
     if (kind == kLocalProfile) {
         params.append(QStringLiteral("Database=") + programFolder + QDir::separator() + database);
@@ -52,15 +53,21 @@ QStringList DataModule::ConnectionDefParams(int kind, const QString& driverId, c
         params.append(QStringLiteral("Database=") + database);
         params.append(QStringLiteral("User_Name=") + user);
         params.append(QStringLiteral("Password=") + password);
+        if (!origin.isEmpty()) params.append(QStringLiteral("Origin=") + origin);
     }
     return params + PoolParams();
 }
 
+QString DataModule::AccountSetOrigin(qint32 id, const QString& name) {
+    return QStringLiteral("account set %1 (%2)").arg(id).arg(name);
+}
+
 void DataModule::AddConnectionDef(int kind, const QString& driverId, const QString& server, const QString& database,
-                                  const QString& user, const QString& password, const QString& name) {
+                                  const QString& user, const QString& password, const QString& name,
+                                  const QString& origin) {
     try {
         pool_.AddDefinition(
-            name, ConnectionDefParams(kind, driverId, server, database, user, password, values_.programFolder));
+            name, ConnectionDefParams(kind, driverId, server, database, user, password, values_.programFolder, origin));
     } catch (...) {
         // A definition that cannot be registered is met as "not found" by its first user.
     }
@@ -79,7 +86,7 @@ void DataModule::LoadProfile() {
     }
     try {
         AddConnectionDef(kSqlServer, QStringLiteral("MSSQL"), values_.db.server, values_.db.database, values_.db.user,
-                         values_.db.password, values_.systemDefName);
+                         values_.db.password, values_.systemDefName, kSystemDatabaseOrigin);
         LoadAccountSets();
         pool_.SetActive(true);
     } catch (...) {
@@ -93,7 +100,7 @@ bool DataModule::ReadAccountSetsAgain() {
     try {
         if (!pool_.HasDefinition(values_.systemDefName))
             AddConnectionDef(kSqlServer, QStringLiteral("MSSQL"), values_.db.server, values_.db.database,
-                             values_.db.user, values_.db.password, values_.systemDefName);
+                             values_.db.user, values_.db.password, values_.systemDefName, kSystemDatabaseOrigin);
         LoadAccountSets();
         pool_.SetActive(true);
         return true;
@@ -112,11 +119,12 @@ void DataModule::LoadAccountSets() {
                                                     "accountname from xt_sysinfo where useflag=0"));
         while (query.next()) {
             const qint32 id = query.value(0).toInt();
+            const QString name = query.value(6).toString();
             AddConnectionDef(kSqlServer, QStringLiteral("MSSQL"), query.value(4).toString(), query.value(3).toString(),
                              query.value(2).toString(), query.value(1).toString(),
-                             values_.connectionDefPrefix + QString::number(id));
+                             values_.connectionDefPrefix + QString::number(id), AccountSetOrigin(id, name));
             sets.ids.append(id);
-            sets.names.append(query.value(6).toString());
+            sets.names.append(name);
         }
     }
     values_.accountSets = sets;

@@ -34,13 +34,18 @@ public:
 
     // Registers a definition of the kind; registration errors are swallowed.
     void AddConnectionDef(int kind, const QString& driverId, const QString& server, const QString& database,
-                          const QString& user, const QString& password, const QString& name);
+                          const QString& user, const QString& password, const QString& name,
+                          const QString& origin = QString());
 
     // The parameter list of a definition, in order. For kind 0 server, user and password are
-    // ignored and Database is the program folder joined with the database file name.
+    // ignored and Database is the program folder joined with the database file name. A
+    // non-empty origin (e.g. "account set 3 (总账)") is named when a value is refused.
     static QStringList ConnectionDefParams(int kind, const QString& driverId, const QString& server,
                                            const QString& database, const QString& user, const QString& password,
-                                           const QString& programFolder);
+                                           const QString& programFolder, const QString& origin = QString());
+
+    // How an account set is named in connection errors: "account set <id> (<name>)".
+    static QString AccountSetOrigin(qint32 id, const QString& name);
 
     ConnectionManager& Pool() { return pool_; }
     const SetupSettings& Setup() const { return setup_; }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <utility>
 
 struct SetupSettings;
 
-// How connections to the business databases are made: the ODBC driver and the time-outs of
-// a login and of one statement (seconds). Made from the installation settings; a driver
-// name alone (a test, a caller that has no setup) keeps the default time-outs.
+// How connections to the business databases are made: the ODBC driver, the time-outs of a
+// login and of one statement (seconds) and the encryption of the line. Made from the
+// installation settings; a driver name alone (a test, a caller that has no setup) keeps the
+// defaults, which encrypt wherever the driver can.
 struct OdbcOptions {
     OdbcOptions(QString driverName) : driver(std::move(driverName)) {}  // NOLINT: a name is enough
     static OdbcOptions From(const SetupSettings& setup);
@@ -15,6 +17,9 @@ struct OdbcOptions {
     QString driver;
     int loginTimeoutSeconds = 15;
     int queryTimeoutSeconds = 60;
+    std::optional<bool> encrypt;  // unset: the driver's default (EncryptsByDefault)
+    bool trustServerCertificate = false;
+    QString caFile;  // FreeTDS: the authorities the server's certificate is checked against
 };
 
 // The property of an ODBC connection's driver object that holds its statement time-out

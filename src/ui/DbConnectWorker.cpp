@@ -5,6 +5,7 @@
 #include "config/SettingsFile.h"
 #include "config/SetupSettings.h"
 #include "db/DataModule.h"
+#include "db/DbEncryptionHint.h"
 #include "db/DbLoginRefusal.h"
 #include "db/DirectConnection.h"
 #include "db/ProfileDatabase.h"
@@ -37,7 +38,9 @@ QStringList DbConnectWorker::TestConnectionParams(const DbBoxes& boxes) {
 
 QString DbConnectWorker::FailureText(const std::exception& error) {
     if (dynamic_cast<const DbLoginRefused*>(&error)) return QStringLiteral("数据库登陆密码错误，请重新输入！");
-    return kFailureWithDetail + ErrorText(error);
+    const QString detail = ErrorText(error);
+    const QString hint = DbEncryptionHint(detail);
+    return kFailureWithDetail + detail + (hint.isEmpty() ? QString() : u'\n' + hint);
 }
 
 // Every step on the window goes through the dialog's hand-over: once the dialog (or the

@@ -25,7 +25,8 @@ public:
     // The test connection's parameters: the typed login, no operating-system login.
     static QStringList TestConnectionParams(const DbBoxes& boxes);
     // The message for a failed attempt: the password prompt when the server refused the
-    // login (DbLoginRefused), else the error's text as the detail.
+    // login (DbLoginRefused), else the error's text as the detail, followed by what to set in
+    // setup.ini when the encryption of the line failed (DbEncryptionHint).
     static QString FailureText(const std::exception& error);
 
 private:

@@ -99,9 +99,10 @@ TEST_F(DataModuleTest, TwoAccountSetsGiveTwoDefinitionsTheListsAndTheCustomer) {
     EXPECT_EQ(Values().accountSetCursor, 0);
     EXPECT_EQ(Values().customerName, QStringLiteral("澄枫客户"));
     EXPECT_TRUE(module_->Pool().IsActive());
-    EXPECT_EQ(module_->Pool().DefinitionParams(AccountDef(3)),
-              DataModule::ConnectionDefParams(1, QStringLiteral("MSSQL"), Pg().Server(), acct3, Pg().user,
-                                              Pg().password, QString()));
+    EXPECT_EQ(
+        module_->Pool().DefinitionParams(AccountDef(3)),
+        DataModule::ConnectionDefParams(1, QStringLiteral("MSSQL"), Pg().Server(), acct3, Pg().user, Pg().password,
+                                        QString(), DataModule::AccountSetOrigin(3, QStringLiteral("总部账套"))));
 
     PooledConnection connection(module_->Pool(), AccountDef(3));
     const std::optional<PendingRow> row = SelectPendingRow(connection.Database(), true);

@@ -5,9 +5,10 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
-TdsLoginRefuserFixture::TdsLoginRefuserFixture(int number, const QString& message) {
-    const QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/tds_login_refuser.py"), QStringLiteral("--number"),
-                           QString::number(number), QStringLiteral("--message"), message};
+TdsLoginRefuserFixture::TdsLoginRefuserFixture(int number, const QString& message, Line line) {
+    QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/tds_login_refuser.py"), QStringLiteral("--number"),
+                     QString::number(number), QStringLiteral("--message"), message};
+    if (line == kEncrypted) args << QStringLiteral("--tls") << dir_.filePath(QStringLiteral("tls"));
     process_ = std::make_unique<QProcess>();
     process_->setStandardErrorFile(dir_.filePath(QStringLiteral("tds.log")));
     process_->start(QStringLiteral("/usr/bin/python3"), args);
@@ -31,8 +32,12 @@ TdsLoginRefuserFixture::~TdsLoginRefuserFixture() {
     }
 }
 
-int TdsLoginRefuserFixture::LoginCount() const {
+int TdsLoginRefuserFixture::LoginCount() const { return CountInLog("login refused"); }
+
+int TdsLoginRefuserFixture::ConnectionCount() const { return CountInLog("connection from"); }
+
+int TdsLoginRefuserFixture::CountInLog(const char* line) const {
     QFile log(dir_.filePath(QStringLiteral("tds.log")));
     if (!log.open(QIODevice::ReadOnly)) return 0;
-    return static_cast<int>(log.readAll().count("login refused"));
+    return static_cast<int>(log.readAll().count(line));
 }

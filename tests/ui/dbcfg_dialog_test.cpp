@@ -76,6 +76,31 @@ TEST(DbConnectFailureText, ARefusedLoginByItsTypeAndEveryOtherErrorWithItsText) 
     EXPECT_EQ(DbConnectWorker::FailureText(std::runtime_error("bad_alloc")), detail + QStringLiteral("bad_alloc"));
 }
 
+// A failure over the line's encryption says what to set in setup.ini; other failures do not.
+TEST(DbConnectFailureText, EncryptionFailuresSayWhatToSet) {
+    const QString trust = QStringLiteral("TrustServerCertificate=yes");
+    const QString plain = QStringLiteral("Encrypt=no");
+    const std::pair<const char*, QString> cases[] = {
+        {"[Microsoft][ODBC Driver 18 for SQL Server]SSL Provider: [error:0A000086:SSL routines::certificate verify "
+         "failed:self-signed certificate]",
+         trust},
+        {"[Microsoft][ODBC Driver 18 for SQL Server]SSL 提供程序: 证书链是由不受信任的颁发机构颁发的。", trust},
+        {"[FreeTDS][SQL Server]Unable to connect to data source [FreeTDS][SQL Server]Adaptive Server connection failed",
+         plain},
+        {"[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist", QString()},
+    };
+    for (const auto& [message, key] : cases) {
+        const QString text = DbConnectWorker::FailureText(AppError(QString::fromUtf8(message)));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("连接数据库失败！详细信息：") + QString::fromUtf8(message)))
+            << message;
+        if (key.isEmpty()) {
+            EXPECT_FALSE(text.contains(QStringLiteral("setup.ini"))) << message;
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("[Db] 中设置 ") + key)) << text.toStdString();
+        }
+    }
+}
+
 TEST(DbConnectTestParams, UseTheTypedLoginAndNoSystemLogin) {
     const QStringList params =
         DbConnectWorker::TestConnectionParams({QStringLiteral("db1,1433"), QStringLiteral("KIV51_System"),
@@ -229,6 +254,7 @@ TEST_F(DbDialogTest, DraggingByThePictureOrAFieldLabelMovesTheWindow) {
 TEST_F(DbDialogTest, AnEnglishServersRefusedLoginAsksForThePasswordAgain) {
     TdsLoginRefuserFixture server;
     h.setup.odbcDriver = QStringLiteral("FreeTDS");
+    h.setup.dbEncrypt = false;  // the stand-in cannot encrypt
     TFrm_Srv_DBCfg dialog(h.services, nullptr);
     Show(dialog, TFrm_Srv_DBCfg::kReconfigurationMode);
     const DatabaseSettings before = h.values.db;
@@ -247,4 +273,24 @@ TEST_F(DbDialogTest, AnEnglishServersRefusedLoginAsksForThePasswordAgain) {
     EXPECT_FALSE(h.values.databaseReady);
     EXPECT_EQ(h.values.db.server, before.server) << "a refused login leaves the settings alone";
     EXPECT_FALSE(ReadSavedConnection(h.dataModule.Get()->Pool(), h.values.profileDefName, h.log)) << "nothing saved";
+}
+
+// By default the dialog's test login asks for an encrypted line: a server that declines it
+// never receives the typed password, and the message says which key lets such a server in.
+TEST_F(DbDialogTest, AServerThatDeclinesEncryptionGetsNoPassword) {
+    TdsLoginRefuserFixture server;
+    h.setup.odbcDriver = QStringLiteral("FreeTDS");
+    TFrm_Srv_DBCfg dialog(h.services, nullptr);
+    Show(dialog, TFrm_Srv_DBCfg::kReconfigurationMode);
+    dialog.ServerBox()->setEditText(server.Server());
+    dialog.DatabaseBox()->setText(QStringLiteral("KIV51_System"));
+    dialog.UserBox()->setText(QStringLiteral("sa"));
+    dialog.PasswordBox()->setText(QStringLiteral("secret"));
+    QTest::mouseClick(dialog.ConnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitForWorker(dialog));
+    ASSERT_EQ(h.info.infos.size(), 1);
+    EXPECT_TRUE(h.info.infos.first().contains(QStringLiteral("Encrypt=no"))) << h.info.infos.first().toStdString();
+    EXPECT_EQ(server.ConnectionCount(), 1);
+    EXPECT_EQ(server.LoginCount(), 0);
+    EXPECT_FALSE(h.values.databaseReady);
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <optional>
 #include <tuple>
 
 #include "base/AppError.h"
@@ -44,7 +45,7 @@ void SetField(ServiceSettings& s, const SettingKey& k, const QString& text) {
 }
 
 class SettingsFileTest : public ::testing::Test {
-  protected:
+protected:
     QString Folder() const { return dir_.path(); }
     IniFile Ini() const { return IniFile(ConfigFilePath(Folder())); }
     bool HasErrorLog() const { return QFile::exists(dir_.filePath(QStringLiteral("ErrorLog"))); }
@@ -106,11 +107,14 @@ TEST_F(SettingsFileTest, LoaderReadsEveryKeyOfTheFiveSections) {
 
 TEST_F(SettingsFileTest, FoldersAreLoadedWithTheirLastSeparator) {
     // A folder typed without it would have the files written beside it (D:\restorea.jpg).
-    const QList<std::pair<QString, QString>> cases{
-        {S("D:\\图文\\恢复"), S("D:\\图文\\恢复\\")},  {S("D:\\图文\\恢复\\"), S("D:\\图文\\恢复\\")},
-        {S("/srv/恢复"), S("/srv/恢复/")},                    {S("/srv/恢复/"), S("/srv/恢复/")},
-        {S("D:/图文/恢复"), S("D:/图文/恢复/")},              {S("\\\\nas\\share/恢复"), S("\\\\nas\\share/恢复/")},
-        {S("恢复"), S("恢复") + QDir::separator()},           {QString(), QString()}};
+    const QList<std::pair<QString, QString>> cases{{S("D:\\图文\\恢复"), S("D:\\图文\\恢复\\")},
+                                                   {S("D:\\图文\\恢复\\"), S("D:\\图文\\恢复\\")},
+                                                   {S("/srv/恢复"), S("/srv/恢复/")},
+                                                   {S("/srv/恢复/"), S("/srv/恢复/")},
+                                                   {S("D:/图文/恢复"), S("D:/图文/恢复/")},
+                                                   {S("\\\\nas\\share/恢复"), S("\\\\nas\\share/恢复/")},
+                                                   {S("恢复"), S("恢复") + QDir::separator()},
+                                                   {QString(), QString()}};
     for (const auto& [written, loaded] : cases) {
         Ini().WriteString(QStringLiteral("Path_Cfg"), QStringLiteral("Bak_path"), written);
         Ini().WriteString(QStringLiteral("Path_Cfg"), QStringLiteral("Restore_path"), written);
@@ -243,9 +247,31 @@ TEST(SetupSettings, DatabaseTimeOutsBelowOneSecondKeepTheirDefaults) {
     }
 }
 
+// Encrypt is yes, no or left to the driver; a certificate no authority signed is trusted only
+// when the administrator says so.
+TEST(SetupSettings, EncryptIsYesNoOrTheDriversDefault) {
+    const std::tuple<const char*, std::optional<bool>, bool> cases[] = {
+        {"", std::nullopt, false},
+        {"Encrypt=yes\n", true, false},
+        {"Encrypt=No\nTrustServerCertificate=YES\n", false, true},
+        {"Encrypt= false \nTrustServerCertificate=1\n", false, true},
+        {"Encrypt=maybe\nTrustServerCertificate=perhaps\n", std::nullopt, false},
+    };
+    for (const auto& [keys, encrypt, trust] : cases) {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("setup.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Db]\n") + keys);
+        file.close();
+        const SetupSettings s = LoadSetupSettings(dir.path());
+        EXPECT_EQ(s.dbEncrypt, encrypt) << keys;
+        EXPECT_EQ(s.dbTrustServerCertificate, trust) << keys;
+    }
+}
+
 TEST(SetupSettings, PickIntervalIsWholeMillisecondsOfAtLeast100) {
     const std::pair<const char*, int> cases[] = {
-        {"", 2000},                      // key absent: today's rhythm
+        {"", 2000},  // key absent: today's rhythm
         {"PickIntervalMs=200\n", 200},
         {"PickIntervalMs= 350 \n", 350},
         {"PickIntervalMs=100\n", 100},
