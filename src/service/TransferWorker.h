@@ -8,6 +8,7 @@
 #include "service/SettledFiles.h"
 #include "service/WorkFolder.h"
 #include "service/WorkerContext.h"
+#include "service/WriteBacks.h"
 
 struct PendingRow;
 
@@ -52,6 +53,7 @@ private:
     FolderOutage outage_;
     std::optional<PooledConnection> connection_;
     SettledFiles settled_;
+    WriteBacks writeBacks_;
 
     // Timing in monotonic seconds (the picks in milliseconds, as their interval is an
     // installation setting), and the activity marks of the status bar.
