@@ -3,6 +3,7 @@
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "service/DriverSlots.h"
+#include "service/LocalDiskOutage.h"
 #include "service/RowFate.h"
 #include "service/StartCheck.h"
 #include "service/StatusModel.h"
@@ -14,8 +15,9 @@
 #include "transfer/StoreRun.h"
 #include "transfer/UiSink.h"
 
-RowDispatcher::RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage)
-    : context_(context), row_(row), outage_(outage) {}
+RowDispatcher::RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage,
+                             LocalDiskOutage& localDisk)
+    : context_(context), row_(row), outage_(outage), localDisk_(localDisk) {}
 
 void RowDispatcher::Run() {
     try {
@@ -108,5 +110,6 @@ void RowDispatcher::Conclude(const StoreResults& results) {
         success)
         context_.status.StatusEntry(fate.entryKind, fate.message);
     if (folderAway) outage_.Report(context_);
+    localDisk_.Note(context_, results);
     context_.state.Move(fate.retryAtTick ? WorkerState::Waiting : WorkerState::Ready);
 }

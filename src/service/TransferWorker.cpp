@@ -83,7 +83,7 @@ void TransferWorker::PassPick() {
 void TransferWorker::PassProcess() {
     Pause();
     if (!row_.fileList.isEmpty()) {
-        RowDispatcher(context_, row_, outage_).Run();
+        RowDispatcher(context_, row_, outage_, localDisk_).Run();
         row_.rowId = -1;
     } else {
         context_.state.Move(WorkerState::Ready);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "db/ConnectionManager.h"
+#include "service/LocalDiskOutage.h"
 #include "service/SettledFiles.h"
 #include "service/WorkFolder.h"
 #include "service/WorkerContext.h"
@@ -51,6 +52,7 @@ private:
     WorkerContext context_;
     RowInHand row_;
     FolderOutage outage_;
+    LocalDiskOutage localDisk_;
     std::optional<PooledConnection> connection_;
     SettledFiles settled_;
     WriteBacks writeBacks_;

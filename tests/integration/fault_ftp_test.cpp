@@ -14,10 +14,12 @@
 #include <cstdio>
 
 #include "config/StorageDialogRules.h"
+#include "logs/LocationCodes.h"
 #include "transfer/StatusTexts.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
 #include "support/ByteFiles.h"
+#include "support/ErrorLogText.h"
 #include "support/FaultCountingStore.h"
 #include "support/FaultFtpPeer.h"
 #include "support/FaultWorkerGate.h"
@@ -443,10 +445,12 @@ struct UnwritableCase {
 
 class FaultRestoreFolderTest : public FaultFtpTest, public ::testing::WithParamInterface<UnwritableCase> {};
 
-// The file cannot be written: the row is not marked restored, an older copy under the final
-// name is untouched and no partial file remains; once the folder takes files again the row
-// is restored at a later tick.
-TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneAndIsRestoredOnceTheFolderTakesFiles) {
+// The file cannot be written: the row is not marked restored nor counted (a full or read-only
+// disk says nothing about the picture), each attempt says so with the path and the system's
+// reason, one error record stands for the outage, an older copy under the final name is
+// untouched and no partial file remains; once the folder takes files again the row is
+// restored at a later tick.
+TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneNorCountedAndIsRestoredOnceTheFolderTakesFiles) {
     const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
     FtpServerFixture server;
     const QByteArray bytes = PatternBytes(600'000, 7);
@@ -461,22 +465,38 @@ TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneAndIsRestoredOnceTheFolderTakes
     } else if (!MakeUnwritable(RestoreFolder(), true)) {
         GTEST_SKIP() << "cannot make a folder unwritable here (chattr needs root on a file system that has it)";
     }
-    HoldAfterFailure(kOtherFailure);
+    const QString localDisk = QStringLiteral("本地磁盘异常(60秒后自动重试)[ftp服务器](");
+    const auto diskFailures = [this, localDisk] {
+        QStringList found;
+        for (const QString& text : TextsOfKind(EntryKind::kFailure))
+            if (text.startsWith(localDisk)) found << text;
+        return found;
+    };
+    gate_.HoldWhen([&] { return diskFailures().size() == 2; });
 
     StartService(Settings(server.Host(), server.Port(), server.User(), server.Password(), false));
     const bool held = gate_.WaitHeld();
     if (limit) limit->Lift();
     else MakeUnwritable(RestoreFolder(), false);
-    ASSERT_TRUE(held);
+    ASSERT_TRUE(held) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
     EXPECT_EQ(ReadPicRow(db, 1).rcv_state, 0);
-    EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 1);
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 0);
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), diskFailures()) << "no other failure";
+    const QString shown = diskFailures().first();
+    EXPECT_TRUE(shown.contains(RestoreFolder() + QStringLiteral("a.jpg"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(GetParam().fullDisk ? QStringLiteral("File too large")
+                                                   : QStringLiteral("Operation not permitted")))
+        << shown.toStdString();
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), older);
     EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
     gate_.Release();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).rcv_state == 1; }));
     SwitchOff();
 
-    EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 2);
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 1);
+    const QString errors = ReadErrorLogText(ProgramFolder());
+    EXPECT_EQ(errors.count(LocationCode::kLocalDisk), 1) << errors.toStdString();
+    EXPECT_EQ(errors.count(LocationCode::kFtpDownload), 0) << "the store leaves the record to the service";
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), bytes);
     EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
 }

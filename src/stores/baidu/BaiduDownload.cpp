@@ -113,7 +113,7 @@ EntryResult BaiduRestore::Download(const QString& link, qint64 listedSize, const
     } catch (const std::exception& e) {
         QFile::remove(tempPath);
         const QString message = ErrorText(e);
-        session_.RecordError(LocationCode::kBaiduDownload, message);
+        if (StoreRecordsFailure(e)) session_.RecordError(LocationCode::kBaiduDownload, message);
         result = FailureOf(e, QStringLiteral("：下载失败！详细信息：") + message);
     }
     session_.FollowTransfer(false, {});  // the reporter is not the client's beyond this file

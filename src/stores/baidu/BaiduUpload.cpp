@@ -40,7 +40,7 @@ BaiduUploader::Outcome BaiduUploader::Upload(const QString& localPath, const QSt
         if (FailureKindOf(e) == OutcomeKind::Stopped && session_.StopRequested()) {
             outcome.result = EntryResult::Failure(OutcomeKind::Stopped, QStringLiteral("：终止传输！详细信息：") + kStopMarker);
         } else {
-            session_.RecordError(LocationCode::kUploadFile, message);
+            if (StoreRecordsFailure(e)) session_.RecordError(LocationCode::kUploadFile, message);
             outcome.result = FailureOf(e, QStringLiteral("：上传失败！详细信息：") + message);
         }
     }

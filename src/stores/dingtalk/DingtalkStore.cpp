@@ -133,7 +133,7 @@ QString DingtalkStore::RunFailureText(const std::exception& e) {
     if (StopAsked() && dynamic_cast<const StopSignal*>(&e)) return Numbered(QStringLiteral("：终止传输！"));
     const QString message = ErrorText(e);
     const QString text = session_ ? session_->Redact(message) : message;
-    WriteErrorLog(LocationCode::kTokenAge, text);
+    if (StoreRecordsFailure(e)) WriteErrorLog(LocationCode::kTokenAge, text);
     if (CurrentRun().backup) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + text);
     return Numbered(QStringLiteral("：下载图文失败！详细信息：") + text);
 }

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 
 #include "base/AppError.h"
+#include "base/LocalFileError.h"
 #include "logs/LocationCodes.h"
 #include "stores/FailureKind.h"
 #include "stores/dingtalk/DingtalkJson.h"
@@ -20,7 +21,7 @@ QString Md5Hex(const QString& path) {
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Md5);
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        throw AppError(QStringLiteral("无法读取文件：%1（%2）！").arg(path, file.errorString()));
+        throw LocalFileError(QStringLiteral("无法读取文件：%1（%2）！").arg(path, file.errorString()));
     return QString::fromLatin1(hash.result().toHex());
 }
 

@@ -20,7 +20,7 @@ EntryResult FtpStore::FtpUploadFile() {
         return EntryResult::Done();
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
-        WriteErrorLog(LocationCode::kFtpUpload, message);
+        if (StoreRecordsFailure(e)) WriteErrorLog(LocationCode::kFtpUpload, message);
         return NumberedFailure(e, QStringLiteral("：上传失败！详细信息：") + message);
     }
 }
@@ -40,7 +40,7 @@ EntryResult FtpStore::FtpDownloadFile() {
         return NumberedFailure(e, QStringLiteral("：下载失败！异常或终止传输！"));
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
-        WriteErrorLog(LocationCode::kFtpDownload, message);
+        if (StoreRecordsFailure(e)) WriteErrorLog(LocationCode::kFtpDownload, message);
         return NumberedFailure(e, QStringLiteral("：下载失败！详细信息：") + message);
     }
 }
