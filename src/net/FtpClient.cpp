@@ -1,10 +1,10 @@
 #include "net/FtpClient.h"
 
-#include "base/LocalFileError.h"
-
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
+
+#include "base/LocalFileError.h"
 
 namespace {
 

@@ -252,9 +252,9 @@ void HttpClient::ThrowFailure(CURLcode code, long osErrno, const HttpTransfer& t
         case Stop::BeyondExpected:
             throw AppError(QStringLiteral("下载的数据超过预期的%1字节，已停止！").arg(transfer.SinkLimit()));
         case Stop::SinkFailed:
-            throw LocalFileError(FileError(QStringLiteral("无法写入文件"), localFile,
-                                           transfer.DeviceError().isEmpty() ? QStringLiteral("写入中断")
-                                                                            : transfer.DeviceError()));
+            throw LocalFileError(
+                FileError(QStringLiteral("无法写入文件"), localFile,
+                          transfer.DeviceError().isEmpty() ? QStringLiteral("写入中断") : transfer.DeviceError()));
         case Stop::SourceFailed:
             // A file that ended before its announced size changed under the upload; one that
             // could not be read is the disk's or another program's doing.

@@ -1,8 +1,8 @@
 #include "net/HttpTransfer.h"
 
-#include "base/LocalFileError.h"
-
 #include <cstdio>
+
+#include "base/LocalFileError.h"
 
 HttpTransfer::HttpTransfer(CURL* handle, Settings settings) : handle_(handle), settings_(std::move(settings)) {}
 

@@ -10,8 +10,10 @@ namespace {
 
 constexpr qint64 kReadBufferSize = 64 * 1024;
 
-LocalFileError PartError(const QString& partPath, const QSaveFile& part) {
-    return LocalFileError(QStringLiteral("无法写入分片文件%1：%2").arg(partPath, part.errorString()));
+// errorAfter: errno right after the failed call.
+LocalFileError PartError(const QString& partPath, const QSaveFile& part, int errorAfter = 0) {
+    return LocalFileError(
+        QStringLiteral("无法写入分片文件%1：%2").arg(partPath, LocalFileError::Reason(part, errorAfter)));
 }
 
 // Copies up to one part from the file into a new part file. Returns the bytes copied; 0 at
@@ -22,10 +24,12 @@ qint64 CutOnePart(QFile& file, const PartSet& parts, QByteArray& buffer, const P
     qint64 copied = 0;
     while (copied < parts.partSize) {
         const qint64 got = file.read(buffer.data(), qMin(kReadBufferSize, parts.partSize - copied));
-        if (got < 0) throw LocalFileError(QStringLiteral("无法读取本地文件%1：%2").arg(file.fileName(), file.errorString()));
+        if (got < 0)
+            throw LocalFileError(QStringLiteral("无法读取本地文件%1：%2").arg(file.fileName(), file.errorString()));
         if (got == 0) break;
         if (copied == 0 && !part.open(QIODevice::WriteOnly)) throw PartError(partPath, part);
-        if (part.write(buffer.constData(), got) != got) throw PartError(partPath, part);
+        errno = 0;
+        if (part.write(buffer.constData(), got) != got) throw PartError(partPath, part, errno);
         if (onBytes) onBytes(parts.count, QByteArrayView(buffer.constData(), got));
         copied += got;
     }

@@ -27,5 +27,4 @@ using PartBytes = std::function<void(int partIndex, QByteArrayView bytes)>;
 // is read once, one buffer at a time, so its size never decides how much memory is used;
 // its size is the number of bytes read. Each part file appears under its name only when
 // complete. Throws LocalFileError when the file cannot be read or a part cannot be written.
-PartSet CutParts(const QString& localPath, const QString& partFolder, qint64 partSize,
-                 const PartBytes& onBytes = {});
+PartSet CutParts(const QString& localPath, const QString& partFolder, qint64 partSize, const PartBytes& onBytes = {});

@@ -15,7 +15,6 @@
 
 #include "config/StorageDialogRules.h"
 #include "logs/LocationCodes.h"
-#include "transfer/StatusTexts.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
 #include "support/ByteFiles.h"
@@ -27,6 +26,7 @@
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
 #include "support/StoreLogins.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST_F(FaultFtpTest, ServerKilledInAPartThenBackCompletesTheRowAtALaterTick) {
     // The part's data connection may get no reset from the dead server: the store then
     // learns of it from its 60 s stall time-out.
     ASSERT_TRUE(gate_.WaitHeld(120'000)) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString() << "\n"
-                                  << peer.ProxyLog().toStdString();
+                                         << peer.ProxyLog().toStdString();
     PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 0);
@@ -261,11 +261,10 @@ TEST_P(FaultFtpResetTest, AResetAnywhereInARunIsANetworkFailureAndTheRowComplete
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultFtpResetTest,
                          ::testing::Values(ResetCase{"USER", 1}, ResetCase{"PASS", 1}, ResetCase{"FEAT", 1},
-                                           ResetCase{"OPTS", 1}, ResetCase{"SIZE", 1},
-                                           ResetCase{"MKD", 1}, ResetCase{"CWD", 1}, ResetCase{"EPSV", 1},
-                                           ResetCase{"TYPE", 1}, ResetCase{"STOR", 1}, ResetCase{"APPE", 2},
-                                           ResetCase{"SIZE", 2}, ResetCase{"RNFR", 1}, ResetCase{"RNTO", 1},
-                                           ResetCase{"STOR", 2}),
+                                           ResetCase{"OPTS", 1}, ResetCase{"SIZE", 1}, ResetCase{"MKD", 1},
+                                           ResetCase{"CWD", 1}, ResetCase{"EPSV", 1}, ResetCase{"TYPE", 1},
+                                           ResetCase{"STOR", 1}, ResetCase{"APPE", 2}, ResetCase{"SIZE", 2},
+                                           ResetCase{"RNFR", 1}, ResetCase{"RNTO", 1}, ResetCase{"STOR", 2}),
                          [](const auto& info) {
                              return std::string(info.param.verb) + std::to_string(info.param.nth);
                          });
@@ -306,8 +305,9 @@ TEST_F(FaultFtpTest, ResetAfterTheOlderCopySteppedAsideKeepsItWholeAndTheRowComp
 // that no server has yet: the worker's first run makes it level by level and every row goes
 // through at its first attempt.
 TEST_F(FaultFtpTest, DialogDefaultFolderOfThreeLevelsTakesEveryRow) {
-    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")},
-                                                              {.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
+    const QString db = AddAccountSet(
+        3, QStringLiteral("A"),
+        {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}, {.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
     const QByteArray a = PatternBytes(1'300'000, 1);
     const QByteArray variant = PatternBytes(30'000, 2);
     const QByteArray b = PatternBytes(90'000, 3);
@@ -366,14 +366,16 @@ TEST_P(FaultFtpBigFolderTest, RestoreOfRowsFromAFolderOfTenThousandFilesCostsCom
     EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
     for (int i = 1; i <= kRows; ++i) {
         EXPECT_EQ(ReadPicRow(db, i).rcv_state, 1) << i;
-        EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("row%1.jpg").arg(i)), PatternBytes(20'000, quint32(i)));
+        EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("row%1.jpg").arg(i)),
+                  PatternBytes(20'000, quint32(i)));
     }
     const QStringList commands = server.Commands();
     const qsizetype listings = commands.filter(QRegularExpression(QStringLiteral("^NLST"))).size();
-    std::printf("restore of %d rows from a folder of %d files, server %s SIZE: %lld commands (%.1f a row), "
-                "%lld listings\n",
-                kRows, kOthers + 2 * kRows, noSize ? "without" : "with", static_cast<long long>(commands.size()),
-                double(commands.size()) / kRows, static_cast<long long>(listings));
+    std::printf(
+        "restore of %d rows from a folder of %d files, server %s SIZE: %lld commands (%.1f a row), "
+        "%lld listings\n",
+        kRows, kOthers + 2 * kRows, noSize ? "without" : "with", static_cast<long long>(commands.size()),
+        double(commands.size()) / kRows, static_cast<long long>(listings));
     std::fflush(stdout);
     EXPECT_EQ(listings, noSize ? kRows : 0);
     EXPECT_LE(commands.size(), 30 * kRows);
@@ -409,9 +411,10 @@ TEST_F(FaultFtpTest, RefusedLoginCountsAndTheRowCompletesOnceTheLoginWorks) {
 // or read-only for other users.
 bool MakeUnwritable(const QString& folder, bool on) {
     if (::geteuid() == 0)
-        return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), folder}) == 0;
-    return QFile::setPermissions(folder, on ? QFile::ReadOwner | QFile::ExeOwner
-                                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return QProcess::execute(QStringLiteral("chattr"),
+                                 {on ? QStringLiteral("+i") : QStringLiteral("-i"), folder}) == 0;
+    return QFile::setPermissions(
+        folder, on ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // Files beyond the size limit fail with EFBIG instead of killing the process.
@@ -476,8 +479,10 @@ TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneNorCountedAndIsRestoredOnceTheF
 
     StartService(Settings(server.Host(), server.Port(), server.User(), server.Password(), false));
     const bool held = gate_.WaitHeld();
-    if (limit) limit->Lift();
-    else MakeUnwritable(RestoreFolder(), false);
+    if (limit)
+        limit->Lift();
+    else
+        MakeUnwritable(RestoreFolder(), false);
     ASSERT_TRUE(held) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
     EXPECT_EQ(ReadPicRow(db, 1).rcv_state, 0);
     EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 0);

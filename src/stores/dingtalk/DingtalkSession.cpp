@@ -7,8 +7,8 @@
 #include "net/AnswerQuote.h"
 #include "net/HttpClients.h"
 #include "net/HttpError.h"
-#include "stores/FailureKind.h"
 #include "net/JsonAnswer.h"
+#include "stores/FailureKind.h"
 
 namespace {
 

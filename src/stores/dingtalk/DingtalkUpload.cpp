@@ -60,7 +60,8 @@ DingtalkOutcome DingtalkUploader::Upload(const QString& localPath) {
     file.partCount = PartCount(file.size);
     if (DingtalkProgress* progress = session_.Env().progress) progress->FileSize(file.size);
     const DingtalkAnswer<QString> init = DingtalkUploadInit(md5, file.size, file.name);
-    if (init.value.isEmpty()) return DingtalkOutcome::Failed(init.failure, QStringLiteral("：初始化文件分片上传失败！"));
+    if (init.value.isEmpty())
+        return DingtalkOutcome::Failed(init.failure, QStringLiteral("：初始化文件分片上传失败！"));
     file.uploadKey = init.value;
     const DingtalkOutcome sent = SendParts(file);
     if (!sent.IsSuccess()) return sent;
