@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -489,8 +490,11 @@ TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneNorCountedAndIsRestoredOnceTheF
     EXPECT_EQ(TextsOfKind(EntryKind::kFailure), diskFailures()) << "no other failure";
     const QString shown = diskFailures().first();
     EXPECT_TRUE(shown.contains(RestoreFolder() + QStringLiteral("a.jpg"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(GetParam().fullDisk ? QStringLiteral("File too large")
-                                                   : QStringLiteral("Operation not permitted")))
+    // The system's reason: a full disk, or a folder made immutable (root) or read-only.
+    const QStringList reasons = GetParam().fullDisk ? QStringList{QStringLiteral("File too large")}
+                                                    : QStringList{QStringLiteral("Operation not permitted"),
+                                                                  QStringLiteral("Permission denied")};
+    EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const QString& r) { return shown.contains(r); }))
         << shown.toStdString();
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), older);
     EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
