@@ -35,13 +35,13 @@ void RecordSuccess(const QSqlDatabase& db, const OutcomeTarget& target, const QS
         // The remote id comes from the store: it reaches the server as a parameter only.
         const QString remoteId = target.newRemoteId.isNull() ? QStringLiteral("") : target.newRemoteId;
         RunSql(db,
-            QStringLiteral("update aa_picfile set snd_state=1,snd_b_n_fs_id=?,snd_date='") + now +
-                QStringLiteral("',snd_times=snd_times+1 where picfileid=") + id,
-            {remoteId});
+               QStringLiteral("update aa_picfile set snd_state=1,snd_b_n_fs_id=?,snd_date='") + now +
+                   QStringLiteral("',snd_times=snd_times+1 where picfileid=") + id,
+               {remoteId});
         return;
     }
     RunSql(db, QStringLiteral("update aa_picfile set rcv_state=1,rcv_date='") + now +
-                QStringLiteral("',rcv_times=rcv_times+1 where picfileid=") + id);
+                   QStringLiteral("',rcv_times=rcv_times+1 where picfileid=") + id);
 }
 
 // Returns whether the row is given up: this failure used its last counted attempt.
@@ -57,7 +57,7 @@ bool RecordFailure(const QSqlDatabase& db, const Columns& c, const QString& now,
         return true;
     }
     RunSql(db, QStringLiteral("update aa_picfile set ") + c.times + u'=' + c.times +
-                QStringLiteral("+1 where picfileid=") + id);
+                   QStringLiteral("+1 where picfileid=") + id);
     return times + 1 >= kMaxAttempts;
 }
 
@@ -122,20 +122,26 @@ std::optional<PendingRow> SelectPendingRow(const QSqlDatabase& db, bool backup, 
     return row;
 }
 
-bool RecordOutcome(ConnectionManager& manager, const LogWriter& log, Outcome outcome, const OutcomeTarget& target) {
-    if (outcome == Outcome::None) return false;
+RecordResult RecordOutcome(ConnectionManager& manager, const LogWriter& log, Outcome outcome,
+                           const OutcomeTarget& target) {
+    RecordResult result;
+    if (outcome == Outcome::None) {
+        result.written = true;
+        return result;
+    }
     try {
         PooledConnection connection(manager, target.definitionName);
         const QSqlDatabase db = connection.Database();
-        bool givenUp = false;
-        InTransaction(db, [&] { givenUp = RunOutcome(db, outcome, target); });
-        return givenUp;
+        InTransaction(db, [&] { result.givenUp = RunOutcome(db, outcome, target); });
+        result.written = true;
+        return result;
     } catch (const std::exception& e) {
-        log.WriteErrorLog(0, target.accountSetId, -1, LocationCode::kRecordOutcome, ErrorText(e));
+        result.error = ErrorText(e);
     } catch (...) {
-        log.WriteErrorLog(0, target.accountSetId, -1, LocationCode::kRecordOutcome, QString());
+        result.error = QStringLiteral("未知错误");
     }
-    return false;
+    log.WriteErrorLog(0, target.accountSetId, -1, LocationCode::kRecordOutcome, result.error);
+    return result;
 }
 
 QString ResetRows(ConnectionManager& manager, const QString& definitionName, bool backup, bool failedOnly) {

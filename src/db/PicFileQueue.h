@@ -2,7 +2,6 @@
 
 #include <QSqlDatabase>
 #include <QString>
-
 #include <optional>
 
 class ConnectionManager;
@@ -42,14 +41,22 @@ struct OutcomeTarget {
     qint32 accountSetId = 0;
     qint32 picfileid = -1;
     bool backup = true;
-    QString newRemoteId;     // backup success only
+    QString newRemoteId;  // backup success only
+};
+
+// What became of a write-back.
+struct RecordResult {
+    bool written = false;  // the row holds the outcome now (or there was nothing to write)
+    bool givenUp = false;  // written, and no pick selects the row again until a reset: a final
+                           // failure, or the failure that used its last counted attempt
+    QString error;         // the database's reason when nothing was written
 };
 
 // Writes the outcome in one transaction on a connection of its own. Never throws: an error
-// is written to the error log as F_10000 and the row keeps its previous values. Returns
-// whether the row is now given up (no pick selects it again until a reset): a final failure,
-// or the failure that used its last counted attempt; false when nothing was written.
-bool RecordOutcome(ConnectionManager& manager, const LogWriter& log, Outcome outcome, const OutcomeTarget& target);
+// is written to the error log as F_10000, the row keeps its previous values and the result
+// carries the database's reason.
+RecordResult RecordOutcome(ConnectionManager& manager, const LogWriter& log, Outcome outcome,
+                           const OutcomeTarget& target);
 
 // Resets one account set's rows in one transaction; returns "重置成功！" or the failure text.
 QString ResetRows(ConnectionManager& manager, const QString& definitionName, bool backup, bool failedOnly);

@@ -29,6 +29,7 @@ inline const QString kServiceStart = QStringLiteral("Srv_10000");      // an ena
 inline const QString kUnsafeFileName = QStringLiteral("Srv_10001");    // a file name of aa_picfile that is refused
 inline const QString kServiceWorker = QStringLiteral("Srv_10002");     // an error escaping the worker or a sequence
 inline const QString kWorkFolder = QStringLiteral("Srv_10003");        // the backup or restore folder is away
+inline const QString kLocalDisk = QStringLiteral("Srv_10004");         // a local file cannot be read or written
 // Database dialog: Soft_ID could not be written, or a step of the connect worker failed.
 inline const QString kDbDialog = QStringLiteral("Ui_10000");
 // No notification area on this desktop: the main window stays shown.

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "base/LocalFileError.h"
+
 namespace {
 
 // A listing buffer that keeps what fits under its cap and then refuses the rest; curl then
@@ -260,7 +262,7 @@ void FtpClient::UploadFile(const QString& name, const QString& localPath, bool a
     CheckFtpFileName(name);
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("无法打开本地文件%1：%2").arg(localPath, file.errorString()));
+        throw LocalFileError(QStringLiteral("无法打开本地文件%1：%2").arg(localPath, file.errorString()));
     Upload(name, file, append, maxBytesPerSecond);
 }
 
@@ -336,7 +338,7 @@ qint64 FtpClient::Retrieve(const QString& name, const QString& localPath, std::o
     RequireConnected();
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("无法写入本地文件%1：%2").arg(localPath, file.errorString()));
+        throw LocalFileError(QStringLiteral("无法写入本地文件%1：%2").arg(localPath, file.errorString()));
     FtpRequest request;
     request.path = FilePath(name);
     request.sink = &file;
@@ -353,7 +355,8 @@ qint64 FtpClient::Retrieve(const QString& name, const QString& localPath, std::o
     const qint64 received = file.size();
     if (expectedSize && received != *expectedSize) throw FtpIncompleteDownload(received, *expectedSize);
     if (!expectedSize && received == 0) throw FtpIncompleteDownload();
-    if (!file.commit()) throw AppError(QStringLiteral("无法写入本地文件%1：%2").arg(localPath, file.errorString()));
+    if (!file.commit())
+        throw LocalFileError(QStringLiteral("无法写入本地文件%1：%2").arg(localPath, file.errorString()));
     return received;
 }
 
@@ -375,7 +378,7 @@ void FtpClient::Run(const FtpRequest& request, bool fileMissingIsOk) {
 void FtpClient::ThrowFailure(CURLcode code, const FtpRequest& request) {
     // A local file error ends the transfer, not the session: curl logs in again by itself
     // if it had to close the control connection.
-    if (!session_.LocalError().isEmpty()) throw AppError(session_.LocalError());
+    if (!session_.LocalError().isEmpty()) throw LocalFileError(session_.LocalError());
     if (const std::optional<FtpReply> refusal = RefusalAfterData(code, request)) throw FtpReplyError(*refusal);
     if (HandshakeLostLine(code)) LoseConnection(SocketErrorFromCurl(code, session_.OsErrno()));
     if (IsCurlTlsFailure(code)) {

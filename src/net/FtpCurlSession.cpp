@@ -1,8 +1,10 @@
 #include "net/FtpCurlSession.h"
 
+#include <QFileDevice>
 #include <utility>
 
 #include "base/AppError.h"
+#include "base/LocalFileError.h"
 #include "net/CurlGlobal.h"
 
 namespace {
@@ -27,6 +29,14 @@ QByteArray BaseUrl(const FtpLogin& login) {
         throw AppError(QStringLiteral("ftp服务器地址无效：%1:%2！").arg(login.host).arg(login.port));
     if (result.endsWith('/')) result.chop(1);
     return result;
+}
+
+// "读取本地数据失败：<file>（<the system's reason>）"; a device that is no file has no name.
+QString DeviceFailure(const QString& what, const QIODevice& device, int errorAfter) {
+    const QString reason = LocalFileError::Reason(device, errorAfter);
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    if (!file) return what + QStringLiteral("：") + reason;
+    return what + QStringLiteral("：%1（%2）").arg(file->fileName(), reason);
 }
 
 }  // namespace
@@ -207,9 +217,10 @@ int FtpCurlSession::OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow,
 size_t FtpCurlSession::OnRead(char* buffer, size_t size, size_t count, void* self) {
     auto* session = static_cast<FtpCurlSession*>(self);
     QIODevice* source = session->request_->source;
+    errno = 0;
     const qint64 got = source->read(buffer, qint64(size * count));
     if (got >= 0) return size_t(got);
-    session->localError_ = QStringLiteral("读取本地数据失败：%1").arg(source->errorString());
+    session->localError_ = DeviceFailure(QStringLiteral("读取本地数据失败"), *source, errno);
     return CURL_READFUNC_ABORT;
 }
 
@@ -228,7 +239,8 @@ size_t FtpCurlSession::OnWrite(char* data, size_t size, size_t count, void* self
     }
     QIODevice* sink = request.sink;
     session->written_ += wanted;
+    errno = 0;
     if (sink->write(data, wanted) == wanted) return size * count;
-    session->localError_ = QStringLiteral("写入本地数据失败：%1").arg(sink->errorString());
+    session->localError_ = DeviceFailure(QStringLiteral("写入本地数据失败"), *sink, errno);
     return 0;
 }

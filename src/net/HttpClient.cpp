@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 
 #include "base/AppError.h"
+#include "base/LocalFileError.h"
 #include "net/CurlGlobal.h"
 #include "net/HttpError.h"
 #include "net/HttpMultipart.h"
@@ -103,7 +104,7 @@ HttpResponse HttpClient::Get(const QString& url) {
 HttpResponse HttpClient::GetToFile(const QString& url, const QString& filePath, qint64 expectedSize) {
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
-        throw AppError(FileError(QStringLiteral("无法写入文件"), filePath, file.errorString()));
+        throw LocalFileError(FileError(QStringLiteral("无法写入文件"), filePath, file.errorString()));
     Plan plan;
     plan.setup = [&](CURL* h, HttpTransfer& t) {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -112,7 +113,7 @@ HttpResponse HttpClient::GetToFile(const QString& url, const QString& filePath, 
     plan.localFile = filePath;
     HttpResponse response = Perform(url, plan);
     if (!response.IsSuccess()) return response;  // the file is left as it was
-    if (!file.commit()) throw AppError(FileError(QStringLiteral("无法写入文件"), filePath, file.errorString()));
+    if (!file.commit()) throw LocalFileError(FileError(QStringLiteral("无法写入文件"), filePath, file.errorString()));
     return response;
 }
 
@@ -150,14 +151,14 @@ HttpResponse HttpClient::Put(const QString& url, const QByteArray& bytes) {
 HttpResponse HttpClient::PutFile(const QString& url, const QString& filePath) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(FileError(QStringLiteral("无法读取文件"), filePath, file.errorString()));
+        throw LocalFileError(FileError(QStringLiteral("无法读取文件"), filePath, file.errorString()));
     return PutFrom(url, file, filePath);
 }
 
 HttpResponse HttpClient::PutFileRange(const QString& url, const QString& filePath, qint64 offset, qint64 length) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(FileError(QStringLiteral("无法读取文件"), filePath, file.errorString()));
+        throw LocalFileError(FileError(QStringLiteral("无法读取文件"), filePath, file.errorString()));
     if (offset < 0 || length < 0 || offset + length > file.size())
         throw AppError(FileError(QStringLiteral("无法读取文件"), filePath, QStringLiteral("文件比预期短")));
     FileRange range(file, offset, length);
@@ -251,9 +252,15 @@ void HttpClient::ThrowFailure(CURLcode code, long osErrno, const HttpTransfer& t
         case Stop::BeyondExpected:
             throw AppError(QStringLiteral("下载的数据超过预期的%1字节，已停止！").arg(transfer.SinkLimit()));
         case Stop::SinkFailed:
-            throw AppError(FileError(QStringLiteral("无法写入文件"), localFile, QStringLiteral("写入中断")));
+            throw LocalFileError(
+                FileError(QStringLiteral("无法写入文件"), localFile,
+                          transfer.DeviceError().isEmpty() ? QStringLiteral("写入中断") : transfer.DeviceError()));
         case Stop::SourceFailed:
-            throw AppError(FileError(QStringLiteral("无法读取文件"), localFile, QStringLiteral("读取中断")));
+            // A file that ended before its announced size changed under the upload; one that
+            // could not be read is the disk's or another program's doing.
+            if (transfer.DeviceError().isEmpty())
+                throw AppError(FileError(QStringLiteral("无法读取文件"), localFile, QStringLiteral("读取中断")));
+            throw LocalFileError(FileError(QStringLiteral("无法读取文件"), localFile, transfer.DeviceError()));
         case Stop::None:
             break;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/AppError.h"
+#include "base/LocalFileError.h"
 
 HttpMultipartBody::HttpMultipartBody(CURL* handle, const MultipartForm& form) : mime_(curl_mime_init(handle)) {
     if (!mime_) throw AppError(QStringLiteral("无法创建表单！"));
@@ -20,7 +21,7 @@ HttpMultipartBody::~HttpMultipartBody() { curl_mime_free(mime_); }
 void HttpMultipartBody::AddFilePart(const MultipartForm& form) {
     file_.setFileName(form.filePath);
     if (!file_.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("无法读取文件：%1（%2）！").arg(form.filePath, file_.errorString()));
+        throw LocalFileError(QStringLiteral("无法读取文件：%1（%2）！").arg(form.filePath, file_.errorString()));
     fileSize_ = file_.size();
     const QString name = form.fileName.isEmpty() ? QFileInfo(form.filePath).fileName() : form.fileName;
     curl_mimepart* part = curl_mime_addpart(mime_);

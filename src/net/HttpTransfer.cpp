@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/LocalFileError.h"
+
 HttpTransfer::HttpTransfer(CURL* handle, Settings settings) : handle_(handle), settings_(std::move(settings)) {}
 
 void HttpTransfer::SetSource(QIODevice* source, qint64 size) {
@@ -54,8 +56,10 @@ size_t HttpTransfer::OnWrite(char* data, size_t size, size_t count, void* self) 
         return 0;
     }
     transfer->sinkBytes_ += bytes;
+    errno = 0;
     if (transfer->sink_->write(data, bytes) != bytes) {
         transfer->stop_ = Stop::SinkFailed;
+        transfer->deviceError_ = LocalFileError::Reason(*transfer->sink_, errno);
         return 0;
     }
     return size * count;
@@ -79,10 +83,12 @@ size_t HttpTransfer::OnRead(char* buffer, size_t size, size_t count, void* self)
     QIODevice* source = transfer->source_;
     const qint64 wanted = qMin(qint64(size * count), transfer->bodySize_ - source->pos());
     if (wanted <= 0) return 0;
+    errno = 0;
     const qint64 read = source->read(buffer, wanted);
     // A file that shrank or failed would leave the server waiting for the promised bytes.
     if (read <= 0) {
         transfer->stop_ = Stop::SourceFailed;
+        if (read < 0) transfer->deviceError_ = LocalFileError::Reason(*source, errno);
         return CURL_READFUNC_ABORT;
     }
     return size_t(read);

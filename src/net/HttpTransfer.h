@@ -56,6 +56,9 @@ public:
     Stop StopReason() const { return stop_; }
     qint64 SinkLimit() const { return sinkMax_; }
     std::exception_ptr CallbackError() const { return callbackError_; }
+    // The system's reason when the sink could not be written or the source could not be
+    // read (empty when the source merely ended early).
+    const QString& DeviceError() const { return deviceError_; }
 
 private:
     static size_t OnRead(char* buffer, size_t size, size_t count, void* self);
@@ -75,6 +78,7 @@ private:
     QIODevice* source_ = nullptr;
     QIODevice* sink_ = nullptr;
     qint64 sinkMax_ = -1;
+    QString deviceError_;
     qint64 sinkBytes_ = 0;
     bool hasBody_ = false;
     qint64 bodySize_ = 0;

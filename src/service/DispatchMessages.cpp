@@ -51,9 +51,20 @@ QString Failure(const ServiceSettings& settings, const StoreResults& results) {
             stores += u'[' + StoreConfig::Name(kind) + u']';
     }
     const QString message = QStringLiteral("(60秒后自动重试)") + stores;
+    if (const QString local = LocalDiskFailures(results); !local.isEmpty())
+        return QStringLiteral("本地磁盘异常") + message + u'(' + local + u')';
     if (AnyNetworkFailure(results)) return QStringLiteral("网络异常") + message;
     const std::optional<StoreResult>& baidu = ResultOf(results, StoreKind::Baidu);
     return QStringLiteral("其它异常") + message + u'(' + (baidu ? baidu->Messages() : QString()) + u')';
+}
+
+QString LocalDiskFailures(const StoreResults& results) {
+    for (const std::optional<StoreResult>& result : results) {
+        if (!result) continue;
+        const QString messages = result->MessagesOf(OutcomeKind::LocalDisk);
+        if (!messages.isEmpty()) return messages;
+    }
+    return {};
 }
 
 }  // namespace DispatchMessages

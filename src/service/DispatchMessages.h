@@ -19,9 +19,14 @@ QString Success(const ServiceSettings& settings, const StoreResults& results);
 // The first enabled store, in store order, with "/图文不存在": "[ftp服务器/图文不存在]".
 QString MissingEverywhere(const ServiceSettings& settings);
 
-// Every enabled store that failed, in store order: "网络异常(60秒后自动重试)[ftp服务器]" when
+// Every enabled store that failed, in store order: "本地磁盘异常(60秒后自动重试)[ftp服务器](" +
+// the first store's local disk failures (path and the system's reason) + ")" when a file of
+// this computer could not be read or written, else "网络异常(60秒后自动重试)[ftp服务器]" when
 // one of the failures was the line's, else "其它异常(60秒后自动重试)[钉盘](" + the Baidu
 // store's messages + ")".
 QString Failure(const ServiceSettings& settings, const StoreResults& results);
+
+// The local disk failures of the first store that had one; empty when none had.
+QString LocalDiskFailures(const StoreResults& results);
 
 }  // namespace DispatchMessages

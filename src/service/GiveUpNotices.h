@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <mutex>
@@ -24,6 +25,9 @@ public:
 
     // One row given up, in the backup (true) or the restore direction.
     void RowGivenUp(bool backup);
+    // A row whose transfer went through but whose outcome the database kept refusing: left
+    // to the administrator, counted with the rows given up and named in the notice.
+    void RowLeftUnwritten(bool backup, const QString& name);
     // Sends the rows held back once the gap since the last notice has passed.
     void Poll();
     // The start the program made by itself found the configuration unusable: nothing is
@@ -32,8 +36,9 @@ public:
 
     int GivenUpCount() const;
 
-    // The texts, made from the counts.
+    // The texts, made from the counts (and the names of the rows left unwritten).
     static QString NoticeText(int backupRows, int restoreRows);
+    static QString NoticeText(int backupRows, int restoreRows, const QStringList& unwritten);
     static QString PanelText(int count);
     static QString StartFailedText();
 
@@ -41,7 +46,11 @@ private:
     struct Held {
         int backup = 0;
         int restore = 0;
+        QStringList unwritten;
     };
+    // Counts one row and holds it for the next notice: in the direction's count, or, given
+    // a name, among the rows left unwritten.
+    void Hold(bool backup, const QString& unwrittenName);
     std::optional<Held> TakeDue(qint64 nowMs);  // with mutex_ held
     void Send(const std::optional<Held>& due);
 

@@ -3,6 +3,7 @@
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "service/DriverSlots.h"
+#include "service/LocalDiskOutage.h"
 #include "service/RowFate.h"
 #include "service/StartCheck.h"
 #include "service/StatusModel.h"
@@ -14,8 +15,9 @@
 #include "transfer/StoreRun.h"
 #include "transfer/UiSink.h"
 
-RowDispatcher::RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage)
-    : context_(context), row_(row), outage_(outage) {}
+RowDispatcher::RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage,
+                             LocalDiskOutage& localDisk)
+    : context_(context), row_(row), outage_(outage), localDisk_(localDisk) {}
 
 void RowDispatcher::Run() {
     try {
@@ -100,8 +102,14 @@ void RowDispatcher::Conclude(const StoreResults& results) {
     const bool folderAway = fate.outcome == Outcome::Failure && !WorkFolder::Ready(context_.Settings());
     if (folderAway) fate.outcome = Outcome::None;
     if (!fate.retryAtTick) row_.fileList.clear();
-    if (fate.outcome != Outcome::None) context_.RecordRow(fate.outcome, row_);
-    context_.status.StatusEntry(fate.entryKind, fate.message);
+    // "成功" only once the row holds it: a refused write-back is the row's failure instead,
+    // and the pick goes on to the rows behind it while the write is tried again.
+    const bool success = fate.outcome == Outcome::Success;
+    if (!success) context_.status.StatusEntry(fate.entryKind, fate.message);
+    if (fate.outcome != Outcome::None && context_.RecordRow(fate.outcome, row_, success ? fate.message : QString()) &&
+        success)
+        context_.status.StatusEntry(fate.entryKind, fate.message);
     if (folderAway) outage_.Report(context_);
+    localDisk_.Note(context_, results);
     context_.state.Move(fate.retryAtTick ? WorkerState::Waiting : WorkerState::Ready);
 }

@@ -6,6 +6,7 @@
 #include "transfer/StoreDriver.h"
 
 class FolderOutage;
+class LocalDiskOutage;
 struct RowInHand;
 struct StoreRun;
 struct WorkerContext;
@@ -18,7 +19,7 @@ struct WorkerContext;
 // worker waits for the next tick. Runs on the worker thread.
 class RowDispatcher {
 public:
-    RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage);
+    RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage, LocalDiskOutage& localDisk);
     void Run();
 
 private:
@@ -32,4 +33,5 @@ private:
     const WorkerContext& context_;
     RowInHand& row_;
     FolderOutage& outage_;
+    LocalDiskOutage& localDisk_;
 };

@@ -33,8 +33,8 @@ bool CountsAsAttempt(const StoreResults& results, bool stopAsked) {
     bool refused = false;
     for (const std::optional<StoreResult>& result : results) {
         if (!result) continue;
-        for (const OutcomeKind kind :
-             {OutcomeKind::Stopped, OutcomeKind::Network, OutcomeKind::Authorization, OutcomeKind::Changing})
+        for (const OutcomeKind kind : {OutcomeKind::Stopped, OutcomeKind::Network, OutcomeKind::Authorization,
+                                       OutcomeKind::Changing, OutcomeKind::LocalDisk})
             if (result->HasFailure(kind)) return false;
         refused = refused || result->HasFailure(OutcomeKind::Refused);
     }

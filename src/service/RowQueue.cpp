@@ -27,9 +27,10 @@ QString RowQueue::DefinitionName(qint32 accountSetId) const {
     return values_.connectionDefPrefix + QString::number(accountSetId);
 }
 
-bool RowQueue::Record(Outcome outcome, qint32 rowId, bool backup, const QString& newRemoteId) {
+RecordResult RowQueue::Record(qint32 accountSetId, Outcome outcome, qint32 rowId, bool backup,
+                              const QString& newRemoteId) {
     OutcomeTarget target;
-    target.accountSetId = CurrentAccountSet();
+    target.accountSetId = accountSetId;
     target.definitionName = DefinitionName(target.accountSetId);
     target.picfileid = rowId;
     target.backup = backup;

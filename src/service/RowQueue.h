@@ -32,8 +32,8 @@ public:
     // The connection definition of an account set's database.
     QString DefinitionName(qint32 accountSetId) const;
 
-    // RecordOutcome for a row of the current account set; whether the row is now given up.
-    bool Record(Outcome outcome, qint32 rowId, bool backup, const QString& newRemoteId);
+    // RecordOutcome for a row of an account set.
+    RecordResult Record(qint32 accountSetId, Outcome outcome, qint32 rowId, bool backup, const QString& newRemoteId);
 
 private:
     DataModule& data_;

@@ -19,7 +19,9 @@ constexpr int kBetweenPicksMarkSeconds = 9;
 }  // namespace
 
 TransferWorker::TransferWorker(WorkerContext context)
-    : context_(std::move(context)), settled_(context_.setup.serviceStableSeconds) {}
+    : context_(std::move(context)), settled_(context_.setup.serviceStableSeconds) {
+    context_.writeBacks = &writeBacks_;
+}
 
 TransferWorker::~TransferWorker() = default;
 
@@ -37,6 +39,7 @@ void TransferWorker::Begin() {
     row_.rowId = -1;
     const qint64 now = NowSeconds();
     clockStartSecond_ = now;
+    writeBacks_.StartClock(now);
     lastPickMs_ = context_.clock.MonotonicMs();
     markUpdateSecond_ = now;
     accountSetsReadSecond_ = now;  // the start sequence has just read them
@@ -52,6 +55,7 @@ void TransferWorker::Pass() {
         PassPick();
     }
     context_.ShowRunningStatus(activityMarks_);
+    writeBacks_.RetryDue(context_, NowSeconds());
     context_.notices.Poll();
 }
 
@@ -79,7 +83,7 @@ void TransferWorker::PassPick() {
 void TransferWorker::PassProcess() {
     Pause();
     if (!row_.fileList.isEmpty()) {
-        RowDispatcher(context_, row_, outage_).Run();
+        RowDispatcher(context_, row_, outage_, localDisk_).Run();
         row_.rowId = -1;
     } else {
         context_.state.Move(WorkerState::Ready);

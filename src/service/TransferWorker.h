@@ -5,9 +5,11 @@
 #include <optional>
 
 #include "db/ConnectionManager.h"
+#include "service/LocalDiskOutage.h"
 #include "service/SettledFiles.h"
 #include "service/WorkFolder.h"
 #include "service/WorkerContext.h"
+#include "service/WriteBacks.h"
 
 struct PendingRow;
 
@@ -50,8 +52,10 @@ private:
     WorkerContext context_;
     RowInHand row_;
     FolderOutage outage_;
+    LocalDiskOutage localDisk_;
     std::optional<PooledConnection> connection_;
     SettledFiles settled_;
+    WriteBacks writeBacks_;
 
     // Timing in monotonic seconds (the picks in milliseconds, as their interval is an
     // installation setting), and the activity marks of the status bar.

@@ -3,9 +3,12 @@
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
+#include "service/CurrentRow.h"
 #include "service/GiveUpNotices.h"
 #include "service/RowQueue.h"
 #include "service/StatusModel.h"
+#include "service/WriteBacks.h"
+#include "transfer/Clock.h"
 
 void RunLogged(const std::function<void()>& work, const std::function<void(const QString&)>& writeError) {
     try {
@@ -33,9 +36,30 @@ void WorkerContext::ShowRunningStatus(const QString& marks) const {
     status.ShowRunningStatus(StatusModel::ServiceStatusText(serviceStarted), marks);
 }
 
-void WorkerContext::RecordRow(Outcome outcome, const RowInHand& row) const {
+bool WorkerContext::RecordRow(Outcome outcome, const RowInHand& row, const QString& writtenText) const {
     const bool backup = Backup();
-    if (!queue.Record(outcome, row.rowId, backup, row.newRemoteId)) return;
+    const qint32 accountSetId = queue.CurrentAccountSet();
+    const RecordResult result = queue.Record(accountSetId, outcome, row.rowId, backup, row.newRemoteId);
+    if (!result.written) {
+        if (writeBacks) {
+            const WriteBacks::Row refused{accountSetId,    row.rowId,      backup,     outcome,
+                                          row.newRemoteId, CurrentEntry(), writtenText};
+            writeBacks->Refused(*this, refused, result.error, clock.MonotonicSeconds());
+        }
+        return false;
+    }
     // The row is recorded whatever becomes of its notice.
-    RunLogged([&] { notices.RowGivenUp(backup); });
+    if (result.givenUp) RunLogged([&] { notices.RowGivenUp(backup); });
+    return true;
+}
+
+EntryContext WorkerContext::CurrentEntry() const {
+    EntryContext entry;
+    entry.M_flag0 = settings->M_flag0;
+    entry.accountSetId = queue.CurrentAccountSet();
+    const CurrentRow::Names names = shown.Get();
+    entry.accountSetName = names.accountSet;
+    entry.customName = names.customName;
+    entry.fileName = names.fileName;
+    return entry;
 }

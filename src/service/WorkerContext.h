@@ -18,6 +18,8 @@ class LogWriter;
 class RowQueue;
 class StatusModel;
 class UiSink;
+class WriteBacks;
+struct EntryContext;
 struct SetupSettings;
 
 // The row the worker has in hand (worker thread only).
@@ -48,6 +50,8 @@ struct WorkerContext {
     const std::atomic<bool>& serviceStarted;  // as the switch last set it
     QString programFolder;
     QString customerName;
+    // The worker's memory of rows whose outcome the database refused; set by the worker.
+    WriteBacks* writeBacks = nullptr;
 
     const ServiceSettings& Settings() const { return *settings; }
     bool Backup() const { return settings->IsBackup(); }
@@ -61,8 +65,12 @@ struct WorkerContext {
     // Status bar panel 3 with the activity marks of the running worker.
     void ShowRunningStatus(const QString& marks) const;
     // RecordOutcome for the row in hand, in the direction of the settings; a backup success
-    // writes the new remote id. A row given up by it is counted and told.
-    void RecordRow(Outcome outcome, const RowInHand& row) const;
+    // writes the new remote id. A row given up by it is counted and told. Whether the row was
+    // written: a refused write is the row's failure, shown, and written again at the ticks
+    // (WriteBacks), with writtenText as its entry once it is.
+    bool RecordRow(Outcome outcome, const RowInHand& row, const QString& writtenText = {}) const;
+    // The direction, the current account set and row as the entries show them now.
+    EntryContext CurrentEntry() const;
 };
 
 // Runs the work and hands an error escaping it, as text, to the writer: the threads of the

@@ -68,7 +68,8 @@ void TransferWorker::ReadPendingRow(qint32 accountSetId) {
     connection_.emplace(context_.queue.Pool(), context_.queue.DefinitionName(accountSetId));
     std::optional<qint32> after;
     for (int looked = 0; looked < kRowsLookedAtPerPick; ++looked) {
-        const std::optional<PendingRow> row = SelectPendingRow(connection_->Database(), context_.Backup(), after);
+        const std::optional<PendingRow> row =
+            writeBacks_.SelectRow(connection_->Database(), accountSetId, context_.Backup(), after);
         if (!row || TakeRow(accountSetId, *row)) return;
         after = row->picfileid;
     }

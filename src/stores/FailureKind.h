@@ -20,10 +20,15 @@ private:
 //   StopSignal, HttpAborted (a request cut by the stop)        -> Stopped
 //   HttpTransportError, FtpSocketError (the line, a time-out)  -> Network
 //   ServiceRefusal                                             -> its own kind
-//   anything else (a refusal, an answer that makes no sense,
-//   a local file that cannot be read)                         -> Refused
+//   LocalFileError (a full disk, a file another program holds) -> LocalDisk
+//   anything else (a refusal, an answer that makes no sense)    -> Refused
 // The one place where errors become kinds.
 OutcomeKind FailureKindOf(const std::exception& e);
 
 // The failure with its kind and the text it is shown with.
 EntryResult FailureOf(const std::exception& e, QString text);
+
+// Whether a store writes its own error record for the failure. Local disk trouble is not
+// recorded by the stores: the service writes one record per outage of the disk, not one
+// per store and tick.
+bool StoreRecordsFailure(const std::exception& e);

@@ -3,11 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/AppError.h"
+#include "base/LocalFileError.h"
 
 void PutFileInPlace(const QString& from, const QString& to) {
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
                             error);
-    if (error) throw AppError(QStringLiteral("无法写入文件%1：%2").arg(to, QString::fromLocal8Bit(error.message())));
+    if (error)
+        throw LocalFileError(QStringLiteral("无法写入文件%1：%2").arg(to, QString::fromLocal8Bit(error.message())));
 }

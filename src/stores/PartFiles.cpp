@@ -4,14 +4,16 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "base/AppError.h"
+#include "base/LocalFileError.h"
 
 namespace {
 
 constexpr qint64 kReadBufferSize = 64 * 1024;
 
-AppError PartError(const QString& partPath, const QSaveFile& part) {
-    return AppError(QStringLiteral("无法写入分片文件%1：%2").arg(partPath, part.errorString()));
+// errorAfter: errno right after the failed call.
+LocalFileError PartError(const QString& partPath, const QSaveFile& part, int errorAfter = 0) {
+    return LocalFileError(
+        QStringLiteral("无法写入分片文件%1：%2").arg(partPath, LocalFileError::Reason(part, errorAfter)));
 }
 
 // Copies up to one part from the file into a new part file. Returns the bytes copied; 0 at
@@ -22,10 +24,12 @@ qint64 CutOnePart(QFile& file, const PartSet& parts, QByteArray& buffer, const P
     qint64 copied = 0;
     while (copied < parts.partSize) {
         const qint64 got = file.read(buffer.data(), qMin(kReadBufferSize, parts.partSize - copied));
-        if (got < 0) throw AppError(QStringLiteral("无法读取本地文件%1：%2").arg(file.fileName(), file.errorString()));
+        if (got < 0)
+            throw LocalFileError(QStringLiteral("无法读取本地文件%1：%2").arg(file.fileName(), file.errorString()));
         if (got == 0) break;
         if (copied == 0 && !part.open(QIODevice::WriteOnly)) throw PartError(partPath, part);
-        if (part.write(buffer.constData(), got) != got) throw PartError(partPath, part);
+        errno = 0;
+        if (part.write(buffer.constData(), got) != got) throw PartError(partPath, part, errno);
         if (onBytes) onBytes(parts.count, QByteArrayView(buffer.constData(), got));
         copied += got;
     }
@@ -45,10 +49,10 @@ qint64 PartSet::SizeOf(int index) const {
 }
 
 PartSet CutParts(const QString& localPath, const QString& partFolder, qint64 partSize, const PartBytes& onBytes) {
-    if (!QDir().mkpath(partFolder)) throw AppError(QStringLiteral("无法创建分片文件夹%1！").arg(partFolder));
+    if (!QDir().mkpath(partFolder)) throw LocalFileError(QStringLiteral("无法创建分片文件夹%1！").arg(partFolder));
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("无法打开本地文件%1：%2").arg(localPath, file.errorString()));
+        throw LocalFileError(QStringLiteral("无法打开本地文件%1：%2").arg(localPath, file.errorString()));
     PartSet parts;
     parts.folder = partFolder;
     parts.partSize = partSize;

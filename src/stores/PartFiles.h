@@ -26,6 +26,5 @@ using PartBytes = std::function<void(int partIndex, QByteArrayView bytes)>;
 // partFolder (created when missing), replacing older part files of those names. The file
 // is read once, one buffer at a time, so its size never decides how much memory is used;
 // its size is the number of bytes read. Each part file appears under its name only when
-// complete. Throws AppError when the file cannot be read or a part cannot be written.
-PartSet CutParts(const QString& localPath, const QString& partFolder, qint64 partSize,
-                 const PartBytes& onBytes = {});
+// complete. Throws LocalFileError when the file cannot be read or a part cannot be written.
+PartSet CutParts(const QString& localPath, const QString& partFolder, qint64 partSize, const PartBytes& onBytes = {});

@@ -16,6 +16,8 @@ QString OutcomeKindName(OutcomeKind kind) {
             return QStringLiteral("拒绝");
         case OutcomeKind::Changing:
             return QStringLiteral("变化");
+        case OutcomeKind::LocalDisk:
+            return QStringLiteral("本地磁盘");
     }
     return {};
 }
@@ -49,6 +51,14 @@ bool StoreResult::HasFailure(OutcomeKind kind) const {
     for (const EntryResult& entry : entries)
         if (entry.Failed() && entry.kind == kind) return true;
     return false;
+}
+
+QString StoreResult::MessagesOf(OutcomeKind kind) const {
+    if (runFailure) return runFailure->kind == kind ? runFailure->text : QString();
+    QString messages;
+    for (const EntryResult& entry : entries)
+        if (entry.Failed() && entry.kind == kind) messages += entry.text;
+    return messages;
 }
 
 void StoreResult::AppendRemoteId(const QString& id) {

@@ -16,6 +16,8 @@ enum class OutcomeKind {
     Authorization,  // the service refused a token or login; a new one may be had
     Refused,        // the server said no to this file, or its answer made no sense
     Changing,       // backup: the local file changed while it went up (still being written)
+    LocalDisk,      // a file of this computer could not be read or written (a full or read-only
+                    // disk, a file another program holds)
 };
 
 // "成功", "网络" ...: for messages of tests and error records, never shown in the list.
@@ -55,6 +57,8 @@ struct StoreResult {
     bool MainMissing() const;
     // Whether any failure of the run is of this kind.
     bool HasFailure(OutcomeKind kind) const;
+    // The texts of the failures of this kind, as Messages() joins them.
+    QString MessagesOf(OutcomeKind kind) const;
 
     void AppendRemoteId(const QString& id);
 };

@@ -4,7 +4,6 @@
 // FTP store and the real FTP server.
 #include <QDir>
 
-#include "transfer/StatusTexts.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
@@ -14,6 +13,7 @@
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
 #include "support/StoreLogins.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 
@@ -95,9 +95,9 @@ protected:
 FaultPgCluster* FaultDatabaseTest::cluster_ = nullptr;
 
 // The file went up, then the server restarts before the row is written: the write-back
-// fails with "F_10000", the row stays as it was, and a later pick sends the file again
-// and records it once.
-TEST_F(FaultDatabaseTest, RestartBeforeTheWriteBackLeavesTheRowPendingAndItIsRedoneLater) {
+// fails with "F_10000" and shows as the row's failure, the row stays as it was, and a later
+// tick writes it once without sending the file again.
+TEST_F(FaultDatabaseTest, RestartBeforeTheWriteBackLeavesTheRowPendingAndATickWritesItWithoutSendingAgain) {
     const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
     const QByteArray bytes = PatternBytes(1'300'000);
     BakFile(QStringLiteral("a.jpg"), bytes);
@@ -116,8 +116,9 @@ TEST_F(FaultDatabaseTest, RestartBeforeTheWriteBackLeavesTheRowPendingAndItIsRed
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000));
     SwitchOff();
 
-    EXPECT_EQ(store_->runs, 2);
+    EXPECT_EQ(store_->runs, 1);
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    EXPECT_TRUE(TextsOfKind(EntryKind::kFailure).first().startsWith(QStringLiteral("写回数据库失败")));
     EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
     EXPECT_EQ(QDir(server.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
 }

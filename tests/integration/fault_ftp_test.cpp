@@ -10,14 +10,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
 #include "config/StorageDialogRules.h"
-#include "transfer/StatusTexts.h"
+#include "logs/LocationCodes.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
 #include "support/ByteFiles.h"
+#include "support/ErrorLogText.h"
 #include "support/FaultCountingStore.h"
 #include "support/FaultFtpPeer.h"
 #include "support/FaultWorkerGate.h"
@@ -25,6 +27,7 @@
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
 #include "support/StoreLogins.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 
@@ -109,7 +112,7 @@ TEST_F(FaultFtpTest, ServerKilledInAPartThenBackCompletesTheRowAtALaterTick) {
     // The part's data connection may get no reset from the dead server: the store then
     // learns of it from its 60 s stall time-out.
     ASSERT_TRUE(gate_.WaitHeld(120'000)) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString() << "\n"
-                                  << peer.ProxyLog().toStdString();
+                                         << peer.ProxyLog().toStdString();
     PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 0);
@@ -259,11 +262,10 @@ TEST_P(FaultFtpResetTest, AResetAnywhereInARunIsANetworkFailureAndTheRowComplete
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultFtpResetTest,
                          ::testing::Values(ResetCase{"USER", 1}, ResetCase{"PASS", 1}, ResetCase{"FEAT", 1},
-                                           ResetCase{"OPTS", 1}, ResetCase{"SIZE", 1},
-                                           ResetCase{"MKD", 1}, ResetCase{"CWD", 1}, ResetCase{"EPSV", 1},
-                                           ResetCase{"TYPE", 1}, ResetCase{"STOR", 1}, ResetCase{"APPE", 2},
-                                           ResetCase{"SIZE", 2}, ResetCase{"RNFR", 1}, ResetCase{"RNTO", 1},
-                                           ResetCase{"STOR", 2}),
+                                           ResetCase{"OPTS", 1}, ResetCase{"SIZE", 1}, ResetCase{"MKD", 1},
+                                           ResetCase{"CWD", 1}, ResetCase{"EPSV", 1}, ResetCase{"TYPE", 1},
+                                           ResetCase{"STOR", 1}, ResetCase{"APPE", 2}, ResetCase{"SIZE", 2},
+                                           ResetCase{"RNFR", 1}, ResetCase{"RNTO", 1}, ResetCase{"STOR", 2}),
                          [](const auto& info) {
                              return std::string(info.param.verb) + std::to_string(info.param.nth);
                          });
@@ -304,8 +306,9 @@ TEST_F(FaultFtpTest, ResetAfterTheOlderCopySteppedAsideKeepsItWholeAndTheRowComp
 // that no server has yet: the worker's first run makes it level by level and every row goes
 // through at its first attempt.
 TEST_F(FaultFtpTest, DialogDefaultFolderOfThreeLevelsTakesEveryRow) {
-    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")},
-                                                              {.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
+    const QString db = AddAccountSet(
+        3, QStringLiteral("A"),
+        {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}, {.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
     const QByteArray a = PatternBytes(1'300'000, 1);
     const QByteArray variant = PatternBytes(30'000, 2);
     const QByteArray b = PatternBytes(90'000, 3);
@@ -364,14 +367,16 @@ TEST_P(FaultFtpBigFolderTest, RestoreOfRowsFromAFolderOfTenThousandFilesCostsCom
     EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
     for (int i = 1; i <= kRows; ++i) {
         EXPECT_EQ(ReadPicRow(db, i).rcv_state, 1) << i;
-        EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("row%1.jpg").arg(i)), PatternBytes(20'000, quint32(i)));
+        EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("row%1.jpg").arg(i)),
+                  PatternBytes(20'000, quint32(i)));
     }
     const QStringList commands = server.Commands();
     const qsizetype listings = commands.filter(QRegularExpression(QStringLiteral("^NLST"))).size();
-    std::printf("restore of %d rows from a folder of %d files, server %s SIZE: %lld commands (%.1f a row), "
-                "%lld listings\n",
-                kRows, kOthers + 2 * kRows, noSize ? "without" : "with", static_cast<long long>(commands.size()),
-                double(commands.size()) / kRows, static_cast<long long>(listings));
+    std::printf(
+        "restore of %d rows from a folder of %d files, server %s SIZE: %lld commands (%.1f a row), "
+        "%lld listings\n",
+        kRows, kOthers + 2 * kRows, noSize ? "without" : "with", static_cast<long long>(commands.size()),
+        double(commands.size()) / kRows, static_cast<long long>(listings));
     std::fflush(stdout);
     EXPECT_EQ(listings, noSize ? kRows : 0);
     EXPECT_LE(commands.size(), 30 * kRows);
@@ -407,9 +412,10 @@ TEST_F(FaultFtpTest, RefusedLoginCountsAndTheRowCompletesOnceTheLoginWorks) {
 // or read-only for other users.
 bool MakeUnwritable(const QString& folder, bool on) {
     if (::geteuid() == 0)
-        return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), folder}) == 0;
-    return QFile::setPermissions(folder, on ? QFile::ReadOwner | QFile::ExeOwner
-                                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return QProcess::execute(QStringLiteral("chattr"),
+                                 {on ? QStringLiteral("+i") : QStringLiteral("-i"), folder}) == 0;
+    return QFile::setPermissions(
+        folder, on ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // Files beyond the size limit fail with EFBIG instead of killing the process.
@@ -443,10 +449,12 @@ struct UnwritableCase {
 
 class FaultRestoreFolderTest : public FaultFtpTest, public ::testing::WithParamInterface<UnwritableCase> {};
 
-// The file cannot be written: the row is not marked restored, an older copy under the final
-// name is untouched and no partial file remains; once the folder takes files again the row
-// is restored at a later tick.
-TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneAndIsRestoredOnceTheFolderTakesFiles) {
+// The file cannot be written: the row is not marked restored nor counted (a full or read-only
+// disk says nothing about the picture), each attempt says so with the path and the system's
+// reason, one error record stands for the outage, an older copy under the final name is
+// untouched and no partial file remains; once the folder takes files again the row is
+// restored at a later tick.
+TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneNorCountedAndIsRestoredOnceTheFolderTakesFiles) {
     const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
     FtpServerFixture server;
     const QByteArray bytes = PatternBytes(600'000, 7);
@@ -461,22 +469,43 @@ TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneAndIsRestoredOnceTheFolderTakes
     } else if (!MakeUnwritable(RestoreFolder(), true)) {
         GTEST_SKIP() << "cannot make a folder unwritable here (chattr needs root on a file system that has it)";
     }
-    HoldAfterFailure(kOtherFailure);
+    const QString localDisk = QStringLiteral("本地磁盘异常(60秒后自动重试)[ftp服务器](");
+    const auto diskFailures = [this, localDisk] {
+        QStringList found;
+        for (const QString& text : TextsOfKind(EntryKind::kFailure))
+            if (text.startsWith(localDisk)) found << text;
+        return found;
+    };
+    gate_.HoldWhen([&] { return diskFailures().size() == 2; });
 
     StartService(Settings(server.Host(), server.Port(), server.User(), server.Password(), false));
     const bool held = gate_.WaitHeld();
-    if (limit) limit->Lift();
-    else MakeUnwritable(RestoreFolder(), false);
-    ASSERT_TRUE(held);
+    if (limit)
+        limit->Lift();
+    else
+        MakeUnwritable(RestoreFolder(), false);
+    ASSERT_TRUE(held) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
     EXPECT_EQ(ReadPicRow(db, 1).rcv_state, 0);
-    EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 1);
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 0);
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), diskFailures()) << "no other failure";
+    const QString shown = diskFailures().first();
+    EXPECT_TRUE(shown.contains(RestoreFolder() + QStringLiteral("a.jpg"))) << shown.toStdString();
+    // The system's reason: a full disk, or a folder made immutable (root) or read-only.
+    const QStringList reasons = GetParam().fullDisk ? QStringList{QStringLiteral("File too large")}
+                                                    : QStringList{QStringLiteral("Operation not permitted"),
+                                                                  QStringLiteral("Permission denied")};
+    EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const QString& r) { return shown.contains(r); }))
+        << shown.toStdString();
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), older);
     EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
     gate_.Release();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).rcv_state == 1; }));
     SwitchOff();
 
-    EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 2);
+    EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 1);
+    const QString errors = ReadErrorLogText(ProgramFolder());
+    EXPECT_EQ(errors.count(LocationCode::kLocalDisk), 1) << errors.toStdString();
+    EXPECT_EQ(errors.count(LocationCode::kFtpDownload), 0) << "the store leaves the record to the service";
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), bytes);
     EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
 }

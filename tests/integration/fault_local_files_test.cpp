@@ -2,17 +2,28 @@
 // end: the real worker over PostgreSQL, the real FTP store and server. A backup or restore
 // folder that is away for a while (a share, a drive mapped late, a NAS restarting), a
 // picture the business program is still writing when its row is picked, and one that
-// changes while it goes up. After each: no row given up or counted for what says nothing
-// about the file, nothing written where the folder should be, and every file sent whole.
+// changes while it goes up, a picture that cannot be read (another program holds it) and part
+// files that cannot be written (the program's drive full). After each: no row given up or
+// counted for what says nothing about the file, nothing written where the folder should be,
+// and every file sent whole.
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <csignal>
 #include <memory>
+#include <optional>
 
+#include "logs/LocationCodes.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
 #include "support/FaultCountingStore.h"
+#include "support/FaultWorkerGate.h"
 #include "support/FtpServerFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
@@ -38,6 +49,54 @@ public:
 
 private:
     StoreDriver& inner_;
+};
+
+// Files beyond the size limit fail with EFBIG instead of killing the process: a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { Lift(); }
+    void Lift() {
+        if (lifted_) return;
+        lifted_ = true;
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+    bool lifted_ = false;
+};
+
+// Root reads a file whatever its mode: the threads started while this lives (the service's
+// worker) go without the capabilities that override file permissions, so a file of mode 000
+// cannot be read by them, as a file another program holds cannot be. Nothing changes for
+// other users, whom the mode alone keeps out.
+class NoPermissionOverride {
+public:
+    NoPermissionOverride() {
+        if (::geteuid() != 0 || ::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct dropped[2] = {saved_[0], saved_[1]};
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            dropped[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+        active_ = ::syscall(SYS_capset, &header_, dropped) == 0;
+    }
+    ~NoPermissionOverride() {
+        if (active_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    bool Works() const { return ::geteuid() != 0 || active_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
 };
 
 bool AppendBytes(const QString& path, const QByteArray& bytes) {
@@ -88,6 +147,12 @@ protected:
     }
 
     int FolderRecords() const { return int(ReadErrorLogText(ProgramFolder()).count(kFolderRecord)); }
+    QStringList LocalDiskFailures() const {
+        QStringList found;
+        for (const QString& text : TextsOfKind(EntryKind::kFailure))
+            if (text.startsWith(QStringLiteral("本地磁盘异常(60秒后自动重试)[ftp服务器]("))) found << text;
+        return found;
+    }
 
     std::unique_ptr<FtpStore> ftp_;
     std::unique_ptr<FaultCountingStore> counting_;
@@ -159,8 +224,8 @@ TEST_F(FaultLocalFilesTest, RestoreFolderAwayIsNotMadeElsewhereAndTheRowsAreRest
     ASSERT_TRUE(WaitForFakeTime(130'000));
     const QStringList failures = TextsOfKind(EntryKind::kFailure);
     EXPECT_GE(failures.size(), 2);
-    EXPECT_EQ(failures,
-              QStringList(failures.size(), QStringLiteral("恢复文件夹无法访问(60秒后自动重试)：") + settings.Restore_path));
+    EXPECT_EQ(failures, QStringList(failures.size(),
+                                    QStringLiteral("恢复文件夹无法访问(60秒后自动重试)：") + settings.Restore_path));
     EXPECT_FALSE(QFileInfo::exists(share));
     EXPECT_EQ(FolderRecords(), 1);
     EXPECT_EQ(counting_->Runs(), 0);
@@ -182,9 +247,9 @@ TEST_F(FaultLocalFilesTest, RestoreFolderAwayIsNotMadeElsewhereAndTheRowsAreRest
 // the worker's clock): the row is passed over, uncounted, while the row behind it goes; once
 // the writing stops and the file has been still for the settle time it goes up whole, once.
 TEST_F(FaultLocalFilesTest, AFileStillBeingWrittenWaitsWithoutHoldingUpTheRowsBehindAndGoesWhole) {
-    const QString db = AddAccountSet(3, QStringLiteral("A"),
-                                     {{.picfileid = 1, .filename = QStringLiteral("a.jpg")},
-                                      {.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
+    const QString db = AddAccountSet(
+        3, QStringLiteral("A"),
+        {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}, {.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
     const QString growing = BakFolder() + QStringLiteral("a.jpg");
     ASSERT_TRUE(WriteFileBytes(growing, PatternBytes(5000, 1)));
     const QByteArray other = PatternBytes(60'000, 2);
@@ -247,5 +312,67 @@ TEST_F(FaultLocalFilesTest, AFileThatGrowsDuringItsUploadIsNotDoneAndIsSentAgain
     EXPECT_EQ(whole.size(), 2 * kFtpPartSize + 300 + 70'000);
     EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), whole);
 }
+
+struct LocalDiskCase {
+    const char* name;
+    bool partsFull;  // else the picture cannot be read
+};
+
+class FaultLocalDiskTest : public FaultLocalFilesTest, public ::testing::WithParamInterface<LocalDiskCase> {};
+
+// The picture cannot be read (mode 000, as a file another program holds), or its part files
+// cannot be written (the program's drive full): two ticks of the 60-second clock pass without
+// the row being counted, each attempt shows the path and the system's reason, one error record
+// stands for the outage; once the file can be read and the parts written the row goes whole.
+TEST_P(FaultLocalDiskTest, ABackupThatMeetsLocalDiskTroubleIsNotCountedAndGoesOnceItIsOver) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    const QByteArray bytes = PatternBytes(kFtpPartSize + 300'000, 5);
+    BakFile(QStringLiteral("a.jpg"), bytes);
+    const QString path = BakFolder() + QStringLiteral("a.jpg");
+    FtpServerFixture server;
+    std::optional<FileSizeLimit> limit;
+    std::optional<NoPermissionOverride> noOverride;
+    if (GetParam().partsFull) {
+        setup_.ftpPartPauseMs = 1;  // the file goes up in part files
+        limit.emplace(200'000);
+    } else {
+        noOverride.emplace();
+        if (!noOverride->Works()) GTEST_SKIP() << "cannot drop the permission override here";
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    }
+    FaultWorkerGate gate(clock_);
+    gate.HoldWhen([&] { return LocalDiskFailures().size() == 2; });
+
+    StartService(Settings(server, true));
+    const bool held = gate.WaitHeld();
+    if (limit) limit->Lift();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(held) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), LocalDiskFailures()) << "no other failure";
+    const QString shown = LocalDiskFailures().first();
+    EXPECT_TRUE(shown.contains(GetParam().partsFull ? QStringLiteral("T_BlockList") : path)) << shown.toStdString();
+    EXPECT_TRUE(
+        shown.contains(GetParam().partsFull ? QStringLiteral("File too large") : QStringLiteral("Permission denied")))
+        << shown.toStdString();
+    EXPECT_GE(clock_.MonotonicMs(), kStartMs + 60'000) << "the second attempt waited for the tick";
+    EXPECT_EQ(ReadPicRow(db, 1).snd_state, 0);
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 0);
+    gate.Release();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60'000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    EXPECT_EQ(counting_->Runs(), 3);
+    const QString errors = ReadErrorLogText(ProgramFolder());
+    EXPECT_EQ(errors.count(LocationCode::kLocalDisk), 1) << errors.toStdString();
+    EXPECT_EQ(errors.count(LocationCode::kFtpUpload), 0) << "the store leaves the record to the service";
+    EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
+    EXPECT_EQ(QDir(server.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultLocalDiskTest,
+                         ::testing::Values(LocalDiskCase{"Unreadable", false}, LocalDiskCase{"PartsFull", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

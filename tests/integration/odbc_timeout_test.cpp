@@ -66,8 +66,8 @@ TEST_F(OdbcTimeoutTest, WriteBackHeldUpByARowLockEndsAtTheQueryTimeOut) {
     waited.start();
 
     SwitchOn();
-    const bool ended = WaitUntil(
-        [&] { return ReadErrorLogText(ProgramFolder()).contains(LocationCode::kRecordOutcome); }, 30000);
+    const bool ended =
+        WaitUntil([&] { return ReadErrorLogText(ProgramFolder()).contains(LocationCode::kRecordOutcome); }, 30000);
     const qint64 ms = waited.elapsed();
     const int timesWhileHeld = ReadPicRow(db, 1).snd_times;
     held.rollback();  // the business transaction ends; a write-back still waiting goes on
@@ -78,7 +78,7 @@ TEST_F(OdbcTimeoutTest, WriteBackHeldUpByARowLockEndsAtTheQueryTimeOut) {
     EXPECT_GE(ms, 2000);
     EXPECT_EQ(timesWhileHeld, 0) << "the failed write-back left the row as it was";
 
-    // The row, unchanged, goes again and is recorded once the lock is gone.
+    // The row, unchanged, is written at a later tick once the lock is gone.
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }));
     SwitchOff();
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
@@ -88,8 +88,7 @@ TEST_F(OdbcTimeoutTest, LoginToAServerThatNeverAnswersEndsAtTheLoginTimeOut) {
     const SilentServer server;
     OdbcOptions odbc(OdbcSetup().odbcDriver);
     odbc.loginTimeoutSeconds = 2;
-    const QStringList params{QStringLiteral("DriverID=MSSQL"),
-                             QStringLiteral("Server=127.0.0.1,%1").arg(server.Port()),
+    const QStringList params{QStringLiteral("DriverID=MSSQL"), QStringLiteral("Server=127.0.0.1,%1").arg(server.Port()),
                              QStringLiteral("Database=silent"), QStringLiteral("User_Name=") + Pg().user,
                              QStringLiteral("Password=") + Pg().password};
     auto result = std::make_shared<std::promise<QString>>();

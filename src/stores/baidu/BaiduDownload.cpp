@@ -113,7 +113,7 @@ EntryResult BaiduRestore::Download(const QString& link, qint64 listedSize, const
     } catch (const std::exception& e) {
         QFile::remove(tempPath);
         const QString message = ErrorText(e);
-        session_.RecordError(LocationCode::kBaiduDownload, message);
+        if (StoreRecordsFailure(e)) session_.RecordError(LocationCode::kBaiduDownload, message);
         result = FailureOf(e, QStringLiteral("：下载失败！详细信息：") + message);
     }
     session_.FollowTransfer(false, {});  // the reporter is not the client's beyond this file
@@ -127,8 +127,8 @@ QString BaiduRestore::DownloadUrl(const QString& link, const QString& remotePath
     client.ClearHeaders();
     client.AddHeader("User-Agent", session_.Setup().baiduDownloadUserAgent.toUtf8());
     if (!link.isEmpty()) return link + session_.TokenQuery();
-    return session_.Api(QStringLiteral("download"), QStringLiteral("/rest/2.0/xpan/file")) +
-           QStringLiteral("&path=") + BaiduTexts::UrlPathEncode(remotePath);
+    return session_.Api(QStringLiteral("download"), QStringLiteral("/rest/2.0/xpan/file")) + QStringLiteral("&path=") +
+           BaiduTexts::UrlPathEncode(remotePath);
 }
 
 EntryResult BaiduRestore::Finish(const HttpResponse& response, const QString& tempPath, qint64 announcedSize,
@@ -141,8 +141,7 @@ EntryResult BaiduRestore::Finish(const HttpResponse& response, const QString& te
         // An empty answer is an empty file only when the netdisk said the file is empty.
         const bool empty = size == 0 && (listedSize == 0 || response.ContentLength() == 0);
         const bool listed = listedSize < 0 || size == listedSize;
-        if ((size >= 1 || empty) && size == announced && listed && !localPath.isEmpty() &&
-            !IsErrorAnswer(body, size)) {
+        if ((size >= 1 || empty) && size == announced && listed && !localPath.isEmpty() && !IsErrorAnswer(body, size)) {
             PutFileInPlace(tempPath, localPath);
             reporter.FinishPart(size);
             return EntryResult::Done();

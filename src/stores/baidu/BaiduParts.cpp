@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "base/AppError.h"
+#include "base/LocalFileError.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ BaiduPartSet CutBaiduParts(const QString& localPath, const QString& partFolder) 
 QString Md5OfFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("无法打开本地文件%1：%2").arg(path, file.errorString()));
+        throw LocalFileError(QStringLiteral("无法打开本地文件%1：%2").arg(path, file.errorString()));
     QCryptographicHash hash(QCryptographicHash::Md5);
     if (!hash.addData(&file))
-        throw AppError(QStringLiteral("无法读取本地文件%1：%2").arg(file.fileName(), file.errorString()));
+        throw LocalFileError(QStringLiteral("无法读取本地文件%1：%2").arg(file.fileName(), file.errorString()));
     return Hex(hash);
 }

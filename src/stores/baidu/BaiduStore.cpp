@@ -118,7 +118,7 @@ EntryResult BaiduStore::WithTokenRenewal(Attempt attempt) {
 QString BaiduStore::RunFailureText(const std::exception& e) {
     if (StopAsked() && dynamic_cast<const StopSignal*>(&e)) return Numbered(QStringLiteral("：终止传输！"));
     const QString message = ErrorText(e);
-    WriteErrorLog(LocationCode::kBaiduStore, message);
+    if (StoreRecordsFailure(e)) WriteErrorLog(LocationCode::kBaiduStore, message);
     if (CurrentRun().backup) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + message);
     return Numbered(QStringLiteral("：下载图文失败！详细信息：") + message);
 }

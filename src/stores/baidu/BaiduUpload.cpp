@@ -33,14 +33,14 @@ BaiduUploader::Outcome BaiduUploader::Upload(const QString& localPath, const QSt
         reporter.RestartBytes(parts.fileSize);
         Plan plan{remotePath, parts, {}};
         const QString failure = Send(plan, reporter, outcome.fsId);
-        outcome.result =
-            failure.isEmpty() ? EntryResult::Done() : EntryResult::Failure(OutcomeKind::Refused, failure);
+        outcome.result = failure.isEmpty() ? EntryResult::Done() : EntryResult::Failure(OutcomeKind::Refused, failure);
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
         if (FailureKindOf(e) == OutcomeKind::Stopped && session_.StopRequested()) {
-            outcome.result = EntryResult::Failure(OutcomeKind::Stopped, QStringLiteral("：终止传输！详细信息：") + kStopMarker);
+            outcome.result =
+                EntryResult::Failure(OutcomeKind::Stopped, QStringLiteral("：终止传输！详细信息：") + kStopMarker);
         } else {
-            session_.RecordError(LocationCode::kUploadFile, message);
+            if (StoreRecordsFailure(e)) session_.RecordError(LocationCode::kUploadFile, message);
             outcome.result = FailureOf(e, QStringLiteral("：上传失败！详细信息：") + message);
         }
     }

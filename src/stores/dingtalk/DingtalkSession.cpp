@@ -7,8 +7,8 @@
 #include "net/AnswerQuote.h"
 #include "net/HttpClients.h"
 #include "net/HttpError.h"
-#include "stores/FailureKind.h"
 #include "net/JsonAnswer.h"
+#include "stores/FailureKind.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ void DingtalkSession::RecordError(const QString& code, const QString& message) c
 }
 
 void DingtalkSession::RecordCaught(const QString& code, const std::exception& e) const {
-    if (!IsStop(e)) RecordError(code, ErrorText(e));
+    if (!IsStop(e) && StoreRecordsFailure(e)) RecordError(code, ErrorText(e));
 }
 
 bool DingtalkSession::IsStop(const std::exception& e) const {

@@ -5,12 +5,12 @@
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "stores/VerificationFile.h"
-#include "transfer/FileNames.h"
 #include "stores/dingtalk/DingtalkDownload.h"
 #include "stores/dingtalk/DingtalkPrepare.h"
 #include "stores/dingtalk/DingtalkSession.h"
 #include "stores/dingtalk/DingtalkUpload.h"
 #include "transfer/Clock.h"
+#include "transfer/FileNames.h"
 
 // The progress of the transfer that carries a file, shown in the run's panel.
 class DingtalkPanelProgress final : public DingtalkProgress {
@@ -68,7 +68,8 @@ void DingtalkStore::BeginRun() {
 
 EntryResult DingtalkStore::Authorize() {
     const DingtalkOutcome outcome = preparation_->DingtalkPrepare();
-    if (outcome.kind == OutcomeKind::Stopped) return NumberedFailure(OutcomeKind::Stopped, QStringLiteral("：终止传输！"));
+    if (outcome.kind == OutcomeKind::Stopped)
+        return NumberedFailure(OutcomeKind::Stopped, QStringLiteral("：终止传输！"));
     if (outcome.IsSuccess()) return EntryResult::Done();
     return EntryResult::Failure(outcome.kind, outcome.detail);
 }
@@ -133,7 +134,7 @@ QString DingtalkStore::RunFailureText(const std::exception& e) {
     if (StopAsked() && dynamic_cast<const StopSignal*>(&e)) return Numbered(QStringLiteral("：终止传输！"));
     const QString message = ErrorText(e);
     const QString text = session_ ? session_->Redact(message) : message;
-    WriteErrorLog(LocationCode::kTokenAge, text);
+    if (StoreRecordsFailure(e)) WriteErrorLog(LocationCode::kTokenAge, text);
     if (CurrentRun().backup) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + text);
     return Numbered(QStringLiteral("：下载图文失败！详细信息：") + text);
 }

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 
 #include "base/AppError.h"
+#include "base/LocalFileError.h"
 #include "logs/LocationCodes.h"
 #include "stores/FailureKind.h"
 #include "stores/dingtalk/DingtalkJson.h"
@@ -20,7 +21,7 @@ QString Md5Hex(const QString& path) {
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Md5);
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        throw AppError(QStringLiteral("无法读取文件：%1（%2）！").arg(path, file.errorString()));
+        throw LocalFileError(QStringLiteral("无法读取文件：%1（%2）！").arg(path, file.errorString()));
     return QString::fromLatin1(hash.result().toHex());
 }
 
@@ -59,7 +60,8 @@ DingtalkOutcome DingtalkUploader::Upload(const QString& localPath) {
     file.partCount = PartCount(file.size);
     if (DingtalkProgress* progress = session_.Env().progress) progress->FileSize(file.size);
     const DingtalkAnswer<QString> init = DingtalkUploadInit(md5, file.size, file.name);
-    if (init.value.isEmpty()) return DingtalkOutcome::Failed(init.failure, QStringLiteral("：初始化文件分片上传失败！"));
+    if (init.value.isEmpty())
+        return DingtalkOutcome::Failed(init.failure, QStringLiteral("：初始化文件分片上传失败！"));
     file.uploadKey = init.value;
     const DingtalkOutcome sent = SendParts(file);
     if (!sent.IsSuccess()) return sent;

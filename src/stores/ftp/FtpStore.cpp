@@ -43,7 +43,7 @@ EntryResult FtpStore::Download(const StoreEntry& entry) {
 
 QString FtpStore::RunFailureText(const std::exception& e) {
     const QString message = ErrorText(e);
-    WriteErrorLog(LocationCode::kFtpStore, message);
+    if (StoreRecordsFailure(e)) WriteErrorLog(LocationCode::kFtpStore, message);
     if (CurrentRun().mode == StoreMode::kVerification) return QStringLiteral("验证失败！详细信息：") + message;
     if (CurrentRun().backup) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + message);
     return Numbered(QStringLiteral("：下载图文失败！详细信息：") + message);

@@ -1,10 +1,10 @@
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
+#include "stores/ftp/FtpStore.h"
+#include "stores/ftp/FtpUploader.h"
 #include "transfer/Clock.h"
 #include "transfer/FileNames.h"
 #include "transfer/StoreRun.h"
-#include "stores/ftp/FtpStore.h"
-#include "stores/ftp/FtpUploader.h"
 
 // The steps are FtpUploader's: the file travels under a temporary name and takes its final
 // name only once complete, so the server never shows a partial picture under that name.
@@ -20,7 +20,7 @@ EntryResult FtpStore::FtpUploadFile() {
         return EntryResult::Done();
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
-        WriteErrorLog(LocationCode::kFtpUpload, message);
+        if (StoreRecordsFailure(e)) WriteErrorLog(LocationCode::kFtpUpload, message);
         return NumberedFailure(e, QStringLiteral("：上传失败！详细信息：") + message);
     }
 }
@@ -40,7 +40,7 @@ EntryResult FtpStore::FtpDownloadFile() {
         return NumberedFailure(e, QStringLiteral("：下载失败！异常或终止传输！"));
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
-        WriteErrorLog(LocationCode::kFtpDownload, message);
+        if (StoreRecordsFailure(e)) WriteErrorLog(LocationCode::kFtpDownload, message);
         return NumberedFailure(e, QStringLiteral("：下载失败！详细信息：") + message);
     }
 }
