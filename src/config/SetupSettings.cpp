@@ -53,13 +53,15 @@ SetupSettings LoadSetupSettings(const QString& programFolder) {
     s.dbQueryTimeoutSeconds = Positive(ini, u"Db", u"QueryTimeoutSeconds", s.dbQueryTimeoutSeconds);
     ReadText(ini, u"Http", u"UserAgent", s.userAgent);
     ReadText(ini, u"Http", u"CaBundle", s.caBundle);
+    ReadText(ini, u"Http", u"Proxy", s.httpProxy);
     ReadHostSections(ini, s);
     ReadSiteSection(ini, s);
     ReadText(ini, u"Update", u"PublicKey", s.updatePublicKey);
     ReadText(ini, u"Update", u"SignerKeySha256", s.updateSignerKeySha256);
     s.ftpPartPauseMs = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("PartPauseMs"), s.ftpPartPauseMs);
     s.ftpTls = ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("Tls"), s.ftpTls);
-    const int stable = ini.ReadInteger(QStringLiteral("Service"), QStringLiteral("StableSeconds"), s.serviceStableSeconds);
+    const int stable =
+        ini.ReadInteger(QStringLiteral("Service"), QStringLiteral("StableSeconds"), s.serviceStableSeconds);
     if (stable >= 0) s.serviceStableSeconds = stable;
     s.listMaxEntries = ini.ReadInteger(QStringLiteral("List"), QStringLiteral("MaxEntries"), s.listMaxEntries);
     s.pickIntervalMs = PickInterval(ini, s.pickIntervalMs);
