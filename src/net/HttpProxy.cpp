@@ -1,5 +1,7 @@
 #include "net/HttpProxy.h"
 
+#include <QList>
+
 #include "platform/system_proxy.h"
 
 namespace {
@@ -14,9 +16,12 @@ HttpProxy::HttpProxy(const QString& namedProxy) {
         return;  // an empty exemption list: nothing bypasses a proxy named on purpose
     }
     const platform::SystemProxy system = platform::SystemHttpsProxy();
+    const QByteArray bypass = QByteArray::fromStdString(system.bypass).trimmed();
+    // "*" exempts every host, but curl reads it so only as the whole list.
+    for (const QByteArray& entry : bypass.split(','))
+        if (entry.trimmed() == "*") return;
     proxy_ = QByteArray::fromStdString(system.proxy).trimmed();
     noProxy_ = kLoopback;
-    const QByteArray bypass = QByteArray::fromStdString(system.bypass).trimmed();
     if (!bypass.isEmpty()) noProxy_ += ',' + bypass;
 }
 

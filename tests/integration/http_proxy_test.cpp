@@ -9,6 +9,7 @@
 #include "config/IniFile.h"
 #include "net/FtpClient.h"
 #include "net/HttpClients.h"
+#include "net/HttpProxy.h"
 #include "stores/dingtalk/DingtalkUpload.h"
 #include "support/ByteFiles.h"
 #include "support/ConnectProxyFixture.h"
@@ -116,6 +117,10 @@ TEST(HttpProxyEnvironmentTest, TheEnvironmentsProxyIsUsedExceptForLoopbackAddres
 
     EXPECT_EQ(proxy.Requests(), QStringList{QStringLiteral("CONNECT drive.proxied.invalid:%1").arg(fake.Port())});
     EXPECT_EQ(fake.Requests(QStringLiteral("test_bytes")).size(), 3);
+
+    // "*" exempts every host, as curl reads the environment.
+    qputenv("no_proxy", "corp.invalid,*");
+    EXPECT_EQ(HttpProxy(QString()).Proxy(), QByteArray());
 }
 
 // An HTTP proxy knows no APPE, SIZE or rename: the FTP server is always reached directly,
