@@ -7,17 +7,17 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/StartupChecks.h"
+#include "app/StoreWiring.h"
 #include "base/AppError.h"
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
-#include "app/StartupChecks.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "ui/Appearance.h"
 #include "ui/DataModuleSlot.h"
 #include "ui/SessionEndWatcher.h"
-#include "app/StoreWiring.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_DBCfg.h"
 #include "ui/UiServices.h"
@@ -46,8 +46,7 @@ constexpr int kExitBoundMs = 15000;
 
 // A session end during the dialog ends its loop (and with it the program); a connection test
 // still waiting for its server then gets the rest of the exit bound.
-bool ShowDatabaseDialog(UiServices& services, const ProgramEnvironment& environment,
-                        const SessionEndWatcher& session) {
+bool ShowDatabaseDialog(UiServices& services, const ProgramEnvironment& environment, const SessionEndWatcher& session) {
     TFrm_Srv_DBCfg dialog(services, nullptr);
     dialog.SetMode(TFrm_Srv_DBCfg::kStartupMode);
     if (environment.databaseDialogCreated) environment.databaseDialogCreated(dialog);
@@ -56,8 +55,7 @@ bool ShowDatabaseDialog(UiServices& services, const ProgramEnvironment& environm
     dialog.HandOver().Close();
     QDeadlineTimer bound(kExitBoundMs);
     while (dialog.IsConnecting() && !bound.hasExpired()) QThread::msleep(20);
-    if (dialog.IsConnecting())
-        EndWithoutWaiting(services, QStringLiteral("数据库连接测试15秒内未结束，程序不再等待"));
+    if (dialog.IsConnecting()) EndWithoutWaiting(services, QStringLiteral("数据库连接测试15秒内未结束，程序不再等待"));
     return false;
 }
 
@@ -94,6 +92,13 @@ void RunSteps(QApplication& app, ProcessValues& values, const ProgramEnvironment
     if (ShowDatabaseDialog(services, environment, session)) RunMainWindow(app, services, environment, onSessionEnd);
 }
 
+// The error may quote a database's or server's answer: shown as it is, never read as markup.
+void ShowStartFailure(const ProcessValues& values, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, values.ApplicationTitle(), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 }  // namespace
 
 int RunProgram(QApplication& app, const ProgramEnvironment& environment) {
@@ -101,9 +106,9 @@ int RunProgram(QApplication& app, const ProgramEnvironment& environment) {
     try {
         RunSteps(app, values, environment);
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, values.ApplicationTitle(), ErrorText(e));
+        ShowStartFailure(values, ErrorText(e));
     } catch (...) {
-        QMessageBox::critical(nullptr, values.ApplicationTitle(), QString());
+        ShowStartFailure(values, QString());
     }
     return 0;
 }

@@ -68,6 +68,7 @@ SetupSettings LoadSetupSettings(const QString& programFolder) {
     ReadDbSection(ini, s);
     ReadText(ini, u"Http", u"UserAgent", s.userAgent);
     ReadText(ini, u"Http", u"CaBundle", s.caBundle);
+    ReadText(ini, u"Http", u"Proxy", s.httpProxy);
     ReadHostSections(ini, s);
     ReadSiteSection(ini, s);
     ReadText(ini, u"Update", u"PublicKey", s.updatePublicKey);

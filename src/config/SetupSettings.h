@@ -27,6 +27,9 @@ struct SetupSettings {
     // [Http]
     QString userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64)");
     QString caBundle;  // PEM file of extra trusted certificates
+    // The proxy every HTTPS request goes through ("host:port", "http://host:port",
+    // "socks5://host:port"); empty: the system's, where one is set (HttpProxy).
+    QString httpProxy;
     // [Baidu]
     QString baiduAppId;
     QString baiduAppKey;

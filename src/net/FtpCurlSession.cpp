@@ -139,6 +139,9 @@ void FtpCurlSession::ApplyBaseOptions() {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeouts_.stallSeconds);
     // One CWD per folder change, sent as the folder was given, instead of one per level.
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    // An environment's ftp_proxy or all_proxy would turn the session into requests of an
+    // HTTP proxy, which know no APPE, SIZE or rename: the FTP server is always reached directly.
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
     if (trust_) {
         curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));

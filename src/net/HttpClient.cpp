@@ -77,7 +77,9 @@ struct HttpClient::Plan {
 };
 
 HttpClient::HttpClient(HttpClientConfig config)
-    : config_(std::move(config)), trust_(config_.caBundle, config_.systemCaFile) {
+    : config_(std::move(config)),
+      trust_(config_.caBundle, config_.systemCaFile, config_.revocationBestEffort),
+      proxy_(config_.proxy) {
     InitCurlOnce();
     handle_.reset(curl_easy_init());
     if (!handle_) throw AppError(QStringLiteral("无法创建HTTP连接！"));
@@ -219,6 +221,7 @@ void HttpClient::ApplyBaseOptions(const QByteArray& url) {
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
     if (!config_.userAgent.isEmpty()) curl_easy_setopt(h, CURLOPT_USERAGENT, config_.userAgent.constData());
     trust_.Apply(h);
+    proxy_.Apply(h);
 }
 
 curl_slist* HttpClient::BuildHeaders(const QByteArray& contentType) const {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "net/CurlGlobal.h"
+#include "net/HttpProxy.h"
 #include "net/HttpTrust.h"
 #include "net/HttpTypes.h"
 
@@ -26,6 +27,11 @@ struct HttpClientConfig {
     QString caBundle;                        // extra trusted certificates (PEM), added to the system roots
     QString systemCaFile;                    // empty: the system roots curl knows; tests name a file of their own
     qint64 maxBodyBytes = 16 * 1024 * 1024;  // cap of an answer read into memory
+    QString proxy;                           // setup.ini [Http] Proxy; empty: the system's (HttpProxy)
+    // Windows' TLS (Schannel) checks revocation strictly: a certificate whose revocation
+    // server cannot be reached (a firewall blocking CRL and OCSP) fails the handshake. Best
+    // effort still refuses a revoked certificate, and lets an unreachable server pass.
+    bool revocationBestEffort = false;
 };
 
 // One HTTP(S) client over a curl easy handle, used by one thread at a time; the handle
@@ -39,7 +45,8 @@ struct HttpClientConfig {
 // the address (see RedactedUrl).
 //
 // Addresses are percent-encoded as UTF-8 by the client (EncodeUrl). TLS peer and host
-// verification are always on. Redirects are followed, with the custom headers kept.
+// verification are always on. Redirects are followed, with the custom headers kept. The
+// proxy is chosen once, when the client is made (HttpProxy).
 class HttpClient {
 public:
     explicit HttpClient(HttpClientConfig config);
@@ -100,6 +107,7 @@ private:
 
     HttpClientConfig config_;
     HttpTrust trust_;
+    HttpProxy proxy_;
     CurlEasyPtr handle_;
     HttpHeaders customHeaders_;
     HttpProgress sendProgress_;

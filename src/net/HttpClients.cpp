@@ -12,12 +12,15 @@ HttpHeaders CommonHeaders() {
     };
 }
 
+// The clients of the cloud stores.
 HttpClientConfig BaseConfig(const SetupSettings& setup, QString name) {
     HttpClientConfig config;
     config.name = std::move(name);
     config.userAgent = setup.userAgent.toUtf8();
     config.caBundle = setup.caBundle;
     config.defaultHeaders = CommonHeaders();
+    config.proxy = setup.httpProxy;
+    config.revocationBestEffort = true;
     return config;
 }
 

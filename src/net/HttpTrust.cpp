@@ -35,8 +35,10 @@ QString DefaultSystemCaFile() {
     return path;
 }
 
-HttpTrust::HttpTrust(QString extraCaFile, QString systemCaFile)
-    : extraCaFile_(std::move(extraCaFile)), systemCaFile_(std::move(systemCaFile)) {}
+HttpTrust::HttpTrust(QString extraCaFile, QString systemCaFile, bool revocationBestEffort)
+    : extraCaFile_(std::move(extraCaFile)),
+      systemCaFile_(std::move(systemCaFile)),
+      revocationBestEffort_(revocationBestEffort) {}
 
 const QByteArray& HttpTrust::Bundle() {
     if (bundle_.isEmpty()) {
@@ -52,14 +54,15 @@ const QByteArray& HttpTrust::Bundle() {
 void HttpTrust::Apply(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    long sslOptions = revocationBestEffort_ ? long(CURLSSLOPT_REVOKE_BEST_EFFORT) : 0L;
     if (extraCaFile_.isEmpty()) {
         if (!systemCaFile_.isEmpty()) curl_easy_setopt(handle, CURLOPT_CAINFO, systemCaFile_.toLocal8Bit().constData());
-        return;
+    } else {
+        const QByteArray& bundle = Bundle();
+        curl_blob blob{const_cast<char*>(bundle.constData()), size_t(bundle.size()), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+        // Where curl has no bundle file (Windows), the system's own store keeps the roots.
+        if (systemCaFile_.isEmpty() && DefaultSystemCaFile().isEmpty()) sslOptions |= long(CURLSSLOPT_NATIVE_CA);
     }
-    const QByteArray& bundle = Bundle();
-    curl_blob blob{const_cast<char*>(bundle.constData()), size_t(bundle.size()), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
-    // Where curl has no bundle file (Windows), the system's own store keeps the roots.
-    if (systemCaFile_.isEmpty() && DefaultSystemCaFile().isEmpty())
-        curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
+    if (sslOptions != 0) curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, sslOptions);
 }

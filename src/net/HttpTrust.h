@@ -10,8 +10,10 @@
 // so both are handed over together as one in-memory PEM bundle.
 class HttpTrust {
 public:
-    // systemCaFile empty: curl's built-in bundle of the system roots.
-    HttpTrust(QString extraCaFile, QString systemCaFile = {});
+    // systemCaFile empty: curl's built-in bundle of the system roots. revocationBestEffort:
+    // CURLSSLOPT_REVOKE_BEST_EFFORT (read by Windows' TLS only; the others check no
+    // revocation and leave the bit alone).
+    HttpTrust(QString extraCaFile, QString systemCaFile = {}, bool revocationBestEffort = false);
 
     // Sets the TLS options of a request: peer and host verification always on. Throws
     // AppError when the extra file cannot be read or holds no certificate.
@@ -22,6 +24,7 @@ private:
 
     QString extraCaFile_;
     QString systemCaFile_;
+    bool revocationBestEffort_;
     QByteArray bundle_;  // read once, on the first request that needs it
 };
 

@@ -2,7 +2,11 @@
 
 #include <QMouseEvent>
 
-ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+// Its text (a web address, a contact) is shown as it is: the click is the link, not markup.
+ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
 
 void ClickLabel::MakeLink(const QString& hint) {
     QFont underlined = font();

@@ -18,12 +18,14 @@ MainStatusBar::MainStatusBar(QWidget* parent, NowFunction now) : QStatusBar(pare
     setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
     for (int width : kPanelWidths) {
         auto* panel = new QLabel(this);
+        panel->setTextFormat(Qt::PlainText);  // account set names from the business database
         panel->setFixedWidth(width);
         panel->setContentsMargins(4, 0, 4, 0);
         addWidget(panel);
         panels_.append(panel);
     }
     givenUp_ = new QLabel(this);
+    givenUp_->setTextFormat(Qt::PlainText);
     givenUp_->setFixedWidth(kGivenUpPanelWidth);
     givenUp_->setContentsMargins(4, 0, 4, 0);
     // Red like a failure entry of the list: these rows need the user.

@@ -20,7 +20,9 @@ constexpr int kHeight = 358;
 constexpr int kHeaderHeight = 190;
 constexpr int kRowHeight = 30;
 
+// The values come from setup.ini: shown as they are, never read as markup.
 void Prepare(QLabel* label, Qt::Alignment horizontal) {
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(horizontal | Qt::AlignVCenter);
     label->setWordWrap(true);
     label->setAttribute(Qt::WA_TranslucentBackground);

@@ -14,8 +14,10 @@
 
 namespace {
 
+// The labels show the update server's title: as it is, never read as markup.
 QLabel* BoldLabel(const QString& text, QWidget* parent, const QColor& color = Qt::black) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);

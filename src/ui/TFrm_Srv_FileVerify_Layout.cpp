@@ -38,6 +38,7 @@ void TFrm_Srv_FileVerify::setupHeader() {
     QFont bold = font();
     bold.setBold(true);
     LB_Msg->setFont(bold);
+    LB_Msg->setTextFormat(Qt::PlainText);  // may quote the database's answer
     auto* emblem = new QLabel(band);
     emblem->setPixmap(Appearance::Picture(QStringLiteral("emblem_64.png")));
     row->addWidget(LB_Msg, 1);
@@ -62,7 +63,8 @@ void TFrm_Srv_FileVerify::setupChoices() {
     grid->addLayout(stores, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("校验："), fields), 2, 0, Qt::AlignTop);
     grid->addWidget(setupDepth(fields), 2, 1);
-    CheckBoxRestart = Named(new QCheckBox(QStringLiteral("从头开始（不接着上次停下的地方）"), fields), "CheckBoxRestart");
+    CheckBoxRestart =
+        Named(new QCheckBox(QStringLiteral("从头开始（不接着上次停下的地方）"), fields), "CheckBoxRestart");
     LB_Resume = Named(new QLabel(fields), "LB_Resume");
     LB_Resume->setStyleSheet(QStringLiteral("color: #1f5fa8;"));
     grid->addWidget(CheckBoxRestart, 3, 1);
@@ -109,6 +111,7 @@ void TFrm_Srv_FileVerify::setupProgress() {
     PB_Rows->setRange(0, 1);
     PB_Rows->setValue(0);
     LB_Rate = Named(new QLabel(band), "LB_Rate");
+    LB_Rate->setTextFormat(Qt::PlainText);  // names the account set as the business database has it
     Memo_Summary = Named(new QPlainTextEdit(band), "Memo_Summary");
     Memo_Summary->setReadOnly(true);
     column->addWidget(PB_Rows);

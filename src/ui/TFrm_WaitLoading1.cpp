@@ -46,6 +46,7 @@ void TFrm_WaitLoading1::setupPanel() {
     spinner_->setFixedSize(48, 48);
     grid->addWidget(spinner_, 0, 0, 2, 1, Qt::AlignCenter);
     LB_Content = new QLabel(QStringLiteral("正在加载数据，请稍候......"), panel_);
+    LB_Content->setTextFormat(Qt::PlainText);  // whatever its caller says, as it is
     LB_Content->setWordWrap(true);
     LB_Content->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     LB_Content->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 12pt;"));

@@ -43,6 +43,7 @@ HttpClientConfig CheckConfig(const SetupSettings& setup) {
                              {QByteArrayLiteral("Accept-Language"), QByteArrayLiteral("zh-CN")}};
     config.userAgent = setup.userAgent.toUtf8();
     config.caBundle = setup.caBundle;
+    config.proxy = setup.httpProxy;
     config.maxBodyBytes = kMaxAnswerBytes;
     return config;
 }

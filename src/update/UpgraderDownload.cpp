@@ -112,6 +112,7 @@ HttpClientConfig DownloadConfig(const SetupSettings& setup) {
                              {QByteArrayLiteral("Accept-Language"), QByteArrayLiteral("zh-CN")}};
     config.userAgent = setup.userAgent.toUtf8();
     config.caBundle = setup.caBundle;
+    config.proxy = setup.httpProxy;
     return config;
 }
 

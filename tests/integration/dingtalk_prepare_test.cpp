@@ -41,7 +41,8 @@ TEST_F(DingtalkStoreTest, FirstPreparationLearnsEveryValueAndKeepsItInConfig) {
 
     const QStringList dingtalkRoutes = Routes(Fake().Requests());
     EXPECT_EQ(dingtalkRoutes.join(u' '),
-              QStringLiteral("dingtalk_token dingtalk_user dingtalk_spaces dingtalk_space_create dingtalk_folder"));
+              QStringLiteral("dingtalk_token dingtalk_user dingtalk_spaces dingtalk_space_create dingtalk_root_list "
+                             "dingtalk_folder"));
     const QJsonArray spaces = Ding().Spaces();
     ASSERT_EQ(spaces.size(), 1);
     EXPECT_EQ(Settings().dingtalk.D_spaceid, spaces.at(0).toObject().value(u"spaceId").toString());
@@ -68,7 +69,7 @@ TEST_F(DingtalkStoreTest, FirstPreparationLearnsEveryValueAndKeepsItInConfig) {
     EXPECT_EQ(requests.at(0).toObject().value(u"text").toString(),
               QStringLiteral("{\"appKey\":\"%1\",\"appSecret\":\"%2\"}")
                   .arg(DingtalkFake::AppKey(), DingtalkFake::AppSecret()));
-    EXPECT_EQ(requests.at(4).toObject().value(u"text").toString(),
+    EXPECT_EQ(requests.at(5).toObject().value(u"text").toString(),
               QStringLiteral("{\"name\":\"pictures\",\"option\":{\"conflictStrategy\":\"RETURN_DENTRY_IF_EXISTS\"}}"));
 }
 
@@ -96,25 +97,21 @@ TEST_P(DingtalkTokenAgeTest, TokenIsRenewedTenMinutesBeforeItsLifeEnds) {
     EXPECT_EQ(Count(QStringLiteral("dingtalk_token")), GetParam().renewed ? 1 : 0);
     EXPECT_EQ(Settings().dingtalk.D_date_token == DateText::DateTime(now_), GetParam().renewed);
     EXPECT_EQ(ErrorCodes().contains(LocationCode::kTokenRequest), GetParam().recorded) << ErrorTexts().toStdString();
-    // The folder request goes out on every preparation.
-    EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 1);
+    // The folder is looked for on every preparation.
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_root_list")), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ages, DingtalkTokenAgeTest,
-                         ::testing::Values(TokenAgeCase{"Age6600", QStringLiteral("AGE:6600"), 7200, false, false},
-                                           TokenAgeCase{"Age6601", QStringLiteral("AGE:6601"), 7200, true, false},
-                                           TokenAgeCase{"Age6601LifeUnknown", QStringLiteral("AGE:6601"), 0, true,
-                                                        false},
-                                           TokenAgeCase{"ShortLifeQuarterMargin", QStringLiteral("AGE:301"), 400,
-                                                        true, false},
-                                           TokenAgeCase{"ShortLifeYoung", QStringLiteral("AGE:300"), 400, false,
-                                                        false},
-                                           TokenAgeCase{"NoDate", QString(), 7200, true, false},
-                                           TokenAgeCase{"Unreadable", QStringLiteral("yesterday noon"), 7200, false,
-                                                        true},
-                                           TokenAgeCase{"ImpossibleDate", QStringLiteral("2024-02-30 10:00:00"), 7200,
-                                                        false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ages, DingtalkTokenAgeTest,
+    ::testing::Values(TokenAgeCase{"Age6600", QStringLiteral("AGE:6600"), 7200, false, false},
+                      TokenAgeCase{"Age6601", QStringLiteral("AGE:6601"), 7200, true, false},
+                      TokenAgeCase{"Age6601LifeUnknown", QStringLiteral("AGE:6601"), 0, true, false},
+                      TokenAgeCase{"ShortLifeQuarterMargin", QStringLiteral("AGE:301"), 400, true, false},
+                      TokenAgeCase{"ShortLifeYoung", QStringLiteral("AGE:300"), 400, false, false},
+                      TokenAgeCase{"NoDate", QString(), 7200, true, false},
+                      TokenAgeCase{"Unreadable", QStringLiteral("yesterday noon"), 7200, false, true},
+                      TokenAgeCase{"ImpossibleDate", QStringLiteral("2024-02-30 10:00:00"), 7200, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct TokenFailureCase {
     const char* name;
@@ -172,7 +169,9 @@ TEST_F(DingtalkStoreTest, RejectedUserStopsBeforeSpaceAndFolder) {
     EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
 
     EXPECT_TRUE(Settings().dingtalk.D_useruid.isEmpty());
-    EXPECT_EQ(Count(QStringLiteral("dingtalk_spaces")) + Count(QStringLiteral("dingtalk_folder")), 0);
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_spaces")) + Count(QStringLiteral("dingtalk_root_list")) +
+                  Count(QStringLiteral("dingtalk_folder")),
+              0);
 }
 
 TEST_F(DingtalkStoreTest, EmptyUserIdSendsOnlyTheTokenRequest) {
@@ -182,19 +181,42 @@ TEST_F(DingtalkStoreTest, EmptyUserIdSendsOnlyTheTokenRequest) {
     EXPECT_EQ(Routes(Fake().Requests()), QStringList{QStringLiteral("dingtalk_token")});
 }
 
-TEST_F(DingtalkStoreTest, SpaceOfOtherLetterCaseOrPastTheFirstPageGetsANamesake) {
+TEST_F(DingtalkStoreTest, SpaceOfOtherLetterCaseOnEveryPageGetsANamesake) {
     UseUserSettings();
     Settings().dingtalk.D_spacename = QStringLiteral("Backup");
     Ding().AddSpace(QStringLiteral("backup"));
-    for (int i = 0; i < 49; ++i) Ding().AddSpace(QStringLiteral("other%1").arg(i));
-    const QString fiftyFirst = Ding().AddSpace(QStringLiteral("Backup"));
+    for (int i = 0; i < 60; ++i) Ding().AddSpace(QStringLiteral("other%1").arg(i));
 
     EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
 
+    // Both pages were read before the space was made.
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_spaces")), 2);
     EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")), 1);
-    EXPECT_NE(Settings().dingtalk.D_spaceid, fiftyFirst);
-    EXPECT_EQ(Ding().Spaces().size(), 52);
+    EXPECT_EQ(Ding().Spaces().size(), 62);
     EXPECT_EQ(Ding().Spaces().last().toObject().value(u"spaceId").toString(), Settings().dingtalk.D_spaceid);
+}
+
+// The space and the folder are found wherever they stand in their listings: the 51st of
+// the drive's spaces, the 51st entry of the space's root, each on the second page.
+TEST_F(DingtalkStoreTest, SpaceAndFolderOnASecondPageAreFoundAndNotMade) {
+    UseUserSettings();
+    for (int i = 0; i < 50; ++i) Ding().AddSpace(QStringLiteral("other%1").arg(i));
+    const QString space = Ding().AddSpace(Settings().dingtalk.D_spacename);
+    for (int i = 0; i < 50; ++i) Ding().AddFolder(space, QStringLiteral("folder%1").arg(i));
+    const QList<std::pair<QString, QByteArray>> files{{Settings().dingtalk.D_folder, "a file, not the folder"}};
+    Ding().SeedFiles(space, QStringLiteral("0"), files);  // a file of the folder's name is no match
+    const auto [folderId, folderUid] = Ding().AddFolder(space, Settings().dingtalk.D_folder);
+
+    ASSERT_TRUE(Preparation().DingtalkPrepare().IsSuccess()) << ErrorTexts().toStdString();
+
+    EXPECT_EQ(Settings().dingtalk.D_spaceid, space);
+    EXPECT_EQ(Settings().dingtalk.D_folderid, folderId);
+    EXPECT_EQ(Settings().dingtalk.D_folderuid, folderUid);
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_spaces")), 2);
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_root_list")), 2);
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")) + Count(QStringLiteral("dingtalk_folder")), 0);
+    EXPECT_EQ(Ding().Spaces().size(), 51);
+    EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();
 }
 
 TEST_F(DingtalkStoreTest, ExistingFolderIsReturnedWithItsFilesAndNothingIsRewritten) {
@@ -206,8 +228,9 @@ TEST_F(DingtalkStoreTest, ExistingFolderIsReturnedWithItsFilesAndNothingIsRewrit
 
     for (int run = 0; run < 3; ++run) EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
 
-    // The folder is asked for on every run and comes back as it was, with its files.
-    EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 3);
+    // The folder is looked for on every run and found as it was, with its files.
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_root_list")), 3);
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 0);
     EXPECT_EQ(Settings().dingtalk.D_folderid, folderId);
     EXPECT_EQ(Settings().dingtalk.D_folderuid, folderUid);
     EXPECT_EQ(Ding().FileIn(folderId, QStringLiteral("a.jpg")), QByteArray("picture"));
@@ -217,9 +240,9 @@ TEST_F(DingtalkStoreTest, ExistingFolderIsReturnedWithItsFilesAndNothingIsRewrit
 
 struct TokenRefusalCase {
     const char* name;
-    const char* missing;      // the learned value the run has to ask for, under the refused token
-    const char* tokenFault;   // the renewal's own failure; empty: it works
-    bool prepared;            // the preparation ends well
+    const char* missing;     // the learned value the run has to ask for, under the refused token
+    const char* tokenFault;  // the renewal's own failure; empty: it works
+    bool prepared;           // the preparation ends well
 };
 
 class DingtalkTokenRefusalTest : public DingtalkStoreTest, public ::testing::WithParamInterface<TokenRefusalCase> {};
@@ -266,8 +289,9 @@ TEST_F(DingtalkStoreTest, FoundSpaceIsTakenAndKnownSpaceIsNotListedAgain) {
 
     EXPECT_EQ(Count(QStringLiteral("dingtalk_spaces")), 1);
     EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")), 0);
-    EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 2);
-    EXPECT_EQ(Settings().dingtalk.D_folderid, folderId);  // the existing folder is answered again
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_root_list")), 2);
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 1);  // made by the first, found by the second
+    EXPECT_EQ(Settings().dingtalk.D_folderid, folderId);
 }
 
 struct StepFailureCase {
@@ -275,7 +299,7 @@ struct StepFailureCase {
     const char* route;
     const char* kind;
     const char* params;
-    const char* code;                     // error record expected; empty: none
+    const char* code;                      // error record expected; empty: none
     QString DingtalkSettings::*unlearned;  // null: the step after it makes up for it
 };
 
@@ -308,7 +332,6 @@ INSTANTIATE_TEST_SUITE_P(
                         "", &DingtalkSettings::D_spaceid},
         StepFailureCase{"SpaceCreateDropped", "dingtalk_space_create", "drop", R"({"times":2})", "F_10014",
                         &DingtalkSettings::D_spaceid},
-        StepFailureCase{"SpaceListDropped", "dingtalk_spaces", "drop", R"({"times":2})", "F_10013", nullptr},
         StepFailureCase{"FolderDentryNotAnObject", "dingtalk_folder", "status",
                         R"({"status":200,"body":"{\"dentry\":\"oops\"}","content_type":"application/json"})", "",
                         &DingtalkSettings::D_folderuid},
@@ -316,6 +339,91 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailureCase{"FolderDropped", "dingtalk_folder", "drop", R"({"times":2})", "F_10015",
                         &DingtalkSettings::D_folderuid}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct ListingFailureCase {
+    const char* name;
+    bool folder;       // the space's root listing rather than the drive's spaces
+    bool secondPage;   // the wanted entry stands on the second page
+    const char* kind;  // the fault on the listing's route
+    const char* params;
+};
+
+class DingtalkPrepareListingTest : public DingtalkStoreTest,
+                                   public ::testing::WithParamInterface<ListingFailureCase> {};
+
+// A listing that cannot be read to its end says nothing of what it holds: no space or
+// folder is made, nothing is learned, and the preparation fails without counting against
+// the row; the next preparation finds the space and folder that were there all along.
+TEST_P(DingtalkPrepareListingTest, ListingNotReadToItsEndMakesNothingAndTheNextRunFindsTheOriginal) {
+    const ListingFailureCase& c = GetParam();
+    UseUserSettings();
+    const DingtalkSettings& s = Settings().dingtalk;
+    if (c.secondPage && !c.folder)
+        for (int i = 0; i < 50; ++i) Ding().AddSpace(QStringLiteral("other%1").arg(i));
+    const QString space = Ding().AddSpace(s.D_spacename);
+    if (c.secondPage && c.folder)
+        for (int i = 0; i < 50; ++i) Ding().AddFolder(space, QStringLiteral("folder%1").arg(i));
+    const auto [folderId, folderUid] = Ding().AddFolder(space, s.D_folder);
+    if (c.folder) Settings().dingtalk.D_spaceid = space;
+    const QString route = QString::fromLatin1(c.folder ? "dingtalk_root_list" : "dingtalk_spaces");
+    Fail(route, QString::fromUtf8(c.kind), Params(c.params));
+
+    const DingtalkOutcome failed = Preparation().DingtalkPrepare();
+
+    EXPECT_EQ(failed.kind, OutcomeKind::Network) << failed.detail.toStdString();
+    const QString what = c.folder ? QStringLiteral("查询钉盘存放目录失败！详细信息：")
+                                  : QStringLiteral("查询钉盘空间列表失败！详细信息：");
+    EXPECT_TRUE(failed.detail.startsWith(what)) << failed.detail.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")) + Count(QStringLiteral("dingtalk_folder")), 0);
+    EXPECT_EQ(Ding().Spaces().size(), c.secondPage && !c.folder ? 51 : 1);
+    EXPECT_TRUE(s.D_folderid.isEmpty() && s.D_folderuid.isEmpty());
+    EXPECT_EQ(s.D_spaceid, c.folder ? space : QString());
+    EXPECT_FALSE(writtenKeys_.contains(QStringLiteral("D_spaceid")) ||
+                 writtenKeys_.contains(QStringLiteral("D_folderid")));
+    EXPECT_EQ(ErrorCodes(),
+              QStringList{c.folder ? LocationCode::kDingtalkFolderCreate : LocationCode::kDingtalkSpaceList});
+    EXPECT_FALSE(ErrorTexts().contains(s.D_access_token));
+
+    Fake().ClearFaults();
+    ASSERT_TRUE(Preparation().DingtalkPrepare().IsSuccess()) << ErrorTexts().toStdString();
+    EXPECT_EQ(s.D_spaceid, space);
+    EXPECT_EQ(s.D_folderid, folderId);
+    EXPECT_EQ(s.D_folderuid, folderUid);
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")) + Count(QStringLiteral("dingtalk_folder")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, DingtalkPrepareListingTest,
+    ::testing::Values(ListingFailureCase{"SpacesThrottled", false, false, "throttled", "{}"},
+                      ListingFailureCase{"SpacesNotJson", false, false, "html", R"({"status":502})"},
+                      ListingFailureCase{"SpacesLineLost", false, false, "drop", R"({"times":2})"},
+                      ListingFailureCase{"SpacesErrorWith200", false, false, "error_200", "{}"},
+                      ListingFailureCase{
+                          "SpacesNoArray", false, false, "status",
+                          R"({"status":200,"body":"{\"nextToken\":\"\"}","content_type":"application/json"})"},
+                      ListingFailureCase{"SpacesSecondPageThrottled", false, true, "throttled", R"({"skip":1})"},
+                      ListingFailureCase{"RootThrottled", true, false, "throttled", "{}"},
+                      ListingFailureCase{"RootNotJson", true, false, "html", "{}"},
+                      ListingFailureCase{"RootLineLost", true, false, "drop", R"({"times":2})"},
+                      ListingFailureCase{"RootSecondPageFails", true, true, "api_error",
+                                         R"({"skip":1,"status":500,"code":"unknownError"})"},
+                      ListingFailureCase{"RootWithoutEnd", true, true, "endless", "{}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The folder is looked for on every run; once it is known, a listing that fails leaves it
+// as it is and the run goes on with it.
+TEST_F(DingtalkStoreTest, KnownFolderIsKeptWhenItsListingFails) {
+    UsePrepared();
+    const QString folderId = Settings().dingtalk.D_folderid;
+    Fail(QStringLiteral("dingtalk_root_list"), QStringLiteral("throttled"));
+
+    EXPECT_TRUE(Preparation().DingtalkPrepare().IsSuccess());
+
+    EXPECT_EQ(Settings().dingtalk.D_folderid, folderId);
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_folder")), 0);
+    EXPECT_EQ(ErrorCodes(), QStringList{LocationCode::kDingtalkFolderCreate});
+    EXPECT_TRUE(ErrorTexts().contains(QStringLiteral("QpsLimitForApi"))) << ErrorTexts().toStdString();
+}
 
 TEST_F(DingtalkStoreTest, StopDuringThePreparationIsTypedAndNeverLogged) {
     UseUserSettings();

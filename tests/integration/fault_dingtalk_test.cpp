@@ -1,10 +1,14 @@
 // Faults of the DingTalk drive from end to end: the real worker over PostgreSQL and the real
-// DingTalk store against the HTTPS fake, which cuts a part in the middle of its body or stops
-// taking the access token in the middle of the service's work. A lost line and a refused
-// token never spend an attempt of the row; the row ends done with the file identical.
+// DingTalk store against the HTTPS fake, which cuts a part in the middle of its body, stops
+// taking the access token in the middle of the service's work or throttles the listing of
+// the drive's spaces. A lost line, a refused token and a throttled call never spend an
+// attempt of the row; the row ends done with the file identical.
+#include "config/SettingsFile.h"
+#include "logs/LogWriter.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkFake.h"
+#include "support/ErrorLogText.h"
 #include "support/FaultCountingStore.h"
 #include "support/HttpTestSupport.h"
 #include "support/HttpsFakeFixture.h"
@@ -31,10 +35,12 @@ protected:
     }
 
     // The DingTalk login the user types; everything else is learned.
-    void StartService() {
+    void StartService(bool backup = true) {
         ServiceSettings s;
-        s.M_flag0 = 1;
+        s.M_flag0 = backup ? 1 : 0;
+        s.M_flag1 = backup ? 0 : 1;
         s.Bak_path = BakFolder();
+        s.Restore_path = RestoreFolder();
         s.dingtalk.D_flag = 1;
         s.dingtalk.D_clientid = DingtalkFake::AppKey();
         s.dingtalk.D_clientsecret = DingtalkFake::AppSecret();
@@ -137,5 +143,55 @@ TEST_F(FaultDingtalkTest, ATokenStillRefusedAfterItsRenewalIsNotCounted) {
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
     EXPECT_EQ(DriveFile(QStringLiteral("a.jpg")), bytes);
 }
+
+class FaultDingtalkDirectionTest : public FaultDingtalkTest, public ::testing::WithParamInterface<bool> {};
+
+// The first listing of the drive's spaces is throttled (403 QpsLimitForApi) on an
+// installation that has not learned its space yet, while the space and its folder are there
+// with the pictures. The run fails uncounted and makes no namesake space; the next tick's run
+// finds the original: a backup goes into its folder, a restore brings its file back.
+TEST_P(FaultDingtalkDirectionTest, AThrottledFirstSpaceListingMakesNoNewSpaceAndTheNextRunUsesTheOriginal) {
+    const bool backup = GetParam();
+    const QByteArray bytes = PatternBytes(30'000, 7);
+    const QString space = ding_.AddSpace(QStringLiteral("图文备份"));
+    const QString folder = ding_.AddFolder(space, QStringLiteral("pictures")).first;
+    const QString db = AddAccountSet(
+        3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg"), .snd_state = backup ? 0 : 1}});
+    if (backup) BakFile(QStringLiteral("a.jpg"), bytes);
+    if (!backup) ding_.Seed(space, folder, QStringLiteral("a.jpg"), bytes);
+    fake_.Fail(FakeFault(QStringLiteral("dingtalk_spaces"), QStringLiteral("throttled")));
+
+    StartService(backup);
+    const auto handled = [&] {
+        const PicRow row = ReadPicRow(db, 1);
+        return (backup ? row.snd_state : row.rcv_state) != 0;
+    };
+    ASSERT_TRUE(WaitUntil(handled, 60000)) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kNetworkFailure});
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")), 0);
+    EXPECT_EQ(ding_.Spaces().size(), 1);
+    const QList<qint64> runs = counting_->RunsAtMs();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_GE(runs[1], kStartMs + 60'000);
+    const PicRow row = ReadPicRow(db, 1);
+    if (backup) {
+        EXPECT_EQ(row.snd_state, 1);
+        EXPECT_EQ(row.snd_times, 1);
+        EXPECT_EQ(ding_.FileIn(folder, QStringLiteral("a.jpg")), bytes);
+    } else {
+        EXPECT_EQ(row.rcv_state, 1);
+        EXPECT_EQ(row.rcv_times, 1);
+        EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), bytes);
+    }
+    ServiceSettings learned;
+    LoadServiceSettings(ProgramFolder(), learned, LogWriter(ProgramFolder()));
+    EXPECT_EQ(learned.dingtalk.D_spaceid, space);
+    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("QpsLimitForApi")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, FaultDingtalkDirectionTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Backup" : "Restore"); });
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "support/UpdateRelease.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_PC_UpdateVer.h"
+#include "ui/support/LiteralText.h"
 #include "ui/support/UiHarness.h"
 
 namespace {
@@ -43,7 +44,8 @@ protected:
         window->UpdateCommand();
         TFrm_PC_UpdateVer* dialog = OpenDialog();
         if (!dialog) return nullptr;
-        const bool checked = WaitFor([&] { return h.wait.Shield() == nullptr && !dialog->OldVer()->text().endsWith(u'：'); });
+        const bool checked =
+            WaitFor([&] { return h.wait.Shield() == nullptr && !dialog->OldVer()->text().endsWith(u'：'); });
         return checked ? dialog : nullptr;
     }
     static TFrm_PC_UpdateVer* OpenDialog() {
@@ -78,8 +80,9 @@ TEST_F(UpdateDialogTest, TheSameReleaseIsCurrentAndTheButtonIsOff) {
 }
 
 TEST_F(UpdateDialogTest, ANewerReleaseShowsItsNotesWithTheFirstHeadingOfEachKindInBold) {
-    Publish(QStringLiteral(R"({"version":"38","title":"2026070101",)"
-                           R"("content":"增加：\n1. 自动重试\n增加：\n优化：\n2. 详见 https://www.example.com/notes"})"));
+    Publish(
+        QStringLiteral(R"({"version":"38","title":"2026070101",)"
+                       R"("content":"增加：\n1. 自动重试\n增加：\n优化：\n2. 详见 https://www.example.com/notes"})"));
     TFrm_PC_UpdateVer* dialog = OpenChecked();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Status(), UpdateCheck::kNewer);
@@ -100,6 +103,40 @@ TEST_F(UpdateDialogTest, ANewerReleaseShowsItsNotesWithTheFirstHeadingOfEachKind
     EXPECT_EQ(bold, (QList<bool>{true, false, true}));
     EXPECT_EQ(dialog->Content()->textCursor().position(), 0);
     EXPECT_TRUE(dialog->Content()->toHtml().contains(QStringLiteral("href=\"https://www.example.com/notes\"")));
+}
+
+// The update server's title and notes are its text, shown as written: markup in them makes
+// no hidden link and no bold type. An address in the notes is a link, to itself only.
+TEST_F(UpdateDialogTest, MarkupInTheServersTitleAndNotesIsShownLiterally) {
+    const QString markup = QStringLiteral(R"(<a href="https://evil.example/x">x</a><b>y</b>)");
+    Publish(QStringLiteral(R"({"version":38,"title":"%1","content":"%1\n详见 https://www.example.com/notes"})")
+                .arg(QString(markup).replace(u'"', QStringLiteral("\\\""))));
+    TFrm_PC_UpdateVer* dialog = OpenChecked();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->Status(), UpdateCheck::kNewer);
+
+    EXPECT_EQ(dialog->NewVer()->text(), QStringLiteral("最新版本：V1.5(Build") + markup + u')');
+    EXPECT_EQ(dialog->Title()->text(), markup + QStringLiteral("升级内容："));
+    for (QLabel* label : {dialog->NewVer(), dialog->Title()}) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        EXPECT_TRUE(ShownLiterally(*label)) << label->text().toStdString();
+    }
+
+    QTextDocument* notes = dialog->Content()->document();
+    EXPECT_TRUE(notes->toPlainText().startsWith(markup + u'\n')) << notes->toPlainText().toStdString();
+    QStringList links;
+    for (QTextBlock block = notes->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            EXPECT_NE(fragment.charFormat().fontWeight(), QFont::Bold) << fragment.text().toStdString();
+            if (fragment.charFormat().isAnchor()) {
+                EXPECT_EQ(fragment.charFormat().anchorHref(), fragment.text());
+                links << fragment.text();
+            }
+        }
+    }
+    EXPECT_EQ(links,
+              (QStringList{QStringLiteral("https://evil.example/x"), QStringLiteral("https://www.example.com/notes")}));
 }
 
 TEST_F(UpdateDialogTest, AnAnswerWithoutVersionIsUnknownAndTheButtonChecksAgain) {

@@ -8,6 +8,7 @@
 #include "net/HttpError.h"
 #include "stores/FailureKind.h"
 #include "stores/dingtalk/DingtalkJson.h"
+#include "stores/dingtalk/DingtalkPagedSearch.h"
 #include "stores/dingtalk/DingtalkSession.h"
 
 namespace {
@@ -30,11 +31,12 @@ DingtalkOutcome DingtalkPreparation::DingtalkPrepare() {
     }
     if (!s.D_userid.isEmpty()) {
         session_.ClearTokenRefusal();
-        LearnUserSpaceAndFolder();
+        DingtalkOutcome learned = LearnUserSpaceAndFolder();
         DingtalkOutcome failure;
-        if (RenewRefusedToken(&failure)) LearnUserSpaceAndFolder();
+        if (RenewRefusedToken(&failure)) learned = LearnUserSpaceAndFolder();
         if (session_.StopRequested()) return DingtalkOutcome::Stopped();
         if (!failure.IsSuccess()) return failure;
+        if (learned.IsFailure()) return learned;
     }
     if (session_.StopRequested()) return DingtalkOutcome::Stopped();
     return DingtalkOutcome::Ok();
@@ -64,13 +66,16 @@ bool DingtalkPreparation::TokenTooOld() {
     return obtained.secsTo(session_.Now()) > life - qMin(kTokenMarginSeconds, life / 4);
 }
 
-void DingtalkPreparation::LearnUserSpaceAndFolder() {
+DingtalkOutcome DingtalkPreparation::LearnUserSpaceAndFolder() {
     const DingtalkSettings& s = session_.Settings().dingtalk;
     if (s.D_useruid.isEmpty()) DingtalkGetUnionId();
-    if (s.D_useruid.isEmpty() || session_.StopRequested()) return;
-    if (s.D_spaceid.isEmpty()) DingtalkEnsureSpace();
-    if (s.D_spaceid.isEmpty() || session_.StopRequested()) return;
-    DingtalkCreateFolder();
+    if (s.D_useruid.isEmpty() || session_.StopRequested()) return DingtalkOutcome::Ok();
+    if (s.D_spaceid.isEmpty()) {
+        const DingtalkOutcome space = DingtalkEnsureSpace();
+        if (space.IsFailure()) return space;
+    }
+    if (s.D_spaceid.isEmpty() || session_.StopRequested()) return DingtalkOutcome::Ok();
+    return DingtalkEnsureFolder();
 }
 
 DingtalkOutcome DingtalkPreparation::DingtalkGetToken() {
@@ -126,46 +131,90 @@ QString DingtalkPreparation::DingtalkGetUnionId() {
     }
 }
 
-QString DingtalkPreparation::DingtalkFindSpace() {
+DingtalkOutcome DingtalkPreparation::DingtalkFindSpace() {
     DingtalkSettings& s = session_.Settings().dingtalk;
     try {
-        HttpClient& client = session_.TClient();
-        session_.UseToken(client);
-        // Only the first page: a space further down is not seen and gets a namesake.
-        const QString url = session_.ApiUrl(QStringLiteral("/v1.0/drive/spaces"),
-                                            session_.UnionQuery() + QStringLiteral("&spaceType=org&maxResults=50"));
-        const std::optional<QJsonObject> answer = DingtalkJson::Object(session_.Answer(client.Get(url)));
-        if (!answer) return kSpaceMissing;
-        for (const QJsonValue& space : answer->value(u"spaces").toArray()) {
-            if (DingtalkJson::Text(space.toObject().value(u"spaceName")) != s.D_spacename) continue;
-            const QString id = DingtalkJson::Text(space.toObject().value(u"spaceId"));
-            if (id.isEmpty()) return kSpaceMissing;
-            Learn(s.D_spaceid, id, u"D_spaceid");
-            return {};
-        }
-        return kSpaceMissing;
+        const DingtalkListing spaces{QStringLiteral("/v1.0/drive/spaces"),
+                                     session_.UnionQuery() + QStringLiteral("&spaceType=org&maxResults=50"),
+                                     QStringLiteral("spaces")};
+        const std::optional<QJsonObject> space = DingtalkFindListed(session_, spaces, [&](const QJsonObject& entry) {
+            return DingtalkJson::Text(entry.value(u"spaceName")) == s.D_spacename;
+        });
+        if (!space) return DingtalkOutcome::NotOnStore();
+        const QString id = DingtalkJson::Text(space->value(u"spaceId"));
+        if (id.isEmpty()) throw ServiceRefusal(QStringLiteral("空间没有spaceId！"), OutcomeKind::Network);
+        Learn(s.D_spaceid, id, u"D_spaceid");
+        return DingtalkOutcome::Ok();
     } catch (const std::exception& e) {
-        session_.RecordCaught(LocationCode::kDingtalkSpaceList, e);
-        return kSpaceMissing;
+        return ListingFailure(LocationCode::kDingtalkSpaceList, QStringLiteral("查询钉盘空间列表失败！详细信息："), e);
     }
 }
 
-QString DingtalkPreparation::DingtalkEnsureSpace() {
-    if (DingtalkFindSpace().isEmpty() || session_.StopRequested()) return {};
+DingtalkOutcome DingtalkPreparation::DingtalkEnsureSpace() {
+    const DingtalkOutcome found = DingtalkFindSpace();
+    if (found.kind != OutcomeKind::NotOnStore || session_.StopRequested()) return found;
     DingtalkSettings& s = session_.Settings().dingtalk;
     try {
         const QByteArray json =
             Members().Add(QStringLiteral("name"), s.D_spacename).Add(QStringLiteral("unionId"), s.D_useruid).ToJson();
         const std::optional<QJsonObject> answer =
             DingtalkJson::Object(PostJson(session_.ApiUrl(QStringLiteral("/v1.0/drive/spaces")), json));
-        const QString id = answer ? DingtalkJson::Text(answer->value(u"spaceId")) : QString();
-        if (id.isEmpty()) return {};
-        Learn(s.D_spaceid, id, u"D_spaceid");
-        return id;
+        Learn(s.D_spaceid, answer ? DingtalkJson::Text(answer->value(u"spaceId")) : QString(), u"D_spaceid");
     } catch (const std::exception& e) {
         session_.RecordCaught(LocationCode::kDingtalkSpaceCreate, e);
-        return {};
     }
+    return DingtalkOutcome::Ok();
+}
+
+DingtalkOutcome DingtalkPreparation::DingtalkFindFolder() {
+    DingtalkSettings& s = session_.Settings().dingtalk;
+    try {
+        const DingtalkListing root{
+            QStringLiteral("/v1.0/storage/spaces/") + DingtalkSession::Encoded(s.D_spaceid) +
+                QStringLiteral("/dentries"),
+            QStringLiteral("parentId=0&") + session_.UnionQuery() + QStringLiteral("&maxResults=50"),
+            QStringLiteral("dentries")};
+        const std::optional<QJsonObject> folder = DingtalkFindListed(session_, root, [&](const QJsonObject& entry) {
+            return DingtalkJson::Text(entry.value(u"name")) == s.D_folder &&
+                   DingtalkJson::Text(entry.value(u"type")) == u"FOLDER" &&
+                   DingtalkJson::Text(entry.value(u"status")) == u"NORMAL";
+        });
+        if (!folder) return DingtalkOutcome::NotOnStore();
+        const QString id = DingtalkJson::Text(folder->value(u"id"));
+        const QString uuid = DingtalkJson::Text(folder->value(u"uuid"));
+        if (id.isEmpty() || uuid.isEmpty())
+            throw ServiceRefusal(QStringLiteral("目录没有id或uuid！"), OutcomeKind::Network);
+        Learn(s.D_folderid, id, u"D_folderid");
+        Learn(s.D_folderuid, uuid, u"D_folderuid");
+        return DingtalkOutcome::Ok();
+    } catch (const std::exception& e) {
+        return ListingFailure(LocationCode::kDingtalkFolderCreate, QStringLiteral("查询钉盘存放目录失败！详细信息："),
+                              e);
+    }
+}
+
+DingtalkOutcome DingtalkPreparation::DingtalkEnsureFolder() {
+    const DingtalkOutcome found = DingtalkFindFolder();
+    if (session_.StopRequested()) return found;
+    if (found.kind == OutcomeKind::NotOnStore) {
+        DingtalkCreateFolder();
+        return DingtalkOutcome::Ok();
+    }
+    const DingtalkSettings& s = session_.Settings().dingtalk;
+    // A folder learned before still holds the files: the run goes on with it, unless the
+    // token was refused (renewed, and the folder looked for again).
+    const bool known = !s.D_folderid.isEmpty() && !s.D_folderuid.isEmpty();
+    if (found.IsFailure() && known && found.kind == OutcomeKind::Network) return DingtalkOutcome::Ok();
+    return found;
+}
+
+DingtalkOutcome DingtalkPreparation::ListingFailure(const QString& code, const QString& what, const std::exception& e) {
+    if (session_.IsStop(e)) return DingtalkOutcome::Stopped();
+    session_.RecordError(code, what + ErrorText(e));
+    // Whatever kept the listing from its end says nothing about the row.
+    const OutcomeKind kind =
+        FailureKindOf(e) == OutcomeKind::Authorization ? OutcomeKind::Authorization : OutcomeKind::Network;
+    return DingtalkOutcome::Failed(kind, what + session_.Redact(ErrorText(e)));
 }
 
 QString DingtalkPreparation::DingtalkCreateFolder() {
@@ -173,12 +222,12 @@ QString DingtalkPreparation::DingtalkCreateFolder() {
     try {
         const QString path = QStringLiteral("/v1.0/storage/spaces/") + DingtalkSession::Encoded(s.D_spaceid) +
                              QStringLiteral("/dentries/0/folders");
-        const QByteArray json = Members()
-                                    .Add(QStringLiteral("name"), s.D_folder)
-                                    .Add(QStringLiteral("option"),
-                                         Members().Add(QStringLiteral("conflictStrategy"),
-                                                       QStringLiteral("RETURN_DENTRY_IF_EXISTS")))
-                                    .ToJson();
+        const QByteArray json =
+            Members()
+                .Add(QStringLiteral("name"), s.D_folder)
+                .Add(QStringLiteral("option"),
+                     Members().Add(QStringLiteral("conflictStrategy"), QStringLiteral("RETURN_DENTRY_IF_EXISTS")))
+                .ToJson();
         const std::optional<QJsonObject> answer =
             DingtalkJson::Object(PostJson(session_.ApiUrl(path, session_.UnionQuery()), json));
         const QJsonObject dentry = answer ? answer->value(u"dentry").toObject() : QJsonObject();

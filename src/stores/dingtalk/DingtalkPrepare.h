@@ -13,20 +13,28 @@ class DingtalkSession;
 //
 //   ids given? -> token missing, undated or within 10 minutes of its end? -> DingtalkGetToken
 //     -> userid given? -> unionId known? else DingtalkGetUnionId
-//        -> space id known? else DingtalkEnsureSpace (DingtalkFindSpace, else create)
-//        -> DingtalkCreateFolder (id and uuid of the folder, the existing one returned)
+//        -> space id known? else DingtalkEnsureSpace: DingtalkFindSpace (every page of the
+//           drive's spaces), created only when that listing was read to its end without it
+//        -> DingtalkEnsureFolder: DingtalkFindFolder (every page of the space's root),
+//           DingtalkCreateFolder only when that listing was read to its end without it
 //        -> a step's answer refused the token? -> renewed once, the steps once more
 //
+// A space or folder is never made on a listing that could not be read whole (throttled,
+// refused, not JSON, a lost line, a later page that failed): its namesake would take the
+// uploads, and restores would look for the files in it. Such a listing ends the preparation
+// as a failure that does not count against the row, unless the folder is known already:
+// the run then goes on with it.
+//
 // Each request catches its own failures, writes an error record with its location code
-// and leaves the settings it would have learned as they were; only the token request's
-// failure ends a preparation: Authorization (the service would not give a token, or gave
-// nonsense), Network or Stopped as the request ended. A stop while a request runs ends it
-// as Stopped.
+// and leaves the settings it would have learned as they were; a failure of the token
+// request or of a listing ends a preparation: Authorization (the service would not give a
+// token, or gave nonsense, or refused it), Network (a lost line, or a listing that could
+// not be read to its end) or Stopped as the request ended. A stop while a request runs
+// ends it as Stopped.
 class DingtalkPreparation {
 public:
     static constexpr qint64 kTokenLifeSeconds = 7200;  // when the token answer gave no expireIn
     static constexpr qint64 kTokenMarginSeconds = 600;
-    static inline const QString kSpaceMissing = QStringLiteral("空间不存在！");
 
     explicit DingtalkPreparation(DingtalkSession& session) : session_(session) {}
 
@@ -37,10 +45,20 @@ public:
     DingtalkOutcome DingtalkGetToken();
     // The unionId learned, or empty.
     QString DingtalkGetUnionId();
-    // Empty when the space was found on the first page (D_spaceid set), else kSpaceMissing.
-    QString DingtalkFindSpace();
-    // The id of a space it created, else empty.
-    QString DingtalkEnsureSpace();
+    // Done with D_spaceid learned; NotOnStore when every page was read and no space has
+    // that exact name; otherwise the failure that ends the preparation (recorded).
+    DingtalkOutcome DingtalkFindSpace();
+    // DingtalkFindSpace, and a new space when it says NotOnStore. Done also when the
+    // creation failed (D_spaceid stays empty, recorded); a failure only as the listing's.
+    DingtalkOutcome DingtalkEnsureSpace();
+    // Done with D_folderid and D_folderuid learned from the FOLDER of that name in the
+    // space's root; NotOnStore when every page was read without it; otherwise a failure
+    // (recorded).
+    DingtalkOutcome DingtalkFindFolder();
+    // DingtalkFindFolder, and DingtalkCreateFolder when it says NotOnStore. A listing that
+    // failed is the preparation's failure while the folder is not known yet; a known folder
+    // is used as it is.
+    DingtalkOutcome DingtalkEnsureFolder();
     // The folder's uuid, or empty. Asks for the folder of that name to be returned when it
     // exists: a folder is never overwritten.
     QString DingtalkCreateFolder();
@@ -52,7 +70,9 @@ public:
 
 private:
     bool TokenTooOld();
-    void LearnUserSpaceAndFolder();
+    DingtalkOutcome LearnUserSpaceAndFolder();
+    // A listing that could not be read: recorded under the code, the preparation's failure.
+    DingtalkOutcome ListingFailure(const QString& code, const QString& what, const std::exception& e);
     QByteArray PostJson(const QString& url, const QByteArray& json);
     void Learn(QString& field, const QString& value, QStringView key);
 

@@ -1,6 +1,8 @@
 """Failures a test can switch on for a route (POST /__control/fault):
 
-  {"route": R, "kind": K, "times": N, ...}   route "*" = any route; times -1 = until cleared
+  {"route": R, "kind": K, "times": N, "skip": S, ...}   route "*" = any route; times -1 =
+                                                        until cleared; the first S requests
+                                                        of the route pass untouched
 
 Kinds understood for every route:
   drop         read "after" bytes of the request body (default: half), then reset the

@@ -13,8 +13,8 @@ import re
 import routes_dingtalk_files
 import routes_dingtalk_upload
 from routes_dingtalk_account import TOKEN_SECONDS, dentry_view
-from routes_dingtalk_common import (api_error, body_dict, checked, dingtalk_json, oapi_error, shared_fault,
-                                    token_error, union_error)
+from routes_dingtalk_common import (api_error, body_dict, checked, dingtalk_json, oapi_error, page_offset,
+                                    page_token, shared_fault, token_error, union_error)
 
 SPACE_PAGE_MAX = 50
 BAD_NAME = re.compile(r'[\t*"<>|]')
@@ -60,12 +60,14 @@ def _list_spaces(request):
     size = int(query.get("maxResults") or SPACE_PAGE_MAX)
     if size > SPACE_PAGE_MAX or size < 1:
         return api_error("param.error.maxresults", "Too Large MaxResults")
-    start = int(query.get("nextToken") or 0)
+    start = page_offset("spaces", query.get("nextToken"))
+    if start is None:
+        return api_error("param.error", "nextToken is invalid")
     with request.state.lock:
         spaces = [dict(s) for s in request.state.dingtalk.spaces]
     page = spaces[start:start + size]
     more = start + size < len(spaces)
-    return dingtalk_json({"spaces": page, "nextToken": str(start + size) if more else ""})
+    return dingtalk_json({"spaces": page, "nextToken": page_token("spaces", start + size) if more else ""})
 
 
 def _create_space(request):

@@ -2,6 +2,7 @@
 4xx/5xx + code/message), the legacy API's (HTTP 200 + errcode/errmsg), object storage's
 XML errors, the access-token header and the unionId."""
 
+import base64
 import json
 import os
 import uuid
@@ -94,6 +95,8 @@ def shared_fault(request):
       error_200   the same error body with status 200
       oapi_error  200 {"errcode" (88), "errmsg"} of the legacy API
       oss_error   "status" (500) XML error of object storage with "code"
+      throttled   403 Forbidden.AccessDenied.QpsLimitForApi, the answer to calls beyond the
+                  app's rate (the message text is ours: only the code is documented)
     """
     fault = request.fault
     if fault is None:
@@ -105,7 +108,26 @@ def shared_fault(request):
         return api_error(p.get("code", "paramError"), p.get("message", "param error"), 200)
     if fault.kind == "oapi_error":
         return oapi_error(int(p.get("errcode", 88)), p.get("errmsg", "ding talk error"))
+    if fault.kind == "throttled":
+        return api_error("Forbidden.AccessDenied.QpsLimitForApi", "调用频率超过限制，请稍后再试", 403)
     if fault.kind == "oss_error":
         return oss_error(p.get("code", "InternalError"), p.get("message", "We encountered an internal error."),
                          int(p.get("status", 500)))
     return None
+
+
+def page_token(scope, offset):
+    """The nextToken of a listing page: opaque to clients, as the service's are."""
+    return base64.urlsafe_b64encode(("%s:%d" % (scope, offset)).encode("ascii")).decode("ascii").rstrip("=")
+
+
+def page_offset(scope, token):
+    """Where the page of a nextToken starts: 0 without one, None for a token not ours."""
+    if not token:
+        return 0
+    try:
+        text = base64.urlsafe_b64decode(token + "=" * (-len(token) % 4)).decode("ascii")
+        name, _, offset = text.rpartition(":")
+        return int(offset) if name == scope and int(offset) > 0 else None
+    except (ValueError, UnicodeDecodeError):
+        return None

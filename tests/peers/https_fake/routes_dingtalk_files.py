@@ -3,15 +3,19 @@ nextToken until the last page), the download information of a file (a signed obj
 storage URL with its headers) and the download itself, served only with exactly those
 headers.
 
-Route-specific fault kinds: dingtalk_list "endless" (every page says there is another,
-and lists nothing new)."""
+A listing of a space's root (parentId "0") is the route dingtalk_root_list, any other
+folder's dingtalk_list: the same call, counted apart.
+
+Route-specific fault kinds: dingtalk_list and dingtalk_root_list "endless" (every page
+says there is another, and lists nothing new)."""
 
 import os
 import re
 
 from httpbits import Response, md5_hex, request_host
 from routes_dingtalk_account import dentry_view
-from routes_dingtalk_common import api_error, body_dict, checked, dingtalk_json, oss_error, token_error, union_error
+from routes_dingtalk_common import (api_error, body_dict, checked, dingtalk_json, oss_error, page_offset, page_token,
+                                    token_error, union_error)
 
 PAGE_MAX = 50
 LIST = re.compile(r"/v1\.0/storage/spaces/([^/]+)/dentries")
@@ -35,12 +39,15 @@ def _list(request):
         if request.fault and request.fault.kind == "endless":
             return dingtalk_json({"dentries": [dentry_view(d) for d in children[:size]],
                                   "nextToken": os.urandom(8).hex()})
-        start = int(query.get("nextToken") or 0)
+        scope = "dentries:" + query.get("parentId", "0")
+        start = page_offset(scope, query.get("nextToken"))
+        if start is None:
+            return api_error("paramError", "nextToken is invalid")
         page = [dentry_view(d) for d in children[start:start + size]]
     more = start + size < len(children)
     answer = {"dentries": page}
     if more:
-        answer["nextToken"] = str(start + size)
+        answer["nextToken"] = page_token(scope, start + size)
     return dingtalk_json(answer)
 
 
@@ -78,8 +85,13 @@ def _download(request):
                     headers=[("ETag", '"%s"' % md5_hex(data).upper()), ("Server", "AliyunOSS")])
 
 
+def _is_listing(method, path):
+    return method == "GET" and LIST.fullmatch(path) is not None
+
+
 ROUTES = [
     ("dingtalk_download_info", lambda m, p, q: m == "POST" and INFO.fullmatch(p) is not None, _info),
-    ("dingtalk_list", lambda m, p, q: m == "GET" and LIST.fullmatch(p) is not None, _list),
+    ("dingtalk_root_list", lambda m, p, q: _is_listing(m, p) and q.get("parentId", "0") == "0", _list),
+    ("dingtalk_list", lambda m, p, q: _is_listing(m, p), _list),
     ("oss_download", lambda m, p, q: m == "GET" and DOWNLOAD.fullmatch(p) is not None, _download),
 ]

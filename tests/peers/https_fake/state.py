@@ -17,12 +17,14 @@ def big_request_id():
 
 
 class Fault:
-    """One failure to produce on a route, `times` times (-1: until cleared)."""
+    """One failure to produce on a route, `times` times (-1: until cleared), after letting
+    the first `skip` requests of the route pass (a later page of a listing)."""
 
     def __init__(self, options):
         self.route = options.get("route", "*")
         self.kind = options["kind"]
         self.times = int(options.get("times", 1))
+        self.skip = int(options.get("skip", 0))
         self.params = options
 
 
@@ -99,6 +101,9 @@ class State:
         with self.lock:
             for fault in self.faults:
                 if fault.route in (route, "*"):
+                    if fault.skip > 0:
+                        fault.skip -= 1
+                        return None
                     if fault.times > 0:
                         fault.times -= 1
                         if fault.times == 0:
