@@ -21,7 +21,10 @@ TEST(FileNames, PlainNamesAreAccepted) {
     for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("2025-06-15 合同扫描 (1).PDF"),
                                 QStringLiteral(".hidden"), QStringLiteral("a.b.c"), QStringLiteral("CONTRACT.jpg"),
                                 QStringLiteral("com10.jpg"), QStringLiteral("nul_1.jpg"), QStringLiteral("a.con"),
-                                QStringLiteral("lpt.png"), QStringLiteral(" leading space.jpg")}) {
+                                QStringLiteral("lpt.png"), QStringLiteral(" leading space.jpg"),
+                                // Dots inside a name never leave the folder.
+                                QStringLiteral("合同..jpg"), QStringLiteral("发票...png"), QStringLiteral("..a.jpg"),
+                                QStringLiteral("a..b"), QStringLiteral("...a")}) {
         EXPECT_TRUE(FileNames::UnsafeReason(name).isEmpty()) << name.toStdString();
     }
 }
@@ -33,8 +36,9 @@ TEST(FileNames, NamesThatLeaveTheFolderOrBreakALineAreRefused) {
                               QStringLiteral("\\\\server\\share\\a.jpg"),
                               QStringLiteral("sub/a.jpg"),
                               QStringLiteral("sub\\a.jpg"),
+                              QStringLiteral("."),
                               QStringLiteral(".."),
-                              QStringLiteral("..a.jpg"),
+                              QStringLiteral("..."),
                               QStringLiteral("C:a.jpg"),
                               QStringLiteral("c:"),
                               QStringLiteral("x:y.jpg"),
