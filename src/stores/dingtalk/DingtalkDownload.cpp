@@ -52,7 +52,7 @@ std::optional<DingtalkListedFile> DingtalkRestore::Find(const QString& name) {
     // Another folder, or a listing so old that files may have come or gone since (or one
     // left unfinished long ago): the folder is listed anew.
     if (index_.spaceId != s.D_spaceid || index_.folderId != s.D_folderid ||
-        (index_.started && index_.startedAt.secsTo(session_.Now()) >= DingtalkFolderIndex::kFreshSeconds))
+        (index_.started && session_.SteadyMs() - index_.startedAtMs >= DingtalkFolderIndex::kFreshSeconds * 1000))
         index_.Clear();
     const auto listed = [&]() -> std::optional<DingtalkListedFile> {
         const auto it = index_.files.constFind(name);
@@ -78,7 +78,7 @@ void DingtalkRestore::ReadNextPage() {
                     session_.UnionQuery() + QStringLiteral("&maxResults=") + QString::number(kPageSize);
     if (!index_.started) {
         index_.started = true;
-        index_.startedAt = session_.Now();
+        index_.startedAtMs = session_.SteadyMs();
     }
     if (!index_.nextToken.isEmpty()) query += QStringLiteral("&nextToken=") + DingtalkSession::Encoded(index_.nextToken);
     QStringList pageIds;

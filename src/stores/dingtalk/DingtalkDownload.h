@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -24,7 +23,8 @@ struct DingtalkListedFile {
 // The listing is read only as far as a lookup needs and goes on where it stopped; a name
 // not found once it is complete is absent. A listing older than kFreshSeconds is read again
 // from the start at the next lookup, so a file uploaded or deleted meanwhile is not missed
-// for long: at most one listing of the folder per kFreshSeconds, whatever the rows.
+// for long: at most one listing of the folder per kFreshSeconds, whatever the rows. The age
+// is measured on the steady clock: a clock set back would keep a listing fresh for as long.
 struct DingtalkFolderIndex {
     static constexpr qint64 kFreshSeconds = 600;
 
@@ -34,7 +34,7 @@ struct DingtalkFolderIndex {
     bool started = false;
     bool complete = false;
     QString nextToken;      // the next page, while not complete
-    QDateTime startedAt;    // when the first page was read
+    qint64 startedAtMs = 0;  // when the first page was read, on the steady clock
     QSet<QString> tokens;   // every nextToken answered so far
     QStringList lastPage;   // the ids of the last page read
     int pages = 0;

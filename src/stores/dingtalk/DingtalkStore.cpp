@@ -56,6 +56,7 @@ void DingtalkStore::BeginRun() {
     env.errorRecord = [&run](const QString& code, const QString& message) { run.writeErrorLog(code, message); };
     env.stopRequested = [&run] { return run.StopAsked(); };
     env.now = [&run] { return run.clock.WallTime(); };
+    env.steadyMs = [&run] { return run.clock.MonotonicMs(); };
     auto session = std::make_unique<DingtalkSession>(std::move(env));
     restore_.reset();
     uploader_.reset();
