@@ -445,7 +445,7 @@ class FaultRestoreFolderTest : public FaultFtpTest, public ::testing::WithParamI
 
 // The file cannot be written: the row is not marked restored, an older copy under the final
 // name is untouched and no partial file remains; once the folder takes files again the row
-// is restored at a later tick.
+// is restored at a later tick, beside the older copy.
 TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneAndIsRestoredOnceTheFolderTakesFiles) {
     const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
     FtpServerFixture server;
@@ -477,8 +477,11 @@ TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneAndIsRestoredOnceTheFolderTakes
     SwitchOff();
 
     EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 2);
-    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), bytes);
-    EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
+    // The differing local file keeps its name; the restored copy stands beside it.
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), older);
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a (找回).jpg")), bytes);
+    EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("a (找回).jpg"), QStringLiteral("a.jpg")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultRestoreFolderTest,

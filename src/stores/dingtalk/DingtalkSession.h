@@ -42,7 +42,7 @@ struct DingtalkEnv {
     DingtalkProgress* progress = nullptr;
     // Milliseconds of a clock that never goes back, for the age of what is kept from run to
     // run; the machine's steady clock when unset.
-    std::function<qint64()> steadyMs;
+    std::function<qint64()> steadyMs = {};
 };
 
 // The writer of learned keys into programFolder's config.ini, with their section and

@@ -93,7 +93,8 @@ EntryResult DingtalkStore::Upload(const StoreEntry& entry) {
 EntryResult DingtalkStore::Download(const StoreEntry& entry) {
     // A verification lists the folder anew for the test file that just went up.
     if (CurrentRun().mode == StoreMode::kVerification) folderIndex_.Clear();
-    return Entry(WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath); }),
+    const bool replaceLocal = CurrentRun().mode == StoreMode::kVerification;
+    return Entry(WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath, replaceLocal); }),
                  QStringLiteral("：终止传输！"));
 }
 
@@ -118,7 +119,7 @@ DingtalkOutcome DingtalkStore::WithTokenRenewal(Step step) {
 EntryResult DingtalkStore::Entry(const DingtalkOutcome& outcome, const QString& stopText) const {
     switch (outcome.kind) {
         case OutcomeKind::Done:
-            return EntryResult::Done();
+            return EntryResult::Done(outcome.note);
         case OutcomeKind::NotOnStore:
             return EntryResult::NotOnStore();
         case OutcomeKind::Stopped:
