@@ -9,6 +9,7 @@
 #include "stores/ftp/FtpFolderTidy.h"
 #include "stores/ftp/FtpUploadNames.h"
 #include "support/ByteFiles.h"
+#include "support/ErrorLogText.h"
 #include "support/FtpStoreFixture.h"
 #include "support/QtPrinters.h"
 #include "transfer/TemporaryNames.h"
@@ -64,9 +65,11 @@ TEST_F(FtpStoreNamesTest, NameNearlyFillingTheFileSystemsLimitGoesUpAndComesBack
     ASSERT_EQ(Run(), QString());
     EXPECT_EQ(RemoteFiles(), Sorted(names));
     EXPECT_EQ(ReadFileBytes(RemotePath(names.first())), PatternBytes(2'500'000, 1));
-    for (const QString& command : Server().Commands())
-        if (command.startsWith(QStringLiteral("STOR ")) || command.startsWith(QStringLiteral("APPE ")))
+    for (const QString& command : Server().Commands()) {
+        if (command.startsWith(QStringLiteral("STOR ")) || command.startsWith(QStringLiteral("APPE "))) {
             EXPECT_LT(command.toUtf8().size(), 70) << command.toStdString();
+        }
+    }
 
     UseRestore();
     ASSERT_EQ(Run(), QString());
@@ -108,6 +111,7 @@ TEST_F(FtpStoreNamesTest, LeftoversOfAnEarlierRunArePutBackOrRemovedAtTheNextUpl
                                      Aside(QStringLiteral("b.jpg"), 4), QStringLiteral("d.20270103150000.jpg"),
                                      QStringLiteral("e.jpg"), QStringLiteral("other.yctmp")}));
     EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 1);
+    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("已放回原名a.jpg")));
 
     // The long name's older copy says only its name's hash: it goes back once that name goes
     // up again (its row is still pending), just before the new copy replaces it.

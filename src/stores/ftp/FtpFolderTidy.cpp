@@ -87,10 +87,12 @@ bool FtpFolderTidy::PutBack(const QString& asideName, const QString& finalName) 
     if (!FinalAbsent(finalName)) return false;
     try {
         client_.Rename(asideName, finalName);
-        return true;
     } catch (const FtpReplyError&) {
         return false;
     }
+    if (record_)
+        record_(QStringLiteral("ftp服务器文件夹“%1”中有上次中断的上传移开的旧副本%2，已放回原名%3").arg(client_.CurrentDir(), asideName, finalName));
+    return true;
 }
 
 bool FtpFolderTidy::FinalAbsent(const QString& finalName) {

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class FtpClient;
 
@@ -33,7 +34,9 @@ public:
     static constexpr int kMaxPerListing = 20;
     static constexpr qsizetype kMaxHashedAsides = 100;
 
-    FtpFolderTidy(FtpClient& client, FtpFolderTidyState& state) : client_(client), state_(state) {}
+    // record: an error record of each older copy put back (may be empty).
+    FtpFolderTidy(FtpClient& client, FtpFolderTidyState& state, std::function<void(const QString&)> record = {})
+        : client_(client), state_(state), record_(std::move(record)) {}
 
     // Before an upload of finalName into the client's current folder. Throws a lost line.
     void BeforeUpload(const QString& finalName);
@@ -47,4 +50,5 @@ private:
 
     FtpClient& client_;
     FtpFolderTidyState& state_;
+    std::function<void(const QString&)> record_;
 };

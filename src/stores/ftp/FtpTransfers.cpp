@@ -18,7 +18,8 @@ EntryResult FtpStore::FtpUploadFile() {
     try {
         FtpUploader uploader(client_, Reporter(),
                              {[this] { CheckStop(); }, [this] { return StopAsked(); },
-                              [this](int ms) { CurrentRun().clock.SleepMs(ms); }},
+                              [this](int ms) { CurrentRun().clock.SleepMs(ms); },
+                              [this](const QString& message) { WriteErrorLog(LocationCode::kFtpUpload, message); }},
                              leftovers_);
         fileSize_ = uploader.Upload(localPath_, PartFolder(), CurrentRun().setup.ftpPartPauseMs);
         return EntryResult::Done();

@@ -23,7 +23,7 @@ qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, 
         throw AppError(QStringLiteral("图文名称“%1”以%2结尾，与上传时的临时文件名冲突！").arg(finalName, kFtpTemporarySuffix));
     CheckNameFits(finalName);
     TidyLeftovers();
-    if (client_.IsConnected()) FtpFolderTidy(client_, leftovers_.Folders()).BeforeUpload(finalName);
+    if (client_.IsConnected()) FtpFolderTidy(client_, leftovers_.Folders(), hooks_.record).BeforeUpload(finalName);
     names_ = FtpUploadNames::For(finalName);
     asideMayHold_ = false;
     placed_ = false;

@@ -46,6 +46,8 @@ public:
         std::function<void()> checkStop;  // throws when the run must end now
         std::function<bool()> stopAsked;
         std::function<void(int ms)> sleep;
+        // An error record of what was found and done in the folder (an older copy put back).
+        std::function<void(const QString& message)> record = {};
     };
 
     FtpUploader(FtpClient& client, ProgressReporter& reporter, Hooks hooks, FtpLeftovers& leftovers);
