@@ -13,10 +13,11 @@ inline const QString kFtpTemporarySuffix = QStringLiteral(".yctmp");
 // Letter case ignored: such a file is never a picture, however it is spelt.
 bool IsFtpTemporaryName(const QString& name);
 
-// The longest final name (in UTF-8 bytes) spelt out in its temporary names; a longer one
-// is named by its hash, so no temporary name is longer than about 130 bytes whatever the
-// final name, and a final name that fits the server's limit always has temporary names
-// that fit too.
+// The longest final name (in UTF-8 bytes) spelt out in its temporary names, so that an
+// older copy left aside by a run that ended between its renames can be put back under its
+// name by the next one (FtpFolderTidy); a longer one is named by its hash. No temporary name
+// is longer than about 130 bytes whatever the final name: a final name that fits the
+// server's limit always has temporary names that fit too.
 inline constexpr int kFtpSpeltOutMax = 100;
 
 // The names of one upload attempt of one file. Two copies of the program sending the same
