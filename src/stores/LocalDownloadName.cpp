@@ -19,5 +19,9 @@ QString LocalNameTooLong(const QString& name) {
     const QString unit = QStringLiteral("字节");
 #endif
     if (length <= kLocalNameMax) return {};
-    return QStringLiteral("文件名“%1”有%2%3，超过本地文件名%4%3的上限").arg(name).arg(length).arg(unit).arg(kLocalNameMax);
+    return QStringLiteral("文件名“%1”有%2%3，超过本地文件名%4%3的上限")
+        .arg(name)
+        .arg(length)
+        .arg(unit)
+        .arg(kLocalNameMax);
 }

@@ -71,5 +71,6 @@ RestoredPlace PlaceRestoredFile(const QString& downloaded, const QString& target
         }
         ++number;
     }
-    throw AppError(QStringLiteral("本地已有不同的%1和%2个找回的副本，找回的图文无法另存！").arg(name).arg(kMaxBesideCopies));
+    throw AppError(
+        QStringLiteral("本地已有不同的%1和%2个找回的副本，找回的图文无法另存！").arg(name).arg(kMaxBesideCopies));
 }

@@ -34,7 +34,8 @@ bool IsAttempt(const QString& text) {
 }
 
 QString NameHash(const QString& name) {
-    return QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(kHashDigits));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(kHashDigits));
 }
 
 bool IsNameHash(const QString& text) { return text.size() == kHashDigits && IsLowerHex(text); }

@@ -22,11 +22,13 @@ QString LongName() { return QString(82, QChar(0x56FE)) + QStringLiteral(".jpg");
 // The mark of another process: an earlier run of the program.
 QString EarlierAttempt(int number) {
     const QString mark = TemporaryNames::ProcessMark() == QStringLiteral("0badf00d") ? QStringLiteral("0badf00e")
-                                                                                    : QStringLiteral("0badf00d");
+                                                                                     : QStringLiteral("0badf00d");
     return mark + u'-' + QString::number(number);
 }
 
-QString Temporary(const QString& stem, int attempt) { return stem + u'.' + EarlierAttempt(attempt) + kFtpTemporarySuffix; }
+QString Temporary(const QString& stem, int attempt) {
+    return stem + u'.' + EarlierAttempt(attempt) + kFtpTemporarySuffix;
+}
 QString Aside(const QString& stem, int attempt) {
     return stem + u'.' + EarlierAttempt(attempt) + QStringLiteral(".old") + kFtpTemporarySuffix;
 }
@@ -90,14 +92,14 @@ TEST_F(FtpStoreNamesTest, LeftoversOfAnEarlierRunArePutBackOrRemovedAtTheNextUpl
         QString name;
         QByteArray bytes;
     } seeded[] = {
-        {Aside(QStringLiteral("a.jpg"), 3), PatternBytes(700, 1)},         // a.jpg stepped aside...
-        {Temporary(QStringLiteral("a.jpg"), 3), PatternBytes(300, 2)},     // ...its new copy half sent
-        {QStringLiteral("b.jpg"), PatternBytes(800, 3)},                  // b.jpg replaced...
-        {Aside(QStringLiteral("b.jpg"), 4), PatternBytes(600, 4)},         // ...its older copy not yet gone
-        {Temporary(QStringLiteral("c.jpg"), 5), PatternBytes(200, 5)},     // an upload cut short
-        {Aside(longHash, 6), PatternBytes(900, 6)},                        // a long name stepped aside
+        {Aside(QStringLiteral("a.jpg"), 3), PatternBytes(700, 1)},       // a.jpg stepped aside...
+        {Temporary(QStringLiteral("a.jpg"), 3), PatternBytes(300, 2)},   // ...its new copy half sent
+        {QStringLiteral("b.jpg"), PatternBytes(800, 3)},                 // b.jpg replaced...
+        {Aside(QStringLiteral("b.jpg"), 4), PatternBytes(600, 4)},       // ...its older copy not yet gone
+        {Temporary(QStringLiteral("c.jpg"), 5), PatternBytes(200, 5)},   // an upload cut short
+        {Aside(longHash, 6), PatternBytes(900, 6)},                      // a long name stepped aside
         {QStringLiteral("d.20270103150000.jpg"), PatternBytes(100, 7)},  // a kept older copy
-        {QStringLiteral("other.yctmp"), PatternBytes(50, 8)},             // not of the program's naming
+        {QStringLiteral("other.yctmp"), PatternBytes(50, 8)},            // not of the program's naming
     };
     for (const auto& file : seeded) RemoteFile(file.name, file.bytes);
 

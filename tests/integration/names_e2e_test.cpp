@@ -84,9 +84,13 @@ protected:
     // Runs the service until `rows` rows have an entry of success or failure.
     void RunRows(const ServiceSettings& settings, int rows) {
         StartService(settings);
-        ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() +
-                                               sink_.EntriesOfKind(EntryKind::kFailure).size() >= rows; },
-                              60000));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return sink_.EntriesOfKind(EntryKind::kSuccess).size() +
+                           sink_.EntriesOfKind(EntryKind::kFailure).size() >=
+                       rows;
+            },
+            60000));
         SwitchOff();
     }
 
@@ -195,17 +199,18 @@ TEST_F(NamesE2eTest, RestoreNeverReplacesADifferingLocalFile) {
         EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("b (找回2).jpg")), b);
         EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("c.jpg")), c);
         // Restored again, the copies beside are found: nothing new is made.
-        EXPECT_EQ(RestoredFiles(), (QStringList{QStringLiteral("a (找回).jpg"), QStringLiteral("a.jpg"),
-                                                QStringLiteral("b (找回).jpg"), QStringLiteral("b (找回2).jpg"),
-                                                QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
+        EXPECT_EQ(RestoredFiles(),
+                  (QStringList{QStringLiteral("a (找回).jpg"), QStringLiteral("a.jpg"), QStringLiteral("b (找回).jpg"),
+                               QStringLiteral("b (找回2).jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
         for (int row = 1; row <= 3; ++row) EXPECT_EQ(ReadPicRow(db, row).rcv_state, 1) << row;
         // The first pass says where the copies went; the second finds them in place.
         QStringList notes;
         for (const QString& text : TextsOfKind(EntryKind::kSuccess))
             if (text.contains(QStringLiteral("找回"))) notes << text.mid(text.indexOf(u'（'));
         if (pass == 1)
-            EXPECT_EQ(notes, (QStringList{QStringLiteral("（本地已有不同的同名文件，找回的图文存为“a (找回).jpg”）"),
-                                          QStringLiteral("（本地已有不同的同名文件，找回的图文存为“b (找回2).jpg”）")}));
+            EXPECT_EQ(notes,
+                      (QStringList{QStringLiteral("（本地已有不同的同名文件，找回的图文存为“a (找回).jpg”）"),
+                                   QStringLiteral("（本地已有不同的同名文件，找回的图文存为“b (找回2).jpg”）")}));
         else
             EXPECT_EQ(notes, QStringList());
     }
@@ -216,8 +221,9 @@ TEST_F(NamesE2eTest, RestoreNeverReplacesADifferingLocalFile) {
 TEST_F(NamesE2eTest, RestoreOfANameTooLongForTheLocalFolderIsRefusedNamingTheLimit) {
     const QString name = QString(86, QChar(0x5408)) + QStringLiteral(".jpg");  // 262 bytes
     const qint64 fsId = fake_.SeedBaiduFile(kNetdiskFolder + name, PatternBytes(100, 1));
-    const QString db = AddAccountSet(
-        3, QStringLiteral("A"), {{.picfileid = 1, .filename = name, .snd_state = 1, .snd_b_n_fs_id = QString::number(fsId)}});
+    const QString db =
+        AddAccountSet(3, QStringLiteral("A"),
+                      {{.picfileid = 1, .filename = name, .snd_state = 1, .snd_b_n_fs_id = QString::number(fsId)}});
     QDir().mkpath(RestoreFolder());
     ServiceSettings s = AllStores(false);
     s.ftp.F_flag = 0;

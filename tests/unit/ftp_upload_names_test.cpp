@@ -16,11 +16,11 @@ TEST(FtpUploadNames, TemporaryNamesAreBoundedAndTellTheirFinalName) {
     } cases[] = {
         {QStringLiteral("a.jpg"), true},
         {QStringLiteral("合同..jpg"), true},
-        {QStringLiteral("x.jpg.0badf00d-7"), true},       // looks like an attempt inside
-        {QString(33, QChar(0x56FE)), true},                 // 99 bytes
-        {QString(34, QChar(0x56FE)), false},                // 102 bytes
+        {QStringLiteral("x.jpg.0badf00d-7"), true},                    // looks like an attempt inside
+        {QString(33, QChar(0x56FE)), true},                            // 99 bytes
+        {QString(34, QChar(0x56FE)), false},                           // 102 bytes
         {QString(84, QChar(0x56FE)) + QStringLiteral(".jpg"), false},  // 256 bytes
-        {hashLike, false},                                  // looks like a hash: hashed too
+        {hashLike, false},                                             // looks like a hash: hashed too
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.final.toStdString());
@@ -41,10 +41,10 @@ TEST(FtpUploadNames, TemporaryNamesAreBoundedAndTellTheirFinalName) {
 }
 
 TEST(FtpUploadNames, NamesOfOtherMakingAreNotTakenForTheProgramsOwn) {
-    for (const QString& name :
-         {QStringLiteral("a.jpg"), QStringLiteral("a.20270103150000.jpg"), QStringLiteral("other.yctmp"),
-          QStringLiteral("a.jpg.yctmp"), QStringLiteral("a.jpg.0badf00d.yctmp"), QStringLiteral("a.jpg.0BADF00D-1.yctmp"),
-          QStringLiteral(".0badf00d-1.yctmp"), QStringLiteral("a.jpg.0badf00d-0.old.yctmp")}) {
+    for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("a.20270103150000.jpg"),
+                                QStringLiteral("other.yctmp"), QStringLiteral("a.jpg.yctmp"),
+                                QStringLiteral("a.jpg.0badf00d.yctmp"), QStringLiteral("a.jpg.0BADF00D-1.yctmp"),
+                                QStringLiteral(".0badf00d-1.yctmp"), QStringLiteral("a.jpg.0badf00d-0.old.yctmp")}) {
         EXPECT_FALSE(FtpTemporaryName::Parse(name).has_value()) << name.toStdString();
     }
 }

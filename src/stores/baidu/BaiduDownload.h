@@ -55,8 +55,8 @@ public:
 
 private:
     QString DownloadUrl(const QString& link, const QString& remotePath);
-    EntryResult Finish(const HttpResponse& response, const QString& tempPath, qint64 announcedSize,
-                       qint64 listedSize, const BaiduFetch& fetch, ProgressReporter& reporter);
+    EntryResult Finish(const HttpResponse& response, const QString& tempPath, qint64 announcedSize, qint64 listedSize,
+                       const BaiduFetch& fetch, ProgressReporter& reporter);
 
     BaiduSession& session_;
 };

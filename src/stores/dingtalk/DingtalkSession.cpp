@@ -1,16 +1,15 @@
 #include "stores/dingtalk/DingtalkSession.h"
 
-#include <chrono>
-
 #include <QUrl>
+#include <chrono>
 
 #include "base/AppError.h"
 #include "config/SettingsFile.h"
 #include "net/AnswerQuote.h"
 #include "net/HttpClients.h"
 #include "net/HttpError.h"
-#include "stores/FailureKind.h"
 #include "net/JsonAnswer.h"
+#include "stores/FailureKind.h"
 
 namespace {
 

@@ -94,8 +94,9 @@ EntryResult DingtalkStore::Download(const StoreEntry& entry) {
     // A verification lists the folder anew for the test file that just went up.
     if (CurrentRun().mode == StoreMode::kVerification) folderIndex_.Clear();
     const bool replaceLocal = CurrentRun().mode == StoreMode::kVerification;
-    return Entry(WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath, replaceLocal); }),
-                 QStringLiteral("：终止传输！"));
+    return Entry(
+        WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath, replaceLocal); }),
+        QStringLiteral("：终止传输！"));
 }
 
 // A token the service refused before its time is renewed once per run and the step tried

@@ -10,9 +10,7 @@ const QString kAsideEnd = QStringLiteral(".old") + kFtpTemporarySuffix;
 
 // The temporary copy of the same attempt as an older copy aside, and the other way round.
 QString TemporaryOf(const QString& asideName) { return asideName.chopped(kAsideEnd.size()) + kFtpTemporarySuffix; }
-QString AsideOf(const QString& temporaryName) {
-    return temporaryName.chopped(kFtpTemporarySuffix.size()) + kAsideEnd;
-}
+QString AsideOf(const QString& temporaryName) { return temporaryName.chopped(kFtpTemporarySuffix.size()) + kAsideEnd; }
 
 }  // namespace
 
@@ -91,7 +89,8 @@ bool FtpFolderTidy::PutBack(const QString& asideName, const QString& finalName) 
         return false;
     }
     if (record_)
-        record_(QStringLiteral("ftp服务器文件夹“%1”中有上次中断的上传移开的旧副本%2，已放回原名%3").arg(client_.CurrentDir(), asideName, finalName));
+        record_(QStringLiteral("ftp服务器文件夹“%1”中有上次中断的上传移开的旧副本%2，已放回原名%3")
+                    .arg(client_.CurrentDir(), asideName, finalName));
     return true;
 }
 

@@ -2,13 +2,13 @@
 
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
-#include "transfer/Clock.h"
-#include "transfer/FileNames.h"
-#include "transfer/StoreRun.h"
 #include "stores/LocalDownloadName.h"
 #include "stores/RestoredFilePlacement.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
+#include "transfer/Clock.h"
+#include "transfer/FileNames.h"
+#include "transfer/StoreRun.h"
 
 // The steps are FtpUploader's: the file travels under a temporary name and takes its final
 // name only once complete, so the server never shows a partial picture under that name.

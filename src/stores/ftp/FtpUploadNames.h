@@ -39,7 +39,7 @@ struct FtpUploadNames {
 // What one of the program's temporary names tells of itself; an older copy aside names its
 // final name, spelt out, or, for a long one, only its hash.
 struct FtpTemporaryName {
-    QString stem;     // the final name, or its hash
+    QString stem;  // the final name, or its hash
     bool hashed = false;
     QString attempt;  // process mark and attempt number
     bool aside = false;
