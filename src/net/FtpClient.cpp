@@ -189,6 +189,12 @@ QStringList FtpClient::List(qint64 maxBytes) {
     return std::move(listing.names);
 }
 
+QStringList FtpClient::ListUpTo(qint64 maxBytes, bool* cut) {
+    Listing listing = ReadListing(maxBytes);
+    if (cut) *cut = listing.cut;
+    return std::move(listing.names);
+}
+
 QList<FtpListedFile> FtpClient::ListFiles(qint64 maxBytes, bool* cut) {
     RequireConnected();
     CappedBuffer buffer(maxBytes);

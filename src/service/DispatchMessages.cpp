@@ -32,6 +32,10 @@ QString Success(const ServiceSettings& settings, const StoreResults& results) {
         if (result && !result->elapsedText.isEmpty()) message += u'/' + result->elapsedText;
         message += u']';
     }
+    QStringList notes;
+    for (const std::optional<StoreResult>& result : results)
+        if (result) notes.append(result->Notes());
+    if (!notes.isEmpty()) message += u'（' + notes.join(u'；') + u'）';
     return message;
 }
 

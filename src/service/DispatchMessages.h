@@ -13,7 +13,8 @@ using StoreResults = std::array<std::optional<StoreResult>, 3>;
 // The transfer-list texts of a dispatched row, made from the stores' typed results.
 namespace DispatchMessages {
 
-// Every enabled store with its elapsed text: "[百度网盘/耗时：3秒][ftp服务器/耗时：850毫秒]".
+// Every enabled store with its elapsed text: "[百度网盘/耗时：3秒][ftp服务器/耗时：850毫秒]",
+// then the entries' notes, if any: "（本地已有不同的同名文件，找回的图文存为“a (找回).jpg”）".
 QString Success(const ServiceSettings& settings, const StoreResults& results);
 
 // The first enabled store, in store order, with "/图文不存在": "[ftp服务器/图文不存在]".

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "base/AppError.h"
+#include "stores/LocalDownloadName.h"
 #include "transfer/Clock.h"
 #include "transfer/FileNames.h"
 #include "transfer/StatusTexts.h"
@@ -102,6 +103,13 @@ void StoreEntryLoop::RestoreEntry(int index, const QString& entry) {
         const QString name = FileNames::NamePart(entry);
         run_->result.entries.append(Upload({index, entry, name}));
         file = {index, run_->restorePath + name, name};
+    }
+    // The program's own download names are short; the name itself has to fit the folder.
+    const QString tooLong = LocalNameTooLong(FileNames::NamePart(file.localPath));
+    if (!tooLong.isEmpty()) {
+        run_->result.entries.append(
+            NumberedFailure(OutcomeKind::Refused, QStringLiteral("：下载失败！详细信息：") + tooLong + u'！'));
+        return;
     }
     run_->result.entries.append(Download(file));
 }

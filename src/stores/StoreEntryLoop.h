@@ -26,7 +26,9 @@ struct StoreEntry {
 //       stop asked? -> RaiseStop
 //       backup:  local file missing -> Refused "上传图文失败！原始图文不存在！", else Upload;
 //                size or time changed during it -> Changing instead of Done or Refused
-//       restore: Download (verification: Upload the test file first)
+//       restore: name too long for the local folder -> Refused "下载失败！详细信息：文件名...上限！",
+//                else Download (verification: Upload the test file first); a store puts
+//                what it fetched in place with PlaceRestoredFile
 //   elapsed text
 //   an error escaping any of this -> run failure of the error's kind (FailureKindOf), with
 //                                    RunFailureText

@@ -45,7 +45,10 @@ QString UnsafeReason(const QString& fileName) {
         return QStringLiteral("图文名称含有路径分隔符");
     }
     if (HasDrive(fileName)) return QStringLiteral("图文名称含有盘符");
-    if (fileName.contains(QStringLiteral(".."))) return QStringLiteral("图文名称含有“..”");
+    // The name is one component (separators are refused above): only "." and ".." name
+    // another folder; two dots inside a name ("合同..jpg") are an ordinary file name.
+    if (fileName == QStringLiteral(".") || fileName == QStringLiteral(".."))
+        return QStringLiteral("图文名称是“.”或“..”");
     // Names Windows treats specially: a stream after ":", a trailing dot or space it drops,
     // a device.
     if (fileName.contains(u':')) return QStringLiteral("图文名称含有“:”");

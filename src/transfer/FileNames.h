@@ -11,7 +11,7 @@ namespace FileNames {
 QStringList Variants(const QString& fileName);
 
 // Why the name cannot be used as a plain file name inside a folder, or empty when it can.
-// Refused: empty, absolute, a path separator, "..", a drive ("C:"), a control character, and
+// Refused: empty, absolute, a path separator, exactly "." or "..", a drive ("C:"), a control character, and
 // what Windows treats specially: ":" anywhere, a trailing dot or space, a device name
 // ("CON", "nul.jpg", "COM1.png").
 QString UnsafeReason(const QString& fileName);

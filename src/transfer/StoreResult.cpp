@@ -37,6 +37,13 @@ bool StoreResult::Failed() const {
     return false;
 }
 
+QStringList StoreResult::Notes() const {
+    QStringList notes;
+    for (const EntryResult& entry : entries)
+        if (!entry.note.isEmpty()) notes.append(entry.note);
+    return notes;
+}
+
 int StoreResult::Missing() const {
     int missing = 0;
     for (const EntryResult& entry : entries)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // How one entry of a store run ended, or why a run failed as a whole. Only a refusal is a
@@ -27,8 +28,12 @@ QString OutcomeKindName(OutcomeKind kind);
 struct EntryResult {
     OutcomeKind kind = OutcomeKind::Done;
     QString text;
+    // What the list says of an entry that went well but not quite as asked (a restored copy
+    // that went beside a differing local file); empty otherwise.
+    QString note = {};
 
     static EntryResult Done() { return {}; }
+    static EntryResult Done(QString note) { return {OutcomeKind::Done, {}, std::move(note)}; }
     static EntryResult NotOnStore() { return {OutcomeKind::NotOnStore, {}}; }
     static EntryResult Failure(OutcomeKind kind, QString text) { return {kind, std::move(text)}; }
 
@@ -51,6 +56,8 @@ struct StoreResult {
     // text per failed entry, in list order; empty when nothing failed.
     QString Messages() const;
     bool Failed() const;
+    // The notes of the entries, in list order.
+    QStringList Notes() const;
     // Entries this store does not have (restore).
     int Missing() const;
     // Restore: the first entry, the picture itself, is among them.

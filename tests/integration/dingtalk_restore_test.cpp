@@ -108,12 +108,15 @@ TEST_F(DingtalkRestoreTest, AListingIsTrustedForTenMinutesThenReadAgain) {
     // Backed up elsewhere after the listing was read.
     SeedFile(QStringLiteral("m_a.jpg"), PatternBytes(7));
 
+    now_ = now_.addDays(1);
     DingtalkRestore young(Session(), folderIndex_);
     EXPECT_EQ(young.DownloadEntry(QStringLiteral("m_a.jpg"), RestoreFolder() + QStringLiteral("m_a.jpg")).kind,
               OutcomeKind::NotOnStore);
     EXPECT_EQ(Count(QStringLiteral("dingtalk_list")), 1);
 
-    now_ = now_.addSecs(DingtalkFolderIndex::kFreshSeconds);
+    // The steady clock tells the age; the wall clock may be set either way meanwhile.
+    now_ = now_.addDays(-1);
+    steadyMs_ += DingtalkFolderIndex::kFreshSeconds * 1000;
     DingtalkRestore old(Session(), folderIndex_);
     EXPECT_EQ(old.DownloadEntry(QStringLiteral("m_a.jpg"), RestoreFolder() + QStringLiteral("m_a.jpg")).kind,
               OutcomeKind::Done);

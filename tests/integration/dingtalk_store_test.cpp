@@ -8,18 +8,20 @@
 #include <chrono>
 #include <thread>
 
-#include "transfer/Clock.h"
-#include "transfer/StoreRun.h"
+#include "stores/dingtalk/DingtalkDownload.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkStoreFixture.h"
+#include "support/FakeClock.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingSink.h"
+#include "transfer/Clock.h"
+#include "transfer/StoreRun.h"
 
 class DingtalkDriverTest : public DingtalkStoreTest {
 protected:
-    StoreRun& NewRun(bool backup, QStringList files, int mode = StoreMode::kTransfer) {
-        run_ = std::make_unique<StoreRun>(settings_, setup_, sink_, clock_);
+    StoreRun& NewRun(bool backup, QStringList files, int mode = StoreMode::kTransfer, Clock* clock = nullptr) {
+        run_ = std::make_unique<StoreRun>(settings_, setup_, sink_, clock ? *clock : clock_);
         run_->mode = mode;
         run_->backup = backup;
         run_->fileList = std::move(files);
@@ -52,6 +54,35 @@ TEST_F(DingtalkDriverTest, BackupNumbersEachFailedEntryAndRestoreCountsMissingOn
     EXPECT_EQ(restore.result.Messages(), QString()) << ErrorTexts().toStdString();
     EXPECT_EQ(restore.result.Missing(), 1);
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(1048577));
+}
+
+// The folder listing kept from row to row ages on the run's steady clock: a machine clock set
+// back an hour neither keeps it fresh past ten minutes, nor does one set a day ahead make it old.
+TEST_F(DingtalkDriverTest, TheKeptFolderListingAgesOnTheSteadyClockWhateverTheMachineClockDoes) {
+    UsePrepared();
+    FakeClock clock;
+    QDir().mkpath(RestoreFolder());
+    Ding().Seed(settings_.dingtalk.D_spaceid, settings_.dingtalk.D_folderid, QStringLiteral("a.jpg"), PatternBytes(5));
+    const auto restore = [&](const QString& name) {
+        StoreRun& run = NewRun(false, {name}, StoreMode::kTransfer, &clock);
+        store_.RunDingtalkStore(run);
+        EXPECT_EQ(run.result.Messages(), QString()) << ErrorTexts().toStdString();
+        return run.result.Missing();
+    };
+    ASSERT_EQ(restore(QStringLiteral("a.jpg")), 0);
+    ASSERT_EQ(Count(QStringLiteral("dingtalk_list")), 1);
+    // Backed up by another computer after the listing was read.
+    Ding().Seed(settings_.dingtalk.D_spaceid, settings_.dingtalk.D_folderid, QStringLiteral("b.jpg"), PatternBytes(6));
+
+    clock.SetWallTime(clock.WallTime().addDays(1));
+    EXPECT_EQ(restore(QStringLiteral("b.jpg")), 1) << "a listing one second old is trusted";
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_list")), 1);
+
+    clock.SetWallTime(clock.WallTime().addDays(-1).addSecs(-3600));
+    clock.AdvanceMs(DingtalkFolderIndex::kFreshSeconds * 1000);
+    EXPECT_EQ(restore(QStringLiteral("b.jpg")), 0) << "ten minutes old on the steady clock";
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_list")), 2);
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("b.jpg")), PatternBytes(6));
 }
 
 TEST_F(DingtalkDriverTest, TokenRefusedInTheMiddleOfARunIsRenewedOnceAndTheEntryTriedAgain) {

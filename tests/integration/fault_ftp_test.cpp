@@ -453,7 +453,7 @@ class FaultRestoreFolderTest : public FaultFtpTest, public ::testing::WithParamI
 // disk says nothing about the picture), each attempt says so with the path and the system's
 // reason, one error record stands for the outage, an older copy under the final name is
 // untouched and no partial file remains; once the folder takes files again the row is
-// restored at a later tick.
+// restored at a later tick, beside the older copy.
 TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneNorCountedAndIsRestoredOnceTheFolderTakesFiles) {
     const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
     FtpServerFixture server;
@@ -506,8 +506,11 @@ TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneNorCountedAndIsRestoredOnceTheF
     const QString errors = ReadErrorLogText(ProgramFolder());
     EXPECT_EQ(errors.count(LocationCode::kLocalDisk), 1) << errors.toStdString();
     EXPECT_EQ(errors.count(LocationCode::kFtpDownload), 0) << "the store leaves the record to the service";
-    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), bytes);
-    EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
+    // The differing local file keeps its name; the restored copy stands beside it.
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), older);
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a (找回).jpg")), bytes);
+    EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("a (找回).jpg"), QStringLiteral("a.jpg")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultRestoreFolderTest,

@@ -67,6 +67,7 @@ DingtalkSession& DingtalkStoreTest::Session() {
         env.errorRecord = [this](const QString& code, const QString& message) { errors_.append({code, message}); };
         env.stopRequested = [this] { return stop_.load(); };
         env.now = [this] { return now_; };
+        env.steadyMs = [this] { return steadyMs_; };
         env.progress = &progress_;
         session_ = std::make_unique<DingtalkSession>(std::move(env));
     }

@@ -76,6 +76,7 @@ protected:
     SetupSettings setup_;
     ServiceSettings settings_;
     QDateTime now_ = QDateTime::currentDateTime();
+    qint64 steadyMs_ = 1'000'000;  // the session's steady clock
     std::atomic<bool> stop_{false};
     QList<std::pair<QString, QString>> errors_;
     QStringList writtenKeys_;  // every key written to config.ini, in order

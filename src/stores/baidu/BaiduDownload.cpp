@@ -9,7 +9,8 @@
 #include "logs/LocationCodes.h"
 #include "net/AnswerQuote.h"
 #include "stores/FailureKind.h"
-#include "stores/FileReplace.h"
+#include "stores/LocalDownloadName.h"
+#include "stores/RestoredFilePlacement.h"
 #include "stores/baidu/BaiduJson.h"
 #include "stores/baidu/BaiduSession.h"
 #include "stores/baidu/BaiduTexts.h"
@@ -103,13 +104,13 @@ EntryResult BaiduRestore::Download(const QString& link, qint64 listedSize, const
     });
     // The download lands beside its final name and replaces it only when complete, so an
     // interrupted one leaves an older file as it was.
-    const QString tempPath = fetch.localPath + QStringLiteral(".download");
+    const QString tempPath = LocalDownloadPath(fetch.localPath);
     EntryResult result;
     try {
         // No more than the listed size is taken: an answer that goes on is not the file.
         const HttpResponse response =
             session_.TransferClient().GetToFile(DownloadUrl(link, fetch.remotePath), tempPath, listedSize);
-        result = Finish(response, tempPath, announced, listedSize, fetch.localPath, reporter);
+        result = Finish(response, tempPath, announced, listedSize, fetch, reporter);
     } catch (const std::exception& e) {
         QFile::remove(tempPath);
         const QString message = ErrorText(e);
@@ -132,7 +133,7 @@ QString BaiduRestore::DownloadUrl(const QString& link, const QString& remotePath
 }
 
 EntryResult BaiduRestore::Finish(const HttpResponse& response, const QString& tempPath, qint64 announcedSize,
-                                 qint64 listedSize, const QString& localPath, ProgressReporter& reporter) {
+                                 qint64 listedSize, const BaiduFetch& fetch, ProgressReporter& reporter) {
     const qint64 announced = response.ContentLength() >= 0 ? response.ContentLength() : announcedSize;
     // An error answer is short: the head holds all of it.
     const QByteArray body = response.IsSuccess() ? ReadHead(tempPath) : response.body;
@@ -141,10 +142,11 @@ EntryResult BaiduRestore::Finish(const HttpResponse& response, const QString& te
         // An empty answer is an empty file only when the netdisk said the file is empty.
         const bool empty = size == 0 && (listedSize == 0 || response.ContentLength() == 0);
         const bool listed = listedSize < 0 || size == listedSize;
-        if ((size >= 1 || empty) && size == announced && listed && !localPath.isEmpty() && !IsErrorAnswer(body, size)) {
-            PutFileInPlace(tempPath, localPath);
+        if ((size >= 1 || empty) && size == announced && listed && !fetch.localPath.isEmpty() &&
+            !IsErrorAnswer(body, size)) {
+            const RestoredPlace place = PlaceRestoredFile(tempPath, fetch.localPath, fetch.replaceLocal);
             reporter.FinishPart(size);
-            return EntryResult::Done();
+            return EntryResult::Done(place.Note());
         }
     }
     QFile::remove(tempPath);

@@ -22,7 +22,8 @@ struct BaiduFetch {
     int index = 0;         // position in the file list, from 0
     QString entryName;     // the entry as the file list holds it
     QString remotePath;    // used when the row has no ids: a download by path
-    QString localPath;     // the file it replaces once complete
+    QString localPath;     // where it goes once complete (PlaceRestoredFile)
+    bool replaceLocal = false;  // the verification's test file replaces its older copy
 };
 
 // Fetches files of the netdisk back, for a restore:
@@ -30,11 +31,12 @@ struct BaiduFetch {
 //   the row's fs_ids -> file metadata (a download link and size per file)
 //   entry -> its link (paired by file name; by position only when no link is named),
 //            or its path when the row has no ids
-//     -> GET into "<target>.download" (the netdisk's client name, no more than the listed
-//        size) -> complete, of the announced and listed size, not an error answer?
-//     -> renamed to the target
+//     -> GET into a short download name beside the target (LocalDownloadPath; the netdisk's
+//        client name, no more than the listed size) -> complete, of the announced and
+//        listed size, not an error answer?
+//     -> PlaceRestoredFile: under the target's name, or beside a differing local file
 //
-// The target is replaced only by a complete download; a file the netdisk does not hold is
+// Only a complete download reaches the folder; a file the netdisk does not hold is
 // NotOnStore. Failure texts are what follows "序号n".
 class BaiduRestore {
 public:
@@ -53,8 +55,8 @@ public:
 
 private:
     QString DownloadUrl(const QString& link, const QString& remotePath);
-    EntryResult Finish(const HttpResponse& response, const QString& tempPath, qint64 announcedSize,
-                       qint64 listedSize, const QString& localPath, ProgressReporter& reporter);
+    EntryResult Finish(const HttpResponse& response, const QString& tempPath, qint64 announcedSize, qint64 listedSize,
+                       const BaiduFetch& fetch, ProgressReporter& reporter);
 
     BaiduSession& session_;
 };

@@ -82,7 +82,7 @@ EntryResult BaiduStore::VerificationDownload(const StoreEntry& entry) {
     StoreRun& run = CurrentRun();
     run.rowRemoteId = run.result.newRemoteId.value_or(QString());
     if (!run.rowRemoteId.isEmpty()) links_.append(restore_->FetchLinks(run.rowRemoteId));
-    const BaiduFetch fetch{entry.index, entry.remoteName, RemotePath(entry.remoteName), entry.localPath};
+    const BaiduFetch fetch{entry.index, entry.remoteName, RemotePath(entry.remoteName), entry.localPath, true};
     const EntryResult fetched =
         NumberedEntry(restore_->DownloadEntry(links_, run.rowRemoteId.isEmpty(), fetch, Reporter()));
     // The test file that just went up has to come back: its absence fails the check.

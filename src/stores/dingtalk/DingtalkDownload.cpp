@@ -7,7 +7,8 @@
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "stores/FailureKind.h"
-#include "stores/FileReplace.h"
+#include "stores/LocalDownloadName.h"
+#include "stores/RestoredFilePlacement.h"
 #include "stores/dingtalk/DingtalkJson.h"
 #include "stores/dingtalk/DingtalkSession.h"
 
@@ -52,7 +53,7 @@ std::optional<DingtalkListedFile> DingtalkRestore::Find(const QString& name) {
     // Another folder, or a listing so old that files may have come or gone since (or one
     // left unfinished long ago): the folder is listed anew.
     if (index_.spaceId != s.D_spaceid || index_.folderId != s.D_folderid ||
-        (index_.started && index_.startedAt.secsTo(session_.Now()) >= DingtalkFolderIndex::kFreshSeconds))
+        (index_.started && session_.SteadyMs() - index_.startedAtMs >= DingtalkFolderIndex::kFreshSeconds * 1000))
         index_.Clear();
     const auto listed = [&]() -> std::optional<DingtalkListedFile> {
         const auto it = index_.files.constFind(name);
@@ -78,7 +79,7 @@ void DingtalkRestore::ReadNextPage() {
                     session_.UnionQuery() + QStringLiteral("&maxResults=") + QString::number(kPageSize);
     if (!index_.started) {
         index_.started = true;
-        index_.startedAt = session_.Now();
+        index_.startedAtMs = session_.SteadyMs();
     }
     if (!index_.nextToken.isEmpty()) query += QStringLiteral("&nextToken=") + DingtalkSession::Encoded(index_.nextToken);
     QStringList pageIds;
@@ -113,15 +114,15 @@ QString DingtalkRestore::ReadPage(const QByteArray& body, QStringList& pageIds) 
     return DingtalkJson::Text(answer->value(u"nextToken"));
 }
 
-DingtalkOutcome DingtalkRestore::DownloadEntry(const QString& name, const QString& targetPath) {
+DingtalkOutcome DingtalkRestore::DownloadEntry(const QString& name, const QString& targetPath, bool replaceLocal) {
     std::optional<DingtalkListedFile> found;
     const DingtalkOutcome lookup = Lookup(name, found);
     if (!lookup.IsSuccess()) return lookup;
     if (!found) return DingtalkOutcome::NotOnStore();
-    const QString tempPath = targetPath + QStringLiteral(".download");
+    const QString tempPath = LocalDownloadPath(targetPath);
     DingtalkOutcome outcome;
     try {
-        outcome = Download(*found, targetPath);
+        outcome = Download(*found, tempPath, targetPath, replaceLocal);
     } catch (const std::exception& e) {
         session_.RecordCaught(LocationCode::kDingtalkDownload, e);
         outcome = Failed(FailureKindOf(e), session_.Redact(ErrorText(e)));
@@ -131,7 +132,8 @@ DingtalkOutcome DingtalkRestore::DownloadEntry(const QString& name, const QStrin
     return outcome;
 }
 
-DingtalkOutcome DingtalkRestore::Download(const DingtalkListedFile& entry, const QString& targetPath) {
+DingtalkOutcome DingtalkRestore::Download(const DingtalkListedFile& entry, const QString& tempPath,
+                                          const QString& targetPath, bool replaceLocal) {
     const DingtalkSettings& s = session_.Settings().dingtalk;
     HttpClient& api = session_.TClient();
     session_.UseToken(api);
@@ -159,22 +161,24 @@ DingtalkOutcome DingtalkRestore::Download(const DingtalkListedFile& entry, const
         progress->FileSize(entry.size);
         progress->StartPart(0, 1);
     }
-    const QString tempPath = targetPath + QStringLiteral(".download");
     // No more than the listed size is taken: an answer that goes on is not the file.
     const HttpResponse response = oss.GetToFile(url, tempPath, entry.size);
     if (!response.IsSuccess())
         return Failed(OutcomeKind::Refused, response.body.isEmpty() ? QStringLiteral("HTTP %1").arg(response.statusCode)
                                                                     : session_.Quoted(response.body));
-    return Finish(tempPath, targetPath, entry.size);
+    return Finish(tempPath, targetPath, entry.size, replaceLocal);
 }
 
-DingtalkOutcome DingtalkRestore::Finish(const QString& tempPath, const QString& targetPath, qint64 size) {
+DingtalkOutcome DingtalkRestore::Finish(const QString& tempPath, const QString& targetPath, qint64 size,
+                                        bool replaceLocal) {
     const qint64 received = QFileInfo(tempPath).size();
     if (size < 0 || received != size)
         return Failed(OutcomeKind::Refused, QStringLiteral("文件大小不符（应为%1字节，收到%2字节）！").arg(size).arg(received));
-    PutFileInPlace(tempPath, targetPath);
+    const RestoredPlace place = PlaceRestoredFile(tempPath, targetPath, replaceLocal);
     if (DingtalkProgress* progress = session_.Env().progress) progress->FinishPart(received);
-    return DingtalkOutcome::Ok();
+    DingtalkOutcome done = DingtalkOutcome::Ok();
+    done.note = place.Note();
+    return done;
 }
 
 DingtalkOutcome DingtalkRestore::Failed(OutcomeKind kind, const QString& reason) const {

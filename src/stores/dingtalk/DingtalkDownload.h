@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -24,7 +23,8 @@ struct DingtalkListedFile {
 // The listing is read only as far as a lookup needs and goes on where it stopped; a name
 // not found once it is complete is absent. A listing older than kFreshSeconds is read again
 // from the start at the next lookup, so a file uploaded or deleted meanwhile is not missed
-// for long: at most one listing of the folder per kFreshSeconds, whatever the rows.
+// for long: at most one listing of the folder per kFreshSeconds, whatever the rows. The age
+// is measured on the steady clock: a clock set back would keep a listing fresh for as long.
 struct DingtalkFolderIndex {
     static constexpr qint64 kFreshSeconds = 600;
 
@@ -34,7 +34,7 @@ struct DingtalkFolderIndex {
     bool started = false;
     bool complete = false;
     QString nextToken;      // the next page, while not complete
-    QDateTime startedAt;    // when the first page was read
+    qint64 startedAtMs = 0;  // when the first page was read, on the steady clock
     QSet<QString> tokens;   // every nextToken answered so far
     QStringList lastPage;   // the ids of the last page read
     int pages = 0;
@@ -45,11 +45,13 @@ struct DingtalkFolderIndex {
 // Fetches files of the storage folder back, for a restore:
 //
 //   the listed file of that exact name? (DingtalkFolderIndex, pages of 50 read as needed)
-//     -> download information (signed URL and headers) -> GET into "<target>.download",
-//        stopped as soon as more than the listed size arrives
-//     -> complete and of the listed size? -> renamed to the target
+//     -> download information (signed URL and headers) -> GET into a short download name
+//        beside the target (LocalDownloadPath), stopped as soon as more than the listed
+//        size arrives
+//     -> complete and of the listed size? -> PlaceRestoredFile: under the target's name, or
+//        beside a differing local file
 //
-// The target is replaced only by a complete download; an entry the folder does not hold is
+// Only a complete download reaches the folder; an entry the folder does not hold is
 // NotOnStore. A listing that fails fails every entry of the run that needs it, with its
 // message; a listing that goes round in circles (a token or a page answered again) fails.
 class DingtalkRestore {
@@ -63,7 +65,8 @@ public:
     // run returns.
     DingtalkOutcome ListFolder(const QStringList& wantedNames);
     // Done, NotOnStore, Stopped, or a failure of its kind with the message after "序号n".
-    DingtalkOutcome DownloadEntry(const QString& name, const QString& targetPath);
+    // replaceLocal: the verification's test file replaces its older copy.
+    DingtalkOutcome DownloadEntry(const QString& name, const QString& targetPath, bool replaceLocal = false);
 
 private:
     // The listed file of that name, nothing when the folder does not hold it; throws when
@@ -74,8 +77,9 @@ private:
     // Reads one page into the index; the next page's token (empty: last page). The ids of
     // the page are left in pageIds.
     QString ReadPage(const QByteArray& body, QStringList& pageIds);
-    DingtalkOutcome Download(const DingtalkListedFile& entry, const QString& targetPath);
-    DingtalkOutcome Finish(const QString& tempPath, const QString& targetPath, qint64 size);
+    DingtalkOutcome Download(const DingtalkListedFile& entry, const QString& tempPath, const QString& targetPath,
+                             bool replaceLocal);
+    DingtalkOutcome Finish(const QString& tempPath, const QString& targetPath, qint64 size, bool replaceLocal);
     DingtalkOutcome Failed(OutcomeKind kind, const QString& reason) const;
 
     DingtalkSession& session_;

@@ -11,6 +11,7 @@
 struct DingtalkOutcome {
     OutcomeKind kind = OutcomeKind::Done;
     QString detail;
+    QString note = {};  // of a success: what the transfer list says besides (EntryResult::note)
 
     static DingtalkOutcome Ok() { return {}; }
     static DingtalkOutcome NotOnStore() { return {OutcomeKind::NotOnStore, {}}; }

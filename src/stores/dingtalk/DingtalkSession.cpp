@@ -1,6 +1,7 @@
 #include "stores/dingtalk/DingtalkSession.h"
 
 #include <QUrl>
+#include <chrono>
 
 #include "base/AppError.h"
 #include "config/SettingsFile.h"
@@ -19,6 +20,12 @@ constexpr QLatin1StringView kHidden("***");
 std::function<void(QStringView key)> DingtalkConfigWriter(const QString& programFolder,
                                                           const ServiceSettings& settings) {
     return [programFolder, &settings](QStringView key) { WriteServiceKeys(programFolder, settings, {key}); };
+}
+
+qint64 DingtalkSession::SteadyMs() const {
+    if (env_.steadyMs) return env_.steadyMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 DingtalkSession::DingtalkSession(DingtalkEnv env)

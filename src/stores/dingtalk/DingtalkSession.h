@@ -40,6 +40,9 @@ struct DingtalkEnv {
     // The local time, for the token's age.
     std::function<QDateTime()> now;
     DingtalkProgress* progress = nullptr;
+    // Milliseconds of a clock that never goes back, for the age of what is kept from run to
+    // run; the machine's steady clock when unset.
+    std::function<qint64()> steadyMs = {};
 };
 
 // The writer of learned keys into programFolder's config.ini, with their section and
@@ -83,6 +86,7 @@ public:
 
     bool StopRequested() const { return env_.stopRequested && env_.stopRequested(); }
     QDateTime Now() const { return env_.now ? env_.now() : QDateTime::currentDateTime(); }
+    qint64 SteadyMs() const;
     void WriteKey(QStringView key) const;
     // Writes an error record with the credentials of this run blanked out.
     void RecordError(const QString& code, const QString& message) const;

@@ -56,6 +56,7 @@ void DingtalkStore::BeginRun() {
     env.errorRecord = [&run](const QString& code, const QString& message) { run.writeErrorLog(code, message); };
     env.stopRequested = [&run] { return run.StopAsked(); };
     env.now = [&run] { return run.clock.WallTime(); };
+    env.steadyMs = [&run] { return run.clock.MonotonicMs(); };
     auto session = std::make_unique<DingtalkSession>(std::move(env));
     restore_.reset();
     uploader_.reset();
@@ -93,8 +94,10 @@ EntryResult DingtalkStore::Upload(const StoreEntry& entry) {
 EntryResult DingtalkStore::Download(const StoreEntry& entry) {
     // A verification lists the folder anew for the test file that just went up.
     if (CurrentRun().mode == StoreMode::kVerification) folderIndex_.Clear();
-    return Entry(WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath); }),
-                 QStringLiteral("：终止传输！"));
+    const bool replaceLocal = CurrentRun().mode == StoreMode::kVerification;
+    return Entry(
+        WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath, replaceLocal); }),
+        QStringLiteral("：终止传输！"));
 }
 
 // A token the service refused before its time is renewed once per run and the step tried
@@ -118,7 +121,7 @@ DingtalkOutcome DingtalkStore::WithTokenRenewal(Step step) {
 EntryResult DingtalkStore::Entry(const DingtalkOutcome& outcome, const QString& stopText) const {
     switch (outcome.kind) {
         case OutcomeKind::Done:
-            return EntryResult::Done();
+            return EntryResult::Done(outcome.note);
         case OutcomeKind::NotOnStore:
             return EntryResult::NotOnStore();
         case OutcomeKind::Stopped:

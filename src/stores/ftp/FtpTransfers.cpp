@@ -1,5 +1,9 @@
+#include <QFile>
+
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
+#include "stores/LocalDownloadName.h"
+#include "stores/RestoredFilePlacement.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
 #include "transfer/Clock.h"
@@ -14,7 +18,8 @@ EntryResult FtpStore::FtpUploadFile() {
     try {
         FtpUploader uploader(client_, Reporter(),
                              {[this] { CheckStop(); }, [this] { return StopAsked(); },
-                              [this](int ms) { CurrentRun().clock.SleepMs(ms); }},
+                              [this](int ms) { CurrentRun().clock.SleepMs(ms); },
+                              [this](const QString& message) { WriteErrorLog(LocationCode::kFtpUpload, message); }},
                              leftovers_);
         fileSize_ = uploader.Upload(localPath_, PartFolder(), CurrentRun().setup.ftpPartPauseMs);
         return EntryResult::Done();
@@ -25,20 +30,26 @@ EntryResult FtpStore::FtpUploadFile() {
     }
 }
 
+// The file lands under a short name of the program's own beside its target, complete and,
+// when SIZE told, of that size, and only then takes its place: never over a differing local
+// file (PlaceRestoredFile).
 EntryResult FtpStore::FtpDownloadFile() {
     detailFlag_ = 1;
+    const QString downloadPath = LocalDownloadPath(localPath_);
     try {
         Reporter().StartFile(qMax<qint64>(fileSize_, 0));
         Reporter().StartPart(0, 1);
-        // The file reaches its final name only complete and, when SIZE told, of that size;
-        // an older file of that name stays until then.
         const std::optional<qint64> expected = fileSize_ >= 0 ? std::optional<qint64>(fileSize_) : std::nullopt;
-        const qint64 received = client_.Retrieve(FileNames::NamePart(localPath_), localPath_, expected);
+        const qint64 received = client_.Retrieve(FileNames::NamePart(localPath_), downloadPath, expected);
+        const RestoredPlace place =
+            PlaceRestoredFile(downloadPath, localPath_, CurrentRun().mode == StoreMode::kVerification);
         Reporter().FinishPart(received);
-        return EntryResult::Done();
+        return EntryResult::Done(place.Note());
     } catch (const FtpIncompleteDownload& e) {
+        QFile::remove(downloadPath);
         return NumberedFailure(e, QStringLiteral("：下载失败！异常或终止传输！"));
     } catch (const std::exception& e) {
+        QFile::remove(downloadPath);
         const QString message = ErrorText(e);
         if (StoreRecordsFailure(e)) WriteErrorLog(LocationCode::kFtpDownload, message);
         return NumberedFailure(e, QStringLiteral("：下载失败！详细信息：") + message);

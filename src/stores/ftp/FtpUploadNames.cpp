@@ -1,26 +1,42 @@
 #include "stores/ftp/FtpUploadNames.h"
 
-#include <QRandomGenerator>
-#include <atomic>
+#include "transfer/TemporaryNames.h"
 
 namespace {
 
-// Random rather than the process id: copies on two computers may share a process id.
-QString ProcessMark() {
-    static const QString mark = QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, u'0');
-    return mark;
-}
+const QString kAsideMark = QStringLiteral(".old");
 
-std::atomic<quint64> attempts{0};
+QString StemOf(const QString& finalName) {
+    // A final name that looks like a hash is hashed too, so that a stem never says wrongly
+    // which it is.
+    if (finalName.toUtf8().size() <= kFtpSpeltOutMax && !TemporaryNames::IsNameHash(finalName)) return finalName;
+    return TemporaryNames::NameHash(finalName);
+}
 
 }  // namespace
 
 bool IsFtpTemporaryName(const QString& name) { return name.endsWith(kFtpTemporarySuffix, Qt::CaseInsensitive); }
 
 FtpUploadNames FtpUploadNames::For(const QString& finalName) {
-    const QString attempt = u'.' + ProcessMark() + u'-' + QString::number(attempts.fetch_add(1) + 1);
-    return {finalName, finalName + attempt + kFtpTemporarySuffix,
-            finalName + attempt + QStringLiteral(".old") + kFtpTemporarySuffix};
+    const QString base = StemOf(finalName) + u'.' + TemporaryNames::NextAttempt();
+    return {finalName, base + kFtpTemporarySuffix, base + kAsideMark + kFtpTemporarySuffix};
+}
+
+bool FtpTemporaryName::IsFor(const QString& finalName) const { return stem == StemOf(finalName); }
+
+std::optional<FtpTemporaryName> FtpTemporaryName::Parse(const QString& name) {
+    if (!IsFtpTemporaryName(name)) return std::nullopt;
+    QString rest = name.chopped(kFtpTemporarySuffix.size());
+    FtpTemporaryName parsed;
+    parsed.aside = rest.endsWith(kAsideMark);
+    if (parsed.aside) rest.chop(kAsideMark.size());
+    const qsizetype dot = rest.lastIndexOf(u'.');
+    if (dot <= 0) return std::nullopt;
+    parsed.attempt = rest.mid(dot + 1);
+    parsed.stem = rest.left(dot);
+    if (!TemporaryNames::IsAttempt(parsed.attempt)) return std::nullopt;
+    parsed.hashed = TemporaryNames::IsNameHash(parsed.stem);
+    return parsed;
 }
 
 void FtpLeftovers::Add(FtpLeftover leftover) {

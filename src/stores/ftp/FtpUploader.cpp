@@ -4,10 +4,11 @@
 #include <QFileInfo>
 
 #include "net/FtpClient.h"
+#include "stores/PartFiles.h"
+#include "stores/ftp/FtpFolderTidy.h"
+#include "stores/ftp/FtpStore.h"
 #include "transfer/FileNames.h"
 #include "transfer/ProgressReporter.h"
-#include "stores/PartFiles.h"
-#include "stores/ftp/FtpStore.h"
 
 FtpUploader::FtpUploader(FtpClient& client, ProgressReporter& reporter, Hooks hooks, FtpLeftovers& leftovers)
     : client_(client), reporter_(reporter), hooks_(std::move(hooks)), leftovers_(leftovers) {}
@@ -20,7 +21,9 @@ qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, 
     // Such a file could never be told from an upload cut short, nor be found by a restore.
     if (IsFtpTemporaryName(finalName))
         throw AppError(QStringLiteral("图文名称“%1”以%2结尾，与上传时的临时文件名冲突！").arg(finalName, kFtpTemporarySuffix));
+    CheckNameFits(finalName);
     TidyLeftovers();
+    if (client_.IsConnected()) FtpFolderTidy(client_, leftovers_.Folders(), hooks_.record).BeforeUpload(finalName);
     names_ = FtpUploadNames::For(finalName);
     asideMayHold_ = false;
     placed_ = false;
@@ -34,10 +37,39 @@ qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, 
         CheckRemoteSize(names_.final, size);
         DropAside();
         return size;
+    } catch (const FtpReplyError& refusal) {
+        if (mayTidy) Tidy();
+        if (EncodedSize(finalName) > kFtpNameMaxBytes) throw NameTooLong(finalName, refusal);
+        throw;
     } catch (...) {
         if (mayTidy) Tidy();
         throw;
     }
+}
+
+// Temporary names never grow with the final name, so only the final name itself can be too
+// long for the server's file system. Longer than 255 characters it is too long for every
+// common one; between 255 bytes and 255 characters only the server can tell (Windows takes
+// it, Linux does not).
+void FtpUploader::CheckNameFits(const QString& finalName) const {
+    if (finalName.size() > kFtpNameMaxBytes)
+        throw AppError(QStringLiteral("图文名称“%1”有%2个字符，超过ftp服务器文件名%3个字符的上限！")
+                           .arg(finalName)
+                           .arg(finalName.size())
+                           .arg(kFtpNameMaxBytes));
+}
+
+qsizetype FtpUploader::EncodedSize(const QString& name) const {
+    return FtpNameCodec(client_.EncodingUtf8()).Encode(name).size();
+}
+
+// The server's refusal of a final name longer than most file systems take says so.
+AppError FtpUploader::NameTooLong(const QString& finalName, const FtpReplyError& refusal) const {
+    return AppError(QStringLiteral("图文名称“%1”有%2字节，超过ftp服务器文件名%3字节的上限！服务器的回答：%4")
+                        .arg(finalName)
+                        .arg(EncodedSize(finalName))
+                        .arg(kFtpNameMaxBytes)
+                        .arg(ErrorText(refusal).trimmed()));
 }
 
 // Parts exist for the pause between them; without a pause, one STOR straight from the file

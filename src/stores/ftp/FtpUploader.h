@@ -5,7 +5,13 @@
 
 #include "stores/ftp/FtpUploadNames.h"
 
+class AppError;
 class FtpClient;
+class FtpReplyError;
+
+// The longest file name that the file systems of FTP servers take: 255 bytes as the server
+// is sent them on Linux, 255 characters on Windows.
+inline constexpr qsizetype kFtpNameMaxBytes = 255;
 class ProgressReporter;
 struct PartSet;
 
@@ -31,13 +37,17 @@ struct PartSet;
 //     DELE tmp, unless the final name may be empty: then the temporary copy stays, complete
 //     or not, beside the older copy under its aside name. The error goes to the caller.
 //   What could not be tidied (a stop, a server gone, a file held) is kept in the store's
-//   leftovers and tidied the same way before the next upload into that folder.
+//   leftovers and tidied the same way before the next upload into that folder; what an
+//   earlier run of the program left there is found by listing the folder (FtpFolderTidy).
+//   A final name longer than kFtpNameMaxBytes is refused before anything is sent.
 class FtpUploader {
 public:
     struct Hooks {
         std::function<void()> checkStop;  // throws when the run must end now
         std::function<bool()> stopAsked;
         std::function<void(int ms)> sleep;
+        // An error record of what was found and done in the folder (an older copy put back).
+        std::function<void(const QString& message)> record = {};
     };
 
     FtpUploader(FtpClient& client, ProgressReporter& reporter, Hooks hooks, FtpLeftovers& leftovers);
@@ -50,6 +60,9 @@ public:
     static qint64 PacedRate(int partPauseMs);
 
 private:
+    void CheckNameFits(const QString& finalName) const;
+    qsizetype EncodedSize(const QString& name) const;
+    AppError NameTooLong(const QString& finalName, const FtpReplyError& refusal) const;
     qint64 SendToTemporary(const QString& localPath, const QString& partFolder, int partPauseMs);
     void SendParts(const PartSet& parts, int partPauseMs);
     void SendWhole(const QString& localPath, qint64 size, int partPauseMs);
