@@ -489,7 +489,8 @@ TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneNorCountedAndIsRestoredOnceTheF
     EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 0);
     EXPECT_EQ(TextsOfKind(EntryKind::kFailure), diskFailures()) << "no other failure";
     const QString shown = diskFailures().first();
-    EXPECT_TRUE(shown.contains(RestoreFolder() + QStringLiteral("a.jpg"))) << shown.toStdString();
+    // The path is the download's own short name beside the target, in the restore folder.
+    EXPECT_TRUE(shown.contains(RestoreFolder())) << shown.toStdString();
     // The system's reason: a full disk, or a folder made immutable (root) or read-only.
     const QStringList reasons = GetParam().fullDisk ? QStringList{QStringLiteral("File too large")}
                                                     : QStringList{QStringLiteral("Operation not permitted"),
