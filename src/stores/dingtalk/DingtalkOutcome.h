@@ -11,6 +11,7 @@
 struct DingtalkOutcome {
     OutcomeKind kind = OutcomeKind::Done;
     QString detail;
+    bool existed = false;  // an upload refused: the folder holds a file of that name
 
     static DingtalkOutcome Ok() { return {}; }
     static DingtalkOutcome NotOnStore() { return {OutcomeKind::NotOnStore, {}}; }

@@ -14,7 +14,8 @@ EntryResult FtpStore::FtpUploadFile() {
     try {
         FtpUploader uploader(client_, Reporter(),
                              {[this] { CheckStop(); }, [this] { return StopAsked(); },
-                              [this](int ms) { CurrentRun().clock.SleepMs(ms); }},
+                              [this](int ms) { CurrentRun().clock.SleepMs(ms); },
+                              [this] { return CurrentRun().clock.WallTime(); }},
                              leftovers_);
         fileSize_ = uploader.Upload(localPath_, PartFolder(), CurrentRun().setup.ftpPartPauseMs);
         return EntryResult::Done();

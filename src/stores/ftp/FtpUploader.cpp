@@ -6,6 +6,7 @@
 #include "net/FtpClient.h"
 #include "transfer/FileNames.h"
 #include "transfer/ProgressReporter.h"
+#include "stores/KeptCopyName.h"
 #include "stores/PartFiles.h"
 #include "stores/ftp/FtpStore.h"
 
@@ -23,6 +24,7 @@ qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, 
     TidyLeftovers();
     names_ = FtpUploadNames::For(finalName);
     asideMayHold_ = false;
+    keepAside_ = false;
     placed_ = false;
     size_ = -1;
     const bool mayTidy = client_.IsConnected();
@@ -97,6 +99,7 @@ void FtpUploader::CheckRemoteSize(const QString& name, qint64 localSize) {
 }
 
 void FtpUploader::PutInPlace() {
+    KeepDifferingCopy();
     try {
         client_.Rename(names_.temporary, names_.final);
         placed_ = true;
@@ -107,6 +110,23 @@ void FtpUploader::PutInPlace() {
     }
     client_.Rename(names_.temporary, names_.final);
     placed_ = true;
+}
+
+// A copy of another size under the final name may be the only good one (a local file cut
+// short or overwritten since it was sent): it moves to a dated name of its own in the same
+// folder and stays there. One of the same size is taken for the same file and replaced as
+// before. Where the server tells no size, any copy there is kept.
+void FtpUploader::KeepDifferingCopy() {
+    const FtpSizeAnswer standing = client_.AskSize(names_.final);
+    if (standing.kind == FtpSizeAnswer::Kind::NotThere) return;
+    if (standing.kind == FtpSizeAnswer::Kind::Size && standing.size == size_) return;
+    names_.aside = KeptCopyName::For(names_.final, hooks_.now());
+    keepAside_ = true;
+    if (StepAside() || standing.kind != FtpSizeAnswer::Kind::Size) return;
+    throw AppError(QStringLiteral("ftp服务器上已有大小不同的“%1”（%2字节），无法将它保留为“%3”，未替换：%4")
+                       .arg(names_.final)
+                       .arg(standing.size)
+                       .arg(names_.aside, client_.LastReply().Raw()));
 }
 
 // Windows servers among others will not rename onto an existing name. The older copy steps
@@ -128,6 +148,10 @@ bool FtpUploader::StepAside() {
 // picture, and a later upload into the folder tries again.
 void FtpUploader::DropAside() {
     if (!asideMayHold_) return;
+    if (keepAside_) {
+        asideMayHold_ = false;
+        return;
+    }
     try {
         client_.Delete(names_.aside);
     } catch (const FtpReplyError&) {
@@ -138,6 +162,7 @@ void FtpUploader::DropAside() {
 
 FtpLeftover FtpUploader::Attempt() const {
     FtpLeftover attempt{client_.CurrentDir(), names_, asideMayHold_, placed_};
+    attempt.keepAside = keepAside_;
     attempt.size = size_;
     return attempt;
 }
@@ -181,6 +206,7 @@ void FtpUploader::Tidy() noexcept {
 // name, and removes the temporary file, unless the final name may be empty. True when
 // nothing is left to tidy; throws a lost line.
 bool FtpUploader::TidyAttempt(FtpLeftover& attempt) {
+    if (attempt.asideMayHold && attempt.placed && attempt.keepAside) attempt.asideMayHold = false;
     if (attempt.asideMayHold) {
         // Once placed, a put-back would be refused, or would put the older copy over the new.
         const bool finalStands = attempt.placed ? DropAsideIfFinalStands(attempt.names, attempt.size)

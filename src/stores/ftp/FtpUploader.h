@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -21,6 +22,8 @@ struct PartSet;
 //   APPE refused before, or no pause:                                               |
 //                          STOR tmp <- whole local file, held to the parts' rate ---+
 //     -> SIZE tmp == local size (where the server has SIZE)
+//     -> an older copy under the final name of another size (or of a size the server does
+//        not tell): RNFR final, RNTO kept (KeptCopyName, "a.<date-time>.jpg"), never deleted
 //     -> RNFR tmp, RNTO final
 //          RNTO refused (a server that will not rename onto a name):
 //            RNFR final, RNTO aside -> RNFR tmp, RNTO final
@@ -38,6 +41,8 @@ public:
         std::function<void()> checkStop;  // throws when the run must end now
         std::function<bool()> stopAsked;
         std::function<void(int ms)> sleep;
+        // The local time that names a kept copy.
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     };
 
     FtpUploader(FtpClient& client, ProgressReporter& reporter, Hooks hooks, FtpLeftovers& leftovers);
@@ -55,6 +60,7 @@ private:
     void SendWhole(const QString& localPath, qint64 size, int partPauseMs);
     void CheckRemoteSize(const QString& name, qint64 localSize);
     void PutInPlace();
+    void KeepDifferingCopy();
     bool StepAside();
     void DropAside();
     void TidyLeftovers();
@@ -72,6 +78,7 @@ private:
     // The attempt under way.
     FtpUploadNames names_;
     bool asideMayHold_ = false;  // the older copy may stand under the aside name
+    bool keepAside_ = false;     // the aside name is a kept copy's: it stays once the new copy stands
     bool placed_ = false;        // the new copy stands under the final name
     qint64 size_ = -1;           // the new copy's size, once sent
 };
