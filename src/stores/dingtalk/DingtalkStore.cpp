@@ -96,6 +96,7 @@ EntryResult DingtalkStore::Upload(const StoreEntry& entry) {
 
 DingtalkOutcome DingtalkStore::UploadKeepingOlder(const StoreEntry& entry) {
     using Existing = DingtalkUploader::Existing;
+    if (!StoreKeeps(QFileInfo(entry.localPath).size())) return DingtalkOutcome::Ok();
     // A verification's test file is the program's own: the one of an earlier check goes.
     if (CurrentRun().mode == StoreMode::kVerification)
         return uploader_->DingtalkUploadFile(entry.localPath);

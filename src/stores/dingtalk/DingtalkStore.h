@@ -37,6 +37,10 @@ public:
     void RequestDisconnect() override;  // any thread
     void RunDingtalkStore(StoreRun& run) { Run(run); }
 
+    // Whether the drive holds a copy of a local file of that size: every file, an empty
+    // one as one empty part. The upload and the verification's checker both follow it.
+    static bool StoreKeeps(qint64 /*localSize*/) { return true; }
+
 private:
     void BeginRun() override;
     EntryResult Authorize() override;
