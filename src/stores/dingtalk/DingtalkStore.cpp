@@ -1,6 +1,7 @@
 #include "stores/dingtalk/DingtalkStore.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -110,8 +111,9 @@ DingtalkOutcome DingtalkStore::UploadKeepingOlder(const StoreEntry& entry) {
 // before the local file replaces it. A failure on the way replaces nothing.
 DingtalkOutcome DingtalkStore::ReplaceKeepingOlder(const StoreEntry& entry) {
     using Existing = DingtalkUploader::Existing;
-    const QString older =
-        ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("D_BlockList")) + QStringLiteral("/kept_copy");
+    const QString folder = ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("D_BlockList"));
+    QDir().mkpath(folder);
+    const QString older = folder + QStringLiteral("/kept_copy");
     const DingtalkOutcome fetched = FetchOlder(entry.remoteName, older);
     if (fetched.kind == OutcomeKind::NotOnStore)  // gone since the refusal
         return uploader_->DingtalkUploadFile(entry.localPath, entry.remoteName, Existing::Refuse);
