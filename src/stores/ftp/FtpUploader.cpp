@@ -206,11 +206,12 @@ void FtpUploader::Tidy() noexcept {
 // name, and removes the temporary file, unless the final name may be empty. True when
 // nothing is left to tidy; throws a lost line.
 bool FtpUploader::TidyAttempt(FtpLeftover& attempt) {
-    if (attempt.asideMayHold && attempt.placed && attempt.keepAside) attempt.asideMayHold = false;
     if (attempt.asideMayHold) {
         // Once placed, a put-back would be refused, or would put the older copy over the new.
-        const bool finalStands = attempt.placed ? DropAsideIfFinalStands(attempt.names, attempt.size)
-                                                : PutOlderCopyBack(attempt.names);
+        // A kept copy is never deleted.
+        const bool finalStands = attempt.keepAside ? attempt.placed || PutKeptCopyBack(attempt.names)
+                                 : attempt.placed  ? DropAsideIfFinalStands(attempt.names, attempt.size)
+                                                   : PutOlderCopyBack(attempt.names);
         if (!finalStands) return false;
         attempt.asideMayHold = false;
     }
@@ -235,6 +236,17 @@ bool FtpUploader::PutOlderCopyBack(const FtpUploadNames& names) {
     } catch (const FtpReplyError&) {
     }
     return DropAsideIfFinalStands(names, -1);
+}
+
+// A kept copy goes back under the final name when the new copy did not take it; when a file
+// stands there already (the new copy got there before the line went), it stays kept.
+bool FtpUploader::PutKeptCopyBack(const FtpUploadNames& names) {
+    try {
+        client_.Rename(names.aside, names.final);
+        return true;
+    } catch (const FtpReplyError&) {
+    }
+    return client_.AskSize(names.final).kind == FtpSizeAnswer::Kind::Size;
 }
 
 // The older copy still aside goes once a whole file stands under the final name: this

@@ -67,6 +67,7 @@ private:
     void Tidy() noexcept;
     bool TidyAttempt(FtpLeftover& attempt);
     bool PutOlderCopyBack(const FtpUploadNames& names);
+    bool PutKeptCopyBack(const FtpUploadNames& names);
     bool DropAsideIfFinalStands(const FtpUploadNames& names, qint64 newSize);
     FtpLeftover Attempt() const;
 
