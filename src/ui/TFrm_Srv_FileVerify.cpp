@@ -231,6 +231,7 @@ void TFrm_Srv_FileVerify::Finished(const VerifyOutcome& outcome, const VerifyReq
     BitBtnReport->setEnabled(QFile::exists(reportPath_));
     UpdateResumeHint();
     if (!outcome.tally.problems.isEmpty()) OfferRequeue(outcome, request);
+    else ShowDiffering({});
 }
 
 void TFrm_Srv_FileVerify::OfferRequeue(const VerifyOutcome& outcome, const VerifyRequest& request) {
@@ -263,12 +264,21 @@ void TFrm_Srv_FileVerify::ShowDiffering(const QList<ProblemRow>& rows) {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    ShowDifferingCount();
+    // The list comes below the summary: the window grows by it rather than squeeze the choices.
+    if (!rows.isEmpty() && !Band_Differing->isVisible()) {
+        Band_Differing->setVisible(true);
+        resize(width(), height() + Band_Differing->sizeHint().height());
+    }
+    Band_Differing->setVisible(!rows.isEmpty());
+}
+
+void TFrm_Srv_FileVerify::ShowDifferingCount() {
     LB_Differing->setText(QStringLiteral("以下%1条图文在存储上的副本与本地文件不一致，没有重新排队（存储上的副本可能才是完好的）。"
                                          "勾选确认本地文件完好的图文并重新发送：存储上的副本将被本地文件替换，"
                                          "原有副本以“名称.日期时间.扩展名”保留在同一文件夹中。")
-                              .arg(rows.size()));
-    Band_Differing->setVisible(!rows.isEmpty());
-    BitBtnResend->setEnabled(!rows.isEmpty());
+                              .arg(differing_.size()));
+    BitBtnResend->setEnabled(!differing_.isEmpty());
 }
 
 void TFrm_Srv_FileVerify::BitBtnResendClick() {
@@ -286,7 +296,7 @@ void TFrm_Srv_FileVerify::BitBtnResendClick() {
         delete List_Differing->takeItem(chosenIndexes[i]);
         differing_.removeAt(chosenIndexes[i]);
     }
-    BitBtnResend->setEnabled(!differing_.isEmpty());
+    ShowDifferingCount();
     const QPointer<TFrm_Srv_FileVerify> self(this);
     UiServices& services = services_;
     Requeue(lastAccountSets_, chosen, [chosen, self, &services](const RequeueResult& result) {

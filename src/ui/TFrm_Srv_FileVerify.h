@@ -75,6 +75,7 @@ private:
     void Finished(const VerifyOutcome& outcome, const VerifyRequest& request);
     void OfferRequeue(const VerifyOutcome& outcome, const VerifyRequest& request);
     void ShowDiffering(const QList<ProblemRow>& rows);
+    void ShowDifferingCount();
     // Makes the rows pending on a job; done(result) runs on the window thread.
     void Requeue(const QList<VerifyAccountSet>& accountSets, const QList<ProblemRow>& rows,
                  std::function<void(const RequeueResult&)> done);
