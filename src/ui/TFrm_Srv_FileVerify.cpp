@@ -1,10 +1,9 @@
 #include "ui/TFrm_Srv_FileVerify.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <climits>
-#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -16,6 +15,7 @@
 #include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <climits>
 
 #include "base/AppError.h"
 #include "base/InfoBox.h"
@@ -231,7 +231,8 @@ void TFrm_Srv_FileVerify::Finished(const VerifyOutcome& outcome, const VerifyReq
     BitBtnReport->setEnabled(QFile::exists(reportPath_));
     UpdateResumeHint();
     if (!outcome.tally.problems.isEmpty()) OfferRequeue(outcome, request);
-    else ShowDiffering({});
+    else
+        ShowDiffering({});
 }
 
 void TFrm_Srv_FileVerify::OfferRequeue(const VerifyOutcome& outcome, const VerifyRequest& request) {
@@ -260,7 +261,8 @@ void TFrm_Srv_FileVerify::ShowDiffering(const QList<ProblemRow>& rows) {
     List_Differing->clear();
     for (const ProblemRow& row : rows) {
         auto* item = new QListWidgetItem(
-            QStringLiteral("账套%1　图文%2　%3").arg(row.accountSetId).arg(row.rowId).arg(row.fileName), List_Differing);
+            QStringLiteral("账套%1　图文%2　%3").arg(row.accountSetId).arg(row.rowId).arg(row.fileName),
+            List_Differing);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
@@ -274,10 +276,11 @@ void TFrm_Srv_FileVerify::ShowDiffering(const QList<ProblemRow>& rows) {
 }
 
 void TFrm_Srv_FileVerify::ShowDifferingCount() {
-    LB_Differing->setText(QStringLiteral("以下%1条图文在存储上的副本与本地文件不一致，没有重新排队（存储上的副本可能才是完好的）。"
-                                         "勾选确认本地文件完好的图文并重新发送：存储上的副本将被本地文件替换，"
-                                         "原有副本以“名称.日期时间.扩展名”保留在同一文件夹中。")
-                              .arg(differing_.size()));
+    LB_Differing->setText(
+        QStringLiteral("以下%1条图文在存储上的副本与本地文件不一致，没有重新排队（存储上的副本可能才是完好的）。"
+                       "勾选确认本地文件完好的图文并重新发送：存储上的副本将被本地文件替换，"
+                       "原有副本以“名称.日期时间.扩展名”保留在同一文件夹中。")
+            .arg(differing_.size()));
     BitBtnResend->setEnabled(!differing_.isEmpty());
 }
 
@@ -288,8 +291,9 @@ void TFrm_Srv_FileVerify::BitBtnResendClick() {
         if (List_Differing->item(i)->checkState() == Qt::Checked) chosen.append(differing_[i]), chosenIndexes.append(i);
     if (chosen.isEmpty()) return services_.info.ShowInfo(QStringLiteral("请先勾选要重新发送的图文！"));
     const QString question =
-        QStringLiteral("存储上这%1条图文的副本将被本地文件替换（原有副本以“名称.日期时间.扩展名”保留在同一文件夹中）。"
-                       "是否重新发送？")
+        QStringLiteral(
+            "存储上这%1条图文的副本将被本地文件替换（原有副本以“名称.日期时间.扩展名”保留在同一文件夹中）。"
+            "是否重新发送？")
             .arg(chosen.size());
     if (!services_.info.AskYesNo(question)) return;
     for (qsizetype i = chosenIndexes.size() - 1; i >= 0; --i) {

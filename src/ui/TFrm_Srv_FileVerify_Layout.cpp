@@ -127,7 +127,8 @@ void TFrm_Srv_FileVerify::setupDiffering() {
     LB_Differing->setTextFormat(Qt::PlainText);
     List_Differing = Named(new QListWidget(Band_Differing), "List_Differing");
     List_Differing->setMaximumHeight(120);
-    BitBtnResend = Named(new QPushButton(QStringLiteral("重新发送所选（替换存储上的副本）"), Band_Differing), "BitBtnResend");
+    BitBtnResend =
+        Named(new QPushButton(QStringLiteral("重新发送所选（替换存储上的副本）"), Band_Differing), "BitBtnResend");
     BitBtnResend->setAutoDefault(false);
     column->addWidget(LB_Differing);
     column->addWidget(List_Differing);

@@ -32,8 +32,8 @@ CopyState CompareContent(const LocalFile& local, const RemoteFile& remote, const
 
 }  // namespace
 
-std::optional<CopyState> JudgeFile(const LocalFile& local, const RemoteFile& remote, bool rowFile,
-                                   bool compareContent, const Compare& compare, QString& why, bool storeKeeps) {
+std::optional<CopyState> JudgeFile(const LocalFile& local, const RemoteFile& remote, bool rowFile, bool compareContent,
+                                   const Compare& compare, QString& why, bool storeKeeps) {
     why.clear();
     if (local.exists && !storeKeeps && !remote.present) return std::nullopt;
     if (!local.exists && !remote.present) {

@@ -45,13 +45,13 @@ using Compare = std::function<ContentAnswer(const LocalFile& local, const Remote
 // upload follows: the netdisk takes no empty file).
 using Keeps = std::function<bool(const LocalFile& local)>;
 
-RowFinding Judge(const VerifyRow& row, const Lookup& lookup, const Compare& compare,
-                 const Keeps& keeps = [](const LocalFile&) { return true; });
+RowFinding Judge(
+    const VerifyRow& row, const Lookup& lookup, const Compare& compare,
+    const Keeps& keeps = [](const LocalFile&) { return true; });
 
 // One file: nothing when it is not expected (a variant neither here nor on the store, or
 // one the store does not keep and does not have).
-std::optional<CopyState> JudgeFile(const LocalFile& local, const RemoteFile& remote, bool rowFile,
-                                   bool compareContent, const Compare& compare, QString& why,
-                                   bool storeKeeps = true);
+std::optional<CopyState> JudgeFile(const LocalFile& local, const RemoteFile& remote, bool rowFile, bool compareContent,
+                                   const Compare& compare, QString& why, bool storeKeeps = true);
 
 }  // namespace RowJudge

@@ -70,8 +70,8 @@ RequeueReport RequeueMissing(ConnectionManager& pool, const QList<VerifyAccountS
 
 QString RequeueReport::Text() const {
     QStringList lines;
-    if (!requeued.isEmpty()) lines.append(result.Text() + QStringLiteral("\n存储上缺失副本、已重新排队的图文：") +
-                                          RowList(requeued));
+    if (!requeued.isEmpty())
+        lines.append(result.Text() + QStringLiteral("\n存储上缺失副本、已重新排队的图文：") + RowList(requeued));
     if (!left.isEmpty())
         lines.append(QStringLiteral("有%1条图文在存储上的副本与本地不一致，未重新排队，存储上的副本保持不变：")
                          .arg(left.size()) +

@@ -36,7 +36,7 @@ RequeueReport RequeueMissing(ConnectionManager& pool, const QList<VerifyAccountS
 // The rows whose copies only differ, which a re-queue of missing copies leaves.
 QList<ProblemRow> DifferingOnly(const QList<ProblemRow>& problems);
 
-// "账套1图文7（a.jpg）、…": at most kListedRows, then how many more.
+// "账套1图文7（a.jpg）、…": at most 50 rows, then how many there are.
 QString RowList(const QList<ProblemRow>& rows);
 
 // Makes the rows pending for backup again (snd_state 0, snd_times 0, snd_date NULL), one

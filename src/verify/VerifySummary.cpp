@@ -1,8 +1,8 @@
 #include "verify/VerifySummary.h"
 
-#include "verify/VerifyRequeue.h"
-
 #include <QStringList>
+
+#include "verify/VerifyRequeue.h"
 
 namespace VerifySummary {
 

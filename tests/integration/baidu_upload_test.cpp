@@ -175,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"superfile2", R"({"request_id":1})", R"(分片0上传解析md5失败！详细信息：{"request_id":1})"},
         AnswerCase{"superfile2", R"({"md5":""})", R"(分片0上传获取md5失败！详细信息：{"md5":""})"},
         AnswerCase{"superfile2", "oops", "分片0上传失败！详细信息：oops"},
-        AnswerCase{"create", R"({"errno":-7,"errmsg":"file name is invalid or no access"})", "创建图文失败！详细信息：-7"},
+        AnswerCase{"create", R"({"errno":-7,"errmsg":"file name is invalid or no access"})",
+                   "创建图文失败！详细信息：-7"},
         AnswerCase{"create", "not json", "创建图文失败！详细信息：not json"}));
 
 TEST_F(BaiduStoreTest, EmptyCodeSendsNothingAndLeavesThePanelAlone) {
@@ -414,11 +415,11 @@ namespace {
 // The netdisk paths that match "<remote stem>.<14 digits><extension>".
 QStringList KeptOn(const QJsonArray& files, const QString& remoteStem, const QString& extension) {
     const QRegularExpression kept(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(remoteStem) + QStringLiteral("\\.\\d{14}") +
-        QRegularExpression::escape(extension)));
+        QRegularExpression::escape(remoteStem) + QStringLiteral("\\.\\d{14}") + QRegularExpression::escape(extension)));
     QStringList paths;
     for (const QJsonValue& f : files)
-        if (kept.match(f.toObject().value(u"path").toString()).hasMatch()) paths << f.toObject().value(u"path").toString();
+        if (kept.match(f.toObject().value(u"path").toString()).hasMatch())
+            paths << f.toObject().value(u"path").toString();
     return paths;
 }
 

@@ -11,13 +11,13 @@
 #include <chrono>
 #include <thread>
 
-#include "transfer/Clock.h"
-#include "transfer/StoreRun.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkStoreFixture.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingSink.h"
+#include "transfer/Clock.h"
+#include "transfer/StoreRun.h"
 
 class DingtalkDriverTest : public DingtalkStoreTest {
 protected:

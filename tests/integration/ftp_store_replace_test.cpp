@@ -64,8 +64,8 @@ TEST_F(FtpStoreReplaceTest, OlderCopyStaysWholeWhateverFailsWhileItIsReplaced) {
              p.ReplyAt(QStringLiteral("SIZE"), 4, QStringLiteral("213 5"));
          },
          "文件大小（5字节）", ReplaceFault::kNewerOlderAside},
-        {"older copy held once the new one is in place", [](FaultFtpPeer& p) { p.ReplyAt(QStringLiteral("DELE"), 1, kHeld); },
-         nullptr, ReplaceFault::kNewerOlderAside},
+        {"older copy held once the new one is in place",
+         [](FaultFtpPeer& p) { p.ReplyAt(QStringLiteral("DELE"), 1, kHeld); }, nullptr, ReplaceFault::kNewerOlderAside},
         {"reset after the step aside, then the put-back held",
          [](FaultFtpPeer& p) {
              p.ResetAt(QStringLiteral("RNFR"), 3);

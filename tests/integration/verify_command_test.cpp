@@ -1,11 +1,15 @@
 // `YingceHelper --verify` over an installation in a temporary program folder: the saved login
 // in srvdbcfg.db, config.ini and setup.ini beside the program, the rows in PostgreSQL, the
 // copies on the real FTP server.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <chrono>
+#include <thread>
 
 #include "app/VerifyCommand.h"
 #include "base/ProcessValues.h"
@@ -14,19 +18,15 @@
 #include "db/DataModule.h"
 #include "db/ProfileDatabase.h"
 #include "logs/LogWriter.h"
+#include "service/TransferService.h"
+#include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
+#include "support/FakeClock.h"
 #include "support/FtpServerFixture.h"
 #include "support/PgFixture.h"
 #include "support/QtPrinters.h"
-#include "support/StoreLogins.h"
-#include "service/TransferService.h"
-#include "stores/ftp/FtpStore.h"
-#include "support/FakeClock.h"
 #include "support/RecordingSink.h"
-#include <QDateTime>
-#include <QRegularExpression>
-#include <chrono>
-#include <thread>
+#include "support/StoreLogins.h"
 
 namespace {
 
@@ -207,9 +207,11 @@ TEST_F(VerifyCommandTest, RequeueSendsOnlyMissingCopiesAndNeverLosesAStoredOne) 
 
     EXPECT_EQ(Run({QStringLiteral("--requeue")}), 1);
     EXPECT_TRUE(out_.contains(QStringLiteral("已将1条图文重新排队"))) << out_.toStdString();
-    EXPECT_TRUE(out_.contains(QStringLiteral("存储上缺失副本、已重新排队的图文：账套7图文2（p2.jpg）"))) << out_.toStdString();
-    EXPECT_TRUE(out_.contains(QStringLiteral("有1条图文在存储上的副本与本地不一致，未重新排队，存储上的副本保持不变："
-                                             "账套7图文1（p1.jpg）")))
+    EXPECT_TRUE(out_.contains(QStringLiteral("存储上缺失副本、已重新排队的图文：账套7图文2（p2.jpg）")))
+        << out_.toStdString();
+    EXPECT_TRUE(
+        out_.contains(QStringLiteral("有1条图文在存储上的副本与本地不一致，未重新排队，存储上的副本保持不变："
+                                     "账套7图文1（p1.jpg）")))
         << out_.toStdString();
     EXPECT_EQ(ReadPicRow(accountSetDb_, 1).snd_state, 1);
     EXPECT_EQ(ReadPicRow(accountSetDb_, 2).snd_state, 0);
@@ -225,7 +227,8 @@ TEST_F(VerifyCommandTest, RequeueSendsOnlyMissingCopiesAndNeverLosesAStoredOne) 
     EXPECT_TRUE(KeptCopies(remote, QStringLiteral("p1"), QStringLiteral(".jpg")).isEmpty());
 
     // What the dialog's re-send of a ticked row does (RequeueRows).
-    Exec(accountSetDb_, QStringLiteral("update aa_picfile set snd_state=0,snd_times=0,snd_date=NULL where picfileid=1"));
+    Exec(accountSetDb_,
+         QStringLiteral("update aa_picfile set snd_state=0,snd_times=0,snd_date=NULL where picfileid=1"));
     ASSERT_TRUE(RunWorkerUntil(Folder(), db, OdbcSetup(), [&] { return ReadPicRow(accountSetDb_, 1).snd_state == 1; }));
     EXPECT_EQ(ReadFileBytes(remote + QStringLiteral("/p1.jpg")), PatternBytes(1200, 1));
     const QStringList keptP1 = KeptCopies(remote, QStringLiteral("p1"), QStringLiteral(".jpg"));

@@ -119,8 +119,9 @@ TEST_F(VerifyDialogTest, VerifiesReportsAndSendsTheProblemRowsAgainAfterTheQuest
     EXPECT_TRUE(entries[0].second.contains(QStringLiteral("备份校验完成"))) << entries[0].second.toStdString();
     EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("有1条图文在存储上缺失副本，是否让服务重新备份这些图文？")});
     ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }));
-    EXPECT_TRUE(h.info.infos[0].startsWith(QStringLiteral("已将1条图文重新排队，服务将重新备份它们！\n"
-                                                          "存储上缺失副本、已重新排队的图文：账套7图文42（p42.jpg）")))
+    EXPECT_TRUE(
+        h.info.infos[0].startsWith(QStringLiteral("已将1条图文重新排队，服务将重新备份它们！\n"
+                                                  "存储上缺失副本、已重新排队的图文：账套7图文42（p42.jpg）")))
         << h.info.infos[0].toStdString();
     EXPECT_EQ(ReadPicRow(accountDb, 42).snd_state, 0);
     EXPECT_EQ(ReadPicRow(accountDb, 41).snd_state, 1);
@@ -171,8 +172,9 @@ TEST_F(VerifyDialogTest, DifferingCopiesAreListedAndSentAgainOnlyWhenTicked) {
     ASSERT_TRUE(WaitUntilDone());
     EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("有1条图文在存储上缺失副本，是否让服务重新备份这些图文？")});
     ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }));
-    EXPECT_TRUE(h.info.infos[0].contains(QStringLiteral("有2条图文在存储上的副本与本地不一致，未重新排队，存储上的副本保持不变："
-                                                        "账套7图文5（p5.jpg）、账套7图文9（p9.jpg）")))
+    EXPECT_TRUE(h.info.infos[0].contains(
+        QStringLiteral("有2条图文在存储上的副本与本地不一致，未重新排队，存储上的副本保持不变："
+                       "账套7图文5（p5.jpg）、账套7图文9（p9.jpg）")))
         << h.info.infos[0].toStdString();
     EXPECT_EQ(ReadPicRow(accountDb, 42).snd_state, 0);
     EXPECT_EQ(ReadPicRow(accountDb, 5).snd_state, 1);

@@ -11,8 +11,8 @@ namespace {
 
 TEST(KeptCopyName, DateGoesBeforeTheExtensionAndLongStemsAreCut) {
     const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
-    const QString longStem = QString(80, QChar(0x56FE));                           // 240 bytes in UTF-8
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xB7").repeated(70);     // 280 bytes
+    const QString longStem = QString(80, QChar(0x56FE));                       // 240 bytes in UTF-8
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xB7").repeated(70);  // 280 bytes
     const QList<std::pair<QString, QString>> cases{
         {QStringLiteral("a.jpg"), QStringLiteral("a.20240506070809.jpg")},
         {QStringLiteral("l_图文.PNG"), QStringLiteral("l_图文.20240506070809.PNG")},

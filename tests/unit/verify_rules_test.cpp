@@ -103,7 +103,9 @@ TEST(VerifyRules, ReportFieldsAreQuotedAndNeverFormulas) {
         {QStringLiteral("\t=1+1"), QStringLiteral("'") + mark + QStringLiteral("=1+1")},
         {QStringLiteral("\r=1+1"), QStringLiteral("'") + mark + QStringLiteral("=1+1")},
         {QStringLiteral("合同\n=1"), QStringLiteral("合同") + mark + QStringLiteral("=1")},
-        {QStringLiteral("a\x01" "b\x7f"), QStringLiteral("a") + mark + QStringLiteral("b") + mark},
+        {QStringLiteral("a\x01"
+                        "b\x7f"),
+         QStringLiteral("a") + mark + QStringLiteral("b") + mark},
         {QStringLiteral("a\u2028b"), QStringLiteral("a") + mark + QStringLiteral("b")},
         {QStringLiteral("a-b=c"), QStringLiteral("a-b=c")},
     };

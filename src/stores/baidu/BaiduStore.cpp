@@ -7,8 +7,8 @@
 #include "logs/LocationCodes.h"
 #include "stores/KeptCopyName.h"
 #include "stores/ProcessPartFolder.h"
+#include "stores/SameBytes.h"
 #include "stores/VerificationFile.h"
-#include "stores/baidu/BaiduParts.h"
 #include "stores/baidu/BaiduSession.h"
 #include "stores/baidu/BaiduTexts.h"
 #include "stores/baidu/BaiduUpload.h"
@@ -87,33 +87,33 @@ BaiduUploader::Outcome BaiduStore::UploadKeepingOlder(const StoreEntry& entry, c
 BaiduUploader::Outcome BaiduStore::ReplaceKeepingOlder(const StoreEntry& entry, const QString& remotePath,
                                                        const QString& partFolder) {
     using Existing = BaiduUploader::Existing;
+    const auto failure = [](OutcomeKind kind, const QString& text) {
+        return BaiduUploader::Outcome{EntryResult::Failure(kind, QStringLiteral("：上传失败！") + text), {}};
+    };
     const QString older = partFolder + QStringLiteral("/kept_copy");
     const BaiduFetch fetch{entry.index, entry.remoteName, remotePath, older};
     const EntryResult fetched = restore_->Download({}, -1, fetch, Reporter());
     if (fetched.kind == OutcomeKind::NotOnStore)  // gone since the refusal
         return uploader_->Upload(entry.localPath, remotePath, partFolder, Reporter(), Existing::Refuse);
     if (fetched.Failed())
-        return {EntryResult::Failure(fetched.kind, QStringLiteral("：网盘上已有同名图文，取回它以便保留时失败") + fetched.text),
-                {}};
+        return failure(fetched.kind,
+                       QStringLiteral("网盘上已有同名图文，取回它以便保留时失败，未替换！详细信息") + fetched.text);
     bool same = false;
     try {
-        same = QFileInfo(older).size() == QFileInfo(entry.localPath).size() &&
-               Md5OfFile(older) == Md5OfFile(entry.localPath);
+        same = SameBytes(older, entry.localPath);
     } catch (const std::exception& e) {
         QFile::remove(older);
-        return {EntryResult::Failure(OutcomeKind::Refused, QStringLiteral("：上传失败！详细信息：") + ErrorText(e)), {}};
+        return failure(OutcomeKind::Refused, QStringLiteral("详细信息：") + ErrorText(e));
     }
     if (!same) {
         const QString keptName = KeptCopyName::For(entry.remoteName, CurrentRun().clock.WallTime());
         const BaiduUploader::Outcome kept =
             uploader_->Upload(older, RemotePath(keptName), partFolder, Reporter(), Existing::Refuse);
         QFile::remove(older);
-        if (kept.result.Failed()) {
-            BaiduUploader::Outcome failed = kept;
-            failed.result.text = QStringLiteral("：保留网盘上原有的副本为“%1”失败").arg(keptName) + kept.result.text;
-            failed.fsId.clear();
-            return failed;
-        }
+        if (kept.result.Failed())
+            return failure(kept.result.kind,
+                           QStringLiteral("将网盘上原有的副本保留为“%1”时失败，未替换！详细信息").arg(keptName) +
+                               kept.result.text);
     }
     QFile::remove(older);
     return uploader_->Upload(entry.localPath, remotePath, partFolder, Reporter(), Existing::Replace);

@@ -24,8 +24,7 @@ QByteArray JsonList(const QStringList& md5s) {
 }  // namespace
 
 BaiduUploader::Outcome BaiduUploader::Upload(const QString& localPath, const QString& remotePath,
-                                             const QString& partFolder, ProgressReporter& reporter,
-                                             Existing existing) {
+                                             const QString& partFolder, ProgressReporter& reporter, Existing existing) {
     // The answers' own complaints (no uploadid, a part without its md5, an errno of create)
     // are the server's refusal of this file; a refused token is told apart by the caller.
     Outcome outcome{EntryResult::Failure(OutcomeKind::Refused, QStringLiteral("：上传失败！")), {}};
@@ -76,6 +75,8 @@ QString BaiduUploader::Precreate(Plan& plan, QString& rapidFsId) {
         rapidFsId = BaiduJson::Text(answer->value(u"info").toObject().value(u"fs_id"));
         if (!rapidFsId.isEmpty()) return {};
     }
+    // The conflict may come as early as here where the netdisk checks the path at once.
+    plan.existed = BaiduJson::Text(answer->value(u"errno")) == QStringLiteral("-8");
     if (!answer->contains(u"uploadid")) return QStringLiteral("：预上传解析uploadid失败！详细信息：") + text;
     plan.uploadId = BaiduJson::Text(answer->value(u"uploadid"));
     if (plan.uploadId.isEmpty()) return QStringLiteral("：预上传获取uploadid失败！详细信息：") + text;
@@ -127,7 +128,10 @@ QString BaiduUploader::UploadPart(const Plan& plan, int index, QStringList& serv
 QString BaiduUploader::Create(Plan& plan, const QStringList& serverMd5s, QString& fsId) {
     MultipartForm form;
     form.AddText("path", plan.remotePath).Add("size", QByteArray::number(plan.parts.fileSize)).Add("isdir", "0");
-    form.Add("rtype", plan.rtype).AddText("uploadid", plan.uploadId).Add("block_list", JsonList(serverMd5s)).Add("mode", "3");
+    form.Add("rtype", plan.rtype)
+        .AddText("uploadid", plan.uploadId)
+        .Add("block_list", JsonList(serverMd5s))
+        .Add("mode", "3");
     const QString url = session_.Api(QStringLiteral("create"), QStringLiteral("/rest/2.0/xpan/file"));
     const QByteArray body = session_.ApiClient().PostMultipart(url, form).body;
     const std::optional<QJsonObject> answer = BaiduJson::Object(body);

@@ -9,14 +9,14 @@
 #include "logs/LocationCodes.h"
 #include "stores/KeptCopyName.h"
 #include "stores/ProcessPartFolder.h"
+#include "stores/SameBytes.h"
 #include "stores/VerificationFile.h"
-#include "stores/baidu/BaiduParts.h"
-#include "transfer/FileNames.h"
 #include "stores/dingtalk/DingtalkDownload.h"
 #include "stores/dingtalk/DingtalkPrepare.h"
 #include "stores/dingtalk/DingtalkSession.h"
 #include "stores/dingtalk/DingtalkUpload.h"
 #include "transfer/Clock.h"
+#include "transfer/FileNames.h"
 
 // The progress of the transfer that carries a file, shown in the run's panel.
 class DingtalkPanelProgress final : public DingtalkProgress {
@@ -99,8 +99,7 @@ DingtalkOutcome DingtalkStore::UploadKeepingOlder(const StoreEntry& entry) {
     using Existing = DingtalkUploader::Existing;
     if (!StoreKeeps(QFileInfo(entry.localPath).size())) return DingtalkOutcome::Ok();
     // A verification's test file is the program's own: the one of an earlier check goes.
-    if (CurrentRun().mode == StoreMode::kVerification)
-        return uploader_->DingtalkUploadFile(entry.localPath);
+    if (CurrentRun().mode == StoreMode::kVerification) return uploader_->DingtalkUploadFile(entry.localPath);
     const DingtalkOutcome first = uploader_->DingtalkUploadFile(entry.localPath, entry.remoteName, Existing::Refuse);
     if (!first.existed) return first;
     return ReplaceKeepingOlder(entry);
@@ -118,12 +117,12 @@ DingtalkOutcome DingtalkStore::ReplaceKeepingOlder(const StoreEntry& entry) {
     if (fetched.kind == OutcomeKind::NotOnStore)  // gone since the refusal
         return uploader_->DingtalkUploadFile(entry.localPath, entry.remoteName, Existing::Refuse);
     if (!fetched.IsSuccess())
-        return DingtalkOutcome::Failed(fetched.kind,
-                                       QStringLiteral("：钉盘上已有同名图文，取回它以便保留时失败") + fetched.detail);
+        return DingtalkOutcome::Failed(
+            fetched.kind,
+            QStringLiteral("：上传失败！钉盘上已有同名图文，取回它以便保留时失败，未替换！详细信息") + fetched.detail);
     bool same = false;
     try {
-        same = QFileInfo(older).size() == QFileInfo(entry.localPath).size() &&
-               Md5OfFile(older) == Md5OfFile(entry.localPath);
+        same = SameBytes(older, entry.localPath);
     } catch (const std::exception& e) {
         QFile::remove(older);
         return DingtalkOutcome::Refused(QStringLiteral("：上传失败！详细信息：") + ErrorText(e));
@@ -136,8 +135,10 @@ DingtalkOutcome DingtalkStore::ReplaceKeepingOlder(const StoreEntry& entry) {
     const DingtalkOutcome kept = uploader_->DingtalkUploadFile(older, keptName, Existing::Refuse);
     QFile::remove(older);
     if (!kept.IsSuccess())
-        return DingtalkOutcome::Failed(kept.kind,
-                                       QStringLiteral("：保留钉盘上原有的副本为“%1”失败").arg(keptName) + kept.detail);
+        return DingtalkOutcome::Failed(
+            kept.kind,
+            QStringLiteral("：上传失败！将钉盘上原有的副本保留为“%1”时失败，未替换！详细信息").arg(keptName) +
+                kept.detail);
     return uploader_->DingtalkUploadFile(entry.localPath, entry.remoteName, Existing::Replace);
 }
 

@@ -35,8 +35,7 @@ DingtalkUploader::DingtalkUploader(DingtalkSession& session) : session_(session)
     });
 }
 
-DingtalkOutcome DingtalkUploader::DingtalkUploadFile(const QString& localPath, const QString& name,
-                                                     Existing existing) {
+DingtalkOutcome DingtalkUploader::DingtalkUploadFile(const QString& localPath, const QString& name, Existing existing) {
     DingtalkOutcome outcome;
     try {
         outcome = Upload(localPath, name, existing);

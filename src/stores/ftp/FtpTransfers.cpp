@@ -12,11 +12,11 @@ EntryResult FtpStore::FtpUploadFile() {
     detailFlag_ = 1;
     fileSize_ = 0;  // the upload announces its own sizes to the progress panel
     try {
-        FtpUploader uploader(client_, Reporter(),
-                             {[this] { CheckStop(); }, [this] { return StopAsked(); },
-                              [this](int ms) { CurrentRun().clock.SleepMs(ms); },
-                              [this] { return CurrentRun().clock.WallTime(); }},
-                             leftovers_);
+        FtpUploader uploader(
+            client_, Reporter(),
+            {[this] { CheckStop(); }, [this] { return StopAsked(); },
+             [this](int ms) { CurrentRun().clock.SleepMs(ms); }, [this] { return CurrentRun().clock.WallTime(); }},
+            leftovers_);
         fileSize_ = uploader.Upload(localPath_, PartFolder(), CurrentRun().setup.ftpPartPauseMs);
         return EntryResult::Done();
     } catch (const std::exception& e) {

@@ -4,11 +4,11 @@
 #include <QFileInfo>
 
 #include "net/FtpClient.h"
-#include "transfer/FileNames.h"
-#include "transfer/ProgressReporter.h"
 #include "stores/KeptCopyName.h"
 #include "stores/PartFiles.h"
 #include "stores/ftp/FtpStore.h"
+#include "transfer/FileNames.h"
+#include "transfer/ProgressReporter.h"
 
 FtpUploader::FtpUploader(FtpClient& client, ProgressReporter& reporter, Hooks hooks, FtpLeftovers& leftovers)
     : client_(client), reporter_(reporter), hooks_(std::move(hooks)), leftovers_(leftovers) {}
