@@ -230,9 +230,8 @@ void TFrm_Srv_FileVerify::Finished(const VerifyOutcome& outcome, const VerifyReq
     reportPath_ = outcome.reportPath;
     BitBtnReport->setEnabled(QFile::exists(reportPath_));
     UpdateResumeHint();
-    if (!outcome.tally.problems.isEmpty()) OfferRequeue(outcome, request);
-    else
-        ShowDiffering({});
+    if (outcome.tally.problems.isEmpty()) return ShowDiffering({});
+    OfferRequeue(outcome, request);
 }
 
 void TFrm_Srv_FileVerify::OfferRequeue(const VerifyOutcome& outcome, const VerifyRequest& request) {
@@ -321,7 +320,8 @@ void TFrm_Srv_FileVerify::Requeue(const QList<VerifyAccountSet>& accountSets, co
     jobs_.start([&pool, accountSets, rows, self, done, &handOver] {
         const RequeueResult result = RequeueRows(pool, accountSets, rows);
         handOver.Run([&] {
-            if (self) self->BitBtnStart->setEnabled(true);
+            if (!self) return;
+            self->BitBtnStart->setEnabled(true);
             done(result);
         });
     });
