@@ -5,10 +5,12 @@
 // stays whole, and a temporary file is never deleted while the final name may be empty.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 
 #include "stores/ftp/FtpUploadNames.h"
 #include "support/ByteFiles.h"
+#include "support/FakeClock.h"
 #include "support/FaultFtpPeer.h"
 #include "support/FtpStoreFixture.h"
 #include "support/QtPrinters.h"
@@ -198,6 +200,32 @@ TEST_F(FtpStoreReplaceTest, OlderCopyOfAnotherSizeIsKept) {
         EXPECT_EQ(CommandCount(QStringLiteral("DELE")), 0);
         EXPECT_EQ(QDir(Server().PathOf(QStringLiteral("pictures"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
+}
+
+// Two replacements within one second would share the kept name: the second one replaces
+// nothing and says so, and goes through a second later.
+TEST_F(FtpStoreReplaceTest, KeptCopyOfTheSameSecondIsNeverRenamedOver) {
+    FakeClock clock;
+    clock.SetWallTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    runClock_ = &clock;
+    StartServer();
+    UseBackup();
+    RemoteFile(QStringLiteral("a.jpg"), PatternBytes(5000, 1));
+    SetFiles({QStringLiteral("a.jpg")});
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(1200, 2));
+    ASSERT_EQ(Run(), QString());
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(3000, 3));
+
+    EXPECT_EQ(Run(), QStringLiteral("序号1：上传失败！详细信息：ftp服务器上已有“a.20240506070809.jpg”，"
+                                    "此刻无法再保留“a.jpg”原有的副本，未替换！"));
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(1200, 2));
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.20240506070809.jpg"))), PatternBytes(5000, 1));
+
+    clock.SetWallTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)));
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(3000, 3));
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.20240506070810.jpg"))), PatternBytes(1200, 2));
+    EXPECT_EQ(RemoteTemporaryFiles(), QStringList());
 }
 
 }  // namespace

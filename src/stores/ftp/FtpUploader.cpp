@@ -121,6 +121,10 @@ void FtpUploader::KeepDifferingCopy() {
     if (standing.kind == FtpSizeAnswer::Kind::NotThere) return;
     if (standing.kind == FtpSizeAnswer::Kind::Size && standing.size == size_) return;
     names_.aside = KeptCopyName::For(names_.final, hooks_.now());
+    // A copy kept in the same second is never renamed over; the row goes again later.
+    if (client_.AskSize(names_.aside).kind == FtpSizeAnswer::Kind::Size)
+        throw AppError(QStringLiteral("ftp服务器上已有“%1”，此刻无法再保留“%2”原有的副本，未替换！")
+                           .arg(names_.aside, names_.final));
     keepAside_ = true;
     if (StepAside() || standing.kind != FtpSizeAnswer::Kind::Size) return;
     throw AppError(QStringLiteral("ftp服务器上已有大小不同的“%1”（%2字节），无法将它保留为“%3”，未替换：%4")
