@@ -13,7 +13,7 @@ struct VerifyCommandLine {
     std::optional<qint32> accountSetId;  // nothing: every account set
     int contentPercent = 0;              // --deep: 100
     QString reportPath;                  // absolute; empty: a new report in the reports folder
-    bool requeue = false;                // make the rows with a missing or different copy pending again
+    bool requeue = false;                // make the rows with a missing copy pending again
     bool restart = false;                // do not go on from a stopped verification
     QString error;                       // the command line cannot be used: why
 };

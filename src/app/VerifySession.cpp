@@ -43,7 +43,7 @@ int VerifySession::Run(const VerifyCommandLine& line, QTextStream& out, QTextStr
     const VerifyOutcome outcome = RunWithSignals(run, err);
     out << VerifySummary::Text(outcome) << Qt::endl;
     if (line.requeue && !outcome.tally.problems.isEmpty())
-        out << RequeueRows(data_->Pool(), request.accountSets, outcome.tally.problems).Text() << Qt::endl;
+        out << RequeueMissing(data_->Pool(), request.accountSets, outcome.tally.problems).Text() << Qt::endl;
     return VerifySummary::ExitCode(outcome);
 }
 

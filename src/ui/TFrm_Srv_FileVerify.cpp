@@ -1,12 +1,12 @@
 #include "ui/TFrm_Srv_FileVerify.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <climits>
-#include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <climits>
 
 #include "base/AppError.h"
 #include "base/InfoBox.h"
@@ -59,6 +60,7 @@ TFrm_Srv_FileVerify::TFrm_Srv_FileVerify(UiServices& services, DialogJobs jobs, 
     setupHeader();
     setupChoices();
     setupProgress();
+    setupDiffering();
     setupButtons();
     // At the program's exit the verification ends with it, as a stop.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
@@ -228,28 +230,99 @@ void TFrm_Srv_FileVerify::Finished(const VerifyOutcome& outcome, const VerifyReq
     reportPath_ = outcome.reportPath;
     BitBtnReport->setEnabled(QFile::exists(reportPath_));
     UpdateResumeHint();
-    if (!outcome.tally.problems.isEmpty()) OfferRequeue(outcome, request);
+    if (outcome.tally.problems.isEmpty()) return ShowDiffering({});
+    OfferRequeue(outcome, request);
 }
 
 void TFrm_Srv_FileVerify::OfferRequeue(const VerifyOutcome& outcome, const VerifyRequest& request) {
+    lastAccountSets_ = request.accountSets;
+    auto plan = std::make_shared<RequeueReport>();
+    for (const ProblemRow& row : outcome.tally.problems) (row.missing ? plan->requeued : plan->left).append(row);
+    ShowDiffering(plan->left);
     const QString question =
-        QStringLiteral("有%1条图文在存储上缺失或与本地不一致，是否让服务重新备份这些图文？").arg(outcome.tally.problems.size());
+        QStringLiteral("有%1条图文在存储上缺失副本，是否让服务重新备份这些图文？").arg(plan->requeued.size());
+    if (plan->requeued.isEmpty() || !services_.info.AskYesNo(question)) {
+        plan->requeued.clear();
+        if (!plan->left.isEmpty()) Memo_Summary->appendPlainText(plan->Text());
+        return;
+    }
+    const QPointer<TFrm_Srv_FileVerify> self(this);
+    UiServices& services = services_;
+    Requeue(request.accountSets, plan->requeued, [plan, self, &services](const RequeueResult& result) {
+        plan->result = result;
+        if (self) self->Memo_Summary->appendPlainText(plan->Text());
+        services.info.ShowInfo(plan->Text());
+    });
+}
+
+void TFrm_Srv_FileVerify::ShowDiffering(const QList<ProblemRow>& rows) {
+    differing_ = rows;
+    List_Differing->clear();
+    for (const ProblemRow& row : rows) {
+        auto* item = new QListWidgetItem(
+            QStringLiteral("账套%1　图文%2　%3").arg(row.accountSetId).arg(row.rowId).arg(row.fileName),
+            List_Differing);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    ShowDifferingCount();
+    // The list comes below the summary: the window grows by it rather than squeeze the choices.
+    if (!rows.isEmpty() && !Band_Differing->isVisible()) {
+        Band_Differing->setVisible(true);
+        resize(width(), height() + Band_Differing->sizeHint().height());
+    }
+    Band_Differing->setVisible(!rows.isEmpty());
+}
+
+void TFrm_Srv_FileVerify::ShowDifferingCount() {
+    LB_Differing->setText(
+        QStringLiteral("以下%1条图文在存储上的副本与本地文件不一致，没有重新排队（存储上的副本可能才是完好的）。"
+                       "勾选确认本地文件完好的图文并重新发送：存储上的副本将被本地文件替换，"
+                       "原有副本以“名称.日期时间.扩展名”保留在同一文件夹中。")
+            .arg(differing_.size()));
+    BitBtnResend->setEnabled(!differing_.isEmpty());
+}
+
+void TFrm_Srv_FileVerify::BitBtnResendClick() {
+    QList<ProblemRow> chosen;
+    QList<int> chosenIndexes;
+    for (int i = 0; i < List_Differing->count() && i < differing_.size(); ++i)
+        if (List_Differing->item(i)->checkState() == Qt::Checked) chosen.append(differing_[i]), chosenIndexes.append(i);
+    if (chosen.isEmpty()) return services_.info.ShowInfo(QStringLiteral("请先勾选要重新发送的图文！"));
+    const QString question =
+        QStringLiteral(
+            "存储上这%1条图文的副本将被本地文件替换（原有副本以“名称.日期时间.扩展名”保留在同一文件夹中）。"
+            "是否重新发送？")
+            .arg(chosen.size());
     if (!services_.info.AskYesNo(question)) return;
+    for (qsizetype i = chosenIndexes.size() - 1; i >= 0; --i) {
+        delete List_Differing->takeItem(chosenIndexes[i]);
+        differing_.removeAt(chosenIndexes[i]);
+    }
+    ShowDifferingCount();
+    const QPointer<TFrm_Srv_FileVerify> self(this);
+    UiServices& services = services_;
+    Requeue(lastAccountSets_, chosen, [chosen, self, &services](const RequeueResult& result) {
+        const QString text = result.Text() + QStringLiteral("\n重新发送、将替换存储上副本的图文：") + RowList(chosen);
+        if (self) self->Memo_Summary->appendPlainText(text);
+        services.info.ShowInfo(text);
+    });
+}
+
+void TFrm_Srv_FileVerify::Requeue(const QList<VerifyAccountSet>& accountSets, const QList<ProblemRow>& rows,
+                                  std::function<void(const RequeueResult&)> done) {
     DataModule* module = services_.dataModule.Get();
     if (!module) return;
     ConnectionManager& pool = module->Pool();
-    const QList<ProblemRow> rows = outcome.tally.problems;
     const QPointer<TFrm_Srv_FileVerify> self(this);
-    UiServices& services = services_;
     GuiHandOver& handOver = jobs_.handOver;
     BitBtnStart->setEnabled(false);
-    jobs_.start([&pool, request, rows, self, &services, &handOver] {
-        const RequeueResult result = RequeueRows(pool, request.accountSets, rows);
+    jobs_.start([&pool, accountSets, rows, self, done, &handOver] {
+        const RequeueResult result = RequeueRows(pool, accountSets, rows);
         handOver.Run([&] {
             if (!self) return;
             self->BitBtnStart->setEnabled(true);
-            self->Memo_Summary->appendPlainText(result.Text());
-            services.info.ShowInfo(result.Text());
+            done(result);
         });
     });
 }

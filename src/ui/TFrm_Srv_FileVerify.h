@@ -6,11 +6,13 @@
 
 #include "config/ServiceSettings.h"
 #include "ui/DialogJobs.h"
+#include "verify/VerifyRequeue.h"
 #include "verify/VerifyRun.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -23,8 +25,11 @@ struct UiServices;
 // the content of every row). The verification runs as a job of the main window with a
 // progress bar in rows per second and a stop button; a verification of the same scope that
 // stopped before goes on where it stopped, unless "从头开始" is ticked. At the end the
-// summary shows here and in the transfer list, and when rows have a copy missing or
-// different the dialog asks whether to back them up again.
+// summary shows here and in the transfer list. When rows have a copy missing the dialog asks
+// whether to back them up again; rows whose copies only differ (the stored copy may be the
+// good one) are listed below, each to be ticked and sent again on purpose: the dialog says
+// that the stored copy is then replaced, and the stores keep it beside the new one under
+// its dated name.
 //
 // It may open while the service runs: it only reads, on connections and logins of its own,
 // and its re-queue is one update per account set that the worker simply picks up.
@@ -42,6 +47,7 @@ public:
     void BitBtnStartClick();
     void BitBtnStopClick();
     void BitBtnReportClick();
+    void BitBtnResendClick();
 
     bool Running() const { return run_ != nullptr; }
     QString Summary() const;
@@ -56,6 +62,7 @@ private:
     void setupChoices();
     QWidget* setupDepth(QWidget* parent);
     void setupProgress();
+    void setupDiffering();
     void setupButtons();
 
     QList<std::pair<QCheckBox*, StoreKind>> StoreBoxes() const;
@@ -67,6 +74,11 @@ private:
     void ShowProgress(const VerifyProgress& progress);
     void Finished(const VerifyOutcome& outcome, const VerifyRequest& request);
     void OfferRequeue(const VerifyOutcome& outcome, const VerifyRequest& request);
+    void ShowDiffering(const QList<ProblemRow>& rows);
+    void ShowDifferingCount();
+    // Makes the rows pending on a job; done(result) runs on the window thread.
+    void Requeue(const QList<VerifyAccountSet>& accountSets, const QList<ProblemRow>& rows,
+                 std::function<void(const RequeueResult&)> done);
 
     UiServices& services_;
     DialogJobs jobs_;
@@ -75,6 +87,8 @@ private:
     ServiceSettings settings_;
     std::shared_ptr<VerifyRun> run_;
     QString reportPath_;
+    QList<VerifyAccountSet> lastAccountSets_;  // of the verification the differing rows are from
+    QList<ProblemRow> differing_;              // as listed in List_Differing
 
     QLabel* LB_Msg = nullptr;
     QComboBox* ComboBox1 = nullptr;
@@ -90,6 +104,10 @@ private:
     QProgressBar* PB_Rows = nullptr;
     QLabel* LB_Rate = nullptr;
     QPlainTextEdit* Memo_Summary = nullptr;
+    QWidget* Band_Differing = nullptr;
+    QLabel* LB_Differing = nullptr;
+    QListWidget* List_Differing = nullptr;
+    QPushButton* BitBtnResend = nullptr;
     QPushButton* BitBtnStart = nullptr;
     QPushButton* BitBtnStop = nullptr;
     QPushButton* BitBtnReport = nullptr;

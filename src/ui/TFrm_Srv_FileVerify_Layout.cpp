@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -118,6 +119,26 @@ void TFrm_Srv_FileVerify::setupProgress() {
     column->addWidget(LB_Rate);
     column->addWidget(Memo_Summary, 1);
     Column(this)->addWidget(band, 1);
+}
+
+void TFrm_Srv_FileVerify::setupDiffering() {
+    Band_Differing = Named(new QWidget(this), "Band_Differing");
+    auto* column = new QVBoxLayout(Band_Differing);
+    column->setContentsMargins(24, 0, 24, 4);
+    LB_Differing = Named(new QLabel(Band_Differing), "LB_Differing");
+    LB_Differing->setWordWrap(true);
+    LB_Differing->setTextFormat(Qt::PlainText);
+    List_Differing = Named(new QListWidget(Band_Differing), "List_Differing");
+    List_Differing->setMaximumHeight(120);
+    BitBtnResend =
+        Named(new QPushButton(QStringLiteral("重新发送所选（替换存储上的副本）"), Band_Differing), "BitBtnResend");
+    BitBtnResend->setAutoDefault(false);
+    column->addWidget(LB_Differing);
+    column->addWidget(List_Differing);
+    column->addWidget(BitBtnResend, 0, Qt::AlignRight);
+    Column(this)->addWidget(Band_Differing);
+    Band_Differing->setVisible(false);
+    connect(BitBtnResend, &QPushButton::clicked, this, &TFrm_Srv_FileVerify::BitBtnResendClick);
 }
 
 void TFrm_Srv_FileVerify::setupButtons() {

@@ -8,6 +8,7 @@
 #include "net/HttpClients.h"
 #include "net/HttpError.h"
 #include "net/JsonAnswer.h"
+#include "stores/baidu/BaiduStore.h"
 #include "verify/FileDigest.h"
 
 namespace {
@@ -137,7 +138,8 @@ RowFinding BaiduCopyChecker::JudgeRow(const VerifyRow& row) {
     }
     RowFinding finding = RowJudge::Judge(
         row, [&byName](const LocalFile& local) { return byName.value(local.name); },
-        [this](const LocalFile& local, const RemoteFile& remote) { return Compare(local, remote); });
+        [this](const LocalFile& local, const RemoteFile& remote) { return Compare(local, remote); },
+        [](const LocalFile& local) { return BaiduStore::StoreKeeps(local.size); });
     if (ids.isEmpty() && row.unsafeReason.isEmpty() && finding.state == CopyState::Missing)
         finding.detail += QStringLiteral("（该行没有记录网盘文件ID）");
     // An id the netdisk no longer knows names a copy that is gone, even where the local file

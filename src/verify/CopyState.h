@@ -24,7 +24,8 @@ QString Text(CopyState state);
 // which outweighs one that could not be checked.
 CopyState Worse(CopyState a, CopyState b);
 
-// A copy that is not what was backed up: sending the row again mends it.
+// A copy that is not what was backed up: gone (sending the row again mends it) or different
+// (the stored copy may be the good one: sent again only when asked for by name).
 inline bool IsProblem(CopyState state) {
     return state == CopyState::Missing || state == CopyState::SizeDiffers || state == CopyState::ContentDiffers;
 }

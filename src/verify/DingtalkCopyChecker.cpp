@@ -7,6 +7,7 @@
 #include "stores/dingtalk/DingtalkJson.h"
 #include "stores/dingtalk/DingtalkPrepare.h"
 #include "stores/dingtalk/DingtalkSession.h"
+#include "stores/dingtalk/DingtalkStore.h"
 #include "verify/FileDigest.h"
 
 namespace {
@@ -119,9 +120,10 @@ QList<RowFinding> DingtalkCopyChecker::Check(const QList<VerifyRow>& rows) {
     findings.reserve(rows.size());
     const auto lookup = [this](const LocalFile& local) { return Find(local); };
     const auto compare = [this](const LocalFile& local, const RemoteFile& remote) { return Compare(local, remote); };
+    const auto keeps = [](const LocalFile& local) { return DingtalkStore::StoreKeeps(local.size); };
     for (const VerifyRow& row : rows) {
         if (context_.stopAsked()) throw VerifyStopped();
-        findings.append(RowJudge::Judge(row, lookup, compare));
+        findings.append(RowJudge::Judge(row, lookup, compare, keeps));
     }
     return findings;
 }

@@ -2,6 +2,7 @@
 
 #include "stores/ftp/FtpLogin.h"
 #include "stores/ftp/FtpRemoteFolder.h"
+#include "stores/ftp/FtpStore.h"
 #include "verify/FileDigest.h"
 
 namespace {
@@ -115,10 +116,11 @@ QList<RowFinding> FtpCopyChecker::Check(const QList<VerifyRow>& rows) {
     findings.reserve(rows.size());
     const auto lookup = [this](const LocalFile& local) { return Find(local); };
     const auto compare = [this](const LocalFile& local, const RemoteFile& remote) { return Compare(local, remote); };
+    const auto keeps = [](const LocalFile& local) { return FtpStore::StoreKeeps(local.size); };
     for (const VerifyRow& row : rows) {
         ThrowIfStopped();
         try {
-            findings.append(RowJudge::Judge(row, lookup, compare));
+            findings.append(RowJudge::Judge(row, lookup, compare, keeps));
         } catch (const FtpSocketError&) {
             ThrowIfStopped();
             throw;

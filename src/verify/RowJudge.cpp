@@ -2,6 +2,8 @@
 
 void RowFinding::Add(const QString& name, CopyState fileState, const QString& why) {
     state = CopyStates::Worse(state, fileState);
+    anyMissing = anyMissing || fileState == CopyState::Missing;
+    anyDiffers = anyDiffers || fileState == CopyState::SizeDiffers || fileState == CopyState::ContentDiffers;
     if (fileState == CopyState::Ok) return;
     if (!detail.isEmpty()) detail += QStringLiteral("；");
     detail += name + CopyStates::Text(fileState);
@@ -30,9 +32,10 @@ CopyState CompareContent(const LocalFile& local, const RemoteFile& remote, const
 
 }  // namespace
 
-std::optional<CopyState> JudgeFile(const LocalFile& local, const RemoteFile& remote, bool rowFile,
-                                   bool compareContent, const Compare& compare, QString& why) {
+std::optional<CopyState> JudgeFile(const LocalFile& local, const RemoteFile& remote, bool rowFile, bool compareContent,
+                                   const Compare& compare, QString& why, bool storeKeeps) {
     why.clear();
+    if (local.exists && !storeKeeps && !remote.present) return std::nullopt;
     if (!local.exists && !remote.present) {
         if (!rowFile) return std::nullopt;
         why = QStringLiteral("本地图文也已不存在");
@@ -55,7 +58,7 @@ std::optional<CopyState> JudgeFile(const LocalFile& local, const RemoteFile& rem
     return CopyState::Ok;
 }
 
-RowFinding Judge(const VerifyRow& row, const Lookup& lookup, const Compare& compare) {
+RowFinding Judge(const VerifyRow& row, const Lookup& lookup, const Compare& compare, const Keeps& keeps) {
     RowFinding finding;
     finding.rowId = row.id;
     if (!row.unsafeReason.isEmpty()) {
@@ -66,7 +69,7 @@ RowFinding Judge(const VerifyRow& row, const Lookup& lookup, const Compare& comp
         const LocalFile& local = row.variants[i];
         QString why;
         const std::optional<CopyState> state =
-            JudgeFile(local, lookup(local), i == 0, row.compareContent, compare, why);
+            JudgeFile(local, lookup(local), i == 0, row.compareContent, compare, why, keeps(local));
         if (state) finding.Add(local.name, *state, why);
     }
     return finding;

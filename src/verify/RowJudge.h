@@ -27,6 +27,8 @@ struct RowFinding {
     qint32 rowId = -1;
     CopyState state = CopyState::Ok;
     QString detail;
+    bool anyMissing = false;  // a file of the row is not on the store
+    bool anyDiffers = false;  // a file of the row is there with other bytes than the local one
 
     void Add(const QString& name, CopyState fileState, const QString& why = {});
 };
@@ -39,11 +41,17 @@ using Lookup = std::function<RemoteFile(const LocalFile& local)>;
 // Fetches the copy and compares it with the local file; called only for files present on
 // both sides with equal sizes, when the row's content is compared.
 using Compare = std::function<ContentAnswer(const LocalFile& local, const RemoteFile& remote)>;
+// Whether the store keeps a copy of a local file that is there (its own rule, the one its
+// upload follows: the netdisk takes no empty file).
+using Keeps = std::function<bool(const LocalFile& local)>;
 
-RowFinding Judge(const VerifyRow& row, const Lookup& lookup, const Compare& compare);
+RowFinding Judge(
+    const VerifyRow& row, const Lookup& lookup, const Compare& compare,
+    const Keeps& keeps = [](const LocalFile&) { return true; });
 
-// One file: nothing when it is not expected (a variant neither here nor on the store).
-std::optional<CopyState> JudgeFile(const LocalFile& local, const RemoteFile& remote, bool rowFile,
-                                   bool compareContent, const Compare& compare, QString& why);
+// One file: nothing when it is not expected (a variant neither here nor on the store, or
+// one the store does not keep and does not have).
+std::optional<CopyState> JudgeFile(const LocalFile& local, const RemoteFile& remote, bool rowFile, bool compareContent,
+                                   const Compare& compare, QString& why, bool storeKeeps = true);
 
 }  // namespace RowJudge

@@ -37,7 +37,8 @@ QJsonObject TallyJson(const VerifyTally& tally) {
     QJsonArray stores;
     for (const StoreTally& store : tally.stores) stores.append(StoreJson(store));
     QJsonArray problems;
-    for (const ProblemRow& row : tally.problems) problems.append(QJsonArray{row.accountSetId, row.rowId});
+    for (const ProblemRow& row : tally.problems)
+        problems.append(QJsonArray{row.accountSetId, row.rowId, row.missing, row.differs, row.fileName});
     return {{QStringLiteral("rows"), tally.rows},
             {QStringLiteral("rowsWithFindings"), tally.rowsWithFindings},
             {QStringLiteral("elapsedMs"), tally.elapsedMs},
@@ -55,8 +56,12 @@ VerifyTally TallyFrom(const QJsonObject& json) {
     for (const QJsonValue& failure : json.value(u"accountSetFailures").toArray())
         tally.accountSetFailures.append(failure.toString());
     for (const QJsonValue& problem : json.value(u"problems").toArray()) {
-        const QJsonArray pair = problem.toArray();
-        tally.problems.append({qint32(pair.at(0).toInt()), qint32(pair.at(1).toInt())});
+        const QJsonArray item = problem.toArray();
+        // A checkpoint that does not tell what is wrong is taken for differing copies: never
+        // sent again unasked.
+        const bool told = item.size() >= 4;
+        tally.problems.append({qint32(item.at(0).toInt()), qint32(item.at(1).toInt()), told && item.at(2).toBool(),
+                               !told || item.at(3).toBool(), item.at(4).toString()});
     }
     return tally;
 }

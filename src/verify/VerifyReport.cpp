@@ -8,9 +8,16 @@
 VerifyReport::VerifyReport(QString path, QStringList storeNames)
     : path_(std::move(path)), storeNames_(std::move(storeNames)) {}
 
+// A spreadsheet takes a cell that begins with one of these for a formula (a tab or carriage
+// return before one is skipped by some), and a control character, from a name the business
+// database holds, can split a line or hide what follows: the one gets a quote before it,
+// the other is shown as U+FFFD.
 QString VerifyReport::Field(const QString& text) {
     QString field = text;
-    if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.front())) field.prepend(QLatin1Char('\''));
+    if (!field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.front())) field.prepend(QLatin1Char('\''));
+    for (QChar& c : field)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QChar::ReplacementCharacter;
     const bool quote = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
                        field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
     if (!quote) return field;

@@ -290,6 +290,8 @@ void VerifyRun::Record(const VerifyAccountSet& set, const QList<VerifyRow>& rows
         ReportLine line{set.id, set.name, row.id, row.fileName, row.customName, {}, {}};
         bool finding = false;
         bool problem = false;
+        bool missing = false;
+        bool differs = false;
         for (qsizetype s = 0; s < findings.size(); ++s) {
             if (findings[s].isEmpty()) {
                 line.states.append(QString());
@@ -303,6 +305,8 @@ void VerifyRun::Record(const VerifyAccountSet& set, const QList<VerifyRow>& rows
             if (found.state == CopyState::Ok) continue;
             finding = true;
             problem = problem || CopyStates::IsProblem(found.state);
+            missing = missing || found.anyMissing;
+            differs = differs || found.anyDiffers;
             if (!line.details.isEmpty()) line.details += QStringLiteral("；");
             line.details += store->name + QStringLiteral("：") + found.detail;
         }
@@ -314,7 +318,7 @@ void VerifyRun::Record(const VerifyAccountSet& set, const QList<VerifyRow>& rows
             world_.log.WriteErrorLog(0, set.id, -1, kLocation,
                                      QStringLiteral("图文%1（%2）：").arg(row.id).arg(row.fileName) + line.details);
         }
-        if (problem && row.AnyLocal()) tally.problems.append({set.id, row.id});
+        if (problem && row.AnyLocal()) tally.problems.append({set.id, row.id, missing, differs, row.fileName});
     }
     checkpoint_.reportBytes = report_->Flush();
 }

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "verify/VerifyRequeue.h"
+
 namespace VerifySummary {
 
 namespace {
@@ -60,8 +62,12 @@ QString Text(const VerifyOutcome& outcome) {
     for (const StoreTally& store : outcome.tally.stores) lines.append(StoreLine(store));
     for (const QString& failure : outcome.tally.accountSetFailures)
         lines.append(QStringLiteral("未能读取账套") + failure);
-    if (!outcome.tally.problems.isEmpty())
-        lines.append(QStringLiteral("可重新备份的图文：%1条。").arg(outcome.tally.problems.size()));
+    if (!outcome.tally.problems.isEmpty()) {
+        const qsizetype differing = DifferingOnly(outcome.tally.problems).size();
+        lines.append(QStringLiteral("存储上缺失副本、可重新备份的图文：%1条；副本与本地不一致的图文：%2条。")
+                         .arg(outcome.tally.problems.size() - differing)
+                         .arg(differing));
+    }
     if (!outcome.reportPath.isEmpty() && outcome.end != VerifyOutcome::End::Failed)
         lines.append(QStringLiteral("校验报告：") + outcome.reportPath);
     return lines.join(QLatin1Char('\n'));

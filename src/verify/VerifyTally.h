@@ -20,11 +20,16 @@ struct StoreTally {
     qint64 Count(CopyState state) const { return states[size_t(CopyStates::Index(state))]; }
 };
 
-// A row that is sent again when the user agrees: a copy is missing or not what was sent,
-// and the backup folder still holds a file to send.
+// A row whose copies are not all there or not all what the backup folder holds, while the
+// folder still holds a file to send. A row missing a copy somewhere is sent again when the
+// user agrees; one whose copies only differ is left (the stored copy may be the good one)
+// unless the user asks for it by name.
 struct ProblemRow {
     qint32 accountSetId = 0;
     qint32 rowId = -1;
+    bool missing = true;   // a copy is missing on some store
+    bool differs = false;  // a copy differs on some store
+    QString fileName = {};
 };
 
 // What a verification counted, over every session of a resumed one.

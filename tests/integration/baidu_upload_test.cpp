@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include "base/DateText.h"
 #include "config/SettingsFile.h"
@@ -174,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"superfile2", R"({"request_id":1})", R"(分片0上传解析md5失败！详细信息：{"request_id":1})"},
         AnswerCase{"superfile2", R"({"md5":""})", R"(分片0上传获取md5失败！详细信息：{"md5":""})"},
         AnswerCase{"superfile2", "oops", "分片0上传失败！详细信息：oops"},
-        AnswerCase{"create", R"({"errno":-8,"errmsg":"file already exist"})", "创建图文失败！详细信息：-8"},
+        AnswerCase{"create", R"({"errno":-7,"errmsg":"file name is invalid or no access"})",
+                   "创建图文失败！详细信息：-7"},
         AnswerCase{"create", "not json", "创建图文失败！详细信息：not json"}));
 
 TEST_F(BaiduStoreTest, EmptyCodeSendsNothingAndLeavesThePanelAlone) {
@@ -406,4 +408,41 @@ TEST_F(BaiduStoreTest, ATokenRefusedAgainIsNotRenewedTwice) {
     EXPECT_TRUE(result.startsWith(QStringLiteral("序号1："))) << result.toStdString();
     EXPECT_TRUE(result.contains(QStringLiteral("序号2："))) << result.toStdString();
     EXPECT_EQ(Fake().Requests(QStringLiteral("oauth_token")).size(), 1);
+}
+
+namespace {
+
+// The netdisk paths that match "<remote stem>.<14 digits><extension>".
+QStringList KeptOn(const QJsonArray& files, const QString& remoteStem, const QString& extension) {
+    const QRegularExpression kept(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(remoteStem) + QStringLiteral("\\.\\d{14}") + QRegularExpression::escape(extension)));
+    QStringList paths;
+    for (const QJsonValue& f : files)
+        if (kept.match(f.toObject().value(u"path").toString()).hasMatch())
+            paths << f.toObject().value(u"path").toString();
+    return paths;
+}
+
+}  // namespace
+
+// A re-send of a file whose copy on the netdisk has other bytes (a local file cut short since)
+// keeps that copy beside the new one under its dated name; a re-send of the same bytes keeps
+// nothing more.
+TEST_F(BaiduStoreTest, ReplacingADifferingCopyKeepsItUnderADatedName) {
+    UseBackup();
+    SetFiles({QStringLiteral("a.jpg")});
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(5000));
+    ASSERT_EQ(Run(), QString()) << ErrorLog().toStdString();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(1200));
+    ASSERT_EQ(Run(), QString()) << ErrorLog().toStdString();
+
+    EXPECT_EQ(Fake().BaiduFile(Remote(QStringLiteral("a.jpg"))), PatternBytes(1200));
+    const QStringList kept = KeptOn(Fake().BaiduFiles(), Remote(QStringLiteral("a")), QStringLiteral(".jpg"));
+    ASSERT_EQ(kept.size(), 1) << Fake().BaiduFiles().size();
+    EXPECT_EQ(Fake().BaiduFile(kept[0]), PatternBytes(5000));
+    EXPECT_EQ(NewRemoteId(), FsIdOf(Fake().BaiduFiles(), Remote(QStringLiteral("a.jpg"))));
+
+    ASSERT_EQ(Run(), QString()) << ErrorLog().toStdString();
+    EXPECT_EQ(KeptOn(Fake().BaiduFiles(), Remote(QStringLiteral("a")), QStringLiteral(".jpg")), kept);
+    EXPECT_EQ(Fake().BaiduFiles().size(), 2);
 }

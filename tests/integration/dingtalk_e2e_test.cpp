@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
-
 #include <cstdio>
 
-#include "transfer/StatusTexts.h"
 #include "stores/baidu/BaiduStore.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "stores/ftp/FtpStore.h"
@@ -20,6 +20,7 @@
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
 #include "support/StoreLogins.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 
@@ -277,6 +278,57 @@ TEST_F(DingtalkE2eTest, RestoreFromAFolderOfTenThousandFilesListsItOnce) {
         EXPECT_EQ(ReadPicRow(db, i).rcv_state, 1) << i;
         EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("p%1.jpg").arg(i)), PatternBytes(2000, i)) << i;
     }
+}
+
+// A row sent again on purpose after its local file changed (cut short here): every store
+// keeps its copy of the old bytes beside the new one under the dated name, and the row's
+// netdisk id is the new file's.
+TEST_F(DingtalkE2eTest, ReSendKeepsTheOlderCopyBesideTheNewOneOnEveryStore) {
+    const QString db =
+        AddAccountSet(3, QStringLiteral("账套A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(5000, 1));
+    FtpServerFixture server;
+    ServiceSettings settings = Settings(true, &server);
+    ApplyBaiduLogin(settings, fake_, QStringLiteral("code-resend"));
+    settings.baidu.B_N_folder = QStringLiteral("图文备份");
+    StartService(settings);
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000));
+    SwitchOff();
+
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(1200, 2));
+    Exec(db, QStringLiteral("update aa_picfile set snd_state=0,snd_times=0,snd_date=NULL where picfileid=1"));
+    StartService(settings, true);
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000));
+    SwitchOff();
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+
+    const QRegularExpression kept(QStringLiteral("^a\\.\\d{14}\\.jpg$"));
+    const QStringList ftpKept = QDir(server.PathOf(QStringLiteral("图文备份"))).entryList(QDir::Files).filter(kept);
+    ASSERT_EQ(ftpKept.size(), 1);
+    EXPECT_EQ(ReadFileBytes(server.PathOf(QStringLiteral("图文备份/a.jpg"))), PatternBytes(1200, 2));
+    EXPECT_EQ(ReadFileBytes(server.PathOf(QStringLiteral("图文备份/") + ftpKept[0])), PatternBytes(5000, 1));
+
+    QStringList driveKept;
+    for (const QJsonValue& f : ding_.Files())
+        if (kept.match(f.toObject().value(u"name").toString()).hasMatch())
+            driveKept << f.toObject().value(u"name").toString();
+    ASSERT_EQ(driveKept.size(), 1);
+    EXPECT_EQ(DriveFile(QStringLiteral("a.jpg")), PatternBytes(1200, 2));
+    EXPECT_EQ(DriveFile(driveKept[0]), PatternBytes(5000, 1));
+
+    const QString netdiskFolder = QStringLiteral("/apps/澄枫映册助手/图文备份/");
+    QString netdiskKept;
+    QString newId;
+    for (const QJsonValue& f : fake_.BaiduFiles()) {
+        const QString path = f.toObject().value(u"path").toString();
+        if (kept.match(path.mid(netdiskFolder.size())).hasMatch() && path.startsWith(netdiskFolder)) netdiskKept = path;
+        if (path == netdiskFolder + QStringLiteral("a.jpg"))
+            newId = QString::number(f.toObject().value(u"fs_id").toInteger());
+    }
+    ASSERT_FALSE(netdiskKept.isEmpty());
+    EXPECT_EQ(fake_.BaiduFile(netdiskFolder + QStringLiteral("a.jpg")), PatternBytes(1200, 2));
+    EXPECT_EQ(fake_.BaiduFile(netdiskKept), PatternBytes(5000, 1));
+    EXPECT_EQ(ReadPicRow(db, 1).snd_b_n_fs_id, newId);
 }
 
 }  // namespace

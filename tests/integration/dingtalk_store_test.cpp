@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -143,4 +146,38 @@ TEST_F(DingtalkDriverTest, VerificationSendsTheTestFileAndPreparationMessagesEnd
     StoreRun& again = NewRun(true, {}, StoreMode::kVerification);
     store_.RunDingtalkStore(again);
     EXPECT_EQ(again.result.Messages(), QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
+}
+
+// A re-send of a file whose copy on the drive has other bytes keeps that copy beside the new
+// one under its dated name; a re-send of the same bytes leaves the copy as it is.
+TEST_F(DingtalkDriverTest, ReplacingADifferingCopyKeepsItUnderADatedName) {
+    UsePrepared();
+    const auto filesNamed = [this](const QRegularExpression& pattern) {
+        QStringList names;
+        for (const QJsonValue& f : Ding().Files())
+            if (pattern.match(f.toObject().value(u"name").toString()).hasMatch())
+                names << f.toObject().value(u"name").toString();
+        return names;
+    };
+    const QRegularExpression keptName(QStringLiteral("^a\\.\\d{14}\\.jpg$"));
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(5000));
+    StoreRun& first = NewRun(true, {QStringLiteral("a.jpg")});
+    store_.RunDingtalkStore(first);
+    ASSERT_EQ(first.result.Messages(), QString()) << ErrorTexts().toStdString();
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(1200));
+    StoreRun& resend = NewRun(true, {QStringLiteral("a.jpg")});
+    store_.RunDingtalkStore(resend);
+    ASSERT_EQ(resend.result.Messages(), QString()) << ErrorTexts().toStdString();
+
+    const QString folder = Settings().dingtalk.D_folderid;
+    EXPECT_EQ(Ding().FileIn(folder, QStringLiteral("a.jpg")), PatternBytes(1200));
+    const QStringList kept = filesNamed(keptName);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(Ding().FileIn(folder, kept[0]), PatternBytes(5000));
+
+    StoreRun& same = NewRun(true, {QStringLiteral("a.jpg")});
+    store_.RunDingtalkStore(same);
+    EXPECT_EQ(same.result.Messages(), QString()) << ErrorTexts().toStdString();
+    EXPECT_EQ(filesNamed(keptName), kept);
+    EXPECT_EQ(Ding().Files().size(), 2);
 }

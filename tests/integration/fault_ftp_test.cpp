@@ -275,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultFtpResetTest,
 // failure is reported (uncounted), and the next tick replaces it with the new file.
 TEST_F(FaultFtpTest, ResetAfterTheOlderCopySteppedAsideKeepsItWholeAndTheRowCompletesLater) {
     const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
-    const QByteArray older = PatternBytes(800'000, 1);
+    // Of the new copy's size: replaced through the aside name (one of another size is kept).
+    const QByteArray older = PatternBytes(2 * 1'048'576 + 7, 1);
     const QByteArray newer = PatternBytes(2 * 1'048'576 + 7, 2);
     BakFile(QStringLiteral("a.jpg"), newer);
     FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());

@@ -42,7 +42,7 @@ TEST_F(FtpStoreTest, BackupReplacesTheOlderCopyOnlyWithACompleteFile) {
         SCOPED_TRACE(c.name);
         StartServer(c.server);
         UseBackup();
-        const QByteArray older = PatternBytes(700'000, 1);
+        const QByteArray older = PatternBytes(2'500'000, 1);  // same size: replaced, not kept
         const QByteArray a = PatternBytes(2'500'000, 2);
         const QByteArray b = PatternBytes(400'000, 3);
         RemoteFile(QStringLiteral("a.jpg"), older);

@@ -5,10 +5,12 @@
 // stays whole, and a temporary file is never deleted while the final name may be empty.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 
 #include "stores/ftp/FtpUploadNames.h"
 #include "support/ByteFiles.h"
+#include "support/FakeClock.h"
 #include "support/FaultFtpPeer.h"
 #include "support/FtpStoreFixture.h"
 #include "support/QtPrinters.h"
@@ -53,18 +55,19 @@ TEST_F(FtpStoreReplaceTest, OlderCopyStaysWholeWhateverFailsWhileItIsReplaced) {
          ReplaceFault::kOlder},
         {"reset after the step aside", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("RNFR"), 3); }, "Socket Error",
          ReplaceFault::kOlder},
-        // SIZE 1 checks the temporary file, SIZE 2 the final name after the rename.
-        {"reset after the new copy took the name", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("SIZE"), 2); },
+        // SIZE 1 checks the temporary file, SIZE 2 the copy under the final name before the
+        // rename (of the new copy's size: replaced, not kept), SIZE 3 the final name after it.
+        {"reset after the new copy took the name", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("SIZE"), 3); },
          "Socket Error", ReplaceFault::kNewer},
-        // Another writer has the name since (SIZE 3 is the tidy's look): the older copy stays.
+        // Another writer has the name since (SIZE 4 is the tidy's look): the older copy stays.
         {"the name changed hands after the new copy took it",
          [](FaultFtpPeer& p) {
-             p.ReplyAt(QStringLiteral("SIZE"), 2, QStringLiteral("213 5"));
              p.ReplyAt(QStringLiteral("SIZE"), 3, QStringLiteral("213 5"));
+             p.ReplyAt(QStringLiteral("SIZE"), 4, QStringLiteral("213 5"));
          },
          "文件大小（5字节）", ReplaceFault::kNewerOlderAside},
-        {"older copy held once the new one is in place", [](FaultFtpPeer& p) { p.ReplyAt(QStringLiteral("DELE"), 1, kHeld); },
-         nullptr, ReplaceFault::kNewerOlderAside},
+        {"older copy held once the new one is in place",
+         [](FaultFtpPeer& p) { p.ReplyAt(QStringLiteral("DELE"), 1, kHeld); }, nullptr, ReplaceFault::kNewerOlderAside},
         {"reset after the step aside, then the put-back held",
          [](FaultFtpPeer& p) {
              p.ResetAt(QStringLiteral("RNFR"), 3);
@@ -76,7 +79,9 @@ TEST_F(FtpStoreReplaceTest, OlderCopyStaysWholeWhateverFailsWhileItIsReplaced) {
         SCOPED_TRACE(fault.name);
         StartServer();  // unused: the settings point at the proxy
         FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
-        const QByteArray older = PatternBytes(700'000, 1);
+        // Of the new copy's size: taken for the same file and replaced (one of another size is
+        // kept under a dated name instead, see OlderCopyOfAnotherSizeIsKept).
+        const QByteArray older = PatternBytes(2'500'000, 1);
         const QByteArray newer = PatternBytes(2'500'000, 2);
         ASSERT_TRUE(QDir().mkpath(peer.PathOf(QStringLiteral("pictures"))));
         ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg")), older));
@@ -124,7 +129,7 @@ TEST_F(FtpStoreReplaceTest, OlderCopyStaysWholeWhateverFailsWhileItIsReplaced) {
 TEST_F(FtpStoreReplaceTest, OlderCopyIsReplacedAndItsAsideCopyRemoved) {
     StartServer(FtpServerOptions().NoRenameOnto());
     UseBackup();
-    RemoteFile(QStringLiteral("a.jpg"), PatternBytes(700'000, 1));
+    RemoteFile(QStringLiteral("a.jpg"), PatternBytes(900'000, 1));
     BakFile(QStringLiteral("a.jpg"), PatternBytes(900'000, 2));
     SetFiles({QStringLiteral("a.jpg")});
 
@@ -142,7 +147,7 @@ TEST_F(FtpStoreReplaceTest, HeldAsideCopyIsTriedByLaterUploadsWithinABound) {
     StartServer();  // unused: the settings point at the proxy
     FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
     ASSERT_TRUE(QDir().mkpath(peer.PathOf(QStringLiteral("pictures"))));
-    ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg")), PatternBytes(7'000, 1)));
+    ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg")), PatternBytes(9'000, 1)));
     BakFile(QStringLiteral("a.jpg"), PatternBytes(9'000, 2));
     SetFiles({QStringLiteral("a.jpg")});
     peer.ReplyInstead(QStringLiteral("DELE"), kHeld);
@@ -166,12 +171,61 @@ TEST_F(FtpStoreReplaceTest, HeldAsideCopyIsTriedByLaterUploadsWithinABound) {
 TEST_F(FtpStoreReplaceTest, SizeUnderTheFinalNameIsCheckedAfterTheRename) {
     StartServer();
     FaultFtpPeer peer;
-    peer.ReplyAt(QStringLiteral("SIZE"), 2, QStringLiteral("213 5"));
+    peer.ReplyAt(QStringLiteral("SIZE"), 3, QStringLiteral("213 5"));  // 1 temporary, 2 before the rename
     BakFile(QStringLiteral("a.jpg"), PatternBytes(300'000, 3));
     SetFiles({QStringLiteral("a.jpg")});
 
     EXPECT_EQ(RunAgainst(peer),
               QStringLiteral("序号1：上传失败！详细信息：上传后ftp服务器上的文件大小（5字节）与本地文件大小（300000字节）不一致！"));
+}
+
+// A copy of another size under the final name may be the good one (a local file cut short
+// since): it moves to its dated name and stays, on a server that renames onto a name and on
+// one that will not; the new copy takes the final name.
+TEST_F(FtpStoreReplaceTest, OlderCopyOfAnotherSizeIsKept) {
+    for (const bool renameOnto : {true, false}) {
+        SCOPED_TRACE(renameOnto ? "server renaming onto a name" : "server refusing to");
+        StartServer(renameOnto ? FtpServerOptions() : FtpServerOptions().NoRenameOnto());
+        UseBackup();
+        RemoteFile(QStringLiteral("a.jpg"), PatternBytes(5000, 1));
+        BakFile(QStringLiteral("a.jpg"), PatternBytes(1200, 2));
+        SetFiles({QStringLiteral("a.jpg")});
+
+        EXPECT_EQ(Run(), QString());
+        EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(1200, 2));
+        const QStringList kept = QDir(Server().PathOf(QStringLiteral("pictures")))
+                                     .entryList({QStringLiteral("a.??????????????.jpg")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(ReadFileBytes(RemotePath(kept[0])), PatternBytes(5000, 1));
+        EXPECT_EQ(CommandCount(QStringLiteral("DELE")), 0);
+        EXPECT_EQ(QDir(Server().PathOf(QStringLiteral("pictures"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+}
+
+// Two replacements within one second would share the kept name: the second one replaces
+// nothing and says so, and goes through a second later.
+TEST_F(FtpStoreReplaceTest, KeptCopyOfTheSameSecondIsNeverRenamedOver) {
+    FakeClock clock;
+    clock.SetWallTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    runClock_ = &clock;
+    StartServer();
+    UseBackup();
+    RemoteFile(QStringLiteral("a.jpg"), PatternBytes(5000, 1));
+    SetFiles({QStringLiteral("a.jpg")});
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(1200, 2));
+    ASSERT_EQ(Run(), QString());
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(3000, 3));
+
+    EXPECT_EQ(Run(), QStringLiteral("序号1：上传失败！详细信息：ftp服务器上已有“a.20240506070809.jpg”，"
+                                    "此刻无法再保留“a.jpg”原有的副本，未替换！"));
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(1200, 2));
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.20240506070809.jpg"))), PatternBytes(5000, 1));
+
+    clock.SetWallTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)));
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(3000, 3));
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.20240506070810.jpg"))), PatternBytes(1200, 2));
+    EXPECT_EQ(RemoteTemporaryFiles(), QStringList());
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // `YingceHelper --verify` over an installation in a temporary program folder: the saved login
 // in srvdbcfg.db, config.ini and setup.ini beside the program, the rows in PostgreSQL, the
 // copies on the real FTP server.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <chrono>
+#include <thread>
 
 #include "app/VerifyCommand.h"
 #include "base/ProcessValues.h"
@@ -14,10 +18,14 @@
 #include "db/DataModule.h"
 #include "db/ProfileDatabase.h"
 #include "logs/LogWriter.h"
+#include "service/TransferService.h"
+#include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
+#include "support/FakeClock.h"
 #include "support/FtpServerFixture.h"
 #include "support/PgFixture.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingSink.h"
 #include "support/StoreLogins.h"
 
 namespace {
@@ -138,6 +146,94 @@ TEST_F(VerifyCommandTest, ProgramRunsWithoutADisplay) {
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1) << out.toStdString() << process.readAllStandardError().toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("缺失1条"))) << out.toStdString();
+}
+
+// The files of the FTP folder that are kept copies of the name: "<stem>.<14 digits><ext>".
+QStringList KeptCopies(const QString& folder, const QString& stem, const QString& extension) {
+    return QDir(folder).entryList({stem + QStringLiteral(".??????????????") + extension}, QDir::Files);
+}
+
+// The real worker with the real FTP store over the installation, until done() holds.
+bool RunWorkerUntil(const QString& programFolder, const DatabaseSettings& db, const SetupSettings& setup,
+                    const std::function<bool()>& done) {
+    ProcessValues values;
+    values.programFolder = programFolder;
+    values.InitGlobalNames({}, {}, {});
+    values.db = db;
+    values.databaseReady = true;
+    const LogWriter log(programFolder);
+    DataModule data(values, setup, log);
+    data.LoadProfile();
+    RecordingSink sink;
+    FakeClock clock(36'000'000);
+    FtpStore ftp;
+    TransferService service(values, data, setup, sink, clock);
+    service.SetStoreDriver(StoreKind::Ftp, &ftp);
+    service.SetRunning(true);
+    service.UpdateService();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool held = false;
+    while (!(held = done()) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.SetSleepHook([](qint64) { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
+    service.SetRunning(false);
+    service.UpdateService();
+    service.WaitForBackgroundThreads();
+    return held;
+}
+
+// A local file cut short (p1: 5000 bytes stored, 1200 here) is never sent over its stored copy
+// by a re-queue; a row with one copy missing (p2.jpg) and one different (l_p2.jpg) is sent
+// again by the worker, which keeps the different copy beside the new one. A re-send asked
+// for by name (as the dialog does) replaces p1's copy and keeps it beside the new one too.
+TEST_F(VerifyCommandTest, RequeueSendsOnlyMissingCopiesAndNeverLosesAStoredOne) {
+    SaveLogin();
+    ServiceSettings s;
+    s.M_flag0 = 1;
+    s.Bak_path = Folder() + QStringLiteral("/bak/");
+    ApplyFtpLogin(s, ftp_, QStringLiteral("图文备份"));
+    SaveDialogSettings(Folder(), s);
+    const QString remote = ftp_.PathOf(QStringLiteral("图文备份"));
+    ASSERT_TRUE(WriteFileBytes(remote + QStringLiteral("/p1.jpg"), PatternBytes(5000, 1)));
+    ASSERT_TRUE(WriteFileBytes(s.Bak_path + QStringLiteral("p1.jpg"), PatternBytes(1200, 1)));
+    ASSERT_TRUE(QFile::remove(remote + QStringLiteral("/p2.jpg")));
+    ASSERT_TRUE(WriteFileBytes(remote + QStringLiteral("/l_p2.jpg"), PatternBytes(5000, 2)));
+    ASSERT_TRUE(WriteFileBytes(s.Bak_path + QStringLiteral("l_p2.jpg"), PatternBytes(300, 2)));
+    for (const QString& name : QDir(s.Bak_path).entryList(QDir::Files)) {
+        QFile file(s.Bak_path + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+
+    EXPECT_EQ(Run({QStringLiteral("--requeue")}), 1);
+    EXPECT_TRUE(out_.contains(QStringLiteral("已将1条图文重新排队"))) << out_.toStdString();
+    EXPECT_TRUE(out_.contains(QStringLiteral("存储上缺失副本、已重新排队的图文：账套7图文2（p2.jpg）")))
+        << out_.toStdString();
+    EXPECT_TRUE(
+        out_.contains(QStringLiteral("有1条图文在存储上的副本与本地不一致，未重新排队，存储上的副本保持不变："
+                                     "账套7图文1（p1.jpg）")))
+        << out_.toStdString();
+    EXPECT_EQ(ReadPicRow(accountSetDb_, 1).snd_state, 1);
+    EXPECT_EQ(ReadPicRow(accountSetDb_, 2).snd_state, 0);
+
+    const DatabaseSettings db{Pg().Server(), systemDb_, Pg().user, Pg().password};
+    ASSERT_TRUE(RunWorkerUntil(Folder(), db, OdbcSetup(), [&] { return ReadPicRow(accountSetDb_, 2).snd_state == 1; }));
+    EXPECT_EQ(ReadFileBytes(remote + QStringLiteral("/p2.jpg")), PatternBytes(100, 2));
+    EXPECT_EQ(ReadFileBytes(remote + QStringLiteral("/l_p2.jpg")), PatternBytes(300, 2));
+    const QStringList keptL = KeptCopies(remote, QStringLiteral("l_p2"), QStringLiteral(".jpg"));
+    ASSERT_EQ(keptL.size(), 1);
+    EXPECT_EQ(ReadFileBytes(remote + u'/' + keptL[0]), PatternBytes(5000, 2));
+    EXPECT_EQ(ReadFileBytes(remote + QStringLiteral("/p1.jpg")), PatternBytes(5000, 1));
+    EXPECT_TRUE(KeptCopies(remote, QStringLiteral("p1"), QStringLiteral(".jpg")).isEmpty());
+
+    // What the dialog's re-send of a ticked row does (RequeueRows).
+    Exec(accountSetDb_,
+         QStringLiteral("update aa_picfile set snd_state=0,snd_times=0,snd_date=NULL where picfileid=1"));
+    ASSERT_TRUE(RunWorkerUntil(Folder(), db, OdbcSetup(), [&] { return ReadPicRow(accountSetDb_, 1).snd_state == 1; }));
+    EXPECT_EQ(ReadFileBytes(remote + QStringLiteral("/p1.jpg")), PatternBytes(1200, 1));
+    const QStringList keptP1 = KeptCopies(remote, QStringLiteral("p1"), QStringLiteral(".jpg"));
+    ASSERT_EQ(keptP1.size(), 1);
+    EXPECT_EQ(ReadFileBytes(remote + u'/' + keptP1[0]), PatternBytes(5000, 1));
 }
 
 }  // namespace

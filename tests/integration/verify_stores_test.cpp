@@ -107,6 +107,24 @@ TEST_P(VerifyStoresTest, CopiesThatAreAllThereExitZeroWithAnEmptyReport) {
     EXPECT_FALSE(QFile::exists(VerifyRun::CheckpointPath(ProgramFolder())));
 }
 
+// An empty variant is kept as each store's upload keeps it: the netdisk takes no empty file,
+// the FTP server and the drive hold it empty. Either way the row is fine, and nothing is
+// sent again at every verification.
+TEST_P(VerifyStoresTest, EmptyVariantIsExpectedAsTheStoreKeepsIt) {
+    EnableStore(GetParam());
+    // As the upload left it: on the netdisk no copy and no id in the row, elsewhere an empty copy.
+    const bool netdisk = GetParam() == StoreKind::Baidu;
+    AddAccountSet({{1, QStringLiteral("e.jpg"), PatternBytes(300, 1),
+                    netdisk ? QStringList() : QStringList{QStringLiteral("s_")}}});
+    ASSERT_TRUE(WriteFileBytes(BakFolder() + QStringLiteral("s_e.jpg"), {}));
+    if (!netdisk) AlterCopy(GetParam(), QStringLiteral("s_e.jpg"), {});
+    const VerifyOutcome outcome = Verify(100);
+    ASSERT_EQ(outcome.end, VerifyOutcome::End::Finished) << outcome.failure.toStdString();
+    EXPECT_TRUE(outcome.AllFine()) << VerifySummary::Text(outcome).toStdString();
+    EXPECT_EQ(outcome.tally.stores.value(0).Count(CopyState::Ok), 1);
+    EXPECT_TRUE(outcome.tally.problems.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, VerifyStoresTest,
                          ::testing::Values(StoreKind::Ftp, StoreKind::Baidu, StoreKind::Dingtalk), Name);
 

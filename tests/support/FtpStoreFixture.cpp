@@ -55,7 +55,7 @@ void FtpStoreTest::UseRestore() {
 
 QString FtpStoreTest::Run(int mode) {
     stop_ = false;
-    result_ = RunStore(*store_, mode, {settings_, setup_, sink_, clock_, ProgramFolder(), files_, {}, stop_});
+    result_ = RunStore(*store_, mode, {settings_, setup_, sink_, *runClock_, ProgramFolder(), files_, {}, stop_});
     return result_.Messages();
 }
 

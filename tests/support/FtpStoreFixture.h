@@ -102,6 +102,7 @@ protected:
     SetupSettings setup_;
     SystemClock clock_;
     HookedSink sink_;
+    Clock* runClock_ = &clock_;  // what later runs are given (a test may set its own)
 
 private:
     std::unique_ptr<FtpServerFixture> server_;

@@ -15,7 +15,7 @@
 
 struct HttpsFakeOptions {
     QString certHosts;          // names of the server certificate; empty: 127.0.0.1 and localhost
-    QString downloadUserAgent;  // the User-Agent dlinks demand; empty: "pan.baidu.com"
+    QString downloadUserAgent = {};  // the User-Agent dlinks demand; empty: "pan.baidu.com"
 };
 
 // The HTTPS fake of the cloud services (tests/peers/https_fake) on a free loopback port,

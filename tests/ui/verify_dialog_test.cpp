@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -116,9 +117,12 @@ TEST_F(VerifyDialogTest, VerifiesReportsAndSendsTheProblemRowsAgainAfterTheQuest
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].first, EntryKind::kReminder);
     EXPECT_TRUE(entries[0].second.contains(QStringLiteral("备份校验完成"))) << entries[0].second.toStdString();
-    EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("有1条图文在存储上缺失或与本地不一致，是否让服务重新备份这些图文？")});
+    EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("有1条图文在存储上缺失副本，是否让服务重新备份这些图文？")});
     ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }));
-    EXPECT_EQ(h.info.infos[0], QStringLiteral("已将1条图文重新排队，服务将重新备份它们！"));
+    EXPECT_TRUE(
+        h.info.infos[0].startsWith(QStringLiteral("已将1条图文重新排队，服务将重新备份它们！\n"
+                                                  "存储上缺失副本、已重新排队的图文：账套7图文42（p42.jpg）")))
+        << h.info.infos[0].toStdString();
     EXPECT_EQ(ReadPicRow(accountDb, 42).snd_state, 0);
     EXPECT_EQ(ReadPicRow(accountDb, 41).snd_state, 1);
     QTest::mouseClick(Child<QPushButton>("BitBtnReport"), Qt::LeftButton);
@@ -154,6 +158,51 @@ TEST_F(VerifyDialogTest, StopThenTheNextVerificationGoesOn) {
     ASSERT_TRUE(WaitUntilDone());
     EXPECT_TRUE(dialog->Summary().contains(QStringLiteral("共校验250条"))) << dialog->Summary().toStdString();
     EXPECT_TRUE(Child<QLabel>("LB_Resume")->text().isEmpty());
+}
+
+// A copy that differs (p5 cut short on the server, p9 changed) is never sent again by the
+// question; the rows are listed, and only a ticked one goes again after the dialog said the
+// stored copy will be replaced (and kept beside the new one).
+TEST_F(VerifyDialogTest, DifferingCopiesAreListedAndSentAgainOnlyWhenTicked) {
+    ASSERT_TRUE(WriteFileBytes(ftp.PathOf(QStringLiteral("图文备份/p5.jpg")), PatternBytes(30, 5)));
+    ASSERT_TRUE(WriteFileBytes(ftp.PathOf(QStringLiteral("图文备份/p9.jpg")), PatternBytes(99, 9)));
+    ASSERT_TRUE(QFile::remove(ftp.PathOf(QStringLiteral("图文备份/p42.jpg"))));
+    Open();
+    Start();
+    ASSERT_TRUE(WaitUntilDone());
+    EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("有1条图文在存储上缺失副本，是否让服务重新备份这些图文？")});
+    ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }));
+    EXPECT_TRUE(h.info.infos[0].contains(
+        QStringLiteral("有2条图文在存储上的副本与本地不一致，未重新排队，存储上的副本保持不变："
+                       "账套7图文5（p5.jpg）、账套7图文9（p9.jpg）")))
+        << h.info.infos[0].toStdString();
+    EXPECT_EQ(ReadPicRow(accountDb, 42).snd_state, 0);
+    EXPECT_EQ(ReadPicRow(accountDb, 5).snd_state, 1);
+    EXPECT_EQ(ReadPicRow(accountDb, 9).snd_state, 1);
+
+    QListWidget* list = Child<QListWidget>("List_Differing");
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(Child<QLabel>("LB_Differing")->text().contains(QStringLiteral("存储上的副本将被本地文件替换")));
+    h.info.infos.clear();
+    QTest::mouseClick(Child<QPushButton>("BitBtnResend"), Qt::LeftButton);
+    EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("请先勾选要重新发送的图文！")});
+    h.info.infos.clear();
+    list->item(1)->setCheckState(Qt::Checked);
+    h.info.answer = false;
+    QTest::mouseClick(Child<QPushButton>("BitBtnResend"), Qt::LeftButton);
+    EXPECT_TRUE(h.info.questions.last().contains(QStringLiteral("存储上这1条图文的副本将被本地文件替换")))
+        << h.info.questions.last().toStdString();
+    EXPECT_EQ(ReadPicRow(accountDb, 9).snd_state, 1);
+    h.info.answer = true;
+    QTest::mouseClick(Child<QPushButton>("BitBtnResend"), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }));
+    EXPECT_TRUE(h.info.infos[0].startsWith(QStringLiteral("已将1条图文重新排队"))) << h.info.infos[0].toStdString();
+    EXPECT_EQ(ReadPicRow(accountDb, 9).snd_state, 0);
+    EXPECT_EQ(ReadPicRow(accountDb, 5).snd_state, 1);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->item(0)->text().contains(QStringLiteral("p5.jpg")));
+    SaveScreenshot(*dialog, QStringLiteral("verify_dialog_differing.png"));
 }
 
 }  // namespace

@@ -48,6 +48,18 @@ TEST(VerifyRules, VerdictOnOneFile) {
     }
 }
 
+// A store that keeps no copy of such a file (the netdisk and an empty one) is not expected
+// to have it; one it has anyway is judged as any copy.
+TEST(VerifyRules, FileTheStoreDoesNotKeepIsNotExpected) {
+    const LocalFile empty{QStringLiteral("s_a.jpg"), QStringLiteral("/bak/s_a.jpg"), true, 0};
+    const auto same = [](const LocalFile&, const RemoteFile&) { return ContentAnswer{}; };
+    QString why;
+    EXPECT_EQ(RowJudge::JudgeFile(empty, {}, false, true, same, why, false), std::nullopt);
+    EXPECT_EQ(RowJudge::JudgeFile(empty, {}, true, true, same, why, false), std::nullopt);
+    EXPECT_EQ(RowJudge::JudgeFile(empty, {true, 80, {}}, false, true, same, why, false), CopyState::SizeDiffers);
+    EXPECT_EQ(RowJudge::JudgeFile(empty, {}, false, true, same, why, true), CopyState::Missing);
+}
+
 TEST(VerifyRules, RowTakesTheWorstStateOfItsFiles) {
     RowFinding finding;
     finding.Add(QStringLiteral("a.jpg"), CopyState::Ok);
@@ -56,6 +68,13 @@ TEST(VerifyRules, RowTakesTheWorstStateOfItsFiles) {
     finding.Add(QStringLiteral("m_a.jpg"), CopyState::SizeDiffers);
     EXPECT_EQ(finding.state, CopyState::Missing);
     EXPECT_EQ(finding.detail, QStringLiteral("l_a.jpg无法校验（why）；s_a.jpg缺失；m_a.jpg大小不符"));
+    // The worst state hides the differing file; the re-queue needs to know of both.
+    EXPECT_TRUE(finding.anyMissing);
+    EXPECT_TRUE(finding.anyDiffers);
+    RowFinding differing;
+    differing.Add(QStringLiteral("a.jpg"), CopyState::ContentDiffers);
+    EXPECT_FALSE(differing.anyMissing);
+    EXPECT_TRUE(differing.anyDiffers);
 }
 
 TEST(VerifyRules, ContentSampleTakesItsShareAndTheSameRowsEachTime) {
@@ -69,12 +88,28 @@ TEST(VerifyRules, ContentSampleTakesItsShareAndTheSameRowsEachTime) {
     EXPECT_NEAR(taken, 1000, 150);
 }
 
+// Names come from the business database: a field never starts a formula (a tab or carriage
+// return before one is skipped by some spreadsheets) and never holds a control character.
 TEST(VerifyRules, ReportFieldsAreQuotedAndNeverFormulas) {
-    EXPECT_EQ(VerifyReport::Field(QStringLiteral("图1.jpg")), QStringLiteral("图1.jpg"));
-    EXPECT_EQ(VerifyReport::Field(QStringLiteral("a,b")), QStringLiteral("\"a,b\""));
-    EXPECT_EQ(VerifyReport::Field(QStringLiteral("say \"hi\"")), QStringLiteral("\"say \"\"hi\"\"\""));
-    EXPECT_EQ(VerifyReport::Field(QStringLiteral("=HYPERLINK(1)")), QStringLiteral("'=HYPERLINK(1)"));
-    EXPECT_EQ(VerifyReport::Field(QStringLiteral("-1,2")), QStringLiteral("\"'-1,2\""));
+    const QString mark(QChar::ReplacementCharacter);
+    const QList<std::pair<QString, QString>> cases{
+        {QStringLiteral("图1.jpg"), QStringLiteral("图1.jpg")},
+        {QStringLiteral("a,b"), QStringLiteral("\"a,b\"")},
+        {QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\"")},
+        {QStringLiteral("=HYPERLINK(1)"), QStringLiteral("'=HYPERLINK(1)")},
+        {QStringLiteral("-1,2"), QStringLiteral("\"'-1,2\"")},
+        {QStringLiteral("+1"), QStringLiteral("'+1")},
+        {QStringLiteral("@SUM(A1)"), QStringLiteral("'@SUM(A1)")},
+        {QStringLiteral("\t=1+1"), QStringLiteral("'") + mark + QStringLiteral("=1+1")},
+        {QStringLiteral("\r=1+1"), QStringLiteral("'") + mark + QStringLiteral("=1+1")},
+        {QStringLiteral("合同\n=1"), QStringLiteral("合同") + mark + QStringLiteral("=1")},
+        {QStringLiteral("a\x01"
+                        "b\x7f"),
+         QStringLiteral("a") + mark + QStringLiteral("b") + mark},
+        {QStringLiteral("a\u2028b"), QStringLiteral("a") + mark + QStringLiteral("b")},
+        {QStringLiteral("a-b=c"), QStringLiteral("a-b=c")},
+    };
+    for (const auto& [text, field] : cases) EXPECT_EQ(VerifyReport::Field(text), field) << text.toStdString();
 }
 
 // The header and lines in UTF-8 after a byte-order mark; a report taken up again loses what

@@ -1,10 +1,13 @@
 #include "stores/baidu/BaiduStore.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
+#include "stores/KeptCopyName.h"
 #include "stores/ProcessPartFolder.h"
+#include "stores/SameBytes.h"
 #include "stores/VerificationFile.h"
 #include "stores/baidu/BaiduSession.h"
 #include "stores/baidu/BaiduTexts.h"
@@ -56,14 +59,64 @@ QString BaiduStore::RemotePath(const QString& remoteName) const {
 EntryResult BaiduStore::Upload(const StoreEntry& entry) {
     // The netdisk takes no empty file (its precreate answers errno 2): an empty variant has
     // nothing to keep there, and is not made a failure of the row.
-    if (QFileInfo(entry.localPath).size() == 0) return EntryResult::Done();
+    if (!StoreKeeps(QFileInfo(entry.localPath).size())) return EntryResult::Done();
     const QString remotePath = RemotePath(entry.remoteName);
     const QString partFolder = ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("B_N_BlockList"));
     return WithTokenRenewal([&] {
-        const BaiduUploader::Outcome outcome = uploader_->Upload(entry.localPath, remotePath, partFolder, Reporter());
+        const BaiduUploader::Outcome outcome = UploadKeepingOlder(entry, remotePath, partFolder);
         CurrentRun().result.AppendRemoteId(outcome.fsId);
         return outcome.result;
     });
+}
+
+BaiduUploader::Outcome BaiduStore::UploadKeepingOlder(const StoreEntry& entry, const QString& remotePath,
+                                                      const QString& partFolder) {
+    using Existing = BaiduUploader::Existing;
+    // A verification's test file is the program's own: the one of an earlier check goes.
+    if (CurrentRun().mode == StoreMode::kVerification)
+        return uploader_->Upload(entry.localPath, remotePath, partFolder, Reporter(), Existing::Replace);
+    const BaiduUploader::Outcome first =
+        uploader_->Upload(entry.localPath, remotePath, partFolder, Reporter(), Existing::Refuse);
+    if (!first.existed) return first;
+    return ReplaceKeepingOlder(entry, remotePath, partFolder);
+}
+
+// The copy on the netdisk may be the only good one (a local file cut short or overwritten
+// since it was sent): unless it is the same file, it goes up again under its kept name
+// before the local file replaces it. A failure on the way replaces nothing.
+BaiduUploader::Outcome BaiduStore::ReplaceKeepingOlder(const StoreEntry& entry, const QString& remotePath,
+                                                       const QString& partFolder) {
+    using Existing = BaiduUploader::Existing;
+    const auto failure = [](OutcomeKind kind, const QString& text) {
+        return BaiduUploader::Outcome{EntryResult::Failure(kind, QStringLiteral("：上传失败！") + text), {}};
+    };
+    const QString older = partFolder + QStringLiteral("/kept_copy");
+    const BaiduFetch fetch{entry.index, entry.remoteName, remotePath, older};
+    const EntryResult fetched = restore_->Download({}, -1, fetch, Reporter());
+    if (fetched.kind == OutcomeKind::NotOnStore)  // gone since the refusal
+        return uploader_->Upload(entry.localPath, remotePath, partFolder, Reporter(), Existing::Refuse);
+    if (fetched.Failed())
+        return failure(fetched.kind,
+                       QStringLiteral("网盘上已有同名图文，取回它以便保留时失败，未替换！详细信息") + fetched.text);
+    bool same = false;
+    try {
+        same = SameBytes(older, entry.localPath);
+    } catch (const std::exception& e) {
+        QFile::remove(older);
+        return failure(OutcomeKind::Refused, QStringLiteral("详细信息：") + ErrorText(e));
+    }
+    if (!same) {
+        const QString keptName = KeptCopyName::For(entry.remoteName, CurrentRun().clock.WallTime());
+        const BaiduUploader::Outcome kept =
+            uploader_->Upload(older, RemotePath(keptName), partFolder, Reporter(), Existing::Refuse);
+        QFile::remove(older);
+        if (kept.result.Failed())
+            return failure(kept.result.kind,
+                           QStringLiteral("将网盘上原有的副本保留为“%1”时失败，未替换！详细信息").arg(keptName) +
+                               kept.result.text);
+    }
+    QFile::remove(older);
+    return uploader_->Upload(entry.localPath, remotePath, partFolder, Reporter(), Existing::Replace);
 }
 
 EntryResult BaiduStore::Download(const StoreEntry& entry) {

@@ -6,10 +6,10 @@
 
 #include "stores/StoreEntryLoop.h"
 #include "stores/baidu/BaiduDownload.h"
+#include "stores/baidu/BaiduUpload.h"
 
 struct SetupSettings;
 class BaiduSession;
-class BaiduUploader;
 
 // The Baidu Netdisk store: uploads the files of the run's file list from the backup
 // folder into the application folder of the netdisk, or fetches them back into the
@@ -20,6 +20,13 @@ class BaiduUploader;
 // calendar days) -> [restore: the row's download links] -> per entry an upload
 // (BaiduUploader) or a download (BaiduRestore) -> an entry whose answer refused the token:
 // a new token, the entry once more (once per run).
+//
+// An upload never replaces a copy of other bytes without keeping it (StoreKeeps says what
+// the netdisk holds for a local file):
+//
+//   upload refusing an existing file -> none there: done
+//     -> the netdisk's copy fetched by its path -> same size and MD5: uploaded again over it
+//     -> else: that copy uploaded under its kept name (KeptCopyName), then the file over it
 //
 // A stop reaches the run through the progress callbacks of both clients (the run's stop
 // query) or through RequestDisconnect, which aborts the running request; the run then
@@ -32,6 +39,10 @@ public:
     void RequestDisconnect() override;  // any thread
 
     void RunBaiduStore(StoreRun& run) { Run(run); }
+
+    // Whether the netdisk holds a copy of a local file of that size: it takes no empty file
+    // (its precreate answers errno 2), so an empty variant is not sent and not expected.
+    static bool StoreKeeps(qint64 localSize) { return localSize != 0; }
 
 private:
     // The protocol the shared loop drives.
@@ -46,6 +57,10 @@ private:
     QString RunFailureText(const std::exception& e) override;
 
     EntryResult VerificationDownload(const StoreEntry& entry);
+    BaiduUploader::Outcome UploadKeepingOlder(const StoreEntry& entry, const QString& remotePath,
+                                              const QString& partFolder);
+    BaiduUploader::Outcome ReplaceKeepingOlder(const StoreEntry& entry, const QString& remotePath,
+                                               const QString& partFolder);
     // Failure texts of the pieces follow "序号n": the number is the entry's.
     EntryResult NumberedEntry(EntryResult result) const;
     template <typename Attempt>

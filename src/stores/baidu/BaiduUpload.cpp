@@ -24,16 +24,18 @@ QByteArray JsonList(const QStringList& md5s) {
 }  // namespace
 
 BaiduUploader::Outcome BaiduUploader::Upload(const QString& localPath, const QString& remotePath,
-                                             const QString& partFolder, ProgressReporter& reporter) {
+                                             const QString& partFolder, ProgressReporter& reporter, Existing existing) {
     // The answers' own complaints (no uploadid, a part without its md5, an errno of create)
     // are the server's refusal of this file; a refused token is told apart by the caller.
     Outcome outcome{EntryResult::Failure(OutcomeKind::Refused, QStringLiteral("：上传失败！")), {}};
     try {
         const BaiduPartSet parts = CutBaiduParts(localPath, partFolder);
         reporter.RestartBytes(parts.fileSize);
-        Plan plan{remotePath, parts, {}};
+        Plan plan{remotePath, parts, existing == Existing::Replace ? "3" : "0", {}};
         const QString failure = Send(plan, reporter, outcome.fsId);
-        outcome.result = failure.isEmpty() ? EntryResult::Done() : EntryResult::Failure(OutcomeKind::Refused, failure);
+        outcome.existed = plan.existed;
+        outcome.result =
+            failure.isEmpty() ? EntryResult::Done() : EntryResult::Failure(OutcomeKind::Refused, failure);
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
         if (FailureKindOf(e) == OutcomeKind::Stopped && session_.StopRequested()) {
@@ -61,7 +63,7 @@ QString BaiduUploader::Send(Plan& plan, ProgressReporter& reporter, QString& fsI
 QString BaiduUploader::Precreate(Plan& plan, QString& rapidFsId) {
     MultipartForm form;
     form.AddText("path", plan.remotePath).Add("size", QByteArray::number(plan.parts.fileSize)).Add("isdir", "0");
-    form.Add("block_list", JsonList(plan.parts.partMd5s)).Add("autoinit", "1").Add("rtype", "3");
+    form.Add("block_list", JsonList(plan.parts.partMd5s)).Add("autoinit", "1").Add("rtype", plan.rtype);
     form.AddText("content-md5", plan.parts.fileMd5);
     const QString url = session_.Api(QStringLiteral("precreate"), QStringLiteral("/rest/2.0/xpan/file"));
     const QByteArray body = session_.ApiClient().PostMultipart(url, form).body;
@@ -74,6 +76,8 @@ QString BaiduUploader::Precreate(Plan& plan, QString& rapidFsId) {
         rapidFsId = BaiduJson::Text(answer->value(u"info").toObject().value(u"fs_id"));
         if (!rapidFsId.isEmpty()) return {};
     }
+    // The conflict may come as early as here where the netdisk checks the path at once.
+    plan.existed = BaiduJson::Text(answer->value(u"errno")) == QStringLiteral("-8");
     if (!answer->contains(u"uploadid")) return QStringLiteral("：预上传解析uploadid失败！详细信息：") + text;
     plan.uploadId = BaiduJson::Text(answer->value(u"uploadid"));
     if (plan.uploadId.isEmpty()) return QStringLiteral("：预上传获取uploadid失败！详细信息：") + text;
@@ -122,10 +126,13 @@ QString BaiduUploader::UploadPart(const Plan& plan, int index, QStringList& serv
     return {};
 }
 
-QString BaiduUploader::Create(const Plan& plan, const QStringList& serverMd5s, QString& fsId) {
+QString BaiduUploader::Create(Plan& plan, const QStringList& serverMd5s, QString& fsId) {
     MultipartForm form;
     form.AddText("path", plan.remotePath).Add("size", QByteArray::number(plan.parts.fileSize)).Add("isdir", "0");
-    form.Add("rtype", "3").AddText("uploadid", plan.uploadId).Add("block_list", JsonList(serverMd5s)).Add("mode", "3");
+    form.Add("rtype", plan.rtype)
+        .AddText("uploadid", plan.uploadId)
+        .Add("block_list", JsonList(serverMd5s))
+        .Add("mode", "3");
     const QString url = session_.Api(QStringLiteral("create"), QStringLiteral("/rest/2.0/xpan/file"));
     const QByteArray body = session_.ApiClient().PostMultipart(url, form).body;
     const std::optional<QJsonObject> answer = BaiduJson::Object(body);
@@ -135,5 +142,6 @@ QString BaiduUploader::Create(const Plan& plan, const QStringList& serverMd5s, Q
     const QString errorNumber = BaiduJson::Text(answer->value(u"errno"));
     fsId = BaiduJson::Text(answer->value(u"fs_id"));
     if (errorNumber == QStringLiteral("0")) return {};
+    plan.existed = errorNumber == QStringLiteral("-8");
     return failed + errorNumber;
 }

@@ -1,9 +1,15 @@
 #include "stores/dingtalk/DingtalkStore.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
+#include "stores/KeptCopyName.h"
+#include "stores/ProcessPartFolder.h"
+#include "stores/SameBytes.h"
 #include "stores/VerificationFile.h"
 #include "stores/dingtalk/DingtalkDownload.h"
 #include "stores/dingtalk/DingtalkPrepare.h"
@@ -87,8 +93,65 @@ void DingtalkStore::BeforeRestore() {
 void DingtalkStore::BeginEntry() { Reporter().StartFile(0); }
 
 EntryResult DingtalkStore::Upload(const StoreEntry& entry) {
-    return Entry(WithTokenRenewal([&] { return uploader_->DingtalkUploadFile(entry.localPath); }),
+    return Entry(WithTokenRenewal([&] { return UploadKeepingOlder(entry); }),
                  QStringLiteral("：终止传输！详细信息：") + kStopMarker);
+}
+
+DingtalkOutcome DingtalkStore::UploadKeepingOlder(const StoreEntry& entry) {
+    using Existing = DingtalkUploader::Existing;
+    if (!StoreKeeps(QFileInfo(entry.localPath).size())) return DingtalkOutcome::Ok();
+    // A verification's test file is the program's own: the one of an earlier check goes.
+    if (CurrentRun().mode == StoreMode::kVerification) return uploader_->DingtalkUploadFile(entry.localPath);
+    const DingtalkOutcome first = uploader_->DingtalkUploadFile(entry.localPath, entry.remoteName, Existing::Refuse);
+    if (!first.existed) return first;
+    return ReplaceKeepingOlder(entry);
+}
+
+// The copy in the folder may be the only good one (a local file cut short or overwritten
+// since it was sent): unless it is the same file, it goes up again under its kept name
+// before the local file replaces it. A failure on the way replaces nothing.
+DingtalkOutcome DingtalkStore::ReplaceKeepingOlder(const StoreEntry& entry) {
+    using Existing = DingtalkUploader::Existing;
+    const QString folder = ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("D_BlockList"));
+    QDir().mkpath(folder);
+    const QString older = folder + QStringLiteral("/kept_copy");
+    const DingtalkOutcome fetched = FetchOlder(entry.remoteName, older);
+    if (fetched.kind == OutcomeKind::NotOnStore)  // gone since the refusal
+        return uploader_->DingtalkUploadFile(entry.localPath, entry.remoteName, Existing::Refuse);
+    if (!fetched.IsSuccess())
+        return DingtalkOutcome::Failed(
+            fetched.kind,
+            QStringLiteral("：上传失败！钉盘上已有同名图文，取回它以便保留时失败，未替换！详细信息") + fetched.detail);
+    bool same = false;
+    try {
+        same = SameBytes(older, entry.localPath);
+    } catch (const std::exception& e) {
+        QFile::remove(older);
+        return DingtalkOutcome::Refused(QStringLiteral("：上传失败！详细信息：") + ErrorText(e));
+    }
+    if (same) {
+        QFile::remove(older);
+        return DingtalkOutcome::Ok();
+    }
+    const QString keptName = KeptCopyName::For(entry.remoteName, CurrentRun().clock.WallTime());
+    const DingtalkOutcome kept = uploader_->DingtalkUploadFile(older, keptName, Existing::Refuse);
+    QFile::remove(older);
+    if (!kept.IsSuccess())
+        return DingtalkOutcome::Failed(
+            kept.kind,
+            QStringLiteral("：上传失败！将钉盘上原有的副本保留为“%1”时失败，未替换！详细信息").arg(keptName) +
+                kept.detail);
+    return uploader_->DingtalkUploadFile(entry.localPath, entry.remoteName, Existing::Replace);
+}
+
+// The listing kept from earlier rows may not know the file yet, or know it by an entry
+// replaced since: read anew once before the copy is taken for gone.
+DingtalkOutcome DingtalkStore::FetchOlder(const QString& name, const QString& targetPath) {
+    const DingtalkOutcome first = restore_->DownloadEntry(name, targetPath);
+    if (first.IsSuccess() || first.kind == OutcomeKind::Stopped) return first;
+    folderIndex_.Clear();
+    restore_ = std::make_unique<DingtalkRestore>(*session_, folderIndex_);
+    return restore_->DownloadEntry(name, targetPath);
 }
 
 EntryResult DingtalkStore::Download(const StoreEntry& entry) {

@@ -23,6 +23,10 @@ class DingtalkPanelProgress;
 //   -> per entry an upload (DingtalkUploader) or a download (DingtalkRestore)
 //   -> an entry whose answer refused the token: a new token, the entry once more (once
 //      per run).
+// An upload never replaces a file of other bytes without keeping it:
+//   upload refusing an existing file -> none there: done
+//     -> the folder's copy fetched -> same size and MD5: left as it is
+//     -> else: that copy uploaded under its kept name (KeptCopyName), then the file over it
 // A stop reaches the run through the run's stop query, checked by every progress report
 // of the three clients, or through RequestDisconnect; the run reports "序号n：终止传输！".
 class DingtalkStore final : public StoreEntryLoop {
@@ -32,6 +36,10 @@ public:
 
     void RequestDisconnect() override;  // any thread
     void RunDingtalkStore(StoreRun& run) { Run(run); }
+
+    // Whether the drive holds a copy of a local file of that size: every file, an empty
+    // one as one empty part. The upload and the verification's checker both follow it.
+    static bool StoreKeeps(qint64 /*localSize*/) { return true; }
 
 private:
     void BeginRun() override;
@@ -45,6 +53,9 @@ private:
     QString RunFailureText(const std::exception& e) override;
 
     EntryResult Entry(const DingtalkOutcome& outcome, const QString& stopText) const;
+    DingtalkOutcome UploadKeepingOlder(const StoreEntry& entry);
+    DingtalkOutcome ReplaceKeepingOlder(const StoreEntry& entry);
+    DingtalkOutcome FetchOlder(const QString& name, const QString& targetPath);
     template <typename Step>
     DingtalkOutcome WithTokenRenewal(Step step);
 

@@ -36,10 +36,10 @@ DingtalkUploader::DingtalkUploader(DingtalkSession& session) : session_(session)
     });
 }
 
-DingtalkOutcome DingtalkUploader::DingtalkUploadFile(const QString& localPath) {
+DingtalkOutcome DingtalkUploader::DingtalkUploadFile(const QString& localPath, const QString& name, Existing existing) {
     DingtalkOutcome outcome;
     try {
-        outcome = Upload(localPath);
+        outcome = Upload(localPath, name, existing);
     } catch (const std::exception& e) {
         session_.RecordCaught(LocationCode::kUploadFile, e);
         outcome = DingtalkOutcome::Failed(FailureKindOf(e),
@@ -50,11 +50,12 @@ DingtalkOutcome DingtalkUploader::DingtalkUploadFile(const QString& localPath) {
     return outcome;
 }
 
-DingtalkOutcome DingtalkUploader::Upload(const QString& localPath) {
+DingtalkOutcome DingtalkUploader::Upload(const QString& localPath, const QString& name, Existing existing) {
     QDir(session_.Env().programFolder).mkpath(QStringLiteral("D_BlockList"));
     FileUpload file;
     file.localPath = localPath;
-    file.name = QFileInfo(localPath).fileName();
+    file.name = name.isEmpty() ? QFileInfo(localPath).fileName() : name;
+    file.existing = existing;
     const QString md5 = Md5Hex(localPath);
     file.size = QFileInfo(localPath).size();
     file.partCount = PartCount(file.size);
@@ -152,7 +153,9 @@ DingtalkOutcome DingtalkUploader::Commit(const FileUpload& file) {
                                     .ToJson();
     const Members option = Members()
                                .Add(QStringLiteral("size"), QJsonValue(file.size))
-                               .Add(QStringLiteral("conflictStrategy"), QStringLiteral("OVERWRITE"))
+                               .Add(QStringLiteral("conflictStrategy"), file.existing == Existing::Replace
+                                                                            ? QStringLiteral("OVERWRITE")
+                                                                            : QStringLiteral("RETURN_ERROR_IF_EXISTS"))
                                .Add(QStringLiteral("convertToOnlineDoc"), QStringLiteral("false"))
                                .AddRaw(QStringLiteral("appProperties"), '[' + property + ']');
     const QByteArray json = Members()
@@ -168,8 +171,13 @@ DingtalkOutcome DingtalkUploader::Commit(const FileUpload& file) {
     const QString answer = session_.Quoted(body);
     const QString part = QStringLiteral("：分片") + QString::number(file.partsSent);
     const std::optional<QJsonObject> object = DingtalkJson::Object(body);
-    if (!object || !object->contains(u"dentry"))
-        return DingtalkOutcome::Failed(session_.RefusalKind(), part + QStringLiteral("上传失败！详细信息：") + answer);
+    if (!object || !object->contains(u"dentry")) {
+        DingtalkOutcome failed =
+            DingtalkOutcome::Failed(session_.RefusalKind(), part + QStringLiteral("上传失败！详细信息：") + answer);
+        const QString code = object ? DingtalkJson::Text(object->value(u"code")) : QString();
+        failed.existed = code == u"dentryNameConflict" || code == u"dentryAlreadyExist";
+        return failed;
+    }
     if (!object->value(u"dentry").isObject())
         return DingtalkOutcome::Refused(part + QStringLiteral("上传解析失败！详细信息：") + answer);
     if (DingtalkJson::Text(object->value(u"dentry").toObject().value(u"id")).isEmpty())

@@ -10,8 +10,10 @@
 
 class DingtalkSession;
 
-// One file up to the storage folder (D_folderid / D_folderuid) under its own name,
-// replacing a file of that name:
+// One file up to the storage folder (D_folderid / D_folderuid) under its own name or the
+// one given, replacing a file of that name (Existing::Replace, commit with OVERWRITE) or
+// refusing to (Existing::Refuse: the commit's conflict answer is a failure that says the
+// file existed):
 //
 //   MD5 of the file (one read) -> init (uploadKey)
 //     -> for each batch of at most 30 parts:
@@ -41,10 +43,14 @@ public:
         int lifetimeSeconds = kSignatureSeconds;
     };
 
+    enum class Existing { Refuse, Replace };
+
     explicit DingtalkUploader(DingtalkSession& session);
 
-    // Done, Stopped, or a failure of its kind with the message after "序号n".
-    DingtalkOutcome DingtalkUploadFile(const QString& localPath);
+    // Done, Stopped, or a failure of its kind with the message after "序号n". An empty name
+    // is the local file's own.
+    DingtalkOutcome DingtalkUploadFile(const QString& localPath, const QString& name = {},
+                                       Existing existing = Existing::Replace);
     // The upload key, or empty and why.
     DingtalkAnswer<QString> DingtalkUploadInit(const QString& md5, qint64 size, const QString& name);
     // The targets of parts firstPart..lastPart (1-based), in the answer's order; elements
@@ -67,6 +73,7 @@ private:
     struct FileUpload {
         QString localPath;
         QString name;
+        Existing existing = Existing::Replace;
         qint64 size = 0;
         int partCount = 0;
         int partsSent = 0;
@@ -77,7 +84,7 @@ private:
         qint64 PartSize(int index) const;
     };
 
-    DingtalkOutcome Upload(const QString& localPath);
+    DingtalkOutcome Upload(const QString& localPath, const QString& name, Existing existing);
     DingtalkOutcome SendParts(FileUpload& file);
     static bool NeedsTargets(const FileUpload& file, int partNumber);
     DingtalkOutcome AskTargets(FileUpload& file, int firstPart, int lastPart);

@@ -30,6 +30,7 @@ QString FtpStore::WriteTestFile() {
 }
 
 EntryResult FtpStore::Upload(const StoreEntry& entry) {
+    if (!StoreKeeps(QFileInfo(entry.localPath).size())) return EntryResult::Done();
     localPath_ = entry.localPath;
     return FtpUploadFile();
 }

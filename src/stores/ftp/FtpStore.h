@@ -40,6 +40,10 @@ public:
     // text.
     void RunFtpStore(StoreRun& run) { Run(run); }
 
+    // Whether the server holds a copy of a local file of that size: every file, empty ones
+    // too. The upload and the verification's checker both follow it.
+    static bool StoreKeeps(qint64 /*localSize*/) { return true; }
+
     // In the current remote folder: Done when the name (the file-name part of it when
     // byFileName) is there, spelt exactly so, NotOnStore when it is not, else a failure with
     // its "序号..." text. Sets the file size from the server's SIZE answer (-1 when the server

@@ -19,7 +19,8 @@ EntryResult FtpStore::FtpUploadFile() {
         FtpUploader uploader(client_, Reporter(),
                              {[this] { CheckStop(); }, [this] { return StopAsked(); },
                               [this](int ms) { CurrentRun().clock.SleepMs(ms); },
-                              [this](const QString& message) { WriteErrorLog(LocationCode::kFtpUpload, message); }},
+                              [this](const QString& message) { WriteErrorLog(LocationCode::kFtpUpload, message); },
+                              [this] { return CurrentRun().clock.WallTime(); }},
                              leftovers_);
         fileSize_ = uploader.Upload(localPath_, PartFolder(), CurrentRun().setup.ftpPartPauseMs);
         return EntryResult::Done();

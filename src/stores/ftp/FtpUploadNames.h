@@ -59,6 +59,7 @@ struct FtpLeftover {
     FtpUploadNames names;
     bool asideMayHold = false;  // the older copy may stand under the aside name
     bool placed = false;        // the new copy took the final name
+    bool keepAside = false;     // the aside name is a kept copy's, never deleted
     qint64 size = -1;           // the new copy's size once it was sent whole
     int laterTries = 0;         // tidyings tried by later uploads
 };

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "net/FtpClient.h"
+#include "stores/KeptCopyName.h"
 #include "stores/PartFiles.h"
 #include "stores/ftp/FtpFolderTidy.h"
 #include "stores/ftp/FtpStore.h"
@@ -26,6 +27,7 @@ qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, 
     if (client_.IsConnected()) FtpFolderTidy(client_, leftovers_.Folders(), hooks_.record).BeforeUpload(finalName);
     names_ = FtpUploadNames::For(finalName);
     asideMayHold_ = false;
+    keepAside_ = false;
     placed_ = false;
     size_ = -1;
     const bool mayTidy = client_.IsConnected();
@@ -129,6 +131,7 @@ void FtpUploader::CheckRemoteSize(const QString& name, qint64 localSize) {
 }
 
 void FtpUploader::PutInPlace() {
+    KeepDifferingCopy();
     try {
         client_.Rename(names_.temporary, names_.final);
         placed_ = true;
@@ -139,6 +142,27 @@ void FtpUploader::PutInPlace() {
     }
     client_.Rename(names_.temporary, names_.final);
     placed_ = true;
+}
+
+// A copy of another size under the final name may be the only good one (a local file cut
+// short or overwritten since it was sent): it moves to a dated name of its own in the same
+// folder and stays there. One of the same size is taken for the same file and replaced as
+// before. Where the server tells no size, any copy there is kept.
+void FtpUploader::KeepDifferingCopy() {
+    const FtpSizeAnswer standing = client_.AskSize(names_.final);
+    if (standing.kind == FtpSizeAnswer::Kind::NotThere) return;
+    if (standing.kind == FtpSizeAnswer::Kind::Size && standing.size == size_) return;
+    names_.aside = KeptCopyName::For(names_.final, hooks_.now());
+    // A copy kept in the same second is never renamed over; the row goes again later.
+    if (client_.AskSize(names_.aside).kind == FtpSizeAnswer::Kind::Size)
+        throw AppError(QStringLiteral("ftp服务器上已有“%1”，此刻无法再保留“%2”原有的副本，未替换！")
+                           .arg(names_.aside, names_.final));
+    keepAside_ = true;
+    if (StepAside() || standing.kind != FtpSizeAnswer::Kind::Size) return;
+    throw AppError(QStringLiteral("ftp服务器上已有大小不同的“%1”（%2字节），无法将它保留为“%3”，未替换：%4")
+                       .arg(names_.final)
+                       .arg(standing.size)
+                       .arg(names_.aside, client_.LastReply().Raw()));
 }
 
 // Windows servers among others will not rename onto an existing name. The older copy steps
@@ -160,6 +184,10 @@ bool FtpUploader::StepAside() {
 // picture, and a later upload into the folder tries again.
 void FtpUploader::DropAside() {
     if (!asideMayHold_) return;
+    if (keepAside_) {
+        asideMayHold_ = false;
+        return;
+    }
     try {
         client_.Delete(names_.aside);
     } catch (const FtpReplyError&) {
@@ -170,6 +198,7 @@ void FtpUploader::DropAside() {
 
 FtpLeftover FtpUploader::Attempt() const {
     FtpLeftover attempt{client_.CurrentDir(), names_, asideMayHold_, placed_};
+    attempt.keepAside = keepAside_;
     attempt.size = size_;
     return attempt;
 }
@@ -215,8 +244,10 @@ void FtpUploader::Tidy() noexcept {
 bool FtpUploader::TidyAttempt(FtpLeftover& attempt) {
     if (attempt.asideMayHold) {
         // Once placed, a put-back would be refused, or would put the older copy over the new.
-        const bool finalStands = attempt.placed ? DropAsideIfFinalStands(attempt.names, attempt.size)
-                                                : PutOlderCopyBack(attempt.names);
+        // A kept copy is never deleted.
+        const bool finalStands = attempt.keepAside ? attempt.placed || PutKeptCopyBack(attempt.names)
+                                 : attempt.placed  ? DropAsideIfFinalStands(attempt.names, attempt.size)
+                                                   : PutOlderCopyBack(attempt.names);
         if (!finalStands) return false;
         attempt.asideMayHold = false;
     }
@@ -241,6 +272,17 @@ bool FtpUploader::PutOlderCopyBack(const FtpUploadNames& names) {
     } catch (const FtpReplyError&) {
     }
     return DropAsideIfFinalStands(names, -1);
+}
+
+// A kept copy goes back under the final name when the new copy did not take it; when a file
+// stands there already (the new copy got there before the line went), it stays kept.
+bool FtpUploader::PutKeptCopyBack(const FtpUploadNames& names) {
+    try {
+        client_.Rename(names.aside, names.final);
+        return true;
+    } catch (const FtpReplyError&) {
+    }
+    return client_.AskSize(names.final).kind == FtpSizeAnswer::Kind::Size;
 }
 
 // The older copy still aside goes once a whole file stands under the final name: this

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -27,6 +28,8 @@ struct PartSet;
 //   APPE refused before, or no pause:                                               |
 //                          STOR tmp <- whole local file, held to the parts' rate ---+
 //     -> SIZE tmp == local size (where the server has SIZE)
+//     -> an older copy under the final name of another size (or of a size the server does
+//        not tell): RNFR final, RNTO kept (KeptCopyName, "a.<date-time>.jpg"), never deleted
 //     -> RNFR tmp, RNTO final
 //          RNTO refused (a server that will not rename onto a name):
 //            RNFR final, RNTO aside -> RNFR tmp, RNTO final
@@ -48,6 +51,8 @@ public:
         std::function<void(int ms)> sleep;
         // An error record of what was found and done in the folder (an older copy put back).
         std::function<void(const QString& message)> record = {};
+        // The local time that names a kept copy.
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     };
 
     FtpUploader(FtpClient& client, ProgressReporter& reporter, Hooks hooks, FtpLeftovers& leftovers);
@@ -68,12 +73,14 @@ private:
     void SendWhole(const QString& localPath, qint64 size, int partPauseMs);
     void CheckRemoteSize(const QString& name, qint64 localSize);
     void PutInPlace();
+    void KeepDifferingCopy();
     bool StepAside();
     void DropAside();
     void TidyLeftovers();
     void Tidy() noexcept;
     bool TidyAttempt(FtpLeftover& attempt);
     bool PutOlderCopyBack(const FtpUploadNames& names);
+    bool PutKeptCopyBack(const FtpUploadNames& names);
     bool DropAsideIfFinalStands(const FtpUploadNames& names, qint64 newSize);
     FtpLeftover Attempt() const;
 
@@ -85,6 +92,7 @@ private:
     // The attempt under way.
     FtpUploadNames names_;
     bool asideMayHold_ = false;  // the older copy may stand under the aside name
+    bool keepAside_ = false;     // the aside name is a kept copy's: it stays once the new copy stands
     bool placed_ = false;        // the new copy stands under the final name
     qint64 size_ = -1;           // the new copy's size, once sent
 };
