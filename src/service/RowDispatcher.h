@@ -6,7 +6,10 @@
 #include "transfer/StoreDriver.h"
 
 class FolderOutage;
+class LateFiles;
+class MissingRows;
 struct RowInHand;
+struct RowFate;
 struct StoreRun;
 struct WorkerContext;
 
@@ -15,10 +18,13 @@ struct WorkerContext;
 // everywhere, success, or a failure counted only when every failure was a refusal), adds its
 // entry and moves the worker on: ready, or waiting for the next tick after a failure. An
 // error escaping (restore folder cannot be made, ...) adds "异常", records nothing, and the
-// worker waits for the next tick. Runs on the worker thread.
+// worker waits for the next tick. A backup looks at the row's files again before its
+// success is recorded and sends what was written meanwhile (LateFiles); a restore row missing
+// everywhere is given up only once it has been missing for a while (MissingRows). Runs on the
+// worker thread.
 class RowDispatcher {
 public:
-    RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage);
+    RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage, MissingRows& missing);
     void Run();
 
 private:
@@ -26,10 +32,13 @@ private:
     StoreResults CallStores();
     std::optional<StoreResult> CallStore(StoreKind kind);
     StoreResult RunDriver(StoreDriver& driver);
+    void SendLateFiles(LateFiles& late, StoreResults& results);
+    void HoldMissingRow(RowFate& fate);
     void Conclude(const StoreResults& results);
     void EscapedError();
 
     const WorkerContext& context_;
     RowInHand& row_;
     FolderOutage& outage_;
+    MissingRows& missing_;
 };

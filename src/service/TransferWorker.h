@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "db/ConnectionManager.h"
+#include "service/MissingRows.h"
 #include "service/SettledFiles.h"
 #include "service/WorkFolder.h"
 #include "service/WorkerContext.h"
@@ -46,12 +47,14 @@ private:
     // and the pick may look at the next row.
     bool TakeRow(qint32 accountSetId, const PendingRow& row);
     bool ListBackupFiles(qint32 accountSetId, const PendingRow& row);
+    bool JudgeAbsentFiles(qint32 accountSetId, const PendingRow& row);
 
     WorkerContext context_;
     RowInHand row_;
     FolderOutage outage_;
     std::optional<PooledConnection> connection_;
     SettledFiles settled_;
+    MissingRows missing_;
 
     // Timing in monotonic seconds (the picks in milliseconds, as their interval is an
     // installation setting), and the activity marks of the status bar.

@@ -16,6 +16,8 @@ QString OutcomeKindName(OutcomeKind kind) {
             return QStringLiteral("拒绝");
         case OutcomeKind::Changing:
             return QStringLiteral("变化");
+        case OutcomeKind::FolderAway:
+            return QStringLiteral("无文件夹");
     }
     return {};
 }

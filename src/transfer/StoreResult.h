@@ -16,6 +16,8 @@ enum class OutcomeKind {
     Authorization,  // the service refused a token or login; a new one may be had
     Refused,        // the server said no to this file, or its answer made no sense
     Changing,       // backup: the local file changed while it went up (still being written)
+    FolderAway,     // restore: the store's folder is not there (a wrong or vanished folder),
+                    // or holds no file at all: nothing can be judged missing in it
 };
 
 // "成功", "网络" ...: for messages of tests and error records, never shown in the list.

@@ -13,6 +13,12 @@ namespace {
 
 class RowDispatcherTest : public ServiceTest {
 protected:
+    // The fate of a missing row is decided here at first sight; the minutes it waits before
+    // it is given up are the worker tests'.
+    void SetUp() override {
+        ServiceTest::SetUp();
+        setup_.missingAfterMinutes = 0;
+    }
     QString OneBackupRow(const QString& name = QStringLiteral("a.jpg")) {
         const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = name}});
         BakFile(name);
