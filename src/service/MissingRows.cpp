@@ -17,17 +17,19 @@ QString MissingRows::Key(qint32 accountSetId, qint32 rowId) {
     return QString::number(accountSetId) + u'/' + QString::number(rowId);
 }
 
-bool MissingRows::Due(qint32 accountSetId, qint32 rowId, qint64 nowMs) const {
-    const auto it = sightings_.constFind(Key(accountSetId, rowId));
-    if (it == sightings_.constEnd()) return true;
-    return nowMs - it->lastLookMs >= kLookAgainMs;
+bool MissingRows::TakeTurn(qint32 accountSetId, qint32 rowId, qint64 nowMs) {
+    const auto it = sightings_.find(Key(accountSetId, rowId));
+    if (it == sightings_.end()) return true;
+    if (nowMs - it->turnMs < kLookAgainMs) return false;
+    it->turnMs = nowMs;
+    return true;
 }
 
 bool MissingRows::GiveUp(qint32 accountSetId, qint32 rowId, qint64 nowMs) {
     DropStale(nowMs);
     const QString key = Key(accountSetId, rowId);
     auto it = sightings_.find(key);
-    if (it == sightings_.end()) it = sightings_.insert(key, {nowMs, nowMs});
+    if (it == sightings_.end()) it = sightings_.insert(key, {nowMs, nowMs, nowMs});
     it->lastLookMs = nowMs;
     if (nowMs - it->firstMs < limitMs_) return false;
     sightings_.erase(it);

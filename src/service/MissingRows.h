@@ -26,9 +26,9 @@ class MissingRows {
 public:
     explicit MissingRows(int afterMinutes) : limitMs_(qint64(afterMinutes) * 60 * 1000) {}
 
-    // Whether the row is due to be looked at and shown again: never seen missing, or last
-    // looked at a minute ago or longer.
-    bool Due(qint32 accountSetId, qint32 rowId, qint64 nowMs) const;
+    // Whether the row is due to be judged and shown again: never seen missing, or its last
+    // turn began a minute ago or longer. A due row's turn begins now.
+    bool TakeTurn(qint32 accountSetId, qint32 rowId, qint64 nowMs);
     // The row is seen without its files in a folder that holds others. True when it has
     // been seen so for the limit: give it up.
     bool GiveUp(qint32 accountSetId, qint32 rowId, qint64 nowMs);
@@ -42,7 +42,8 @@ public:
 private:
     struct Sighting {
         qint64 firstMs = 0;
-        qint64 lastLookMs = 0;
+        qint64 lastLookMs = 0;  // seen missing
+        qint64 turnMs = 0;      // judged and shown
     };
 
     static QString Key(qint32 accountSetId, qint32 rowId);

@@ -104,7 +104,7 @@ bool TransferWorker::TakeRow(qint32 accountSetId, const PendingRow& row) {
         outage_.Over();
         // A row found missing on every store a moment ago is asked for again only once a
         // minute; the rows behind it go on meanwhile.
-        if (!missing_.Due(accountSetId, row.picfileid, context_.clock.MonotonicMs())) return false;
+        if (!missing_.TakeTurn(accountSetId, row.picfileid, context_.clock.MonotonicMs())) return false;
         row_.fileList = FileNames::Variants(row.filename);
         row_.rowRemoteId = row.snd_b_n_fs_id;
     }
@@ -145,7 +145,7 @@ bool TransferWorker::JudgeAbsentFiles(qint32 accountSetId, const PendingRow& row
     }
     outage_.Over();
     const qint64 nowMs = context_.clock.MonotonicMs();
-    const bool due = missing_.Due(accountSetId, row.picfileid, nowMs);
+    const bool due = missing_.TakeTurn(accountSetId, row.picfileid, nowMs);
     if (missing_.GiveUp(accountSetId, row.picfileid, nowMs)) {
         context_.RecordRow(Outcome::FinalFailure, row_);
         return true;
