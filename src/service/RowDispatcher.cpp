@@ -8,8 +8,8 @@
 #include "service/DriverSlots.h"
 #include "service/LateFiles.h"
 #include "service/MissingRows.h"
-#include "service/RowQueue.h"
 #include "service/RowFate.h"
+#include "service/RowQueue.h"
 #include "service/StartCheck.h"
 #include "service/StatusModel.h"
 #include "service/StoreConfig.h"
@@ -66,8 +66,7 @@ QString JoinedIds(const QString& first, const QString& more) {
 
 }  // namespace
 
-RowDispatcher::RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage,
-                             MissingRows& missing)
+RowDispatcher::RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage, MissingRows& missing)
     : context_(context), row_(row), outage_(outage), missing_(missing) {}
 
 void RowDispatcher::Run() {

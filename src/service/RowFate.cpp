@@ -33,9 +33,8 @@ bool CountsAsAttempt(const StoreResults& results, bool stopAsked) {
     bool refused = false;
     for (const std::optional<StoreResult>& result : results) {
         if (!result) continue;
-        for (const OutcomeKind kind :
-             {OutcomeKind::Stopped, OutcomeKind::Network, OutcomeKind::Authorization, OutcomeKind::Changing,
-              OutcomeKind::FolderAway})
+        for (const OutcomeKind kind : {OutcomeKind::Stopped, OutcomeKind::Network, OutcomeKind::Authorization,
+                                       OutcomeKind::Changing, OutcomeKind::FolderAway})
             if (result->HasFailure(kind)) return false;
         refused = refused || result->HasFailure(OutcomeKind::Refused);
     }

@@ -151,9 +151,8 @@ bool TransferWorker::JudgeAbsentFiles(qint32 accountSetId, const PendingRow& row
         return true;
     }
     if (due)
-        context_.status.StatusEntry(
-            EntryKind::kFailure,
-            MissingForNowText(QStringLiteral("[备份文件夹/图文不存在]"),
-                              missing_.MinutesLeft(accountSetId, row.picfileid, nowMs)));
+        context_.status.StatusEntry(EntryKind::kFailure,
+                                    MissingForNowText(QStringLiteral("[备份文件夹/图文不存在]"),
+                                                      missing_.MinutesLeft(accountSetId, row.picfileid, nowMs)));
     return false;
 }

@@ -4,8 +4,8 @@
 // picture the business program is still writing when its row is picked, and one that
 // changes while it goes up. After each: no row given up or counted for what says nothing
 // about the file, nothing written where the folder should be, and every file sent whole.
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <atomic>
 #include <memory>
@@ -273,8 +273,7 @@ TEST_F(FaultLocalFilesTest, AnEmptyMountPointGivesNoRowUpAndEveryRowGoesOnceTheS
     std::atomic<bool> mounted{false};
     clock_.SetSleepHook([&](qint64 nowMs) {
         if (nowMs < kStartMs + 60'000 || mounted.exchange(true)) return;
-        for (int i = 1; i <= 3; ++i)
-            WriteOldFile(BakFolder() + QStringLiteral("p%1.jpg").arg(i), bytes.at(i - 1));
+        for (int i = 1; i <= 3; ++i) WriteOldFile(BakFolder() + QStringLiteral("p%1.jpg").arg(i), bytes.at(i - 1));
     });
 
     StartService(Settings(server, true));
@@ -350,8 +349,8 @@ TEST_F(FaultLocalFilesTest, RestoreFromAStoreFolderThatIsAwayOrEmptyGivesNoRowUp
     EXPECT_GE(away, 2);  // a tick or more with the folder not there, and with it empty
     failures.removeAll(kOtherFailure);
     const QString waiting = QStringLiteral("[ftp服务器/图文不存在](%1分钟内仍不存在则放弃，60秒后自动重试)");
-    EXPECT_EQ(failures, (QStringList{waiting.arg(3), waiting.arg(2), waiting.arg(1),
-                                     QStringLiteral("[ftp服务器/图文不存在]")}));
+    EXPECT_EQ(failures,
+              (QStringList{waiting.arg(3), waiting.arg(2), waiting.arg(1), QStringLiteral("[ftp服务器/图文不存在]")}));
     const QString errors = ReadErrorLogText(ProgramFolder());
     EXPECT_TRUE(errors.contains(QStringLiteral("ftp服务器上没有文件夹“%1”（恢复时不新建）").arg(kFolder)));
     EXPECT_TRUE(errors.contains(QStringLiteral("ftp服务器上的文件夹“%1”中没有任何文件！").arg(kFolder)));

@@ -207,7 +207,8 @@ TEST_F(FtpStoreTest, EmptyFolderAnsweredWithDirectoryNotFoundIsMadeAndHoldsNothi
     Settings().ftp.F_folder = QStringLiteral("pictures/empty/none");
     ASSERT_TRUE(QDir().mkpath(RemotePath(QStringLiteral("empty/none"))));
     SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
-    EXPECT_EQ(Run(), QStringLiteral("序号1：下载图文失败！详细信息：ftp服务器上的文件夹“pictures/empty/none”中没有任何文件！"));
+    EXPECT_EQ(Run(), QStringLiteral(
+                         "序号1：下载图文失败！详细信息：ftp服务器上的文件夹“pictures/empty/none”中没有任何文件！"));
     ASSERT_TRUE(Result().runFailure.has_value());
     EXPECT_EQ(Result().runFailure->kind, OutcomeKind::FolderAway);
     EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 1);
@@ -222,7 +223,8 @@ TEST_F(FtpStoreTest, RestoreFromAFolderThatIsNotThereOrEmptyFailsTheRunAndMakesN
     SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
     Settings().ftp.F_folder = QStringLiteral("pictures/gone");
     const QString text = Run();
-    EXPECT_TRUE(text.contains(QStringLiteral("下载图文失败！详细信息：ftp服务器上没有文件夹“pictures/gone”（恢复时不新建）：")))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("下载图文失败！详细信息：ftp服务器上没有文件夹“pictures/gone”（恢复时不新建）：")))
         << text.toStdString();
     ASSERT_TRUE(Result().runFailure.has_value());
     EXPECT_EQ(Result().runFailure->kind, OutcomeKind::FolderAway);
@@ -231,7 +233,8 @@ TEST_F(FtpStoreTest, RestoreFromAFolderThatIsNotThereOrEmptyFailsTheRunAndMakesN
 
     // There, holding only a folder (MLSD lists no file in it).
     ASSERT_TRUE(QDir().mkpath(Server().PathOf(QStringLiteral("pictures/gone/sub"))));
-    EXPECT_EQ(Run(), QStringLiteral("序号1：下载图文失败！详细信息：ftp服务器上的文件夹“pictures/gone”中没有任何文件！"));
+    EXPECT_EQ(Run(),
+              QStringLiteral("序号1：下载图文失败！详细信息：ftp服务器上的文件夹“pictures/gone”中没有任何文件！"));
     ASSERT_TRUE(Result().runFailure.has_value());
     EXPECT_EQ(Result().runFailure->kind, OutcomeKind::FolderAway);
     EXPECT_TRUE(QDir(RestoreFolder()).entryList(QDir::Files).isEmpty());

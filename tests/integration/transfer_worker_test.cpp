@@ -5,10 +5,10 @@
 #include <atomic>
 
 #include "base/ProcessValues.h"
-#include "transfer/StatusTexts.h"
 #include "support/ErrorLogText.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 

@@ -50,8 +50,9 @@ void EnterExistingFtpFolder(FtpClient& client, const QString& folder) {
         try {
             client.ChangeDir(level);
         } catch (const FtpReplyError& e) {
-            throw ServiceRefusal(QStringLiteral("ftp服务器上没有文件夹“%1”（恢复时不新建）：%2").arg(folder, ErrorText(e)),
-                                 OutcomeKind::FolderAway);
+            throw ServiceRefusal(
+                QStringLiteral("ftp服务器上没有文件夹“%1”（恢复时不新建）：%2").arg(folder, ErrorText(e)),
+                OutcomeKind::FolderAway);
         }
     }
 }

@@ -29,9 +29,7 @@ void FtpStore::Open() {
     }
 }
 
-bool FtpStore::RestoringRows() const {
-    return !CurrentRun().backup && CurrentRun().mode == StoreMode::kTransfer;
-}
+bool FtpStore::RestoringRows() const { return !CurrentRun().backup && CurrentRun().mode == StoreMode::kTransfer; }
 
 QString FtpStore::WriteTestFile() {
     const StoreRun& run = CurrentRun();
@@ -47,8 +45,7 @@ EntryResult FtpStore::Download(const StoreEntry& entry) {
     localPath_ = entry.localPath;
     const EntryResult check = FtpFileCheck(localPath_, true);
     // The picture is not here: only a folder that holds other files says it is missing.
-    if (check.kind == OutcomeKind::NotOnStore && entry.index == 0 && RestoringRows() &&
-        !FtpFolderHoldsFiles(client_))
+    if (check.kind == OutcomeKind::NotOnStore && entry.index == 0 && RestoringRows() && !FtpFolderHoldsFiles(client_))
         throw ServiceRefusal(QStringLiteral("ftp服务器上的文件夹“%1”中没有任何文件！").arg(Settings().ftp.F_folder),
                              OutcomeKind::FolderAway);
     if (check.kind != OutcomeKind::Done) return check;
