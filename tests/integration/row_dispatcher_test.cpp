@@ -63,6 +63,37 @@ TEST_F(RowDispatcherTest, SuccessOnEveryStoreNamesTheirElapsedTimesAndStoresTheR
     EXPECT_EQ(row.snd_b_n_fs_id, QStringLiteral("fs'1"));
 }
 
+// A thumbnail written while the first store ran goes to every store before the row is
+// recorded, in a second run of each holding only it; the netdisk's ids of both runs stay
+// with the row, the first ones first.
+TEST_F(RowDispatcherTest, AVariantWrittenDuringTheStoresGoesToEveryStoreAndItsIdJoinsTheRow) {
+    const QString db = OneBackupRow();
+    ServiceSettings settings = FtpBackup();
+    EnableBaidu(settings);
+    WriteSettings(settings);
+    CreateService();
+    Store(StoreKind::Baidu).SetBehaviour([this](ScriptedStore& s, const ScriptedStore::Call& call) {
+        if (s.CallCount() == 1) BakFile(QStringLiteral("l_a.jpg"));  // complete, an hour old
+        s.CurrentRun().result.newRemoteId = QStringLiteral("fs-") + call.files.join(u'+');
+        return EntryResult::Done();
+    });
+    RunUntilEntry(EntryKind::kSuccess);
+
+    const QStringList first{QStringLiteral("a.jpg")};
+    const QStringList late{QStringLiteral("l_a.jpg")};
+    for (const StoreKind kind : {StoreKind::Baidu, StoreKind::Ftp}) {
+        const QList<ScriptedStore::Call> calls = Store(kind).Calls();
+        ASSERT_EQ(calls.size(), 2) << int(kind);
+        EXPECT_EQ(calls.at(0).files, first);
+        EXPECT_EQ(calls.at(1).files, late);
+    }
+    EXPECT_EQ(TextsOfKind(EntryKind::kSuccess).size(), 1);
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 1);
+    EXPECT_EQ(row.snd_times, 1);
+    EXPECT_EQ(row.snd_b_n_fs_id, QStringLiteral("fs-a.jpg,fs-l_a.jpg"));
+}
+
 // The Baidu store sets the remote ids only when it produces some; a row must never be
 // written with the ids of the row before it.
 TEST_F(RowDispatcherTest, ARowNeverGetsTheRemoteIdsOfTheRowBefore) {
