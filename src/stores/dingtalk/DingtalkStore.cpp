@@ -98,8 +98,9 @@ EntryResult DingtalkStore::Download(const StoreEntry& entry) {
     // The picture is not here: only a folder that holds other files says it is missing.
     if (result.kind == OutcomeKind::NotOnStore && entry.index == 0 && CurrentRun().mode == StoreMode::kTransfer &&
         folderIndex_.complete && folderIndex_.files.isEmpty())
-        return NumberedFailure(OutcomeKind::FolderAway,
-                               QStringLiteral("：钉盘文件夹“%1”中没有任何文件！").arg(CurrentRun().settings.dingtalk.D_folder));
+        return NumberedFailure(
+            OutcomeKind::FolderAway,
+            QStringLiteral("：钉盘文件夹“%1”中没有任何文件！").arg(CurrentRun().settings.dingtalk.D_folder));
     return result;
 }
 
