@@ -194,9 +194,9 @@ void RowDispatcher::Conclude(const StoreResults& results) {
     const bool stopAsked = context_.state.StopAsked();
     RowFate fate = DecideRowFate(context_.Settings(), results, row_.fileList.size(), stopAsked);
     if (!context_.Backup()) HoldMissingRow(fate);
-    // The folder went away while the row was handled (a share dropped mid-row): the files
-    // could not be read or written, which says nothing about them.
-    const bool folderAway = fate.outcome == Outcome::Failure && !WorkFolder::Ready(context_.Settings());
+    // The folder went away while the row was handled (a share dropped mid-row, leaving its
+    // empty mount point): the files could not be read or written, which says nothing about them.
+    const bool folderAway = fate.outcome == Outcome::Failure && !WorkFolder::Judgeable(context_.Settings());
     if (folderAway) fate.outcome = Outcome::None;
     if (!fate.retryAtTick) row_.fileList.clear();
     if (fate.outcome != Outcome::None) context_.RecordRow(fate.outcome, row_);

@@ -55,11 +55,16 @@ bool Ready(const ServiceSettings& settings) {
     return settings.IsBackup() ? Readable(settings.Bak_path) : ReadyForRestore(settings.Restore_path);
 }
 
+bool Judgeable(const ServiceSettings& settings) {
+    return settings.IsBackup() ? HoldsBackupFiles(settings) : Ready(settings);
+}
+
 }  // namespace WorkFolder
 
-void FolderOutage::Report(const WorkerContext& context, bool empty) {
+void FolderOutage::Report(const WorkerContext& context) {
     const ServiceSettings& settings = context.Settings();
     const QString folder = WorkFolder::FolderOf(settings);
+    const bool empty = WorkFolder::Readable(folder);
     const QString word = WorkFolder::FolderWord(settings);
     const QString state = empty ? QStringLiteral("中没有任何文件") : QStringLiteral("无法访问");
     if (!reported_) {

@@ -33,6 +33,10 @@ bool ReadyForRestore(const QString& folder);
 // The folder of the direction can be used (backup: read; restore: read, made).
 bool Ready(const ServiceSettings& settings);
 
+// What happens to the row's files may be judged: backup: the folder is there, readable and
+// holds files; restore: Ready.
+bool Judgeable(const ServiceSettings& settings);
+
 }  // namespace WorkFolder
 
 // The outages of the folder as the worker meets them (worker thread).
@@ -40,8 +44,8 @@ class FolderOutage {
 public:
     // The pick or the row's attempt meets the folder away: a failure entry each time, one
     // error record per outage (not one per pick), and the worker waits for the next
-    // 60-second tick. empty: the folder is there but holds no file at all.
-    void Report(const WorkerContext& context, bool empty = false);
+    // 60-second tick. A folder that is there and readable is reported as empty.
+    void Report(const WorkerContext& context);
     // The folder is there again: the next outage gets its own error record.
     void Over() { reported_ = false; }
 

@@ -140,7 +140,7 @@ bool TransferWorker::JudgeAbsentFiles(qint32 accountSetId, const PendingRow& row
     const ServiceSettings& settings = context_.Settings();
     if (!WorkFolder::HoldsBackupFiles(settings)) {
         missing_.Clear();
-        outage_.Report(context_, WorkFolder::Readable(settings.Bak_path));
+        outage_.Report(context_);
         return true;
     }
     outage_.Over();

@@ -192,6 +192,44 @@ TEST_F(RowDispatcherTest, RestoreFolderThatCannotBeMadeLeavesTheRowPending) {
     EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(settings.Restore_path));
 }
 
+// The backup folder goes away while the store runs, and the store refuses the files it can
+// no longer read: renamed away, or its share unmounted so that the empty mount point stays.
+// Neither is counted against the row; the list says which, and the row goes once it is back.
+TEST_F(RowDispatcherTest, ABackupFolderThatGoesAwayOrEmptyDuringTheRowCountsNothing) {
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "emptied" : "renamed");
+        sink_.Clear();
+        ClearAccountSets();
+        QDir(BakFolder()).removeRecursively();
+        QDir().mkpath(BakFolder());
+        const QString db = OneBackupRow();
+        const QString away = ProgramFolder() + QStringLiteral("/bak-away");
+        WriteSettings(FtpBackup());
+        CreateService();
+        Store(StoreKind::Ftp).SetBehaviour([&](ScriptedStore& s, const ScriptedStore::Call&) {
+            if (s.CallCount() > 1) return EntryResult::Done();
+            EXPECT_TRUE(QDir().rename(BakFolder(), away));
+            if (emptied) {
+                EXPECT_TRUE(QDir().mkpath(BakFolder()));
+            }
+            return ScriptedStore::Refused(QStringLiteral("序号1：上传图文失败！原始图文不存在！"));
+        });
+        SwitchOn();
+        ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kFailure).size() >= 2; }));
+        const PicRow during = ReadPicRow(db, 1);
+        QDir(BakFolder()).removeRecursively();
+        ASSERT_TRUE(QDir().rename(away, BakFolder()));
+        ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60'000));
+        SwitchOff();
+
+        EXPECT_EQ(during.snd_times, 0);
+        const QString state = emptied ? QStringLiteral("中没有任何文件") : QStringLiteral("无法访问");
+        EXPECT_EQ(TextsOfKind(EntryKind::kFailure).at(1),
+                  QStringLiteral("备份文件夹") + state + QStringLiteral("(60秒后自动重试)：") + BakFolder());
+        EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    }
+}
+
 struct MissingCase {
     const char* name;
     int M_flag1;
