@@ -155,10 +155,11 @@ StoreResult RowDispatcher::RunDriver(StoreDriver& driver) {
 // the row wait (LateFiles).
 void RowDispatcher::SendLateFiles(LateFiles& late, StoreResults& results) {
     QStringList sent = row_.fileList;
-    for (int round = 0; !AnyFailed(results) && !context_.state.StopAsked(); ++round) {
+    for (int round = 0; !AnyFailed(results); ++round) {
         const LateFiles::Look look = late.LookAgain();
         if (look.added.isEmpty() && !look.changing) break;
-        if (look.changing || round == kLateFileRounds) {
+        // A stop leaves the new files for the row's next attempt rather than recording it done.
+        if (look.changing || round == kLateFileRounds || context_.state.StopAsked()) {
             MarkChanging(results);
             break;
         }
