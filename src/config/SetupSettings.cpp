@@ -78,6 +78,9 @@ SetupSettings LoadSetupSettings(const QString& programFolder) {
     const int stable =
         ini.ReadInteger(QStringLiteral("Service"), QStringLiteral("StableSeconds"), s.serviceStableSeconds);
     if (stable >= 0) s.serviceStableSeconds = stable;
+    const int missing =
+        ini.ReadInteger(QStringLiteral("Service"), QStringLiteral("MissingAfterMinutes"), s.missingAfterMinutes);
+    if (missing >= 0) s.missingAfterMinutes = missing;
     s.listMaxEntries = ini.ReadInteger(QStringLiteral("List"), QStringLiteral("MaxEntries"), s.listMaxEntries);
     s.pickIntervalMs = PickInterval(ini, s.pickIntervalMs);
     ReadText(ini, u"Time", u"NtpServer", s.ntpServer);

@@ -58,6 +58,10 @@ struct SetupSettings {
     // not changed for this many seconds (files still being written wait); 0 takes them as
     // they are
     int serviceStableSeconds = 3;
+    // [Service] a row whose files are absent from a folder that holds other files (backup:
+    // the backup folder; restore: every store's folder) is given up only once it has been
+    // seen so for this many minutes of the worker's time; 0 gives it up at first sight
+    int missingAfterMinutes = 60;
     // [List] the transfer list keeps the newest entries up to this many (at least 1)
     int listMaxEntries = 5000;
     // [Service] the worker's rhythm: the least time between two picks of a row, also the rest

@@ -1,28 +1,88 @@
 #include "service/RowDispatcher.h"
 
+#include <utility>
+
 #include "base/AppError.h"
+#include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "service/DriverSlots.h"
+#include "service/LateFiles.h"
 #include "service/LocalDiskOutage.h"
+#include "service/MissingRows.h"
 #include "service/RowFate.h"
+#include "service/RowQueue.h"
 #include "service/StartCheck.h"
 #include "service/StatusModel.h"
 #include "service/StoreConfig.h"
 #include "service/WorkFolder.h"
 #include "service/WorkerContext.h"
 #include "service/WorkerState.h"
+#include "transfer/Clock.h"
 #include "transfer/StatusTexts.h"
 #include "transfer/StoreRun.h"
 #include "transfer/UiSink.h"
 
+namespace {
+
+// Rounds of files written while the stores ran; past them the row waits for its files to
+// settle, so a program that never stops writing new variants cannot hold the worker.
+constexpr int kLateFileRounds = 3;
+
+bool AnyFailed(const StoreResults& results) {
+    for (const std::optional<StoreResult>& result : results)
+        if (result && result->Failed()) return true;
+    return false;
+}
+
+// The stores' results for the files sent later, joined to what they gave for the first ones.
+void Merge(StoreResults& results, const StoreResults& more) {
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (!more[i]) continue;
+        if (!results[i]) {
+            results[i] = more[i];
+            continue;
+        }
+        StoreResult& result = *results[i];
+        result.entries += more[i]->entries;
+        if (!result.runFailure) result.runFailure = more[i]->runFailure;
+    }
+}
+
+// Every store that ran gets a failure that says nothing about the files: the row goes again
+// whole once they have settled, uncounted.
+void MarkChanging(StoreResults& results) {
+    for (std::optional<StoreResult>& result : results) {
+        if (!result) continue;
+        result->entries.append(EntryResult::Failure(
+            OutcomeKind::Changing, QStringLiteral("序号") + QString::number(result->entries.size() + 1) +
+                                       QStringLiteral("：上传期间图文有新增或变化，稍后重传！")));
+    }
+}
+
+QString JoinedIds(const QString& first, const QString& more) {
+    if (first.isEmpty()) return more;
+    if (more.isEmpty()) return first;
+    return first + u',' + more;
+}
+
+}  // namespace
+
 RowDispatcher::RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage,
-                             LocalDiskOutage& localDisk)
-    : context_(context), row_(row), outage_(outage), localDisk_(localDisk) {}
+                             LocalDiskOutage& localDisk, MissingRows& missing)
+    : context_(context), row_(row), outage_(outage), localDisk_(localDisk), missing_(missing) {}
 
 void RowDispatcher::Run() {
     try {
         Prepare();
-        Conclude(CallStores());
+        if (context_.Backup()) {
+            LateFiles late(context_.Settings().Bak_path, row_.fileName, context_.setup.serviceStableSeconds);
+            late.Note(row_.fileList);
+            StoreResults results = CallStores();
+            SendLateFiles(late, results);
+            Conclude(results);
+        } else {
+            Conclude(CallStores());
+        }
     } catch (const std::exception& e) {
         // The list says only "异常"; the reason goes to the error log.
         context_.WriteErrorLog(LocationCode::kServiceWorker, ErrorText(e));
@@ -92,14 +152,54 @@ StoreResult RowDispatcher::RunDriver(StoreDriver& driver) {
     return std::move(run.result);
 }
 
+// Before a backup's success is recorded the row's files are looked at again: what was
+// written meanwhile goes to every store as the first files did, a file that changed makes
+// the row wait (LateFiles).
+void RowDispatcher::SendLateFiles(LateFiles& late, StoreResults& results) {
+    QStringList sent = row_.fileList;
+    for (int round = 0; !AnyFailed(results); ++round) {
+        const LateFiles::Look look = late.LookAgain();
+        if (look.added.isEmpty() && !look.changing) break;
+        // A stop leaves the new files for the row's next attempt rather than recording it done.
+        if (look.changing || round == kLateFileRounds || context_.state.StopAsked()) {
+            MarkChanging(results);
+            break;
+        }
+        late.Note(look.added);
+        const QString ids = std::exchange(row_.newRemoteId, QString());
+        row_.fileList = look.added;
+        const StoreResults more = CallStores();
+        row_.newRemoteId = JoinedIds(ids, row_.newRemoteId);
+        Merge(results, more);
+        sent += look.added;
+    }
+    row_.fileList = sent;
+}
+
+// Restore: a row that no store holds, although their folders hold other files, waits for the
+// minutes of MissingAfterMinutes before it is given up; meanwhile it fails uncounted and the
+// pick passes it over for a minute.
+void RowDispatcher::HoldMissingRow(RowFate& fate) {
+    const qint32 accountSet = context_.queue.CurrentAccountSet();
+    const qint64 nowMs = context_.clock.MonotonicMs();
+    if (fate.outcome != Outcome::FinalFailure) {
+        missing_.Found(accountSet, row_.rowId);
+        return;
+    }
+    if (missing_.GiveUp(accountSet, row_.rowId, nowMs)) return;
+    fate.outcome = Outcome::None;
+    fate.message = MissingForNowText(fate.message, missing_.MinutesLeft(accountSet, row_.rowId, nowMs));
+}
+
 void RowDispatcher::Conclude(const StoreResults& results) {
     // A stop asked for during the row ends it uncounted, whichever store met the stop: a
     // store that began after it reports the stop without connecting.
     const bool stopAsked = context_.state.StopAsked();
     RowFate fate = DecideRowFate(context_.Settings(), results, row_.fileList.size(), stopAsked);
-    // The folder went away while the row was handled (a share dropped mid-row): the files
-    // could not be read or written, which says nothing about them.
-    const bool folderAway = fate.outcome == Outcome::Failure && !WorkFolder::Ready(context_.Settings());
+    if (!context_.Backup()) HoldMissingRow(fate);
+    // The folder went away while the row was handled (a share dropped mid-row, leaving its
+    // empty mount point): the files could not be read or written, which says nothing about them.
+    const bool folderAway = fate.outcome == Outcome::Failure && !WorkFolder::Judgeable(context_.Settings());
     if (folderAway) fate.outcome = Outcome::None;
     if (!fate.retryAtTick) row_.fileList.clear();
     // "成功" only once the row holds it: a refused write-back is the row's failure instead,

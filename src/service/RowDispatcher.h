@@ -7,7 +7,10 @@
 
 class FolderOutage;
 class LocalDiskOutage;
+class LateFiles;
+class MissingRows;
 struct RowInHand;
+struct RowFate;
 struct StoreRun;
 struct WorkerContext;
 
@@ -16,10 +19,14 @@ struct WorkerContext;
 // everywhere, success, or a failure counted only when every failure was a refusal), adds its
 // entry and moves the worker on: ready, or waiting for the next tick after a failure. An
 // error escaping (restore folder cannot be made, ...) adds "异常", records nothing, and the
-// worker waits for the next tick. Runs on the worker thread.
+// worker waits for the next tick. A backup looks at the row's files again before its
+// success is recorded and sends what was written meanwhile (LateFiles); a restore row missing
+// everywhere is given up only once it has been missing for a while (MissingRows). Runs on the
+// worker thread.
 class RowDispatcher {
 public:
-    RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage, LocalDiskOutage& localDisk);
+    RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage, LocalDiskOutage& localDisk,
+                  MissingRows& missing);
     void Run();
 
 private:
@@ -27,6 +34,8 @@ private:
     StoreResults CallStores();
     std::optional<StoreResult> CallStore(StoreKind kind);
     StoreResult RunDriver(StoreDriver& driver);
+    void SendLateFiles(LateFiles& late, StoreResults& results);
+    void HoldMissingRow(RowFate& fate);
     void Conclude(const StoreResults& results);
     void EscapedError();
 
@@ -34,4 +43,5 @@ private:
     RowInHand& row_;
     FolderOutage& outage_;
     LocalDiskOutage& localDisk_;
+    MissingRows& missing_;
 };

@@ -34,7 +34,7 @@ bool CountsAsAttempt(const StoreResults& results, bool stopAsked) {
     for (const std::optional<StoreResult>& result : results) {
         if (!result) continue;
         for (const OutcomeKind kind : {OutcomeKind::Stopped, OutcomeKind::Network, OutcomeKind::Authorization,
-                                       OutcomeKind::Changing, OutcomeKind::LocalDisk})
+                                       OutcomeKind::Changing, OutcomeKind::LocalDisk, OutcomeKind::FolderAway})
             if (result->HasFailure(kind)) return false;
         refused = refused || result->HasFailure(OutcomeKind::Refused);
     }

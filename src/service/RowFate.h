@@ -17,8 +17,9 @@
 //   otherwise                 -> failure, tried again at the next tick of the 60-second
 //                                clock; an attempt of the row only when every failure is a
 //                                refusal and no stop was asked for (a stop, a lost line, a
-//                                refused token, a file still being written or a local disk
-//                                that cannot be read or written says nothing about the file)
+//                                refused token, a file still being written, a local disk
+//                                that cannot be read or written or a store folder that is
+//                                away says nothing about the file)
 struct RowFate {
     Outcome outcome = Outcome::None;  // what the row records; None leaves it as it was
     int entryKind = 0;

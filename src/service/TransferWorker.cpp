@@ -19,7 +19,9 @@ constexpr int kBetweenPicksMarkSeconds = 9;
 }  // namespace
 
 TransferWorker::TransferWorker(WorkerContext context)
-    : context_(std::move(context)), settled_(context_.setup.serviceStableSeconds) {
+    : context_(std::move(context)),
+      settled_(context_.setup.serviceStableSeconds),
+      missing_(context_.setup.missingAfterMinutes) {
     context_.writeBacks = &writeBacks_;
 }
 
@@ -83,7 +85,7 @@ void TransferWorker::PassPick() {
 void TransferWorker::PassProcess() {
     Pause();
     if (!row_.fileList.isEmpty()) {
-        RowDispatcher(context_, row_, outage_, localDisk_).Run();
+        RowDispatcher(context_, row_, outage_, localDisk_, missing_).Run();
         row_.rowId = -1;
     } else {
         context_.state.Move(WorkerState::Ready);

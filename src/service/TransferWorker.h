@@ -6,6 +6,7 @@
 
 #include "db/ConnectionManager.h"
 #include "service/LocalDiskOutage.h"
+#include "service/MissingRows.h"
 #include "service/SettledFiles.h"
 #include "service/WorkFolder.h"
 #include "service/WorkerContext.h"
@@ -48,6 +49,7 @@ private:
     // and the pick may look at the next row.
     bool TakeRow(qint32 accountSetId, const PendingRow& row);
     bool ListBackupFiles(qint32 accountSetId, const PendingRow& row);
+    bool JudgeAbsentFiles(qint32 accountSetId, const PendingRow& row);
 
     WorkerContext context_;
     RowInHand row_;
@@ -56,6 +58,7 @@ private:
     std::optional<PooledConnection> connection_;
     SettledFiles settled_;
     WriteBacks writeBacks_;
+    MissingRows missing_;
 
     // Timing in monotonic seconds (the picks in milliseconds, as their interval is an
     // installation setting), and the activity marks of the status bar.

@@ -1,6 +1,7 @@
 #include "service/WorkFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include "logs/LocationCodes.h"
@@ -29,6 +30,16 @@ bool Readable(const QString& folder) {
     return info.isDir() && info.isReadable();
 }
 
+bool HoldsFiles(const QString& folder) {
+    // The first file found ends the look: a folder of many pictures costs one read.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    return it.hasNext();
+}
+
+bool HoldsBackupFiles(const ServiceSettings& settings) {
+    return Readable(settings.Bak_path) && HoldsFiles(settings.Bak_path);
+}
+
 bool ReadyForRestore(const QString& folder) {
     if (Readable(folder)) return true;
     QDir dir(QDir::cleanPath(folder));
@@ -44,17 +55,23 @@ bool Ready(const ServiceSettings& settings) {
     return settings.IsBackup() ? Readable(settings.Bak_path) : ReadyForRestore(settings.Restore_path);
 }
 
+bool Judgeable(const ServiceSettings& settings) {
+    return settings.IsBackup() ? HoldsBackupFiles(settings) : Ready(settings);
+}
+
 }  // namespace WorkFolder
 
 void FolderOutage::Report(const WorkerContext& context) {
     const ServiceSettings& settings = context.Settings();
     const QString folder = WorkFolder::FolderOf(settings);
+    const bool empty = WorkFolder::Readable(folder);
     const QString word = WorkFolder::FolderWord(settings);
+    const QString state = empty ? QStringLiteral("中没有任何文件") : QStringLiteral("无法访问");
     if (!reported_) {
         reported_ = true;
-        context.WriteErrorLog(LocationCode::kWorkFolder, word + QStringLiteral("无法访问，") +
-                                                             QStringLiteral("暂停判断图文，恢复后继续：") + folder);
+        context.WriteErrorLog(LocationCode::kWorkFolder,
+                              word + state + QStringLiteral("，暂停判断图文，恢复后继续：") + folder);
     }
-    context.status.StatusEntry(EntryKind::kFailure, word + QStringLiteral("无法访问(60秒后自动重试)：") + folder);
+    context.status.StatusEntry(EntryKind::kFailure, word + state + QStringLiteral("(60秒后自动重试)：") + folder);
     context.state.Move(WorkerState::Waiting);
 }

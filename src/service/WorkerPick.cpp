@@ -76,12 +76,14 @@ void TransferWorker::ReadPendingRow(qint32 accountSetId) {
 }
 
 // Builds the file list of the row. A backup sends the variants that exist in Bak_path once
-// they have stopped changing; a row without any goes straight to its final failure, as does
-// a row whose name cannot be used as a file name in either direction. While the folder of
-// the direction is away no row is judged.
+// they have stopped changing; a row without any is given up only once it has been missing
+// for a while (MissingRows), and a row whose name cannot be used as a file name in either
+// direction goes straight to its final failure. While the folder of the direction is away
+// no row is judged.
 bool TransferWorker::TakeRow(qint32 accountSetId, const PendingRow& row) {
     context_.shown.SetRow(row.filename, row.username);
     row_.rowId = row.picfileid;
+    row_.fileName = row.filename;
     row_.fileList.clear();
     const QString unsafe = FileNames::UnsafeReason(row.filename);
     if (!unsafe.isEmpty()) {
@@ -96,10 +98,14 @@ bool TransferWorker::TakeRow(qint32 accountSetId, const PendingRow& row) {
         if (row_.fileList.isEmpty()) return true;
     } else {
         if (!WorkFolder::Ready(context_.Settings())) {
+            missing_.Clear();
             outage_.Report(context_);
             return true;
         }
         outage_.Over();
+        // A row found missing on every store a moment ago is asked for again only once a
+        // minute; the rows behind it go on meanwhile.
+        if (!missing_.TakeTurn(accountSetId, row.picfileid, context_.clock.MonotonicMs())) return false;
         row_.fileList = FileNames::Variants(row.filename);
         row_.rowRemoteId = row.snd_b_n_fs_id;
     }
@@ -107,8 +113,10 @@ bool TransferWorker::TakeRow(qint32 accountSetId, const PendingRow& row) {
     return true;
 }
 
-// Fills the file list; false when the files are still changing (the list stays empty and
-// the row pending). An empty list has been dealt with: the row given up, or the folder away.
+// Fills the file list; false when the pick may look at the next row: the files are still
+// changing, or absent for too short a time to be judged (the list stays empty and the row
+// pending). An empty list otherwise has been dealt with: the row given up, or the folder
+// away.
 bool TransferWorker::ListBackupFiles(qint32 accountSetId, const PendingRow& row) {
     const QString& folder = context_.Settings().Bak_path;
     QStringList paths;
@@ -119,17 +127,33 @@ bool TransferWorker::ListBackupFiles(qint32 accountSetId, const PendingRow& row)
             paths.append(path);
         }
     }
-    // Absent files are judged only once the folder itself is known to be there.
-    if (row_.fileList.isEmpty() && !WorkFolder::Ready(context_.Settings())) {
+    if (row_.fileList.isEmpty()) return JudgeAbsentFiles(accountSetId, row);
+    outage_.Over();
+    missing_.Found(accountSetId, row.picfileid);
+    if (settled_.Settled(accountSetId, row.picfileid, paths, context_.clock.MonotonicMs())) return true;
+    row_.fileList.clear();
+    return false;
+}
+
+// Absent files are judged only in a backup folder that is there and holds other files: an
+// unreadable or empty folder is away, and nothing is judged while it is.
+bool TransferWorker::JudgeAbsentFiles(qint32 accountSetId, const PendingRow& row) {
+    const ServiceSettings& settings = context_.Settings();
+    if (!WorkFolder::HoldsBackupFiles(settings)) {
+        missing_.Clear();
         outage_.Report(context_);
         return true;
     }
     outage_.Over();
-    if (row_.fileList.isEmpty()) {
+    const qint64 nowMs = context_.clock.MonotonicMs();
+    const bool due = missing_.TakeTurn(accountSetId, row.picfileid, nowMs);
+    if (missing_.GiveUp(accountSetId, row.picfileid, nowMs)) {
         context_.RecordRow(Outcome::FinalFailure, row_);
         return true;
     }
-    if (settled_.Settled(accountSetId, row.picfileid, paths, context_.clock.MonotonicMs())) return true;
-    row_.fileList.clear();
+    if (due)
+        context_.status.StatusEntry(EntryKind::kFailure,
+                                    MissingForNowText(QStringLiteral("[备份文件夹/图文不存在]"),
+                                                      missing_.MinutesLeft(accountSetId, row.picfileid, nowMs)));
     return false;
 }

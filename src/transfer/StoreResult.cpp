@@ -18,6 +18,8 @@ QString OutcomeKindName(OutcomeKind kind) {
             return QStringLiteral("变化");
         case OutcomeKind::LocalDisk:
             return QStringLiteral("本地磁盘");
+        case OutcomeKind::FolderAway:
+            return QStringLiteral("无文件夹");
     }
     return {};
 }

@@ -19,6 +19,8 @@ enum class OutcomeKind {
     Changing,       // backup: the local file changed while it went up (still being written)
     LocalDisk,      // a file of this computer could not be read or written (a full or read-only
                     // disk, a file another program holds)
+    FolderAway,     // restore: the store's folder is not there (a wrong or vanished folder),
+                    // or holds no file at all: nothing can be judged missing in it
 };
 
 // "成功", "网络" ...: for messages of tests and error records, never shown in the list.

@@ -26,5 +26,5 @@ struct UiServices {
     // Autostart place, clock and program start; null: the machine's own (MachineServices).
     SystemServices* system = nullptr;
     // Whether the desktop has a notification area; empty: ask Qt (TrayIcon::Available).
-    std::function<bool()> trayAvailable;
+    std::function<bool()> trayAvailable = {};
 };

@@ -111,6 +111,7 @@ struct PictureFile {
 
 // Two account sets; rows with some of their variants in Bak_path, and one row with none.
 TEST_F(BackupRestoreE2eTest, RowsGoToTheServerAndComeBackByteForByte) {
+    setup_.missingAfterMinutes = 0;  // the row missing here is given up at first sight
     const QString dbA =
         AddAccountSet(3, QStringLiteral("账套A"),
                       {{.picfileid = 1, .filename = QStringLiteral("合同.jpg"), .username = QStringLiteral("合同扫描")},

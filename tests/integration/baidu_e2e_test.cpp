@@ -146,6 +146,7 @@ TEST_F(BaiduE2eTest, RowsGoToBothStoresAndComeBackFromTheNetdiskByteForByte) {
 
 // A row the netdisk never had: every entry missing, the row fails for good at once.
 TEST_F(BaiduE2eTest, ARowTheNetdiskNeverHadIsMissing) {
+    setup_.missingAfterMinutes = 0;  // the row missing here is given up at first sight
     const QString db =
         AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("gone.jpg"), .snd_state = 1}});
     StartService(Settings(false, nullptr));

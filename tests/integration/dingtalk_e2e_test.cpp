@@ -216,6 +216,7 @@ TEST_F(DingtalkE2eTest, EmptyVariantGoesUpEmptyAndTheRowIsDone) {
 // and only a thumbnail left is given up as missing, never recorded restored; the restore
 // folder typed without its last separator still receives the files inside it.
 TEST_F(DingtalkE2eTest, RestoreNeedsThePictureItselfAndBringsEmptyVariantsBackEmpty) {
+    setup_.missingAfterMinutes = 0;  // the row missing here is given up at first sight
     const QString db =
         AddAccountSet(3, QStringLiteral("A"),
                       {{.picfileid = 1, .filename = QStringLiteral("a.jpg"), .snd_state = 1},

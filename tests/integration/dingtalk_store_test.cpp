@@ -88,6 +88,30 @@ TEST_F(DingtalkDriverTest, TheKeptFolderListingAgesOnTheSteadyClockWhateverTheMa
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("b.jpg")), PatternBytes(6));
 }
 
+// A restore from a storage folder that holds no file at all (the wrong folder, or one made
+// anew in place of the one that held the pictures) judges nothing missing: the picture's
+// entry fails uncounted as FolderAway. With another file in the folder it is missing.
+TEST_F(DingtalkDriverTest, RestoreFromAnEmptyFolderIsAwayNotMissing) {
+    UsePrepared();
+    QDir().mkpath(RestoreFolder());
+    const QStringList row{QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")};
+    StoreRun& empty = NewRun(false, row);
+    store_.RunDingtalkStore(empty);
+    ASSERT_EQ(empty.result.entries.size(), 2);
+    EXPECT_EQ(empty.result.entries.first().kind, OutcomeKind::FolderAway);
+    EXPECT_EQ(empty.result.Messages(),
+              QStringLiteral("序号1：钉盘文件夹“%1”中没有任何文件！").arg(settings_.dingtalk.D_folder));
+    EXPECT_EQ(empty.result.Missing(), 1);
+
+    Ding().Seed(settings_.dingtalk.D_spaceid, settings_.dingtalk.D_folderid, QStringLiteral("other.jpg"),
+                PatternBytes(10));
+    DingtalkStore another(setup_);  // the first one trusts its listing for ten minutes
+    StoreRun& missing = NewRun(false, row);
+    another.RunDingtalkStore(missing);
+    EXPECT_EQ(missing.result.Messages(), QString()) << ErrorTexts().toStdString();
+    EXPECT_EQ(missing.result.Missing(), 2);
+}
+
 TEST_F(DingtalkDriverTest, TokenRefusedInTheMiddleOfARunIsRenewedOnceAndTheEntryTriedAgain) {
     UsePrepared();
     BakFile(QStringLiteral("a.jpg"), PatternBytes(1048577));

@@ -2,15 +2,16 @@
 // end: the real worker over PostgreSQL, the real FTP store and server. A backup or restore
 // folder that is away for a while (a share, a drive mapped late, a NAS restarting), a
 // picture the business program is still writing when its row is picked, and one that
-// changes while it goes up, a picture that cannot be read (another program holds it) and part
-// files that cannot be written (the program's drive full). After each: no row given up or
-// counted for what says nothing about the file, nothing written where the folder should be,
-// and every file sent whole.
+// changes while it goes up, a variant written during the upload, a picture that cannot be read
+// (another program holds it) and part files that cannot be written (the program's drive full).
+// After each: no row given up or counted for what says nothing about the file, nothing written
+// where the folder should be, and every file sent whole.
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <atomic>
@@ -98,6 +99,12 @@ private:
     __user_cap_data_struct saved_[2]{};
     bool active_ = false;
 };
+// A file as a share or a copy tool brings it: complete, last written an hour ago.
+bool WriteOldFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+}
 
 bool AppendBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -374,5 +381,147 @@ TEST_P(FaultLocalDiskTest, ABackupThatMeetsLocalDiskTroubleIsNotCountedAndGoesOn
 INSTANTIATE_TEST_SUITE_P(Faults, FaultLocalDiskTest,
                          ::testing::Values(LocalDiskCase{"Unreadable", false}, LocalDiskCase{"PartsFull", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+// The backup folder is an empty mount point for the first minute of the worker's clock (the
+// share not mounted yet), then the share is mounted with the rows' files. Even at
+// MissingAfterMinutes 0 no row is given up meanwhile: an empty folder is away, one error
+// record for the outage, a failure entry per pick; once the files are there every row goes.
+TEST_F(FaultLocalFilesTest, AnEmptyMountPointGivesNoRowUpAndEveryRowGoesOnceTheShareIsMounted) {
+    QList<PicRow> rows;
+    QList<QByteArray> bytes;
+    for (int i = 1; i <= 3; ++i) {
+        rows.append({.picfileid = i, .filename = QStringLiteral("p%1.jpg").arg(i)});
+        bytes.append(PatternBytes(20'000 * i, quint32(i)));
+    }
+    const QString db = AddAccountSet(3, QStringLiteral("A"), rows);
+    FtpServerFixture server;
+    setup_.missingAfterMinutes = 0;
+    std::atomic<bool> mounted{false};
+    clock_.SetSleepHook([&](qint64 nowMs) {
+        if (nowMs < kStartMs + 60'000 || mounted.exchange(true)) return;
+        for (int i = 1; i <= 3; ++i) WriteOldFile(BakFolder() + QStringLiteral("p%1.jpg").arg(i), bytes.at(i - 1));
+    });
+
+    StartService(Settings(server, true));
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 3).snd_state != 0; }, 60'000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    ASSERT_TRUE(mounted);
+    const QString empty = QStringLiteral("备份文件夹中没有任何文件(60秒后自动重试)：") + BakFolder();
+    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    EXPECT_GE(failures.size(), 1);
+    EXPECT_EQ(failures, QStringList(failures.size(), empty));
+    EXPECT_EQ(FolderRecords(), 1);
+    const QList<qint64> runs = counting_->RunsAtMs();
+    ASSERT_EQ(runs.size(), 3);
+    EXPECT_GE(runs.first(), kStartMs + 60'000);
+    for (int i = 1; i <= 3; ++i) {
+        const PicRow row = ReadPicRow(db, i);
+        EXPECT_EQ(row.snd_state, 1) << i;
+        EXPECT_EQ(row.snd_times, 1) << i;
+        EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/p%1.jpg").arg(i))), bytes.at(i - 1)) << i;
+    }
+}
+
+// Restore from an FTP folder that is not there for a while, then there but empty, then
+// holding the rows' files: the folder is never made by the restore and no row is counted
+// or given up while it is away or empty. A row whose file never comes is given up only after
+// MissingAfterMinutes (3 here) of the worker's clock, shown each minute meanwhile.
+TEST_F(FaultLocalFilesTest, RestoreFromAStoreFolderThatIsAwayOrEmptyGivesNoRowUp) {
+    FtpServerFixture server;
+    const QString remote = server.PathOf(kFolder);
+    const QByteArray first = PatternBytes(30'000, 1);
+    const QByteArray second = PatternBytes(12'000, 2);
+    const QString db = AddAccountSet(3, QStringLiteral("A"),
+                                     {{.picfileid = 1, .filename = QStringLiteral("r1.jpg"), .snd_state = 1},
+                                      {.picfileid = 2, .filename = QStringLiteral("r2.jpg"), .snd_state = 1},
+                                      {.picfileid = 3, .filename = QStringLiteral("never.jpg"), .snd_state = 1}});
+    setup_.missingAfterMinutes = 3;
+    std::atomic<int> phase{0};
+    std::atomic<bool> madeByTheRestore{false};
+    clock_.SetSleepHook([&](qint64 nowMs) {
+        if (phase == 0 && nowMs >= kStartMs + 70'000) {
+            madeByTheRestore = QFileInfo::exists(remote);
+            QDir().mkpath(remote);
+            phase = 1;
+        } else if (phase == 1 && nowMs >= kStartMs + 140'000) {
+            WriteOldFile(remote + QStringLiteral("/r1.jpg"), first);
+            WriteOldFile(remote + QStringLiteral("/r2.jpg"), second);
+            phase = 2;
+        }
+    });
+
+    StartService(Settings(server, false));
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 3).rcv_state == 2; }, 60'000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    EXPECT_FALSE(madeByTheRestore);
+    EXPECT_FALSE(server.Log().contains(QStringLiteral("MKD")));
+    ASSERT_EQ(phase, 2);
+    for (int i = 1; i <= 2; ++i) {
+        const PicRow row = ReadPicRow(db, i);
+        EXPECT_EQ(row.rcv_state, 1) << i;
+        EXPECT_EQ(row.rcv_times, 1) << i;  // nothing counted while the folder was away or empty
+    }
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("r1.jpg")), first);
+    EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("r2.jpg")), second);
+    QStringList failures = TextsOfKind(EntryKind::kFailure);
+    const qsizetype away = failures.count(kOtherFailure);
+    EXPECT_GE(away, 2);  // a tick or more with the folder not there, and with it empty
+    failures.removeAll(kOtherFailure);
+    const QString waiting = QStringLiteral("[ftp服务器/图文不存在](%1分钟内仍不存在则放弃，60秒后自动重试)");
+    EXPECT_EQ(failures,
+              (QStringList{waiting.arg(3), waiting.arg(2), waiting.arg(1), QStringLiteral("[ftp服务器/图文不存在]")}));
+    const QString errors = ReadErrorLogText(ProgramFolder());
+    EXPECT_TRUE(errors.contains(QStringLiteral("ftp服务器上没有文件夹“%1”（恢复时不新建）").arg(kFolder)));
+    EXPECT_TRUE(errors.contains(QStringLiteral("ftp服务器上的文件夹“%1”中没有任何文件！").arg(kFolder)));
+}
+
+// The business program writes the thumbnail while the picture goes up. The row is recorded
+// done only with the thumbnail on the store: one written complete (a copy that keeps its
+// time) goes at once after the picture, in the same attempt; one still fresh makes the row
+// wait, uncounted, until it has settled, and the row goes again whole.
+TEST_F(FaultLocalFilesTest, AVariantWrittenDuringTheUploadIsOnTheStoreWhenTheRowIsDone) {
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "fresh" : "complete");
+        sink_.Clear();
+        ClearAccountSets();
+        const QString db =
+            AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+        QDir(BakFolder()).removeRecursively();
+        QDir().mkpath(BakFolder());
+        const QByteArray picture = PatternBytes(2 * kFtpPartSize + 300, 1);
+        const QByteArray thumbnail = PatternBytes(7'000, 2);
+        BakFile(QStringLiteral("a.jpg"), picture);
+        const QString thumbnailPath = BakFolder() + QStringLiteral("l_a.jpg");
+        setup_.ftpPartPauseMs = 100;  // the pause before each part sleeps on the test clock
+        FtpServerFixture server;
+        std::atomic<bool> written{false};
+        clock_.SetSleepHook([&](qint64) {
+            if (!flag_ || !flag_->running || written.exchange(true)) return;
+            if (fresh) {
+                WriteFileBytes(thumbnailPath, thumbnail);
+            } else {
+                WriteOldFile(thumbnailPath, thumbnail);
+            }
+        });
+
+        StartService(Settings(server, true));
+        ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60'000))
+            << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        SwitchOff();
+        clock_.SetSleepHook({});
+
+        ASSERT_TRUE(written);
+        EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/l_a.jpg"))), thumbnail);
+        EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), picture);
+        EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+        EXPECT_EQ(counting_->Runs(), 2);
+        EXPECT_EQ(TextsOfKind(EntryKind::kFailure), fresh ? QStringList{kOtherFailure} : QStringList())
+            << ReadErrorLogText(ProgramFolder()).toStdString();
+        EXPECT_EQ(TextsOfKind(EntryKind::kSuccess).size(), 1);
+    }
+}
 
 }  // namespace

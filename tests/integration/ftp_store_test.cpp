@@ -132,6 +132,8 @@ struct RestoreCase {
     int missing;
 };
 
+// Files the folder does not hold are missing, uncounted by the store; the folder holds others
+// (a folder that holds none is away, below).
 TEST_F(FtpStoreTest, RestoreCountsFilesTheServerDoesNotHaveWithoutFailing) {
     StartServer();
     const QStringList row{QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg"), QStringLiteral("s_a.jpg"),
@@ -148,7 +150,7 @@ TEST_F(FtpStoreTest, RestoreCountsFilesTheServerDoesNotHaveWithoutFailing) {
         QDir().mkpath(RestoreFolder());
         quint32 seed = 10;
         for (const QString& name : c.onServer) RemoteFile(name, PatternBytes(5000, seed++));
-        if (c.onServer.isEmpty()) QDir().mkpath(Server().PathOf(QStringLiteral("pictures")));
+        RemoteFile(QStringLiteral("other.jpg"), PatternBytes(100, 99));
         UseRestore();
         SetFiles(row);
 
@@ -200,14 +202,42 @@ TEST_F(FtpStoreTest, EmptyFolderAnsweredWithDirectoryNotFoundIsMadeAndHoldsNothi
     EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("empty/a.jpg"))), PatternBytes(1000));
     EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 0);
 
+    // In a restore, a folder that holds nothing is away: its files are not judged missing.
     UseRestore();
     Settings().ftp.F_folder = QStringLiteral("pictures/empty/none");
     ASSERT_TRUE(QDir().mkpath(RemotePath(QStringLiteral("empty/none"))));
     SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
-    EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(Result().Missing(), 2);
-    EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 2);
+    EXPECT_EQ(Run(), QStringLiteral(
+                         "序号1：下载图文失败！详细信息：ftp服务器上的文件夹“pictures/empty/none”中没有任何文件！"));
+    ASSERT_TRUE(Result().runFailure.has_value());
+    EXPECT_EQ(Result().runFailure->kind, OutcomeKind::FolderAway);
+    EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 1);
     EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("Directory not found.")));
+}
+
+// A restore never makes the store's folder: a folder that is not there, or there and empty,
+// is the wrong or a vanished folder, an uncounted failure of the run; nothing is fetched.
+TEST_F(FtpStoreTest, RestoreFromAFolderThatIsNotThereOrEmptyFailsTheRunAndMakesNothing) {
+    StartServer();
+    UseRestore();
+    SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg")});
+    Settings().ftp.F_folder = QStringLiteral("pictures/gone");
+    const QString text = Run();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("下载图文失败！详细信息：ftp服务器上没有文件夹“pictures/gone”（恢复时不新建）：")))
+        << text.toStdString();
+    ASSERT_TRUE(Result().runFailure.has_value());
+    EXPECT_EQ(Result().runFailure->kind, OutcomeKind::FolderAway);
+    EXPECT_FALSE(QFileInfo::exists(Server().PathOf(QStringLiteral("pictures/gone"))));
+    EXPECT_EQ(CommandCount(QStringLiteral("MKD")), 0);
+
+    // There, holding only a folder (MLSD lists no file in it).
+    ASSERT_TRUE(QDir().mkpath(Server().PathOf(QStringLiteral("pictures/gone/sub"))));
+    EXPECT_EQ(Run(),
+              QStringLiteral("序号1：下载图文失败！详细信息：ftp服务器上的文件夹“pictures/gone”中没有任何文件！"));
+    ASSERT_TRUE(Result().runFailure.has_value());
+    EXPECT_EQ(Result().runFailure->kind, OutcomeKind::FolderAway);
+    EXPECT_TRUE(QDir(RestoreFolder()).entryList(QDir::Files).isEmpty());
 }
 
 // The test file: exact lines, UTF-8 without BOM, CR LF; in restore mode it is also fetched

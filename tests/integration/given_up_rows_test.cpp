@@ -21,6 +21,7 @@ protected:
 // tick of the 60-second clock) and given up about three minutes later, inside the ten minutes
 // of the first notice: it is told by the next notice, ten minutes after the first.
 TEST_F(GivenUpRowsTest, BackupRowsGivenUpAreCountedAndToldAtMostEveryTenMinutes) {
+    setup_.missingAfterMinutes = 0;  // the row missing here is given up at first sight
     const QString db =
         AddAccountSet(3, QStringLiteral("A"), {Row(1, QStringLiteral("gone.jpg")), Row(2, QStringLiteral("a.jpg"))});
     BakFile(QStringLiteral("a.jpg"));
@@ -46,6 +47,7 @@ TEST_F(GivenUpRowsTest, BackupRowsGivenUpAreCountedAndToldAtMostEveryTenMinutes)
 // Restore: row 1 is missing on the store and given up, row 2 comes back. A store that fails
 // without a count (a dropped connection) gives nothing up either.
 TEST_F(GivenUpRowsTest, ARestoreRowMissingEverywhereIsToldAsARestore) {
+    setup_.missingAfterMinutes = 0;  // the row missing here is given up at first sight
     const QString db = AddAccountSet(
         3, QStringLiteral("A"),
         {{.picfileid = 1, .filename = QStringLiteral("r.jpg"), .snd_state = 1},

@@ -13,6 +13,12 @@ namespace {
 
 class RowDispatcherTest : public ServiceTest {
 protected:
+    // The fate of a missing row is decided here at first sight; the minutes it waits before
+    // it is given up are the worker tests'.
+    void SetUp() override {
+        ServiceTest::SetUp();
+        setup_.missingAfterMinutes = 0;
+    }
     QString OneBackupRow(const QString& name = QStringLiteral("a.jpg")) {
         const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = name}});
         BakFile(name);
@@ -55,6 +61,37 @@ TEST_F(RowDispatcherTest, SuccessOnEveryStoreNamesTheirElapsedTimesAndStoresTheR
     EXPECT_EQ(row.snd_state, 1);
     EXPECT_EQ(row.snd_times, 1);
     EXPECT_EQ(row.snd_b_n_fs_id, QStringLiteral("fs'1"));
+}
+
+// A thumbnail written while the first store ran goes to every store before the row is
+// recorded, in a second run of each holding only it; the netdisk's ids of both runs stay
+// with the row, the first ones first.
+TEST_F(RowDispatcherTest, AVariantWrittenDuringTheStoresGoesToEveryStoreAndItsIdJoinsTheRow) {
+    const QString db = OneBackupRow();
+    ServiceSettings settings = FtpBackup();
+    EnableBaidu(settings);
+    WriteSettings(settings);
+    CreateService();
+    Store(StoreKind::Baidu).SetBehaviour([this](ScriptedStore& s, const ScriptedStore::Call& call) {
+        if (s.CallCount() == 1) BakFile(QStringLiteral("l_a.jpg"));  // complete, an hour old
+        s.CurrentRun().result.newRemoteId = QStringLiteral("fs-") + call.files.join(u'+');
+        return EntryResult::Done();
+    });
+    RunUntilEntry(EntryKind::kSuccess);
+
+    const QStringList first{QStringLiteral("a.jpg")};
+    const QStringList late{QStringLiteral("l_a.jpg")};
+    for (const StoreKind kind : {StoreKind::Baidu, StoreKind::Ftp}) {
+        const QList<ScriptedStore::Call> calls = Store(kind).Calls();
+        ASSERT_EQ(calls.size(), 2) << int(kind);
+        EXPECT_EQ(calls.at(0).files, first);
+        EXPECT_EQ(calls.at(1).files, late);
+    }
+    EXPECT_EQ(TextsOfKind(EntryKind::kSuccess).size(), 1);
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 1);
+    EXPECT_EQ(row.snd_times, 1);
+    EXPECT_EQ(row.snd_b_n_fs_id, QStringLiteral("fs-a.jpg,fs-l_a.jpg"));
 }
 
 // The Baidu store sets the remote ids only when it produces some; a row must never be
@@ -156,6 +193,44 @@ TEST_F(RowDispatcherTest, RestoreFolderThatCannotBeMadeLeavesTheRowPending) {
     EXPECT_EQ(row.rcv_state, 0);
     EXPECT_EQ(row.rcv_times, 0);
     EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(settings.Restore_path));
+}
+
+// The backup folder goes away while the store runs, and the store refuses the files it can
+// no longer read: renamed away, or its share unmounted so that the empty mount point stays.
+// Neither is counted against the row; the list says which, and the row goes once it is back.
+TEST_F(RowDispatcherTest, ABackupFolderThatGoesAwayOrEmptyDuringTheRowCountsNothing) {
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "emptied" : "renamed");
+        sink_.Clear();
+        ClearAccountSets();
+        QDir(BakFolder()).removeRecursively();
+        QDir().mkpath(BakFolder());
+        const QString db = OneBackupRow();
+        const QString away = ProgramFolder() + QStringLiteral("/bak-away");
+        WriteSettings(FtpBackup());
+        CreateService();
+        Store(StoreKind::Ftp).SetBehaviour([&](ScriptedStore& s, const ScriptedStore::Call&) {
+            if (s.CallCount() > 1) return EntryResult::Done();
+            EXPECT_TRUE(QDir().rename(BakFolder(), away));
+            if (emptied) {
+                EXPECT_TRUE(QDir().mkpath(BakFolder()));
+            }
+            return ScriptedStore::Refused(QStringLiteral("序号1：上传图文失败！原始图文不存在！"));
+        });
+        SwitchOn();
+        ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kFailure).size() >= 2; }));
+        const PicRow during = ReadPicRow(db, 1);
+        QDir(BakFolder()).removeRecursively();
+        ASSERT_TRUE(QDir().rename(away, BakFolder()));
+        ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60'000));
+        SwitchOff();
+
+        EXPECT_EQ(during.snd_times, 0);
+        const QString state = emptied ? QStringLiteral("中没有任何文件") : QStringLiteral("无法访问");
+        EXPECT_EQ(TextsOfKind(EntryKind::kFailure).at(1),
+                  QStringLiteral("备份文件夹") + state + QStringLiteral("(60秒后自动重试)：") + BakFolder());
+        EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    }
 }
 
 struct MissingCase {

@@ -2,12 +2,13 @@
 // clock, the attempt count, the file list of a row, and a database that goes away.
 #include <QDir>
 #include <QFile>
+#include <atomic>
 
 #include "base/ProcessValues.h"
-#include "transfer/StatusTexts.h"
 #include "support/ErrorLogText.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 
@@ -222,9 +223,12 @@ TEST_F(TransferWorkerTest, TheFileListHoldsTheVariantsFoundInTheBackupFolder) {
     EXPECT_EQ(Store(StoreKind::Ftp).Calls().first().files, QStringList{QStringLiteral("b.jpg")});
 }
 
-// None of the four files exists: the row fails for good at once, silently, no store called.
-TEST_F(TransferWorkerTest, ABackupRowWithoutLocalFilesFailsFinallyWithoutAnEntry) {
+// None of the four files exists, in a backup folder that holds other files. With
+// MissingAfterMinutes 0 the row fails for good at once, silently, no store called.
+TEST_F(TransferWorkerTest, ABackupRowWithoutLocalFilesFailsFinallyWithoutAnEntryAtZeroMinutes) {
     const QString db = AddAccountSet(3, QStringLiteral("A"), {Row(1, QStringLiteral("gone.jpg"))});
+    BakFile(QStringLiteral("other.jpg"));
+    setup_.missingAfterMinutes = 0;
     WriteSettings(FtpBackup());
     CreateService();
     SwitchOn();
@@ -237,6 +241,58 @@ TEST_F(TransferWorkerTest, ABackupRowWithoutLocalFilesFailsFinallyWithoutAnEntry
     EXPECT_TRUE(TextsOfKind(EntryKind::kFailure).isEmpty());
     EXPECT_TRUE(TextsOfKind(EntryKind::kSuccess).isEmpty());
     EXPECT_TRUE(TextsOfKind(EntryKind::kReminder).isEmpty());
+}
+
+// With the default wait shortened to 3 minutes: the row without files stays pending and
+// uncounted, shown about once a minute with the minutes left, while the row behind it goes;
+// it is given up once it has been missing for 3 minutes of the worker's clock, not before.
+TEST_F(TransferWorkerTest, ABackupRowWithoutLocalFilesIsGivenUpOnlyAfterMissingAfterMinutes) {
+    const QString db =
+        AddAccountSet(3, QStringLiteral("A"), {Row(1, QStringLiteral("gone.jpg")), Row(2, QStringLiteral("b.jpg"))});
+    BakFile(QStringLiteral("b.jpg"));
+    setup_.missingAfterMinutes = 3;
+    WriteSettings(FtpBackup());
+    CreateService();
+    std::atomic<qint64> givenUpMs{0};  // the worker's clock when the count panel first moved
+    clock_.SetSleepHook([&](qint64 nowMs) {
+        if (givenUpMs == 0 && !sink_.GivenUpPanels().isEmpty()) givenUpMs = nowMs - kStartMs;
+    });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 2; }, 60'000));
+    SwitchOff();
+    clock_.SetSleepHook({});
+
+    const QList<ScriptedStore::Call> calls = Store(StoreKind::Ftp).Calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().rowId, 2);
+    EXPECT_LT(calls.first().atMs - kStartMs, 5'000);  // not held up behind the missing row
+    EXPECT_GE(givenUpMs, 3 * 60'000);
+    EXPECT_LT(givenUpMs, 3 * 60'000 + 10'000);
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 4);
+    const QString entry = QStringLiteral("[备份文件夹/图文不存在](%1分钟内仍不存在则放弃，60秒后自动重试)");
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), (QStringList{entry.arg(3), entry.arg(2), entry.arg(1)}));
+}
+
+// A backup folder that holds no file at all (an empty mount point) is away, whatever
+// MissingAfterMinutes says: no row is judged, one error record, a failure entry per pick.
+TEST_F(TransferWorkerTest, AnEmptyBackupFolderGivesNoRowUpEvenAtZeroMinutes) {
+    const QString db = AddAccountSet(3, QStringLiteral("A"), {Row(1, QStringLiteral("gone.jpg"))});
+    ASSERT_TRUE(QDir().mkpath(BakFolder() + QStringLiteral("sub")));  // folders are not files
+    setup_.missingAfterMinutes = 0;
+    WriteSettings(FtpBackup());
+    CreateService();
+    SwitchOn();
+    ASSERT_TRUE(WaitForFakeTime(150'000));
+    SwitchOff();
+
+    const PicRow row = ReadPicRow(db, 1);
+    EXPECT_EQ(row.snd_state, 0);
+    EXPECT_EQ(row.snd_times, 0);
+    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    EXPECT_GE(failures.size(), 2);
+    EXPECT_EQ(failures,
+              QStringList(failures.size(), QStringLiteral("备份文件夹中没有任何文件(60秒后自动重试)：") + BakFolder()));
+    EXPECT_EQ(ReadErrorLogText(ProgramFolder()).count(QStringLiteral("备份文件夹中没有任何文件，暂停判断图文")), 1);
 }
 
 }  // namespace

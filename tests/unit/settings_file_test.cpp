@@ -294,6 +294,28 @@ TEST(SetupSettings, PickIntervalIsWholeMillisecondsOfAtLeast100) {
     }
 }
 
+TEST(SetupSettings, MissingAfterMinutesIsWholeMinutesOfAtLeastZero) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 60},  // key absent: an hour
+        {"MissingAfterMinutes=5\n", 5},
+        {"MissingAfterMinutes= 90 \n", 90},
+        {"MissingAfterMinutes=0\n", 0},  // at first sight
+        {"MissingAfterMinutes=-1\n", 60},
+        {"MissingAfterMinutes=soon\n", 60},
+        {"MissingAfterMinutes=\n", 60},
+        {"MissingAfterMinutes=1.5\n", 60},
+        {"MissingAfterMinutes=99999999999\n", 60},
+    };
+    for (const auto& [keys, expected] : cases) {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("setup.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Service]\n") + keys);
+        file.close();
+        EXPECT_EQ(LoadSetupSettings(dir.path()).missingAfterMinutes, expected) << keys;
+    }
+}
+
 TEST(SetupSettings, EveryKeyOverridesItsDefault) {
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("setup.ini")));

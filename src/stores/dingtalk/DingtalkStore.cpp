@@ -158,9 +158,16 @@ EntryResult DingtalkStore::Download(const StoreEntry& entry) {
     // A verification lists the folder anew for the test file that just went up.
     if (CurrentRun().mode == StoreMode::kVerification) folderIndex_.Clear();
     const bool replaceLocal = CurrentRun().mode == StoreMode::kVerification;
-    return Entry(
+    const EntryResult result = Entry(
         WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath, replaceLocal); }),
         QStringLiteral("：终止传输！"));
+    // The picture is not here: only a folder that holds other files says it is missing.
+    if (result.kind == OutcomeKind::NotOnStore && entry.index == 0 && CurrentRun().mode == StoreMode::kTransfer &&
+        folderIndex_.complete && folderIndex_.files.isEmpty())
+        return NumberedFailure(
+            OutcomeKind::FolderAway,
+            QStringLiteral("：钉盘文件夹“%1”中没有任何文件！").arg(CurrentRun().settings.dingtalk.D_folder));
+    return result;
 }
 
 // A token the service refused before its time is renewed once per run and the step tried

@@ -20,7 +20,9 @@ class DingtalkPanelProgress;
 //
 // A run (the shared entry loop): preparation (token by age, unionId, space, folder)
 //   -> [restore: the row's names looked up in the folder's listing, kept from row to row]
-//   -> per entry an upload (DingtalkUploader) or a download (DingtalkRestore)
+//   -> per entry an upload (DingtalkUploader) or a download (DingtalkRestore); a restore's
+//      picture absent from a folder that lists no file at all fails as FolderAway (the
+//      wrong folder says nothing about the row)
 //   -> an entry whose answer refused the token: a new token, the entry once more (once
 //      per run).
 // An upload never replaces a file of other bytes without keeping it:

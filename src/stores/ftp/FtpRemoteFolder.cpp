@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "net/FtpClient.h"
+#include "net/FtpSocketError.h"
+#include "stores/FailureKind.h"
 
 QStringList FtpFolderLevels(const QString& folder) {
     QStringList levels = folder.split(u'/', Qt::SkipEmptyParts);
@@ -39,4 +41,37 @@ void EnterFtpFolder(FtpClient& client, const QString& folder) {
     const QStringList levels = FtpFolderLevels(folder);
     if (levels.isEmpty()) throw AppError(QStringLiteral("ftp服务器上的文件夹名为空！"));
     for (const QString& level : levels) EnterLevel(client, level);
+}
+
+void EnterExistingFtpFolder(FtpClient& client, const QString& folder) {
+    const QStringList levels = FtpFolderLevels(folder);
+    if (levels.isEmpty()) throw AppError(QStringLiteral("ftp服务器上的文件夹名为空！"));
+    for (const QString& level : levels) {
+        try {
+            client.ChangeDir(level);
+        } catch (const FtpReplyError& e) {
+            throw ServiceRefusal(
+                QStringLiteral("ftp服务器上没有文件夹“%1”（恢复时不新建）：%2").arg(folder, ErrorText(e)),
+                OutcomeKind::FolderAway);
+        }
+    }
+}
+
+bool FtpFolderHoldsFiles(FtpClient& client) {
+    // A few names are enough to tell; the listing is not read past them.
+    constexpr qint64 kEnoughBytes = 4096;
+    try {
+        if (client.HasFeature(QStringLiteral("MLST"))) {
+            bool cut = false;
+            return !client.ListFiles(kEnoughBytes, &cut).isEmpty() || cut;
+        }
+        return !client.List(kEnoughBytes).isEmpty();
+    } catch (const FtpReplyError& e) {
+        if (e.Reply().IsEmptyFolderListing()) return false;
+        throw;
+    } catch (const FtpSocketError&) {
+        throw;
+    } catch (const AppError&) {
+        return true;  // the names went past the few bytes asked for
+    }
 }

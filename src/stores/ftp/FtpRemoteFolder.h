@@ -16,3 +16,12 @@ QStringList FtpFolderLevels(const QString& folder);
 // it would not let us enter at first); only a level that still cannot be entered fails,
 // with the MKD's refusal when there was one, since it says why ("Permission denied").
 void EnterFtpFolder(FtpClient& client, const QString& folder);
+
+// Restore: changes into the folder level by level and never makes one; a folder that had to
+// be made would be the wrong one or one that vanished. A level that cannot be entered fails
+// the run as FolderAway (uncounted), naming the folder.
+void EnterExistingFtpFolder(FtpClient& client, const QString& folder);
+
+// Whether the current folder holds at least one file (any name of its listing on a server
+// without MLST). A refused listing of an empty folder holds none; any other refusal throws.
+bool FtpFolderHoldsFiles(FtpClient& client);

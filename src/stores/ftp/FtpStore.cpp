@@ -6,6 +6,7 @@
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
+#include "stores/FailureKind.h"
 #include "stores/ProcessPartFolder.h"
 #include "stores/VerificationFile.h"
 #include "stores/ftp/FtpLogin.h"
@@ -21,8 +22,14 @@ void FtpStore::Open() {
     detailFlag_ = 1;
     const ServiceSettings& settings = Settings();
     LogInFtpStore(client_, settings.ftp, CurrentRun().setup);
-    EnterFtpFolder(client_, settings.ftp.F_folder);
+    if (RestoringRows()) {
+        EnterExistingFtpFolder(client_, settings.ftp.F_folder);
+    } else {
+        EnterFtpFolder(client_, settings.ftp.F_folder);
+    }
 }
+
+bool FtpStore::RestoringRows() const { return !CurrentRun().backup && CurrentRun().mode == StoreMode::kTransfer; }
 
 QString FtpStore::WriteTestFile() {
     const StoreRun& run = CurrentRun();
@@ -38,6 +45,10 @@ EntryResult FtpStore::Upload(const StoreEntry& entry) {
 EntryResult FtpStore::Download(const StoreEntry& entry) {
     localPath_ = entry.localPath;
     const EntryResult check = FtpFileCheck(localPath_, true);
+    // The picture is not here: only a folder that holds other files says it is missing.
+    if (check.kind == OutcomeKind::NotOnStore && entry.index == 0 && RestoringRows() && !FtpFolderHoldsFiles(client_))
+        throw ServiceRefusal(QStringLiteral("ftp服务器上的文件夹“%1”中没有任何文件！").arg(Settings().ftp.F_folder),
+                             OutcomeKind::FolderAway);
     if (check.kind != OutcomeKind::Done) return check;
     return FtpDownloadFile();
 }

@@ -15,7 +15,8 @@ inline constexpr qint64 kFtpPartSize = 1'048'576;
 // mode, sends (and in restore mode fetches back) a generated test file.
 //
 // One run (the shared entry loop) is one login: connect and FEAT, the control-connection
-// encoding, the remote folder entered level by level (each level made when missing), then
+// encoding, the remote folder entered level by level (each level made when missing; in a
+// restore never made: a missing or empty folder fails the run uncounted), then
 // each entry of the file list, and always a disconnect at the end, on the run's own thread.
 // Files go up under a temporary name of their own attempt as an empty STOR followed by one
 // APPE per 1 MiB part file (one paced STOR where the server refuses APPE, one STOR without
@@ -64,6 +65,8 @@ private:
     void Close() override;
 
     const ServiceSettings& Settings() const { return CurrentRun().settings; }
+    // A restore of rows (not a verification): no folder is made, and an empty folder is away.
+    bool RestoringRows() const;
     void CheckStop();
 
     // Work events of the client (MyidFTPWorkBegin, MyidFTPWork); false aborts the transfer.
