@@ -46,7 +46,7 @@ void DingtalkCopyChecker::PrepareLogin() {
     DingtalkSettings& s = session_->Settings().dingtalk;
     if (s.D_clientid.isEmpty() || s.D_clientsecret.isEmpty())
         throw AppError(QStringLiteral("Client ID或Client Secret为空！"));
-    DingtalkPreparation preparation(*session_);
+    DingtalkPreparation preparation(*session_, false);  // a verification makes nothing
     CountRequest();
     const DingtalkOutcome token = preparation.DingtalkGetToken();
     if (!token.IsSuccess()) throw AppError(token.detail);

@@ -219,6 +219,30 @@ TEST_F(DingtalkStoreTest, SpaceAndFolderOnASecondPageAreFoundAndNotMade) {
     EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();
 }
 
+// A restore makes neither space nor folder: one that a complete listing lacks is the wrong
+// or a vanished one, so the preparation ends uncounted (FolderAway) and nothing is learned;
+// once the space and folder are there, the restore finds them.
+TEST_F(DingtalkStoreTest, ARestoreMakesNoSpaceNorFolder) {
+    UseUserSettings();
+    DingtalkPreparation restore(Session(), false);
+    const DingtalkOutcome noSpace = restore.DingtalkPrepare();
+    EXPECT_EQ(noSpace.kind, OutcomeKind::FolderAway);
+    EXPECT_EQ(noSpace.detail, QStringLiteral("钉盘上没有空间“%1”（恢复时不新建）！").arg(Settings().dingtalk.D_spacename));
+    const QString space = Ding().AddSpace(Settings().dingtalk.D_spacename);
+    const DingtalkOutcome noFolder = restore.DingtalkPrepare();
+    EXPECT_EQ(noFolder.kind, OutcomeKind::FolderAway);
+    EXPECT_EQ(noFolder.detail, QStringLiteral("钉盘上没有文件夹“%1”（恢复时不新建）！").arg(Settings().dingtalk.D_folder));
+    EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")) + Count(QStringLiteral("dingtalk_folder")), 0);
+    EXPECT_EQ(Ding().Spaces().size(), 1);
+    EXPECT_EQ(Settings().dingtalk.D_folderid, QString());
+
+    const auto [folderId, folderUid] = Ding().AddFolder(space, Settings().dingtalk.D_folder);
+    ASSERT_TRUE(restore.DingtalkPrepare().IsSuccess()) << ErrorTexts().toStdString();
+    EXPECT_EQ(Settings().dingtalk.D_spaceid, space);
+    EXPECT_EQ(Settings().dingtalk.D_folderid, folderId);
+    EXPECT_EQ(Settings().dingtalk.D_folderuid, folderUid);
+}
+
 TEST_F(DingtalkStoreTest, ExistingFolderIsReturnedWithItsFilesAndNothingIsRewritten) {
     UsePrepared();
     const QString folderId = Settings().dingtalk.D_folderid;

@@ -75,7 +75,7 @@ DingtalkSession& DingtalkStoreTest::Session() {
 }
 
 DingtalkPreparation& DingtalkStoreTest::Preparation() {
-    if (!preparation_) preparation_ = std::make_unique<DingtalkPreparation>(Session());
+    if (!preparation_) preparation_ = std::make_unique<DingtalkPreparation>(Session(), true);
     return *preparation_;
 }
 

@@ -154,6 +154,7 @@ DingtalkOutcome DingtalkPreparation::DingtalkEnsureSpace() {
     const DingtalkOutcome found = DingtalkFindSpace();
     if (found.kind != OutcomeKind::NotOnStore || session_.StopRequested()) return found;
     DingtalkSettings& s = session_.Settings().dingtalk;
+    if (!mayMake_) return NotMadeInRestore(LocationCode::kDingtalkSpaceList, QStringLiteral("空间"), s.D_spacename);
     try {
         const QByteArray json =
             Members().Add(QStringLiteral("name"), s.D_spacename).Add(QStringLiteral("unionId"), s.D_useruid).ToJson();
@@ -197,6 +198,9 @@ DingtalkOutcome DingtalkPreparation::DingtalkEnsureFolder() {
     const DingtalkOutcome found = DingtalkFindFolder();
     if (session_.StopRequested()) return found;
     if (found.kind == OutcomeKind::NotOnStore) {
+        if (!mayMake_)
+            return NotMadeInRestore(LocationCode::kDingtalkFolderCreate, QStringLiteral("文件夹"),
+                                    session_.Settings().dingtalk.D_folder);
         DingtalkCreateFolder();
         return DingtalkOutcome::Ok();
     }
@@ -206,6 +210,12 @@ DingtalkOutcome DingtalkPreparation::DingtalkEnsureFolder() {
     const bool known = !s.D_folderid.isEmpty() && !s.D_folderuid.isEmpty();
     if (found.IsFailure() && known && found.kind == OutcomeKind::Network) return DingtalkOutcome::Ok();
     return found;
+}
+
+DingtalkOutcome DingtalkPreparation::NotMadeInRestore(const QString& code, const QString& what, const QString& name) {
+    const QString message = QStringLiteral("钉盘上没有%1“%2”（恢复时不新建）！").arg(what, name);
+    session_.RecordError(code, message);
+    return DingtalkOutcome::Failed(OutcomeKind::FolderAway, message);
 }
 
 DingtalkOutcome DingtalkPreparation::ListingFailure(const QString& code, const QString& what, const std::exception& e) {

@@ -19,6 +19,8 @@ class DingtalkSession;
 //           DingtalkCreateFolder only when that listing was read to its end without it
 //        -> a step's answer refused the token? -> renewed once, the steps once more
 //
+// A restore makes no space or folder: one that a complete listing lacks ends the preparation
+// as FolderAway, a failure that does not count against the row.
 // A space or folder is never made on a listing that could not be read whole (throttled,
 // refused, not JSON, a lost line, a later page that failed): its namesake would take the
 // uploads, and restores would look for the files in it. Such a listing ends the preparation
@@ -36,7 +38,10 @@ public:
     static constexpr qint64 kTokenLifeSeconds = 7200;  // when the token answer gave no expireIn
     static constexpr qint64 kTokenMarginSeconds = 600;
 
-    explicit DingtalkPreparation(DingtalkSession& session) : session_(session) {}
+    // mayMake: a missing space or folder may be made (a backup, or the storage dialog's test,
+    // which sends its file first). A restore never makes one: a folder that had to be made is
+    // the wrong or a vanished one, and every row would be judged missing in it.
+    DingtalkPreparation(DingtalkSession& session, bool mayMake) : session_(session), mayMake_(mayMake) {}
 
     // Done, Stopped, or a failure of its kind with the message that ends the store run.
     DingtalkOutcome DingtalkPrepare();
@@ -73,8 +78,11 @@ private:
     DingtalkOutcome LearnUserSpaceAndFolder();
     // A listing that could not be read: recorded under the code, the preparation's failure.
     DingtalkOutcome ListingFailure(const QString& code, const QString& what, const std::exception& e);
+    // A restore's space or folder that a complete listing lacks: recorded, FolderAway.
+    DingtalkOutcome NotMadeInRestore(const QString& code, const QString& what, const QString& name);
     QByteArray PostJson(const QString& url, const QByteArray& json);
     void Learn(QString& field, const QString& value, QStringView key);
 
     DingtalkSession& session_;
+    bool mayMake_ = true;
 };

@@ -66,7 +66,7 @@ void DingtalkStore::BeginRun() {
     auto session = std::make_unique<DingtalkSession>(std::move(env));
     restore_.reset();
     uploader_.reset();
-    preparation_ = std::make_unique<DingtalkPreparation>(*session);
+    preparation_ = std::make_unique<DingtalkPreparation>(*session, run.backup || run.mode != StoreMode::kTransfer);
     uploader_ = std::make_unique<DingtalkUploader>(*session);
     restore_ = std::make_unique<DingtalkRestore>(*session, folderIndex_);
     const std::lock_guard lock(sessionMutex_);
