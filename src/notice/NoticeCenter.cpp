@@ -1,0 +1,90 @@
+#include "notice/NoticeCenter.h"
+
+#include "notice/NoticeChannels.h"
+#include "notice/NoticeDelivery.h"
+#include "notice/NoticeSettings.h"
+
+struct NoticeCenter::Running {
+    Running(NoticeChannelList channels, Clock& clock, const QString& backlogPath, const LogWriter* log,
+            const NoticeSettings& settings, std::function<NoticeIdentity()> identity)
+        : delivery(std::move(channels), clock, backlogPath, log, Limits(settings)),
+          events(delivery, clock, std::move(identity), settings.outageMinutes) {}
+
+    static NoticeDelivery::Limits Limits(const NoticeSettings& settings) {
+        NoticeDelivery::Limits limits;
+        limits.maxPerMinute = settings.maxPerMinute;
+        return limits;
+    }
+
+    NoticeDelivery delivery;
+    NoticeEvents events;
+};
+
+NoticeCenter::NoticeCenter(QString programFolder, const SetupSettings& setup, Clock& clock, const LogWriter* log,
+                           std::function<NoticeIdentity()> identity)
+    : programFolder_(std::move(programFolder)), setup_(setup), clock_(clock), log_(log), identity_(std::move(identity)) {}
+
+NoticeCenter::~NoticeCenter() { Stop(); }
+
+void NoticeCenter::Reload() {
+    Stop();
+    const NoticeSettings settings = LoadNoticeSettings(programFolder_, log_);
+    auto running = std::make_shared<Running>(MakeNoticeChannels(settings, setup_), clock_,
+                                             NoticeBacklogPath(programFolder_), log_, settings, identity_);
+    running->delivery.Start();
+    std::lock_guard lock(mutex_);
+    running_ = std::move(running);
+}
+
+void NoticeCenter::Stop() {
+    std::shared_ptr<Running> running;
+    {
+        std::lock_guard lock(mutex_);
+        running = std::exchange(running_, nullptr);
+    }
+    if (running) running->delivery.Stop();
+}
+
+std::shared_ptr<NoticeCenter::Running> NoticeCenter::Current() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+void NoticeCenter::RowGivenUp(const GivenUpRowNotice& row) {
+    if (auto running = Current()) running->events.RowGivenUp(row);
+}
+
+void NoticeCenter::StoreFailed(const QString& storeName, bool backup, const QString& reason) {
+    if (auto running = Current()) running->events.StoreFailed(storeName, backup, reason);
+}
+
+void NoticeCenter::StoreSucceeded(const QString& storeName) {
+    if (auto running = Current()) running->events.StoreSucceeded(storeName);
+}
+
+void NoticeCenter::Poll() {
+    if (auto running = Current()) running->events.Poll();
+}
+
+void NoticeCenter::ProgramStarted() {
+    if (auto running = Current()) running->events.ProgramStarted();
+}
+
+void NoticeCenter::ProgramStopped() {
+    if (auto running = Current()) running->events.ProgramStopped();
+}
+
+QString NoticeCenter::LastFailure(const QString& channelKey) const {
+    auto running = Current();
+    return running ? running->delivery.LastFailure(channelKey) : QString();
+}
+
+int NoticeCenter::Pending(const QString& channelKey) const {
+    auto running = Current();
+    return running ? running->delivery.Pending(channelKey) : 0;
+}
+
+bool NoticeCenter::WaitUntilEmpty(int boundMs) {
+    auto running = Current();
+    return !running || running->delivery.WaitUntilEmpty(boundMs);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "notice/NoticeMessage.h"
+
+class Clock;
+class NoticeDelivery;
+
+// One row the service has given up for good, as a notice names it.
+struct GivenUpRowNotice {
+    QString accountSet;
+    QString customName;
+    QString fileName;
+    QString why;
+};
+
+// Turns what happens to the program into notices: rows given up (summed, at most one message
+// per ten minutes per channel, naming up to twenty rows), a store failing without a success
+// for outageMinutes and its recovery, the program's start and stop. Any thread; it never
+// waits for a channel (the delivery queues).
+class NoticeEvents {
+public:
+    static constexpr qint64 kGivenUpGapMs = 10 * 60 * 1000;
+    static constexpr int kNamedRows = 20;
+
+    NoticeEvents(NoticeDelivery& delivery, Clock& clock, std::function<NoticeIdentity()> identity, int outageMinutes);
+
+    void RowGivenUp(const GivenUpRowNotice& row);
+    // One run of a store over a row: failed with the reason, or (empty reason) succeeded.
+    // backup: the direction, for the words of the outage ("无法上传" / "无法下载").
+    void StoreFailed(const QString& storeName, bool backup, const QString& reason);
+    void StoreSucceeded(const QString& storeName);
+    // Sends what is due by time alone: rows held back past the gap, an outage past its time.
+    void Poll();
+
+    void ProgramStarted();
+    void ProgramStopped();
+
+    // The message of the test buttons and --send-test-notice.
+    static NoticeMessage TestMessage(const NoticeIdentity& identity, const QString& time);
+
+private:
+    struct HeldRows {
+        QStringList named;
+        int count = 0;
+        std::optional<qint64> lastSentMs;
+    };
+    struct Outage {
+        qint64 sinceMs = 0;
+        bool backup = true;
+        QString reason;
+        bool told = false;
+    };
+
+    NoticeMessage Message(const QString& event, bool problem, const QString& headline);
+    void SendDueRows(qint64 nowMs);         // mutex_ held
+    void SendDueOutages(qint64 nowMs);      // mutex_ held
+    QString Now();
+
+    NoticeDelivery& delivery_;
+    Clock& clock_;
+    std::function<NoticeIdentity()> identity_;
+    const qint64 outageMs_;
+    std::mutex mutex_;
+    QMap<QString, HeldRows> held_;   // by channel key
+    QMap<QString, Outage> outages_;  // by store name
+};
