@@ -36,13 +36,13 @@ void NoticeCenter::Reload() {
     running_ = std::move(running);
 }
 
-void NoticeCenter::Stop() {
+void NoticeCenter::Stop(int stopBoundMs) {
     std::shared_ptr<Running> running;
     {
         std::lock_guard lock(mutex_);
         running = std::exchange(running_, nullptr);
     }
-    if (running) running->delivery.Stop();
+    if (running) running->delivery.Stop(stopBoundMs);
 }
 
 std::shared_ptr<NoticeCenter::Running> NoticeCenter::Current() const {

@@ -28,7 +28,7 @@ public:
     // a save of the settings: the old delivery stops first and leaves its queue in the file.
     void Reload();
     // Ends the delivery (what is queued is tried once more, the rest kept in the file).
-    void Stop();
+    void Stop(int stopBoundMs = 10000);
 
     void RowGivenUp(const GivenUpRowNotice& row);
     void StoreFailed(const QString& storeName, bool backup, const QString& reason);

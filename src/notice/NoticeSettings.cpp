@@ -7,6 +7,8 @@
 #include "config/IniFile.h"
 #include "config/SecretText.h"
 #include "config/SettingsFile.h"
+#include "logs/LogWriter.h"
+#include "base/AppError.h"
 
 namespace {
 
@@ -80,4 +82,21 @@ void SaveNoticeSettings(const QString& programFolder, const NoticeSettings& sett
     for (const IntegerKey& entry : kIntegerKeys)
         writes.append({kNoticeSection, QString::fromUtf16(entry.key), QString::number(settings.*entry.field)});
     IniFile(ConfigFilePath(programFolder)).WriteStrings(writes);
+}
+
+namespace {
+const QString kCustomerKey = QStringLiteral("N_customer");
+}  // namespace
+
+QString ReadNoticeCustomer(const QString& programFolder) {
+    return IniFile(ConfigFilePath(programFolder)).ReadString(kNoticeSection, kCustomerKey, QString());
+}
+
+void RememberNoticeCustomer(const QString& programFolder, const QString& customer, const LogWriter& log) {
+    if (customer.isEmpty() || ReadNoticeCustomer(programFolder) == customer) return;
+    try {
+        IniFile(ConfigFilePath(programFolder)).WriteString(kNoticeSection, kCustomerKey, customer);
+    } catch (const std::exception& e) {
+        log.WriteErrorLog(0, 0, -1, QStringLiteral("Ntc_10000"), ErrorText(e));
+    }
 }

@@ -57,3 +57,9 @@ NoticeSettings LoadNoticeSettings(const QString& programFolder, const LogWriter*
 // Writes every key of the section in one replacement of config.ini, the secrets protected.
 // Throws AppError (nothing written) when a secret cannot be protected or the file not written.
 void SaveNoticeSettings(const QString& programFolder, const NoticeSettings& settings);
+
+// The customer the program last logged in for (N_customer, learned, never set in the dialog):
+// a test from the command line, which logs in to no database, names it too.
+QString ReadNoticeCustomer(const QString& programFolder);
+// Writes it when it changed; a failure is an error record, never an error of the caller.
+void RememberNoticeCustomer(const QString& programFolder, const QString& customer, const LogWriter& log);

@@ -4,6 +4,7 @@
 #include "logs/LocationCodes.h"
 #include "service/DriverSlots.h"
 #include "service/RowFate.h"
+#include "service/ServiceObserver.h"
 #include "service/StartCheck.h"
 #include "service/StatusModel.h"
 #include "service/StoreConfig.h"
@@ -90,6 +91,15 @@ StoreResult RowDispatcher::RunDriver(StoreDriver& driver) {
     return std::move(run.result);
 }
 
+void RowDispatcher::TellStoreRuns(const StoreResults& results) const {
+    for (const StoreKind kind : StoreConfig::kAllStores) {
+        const std::optional<StoreResult>& result = results[StoreConfig::Index(kind)];
+        if (!result) continue;
+        const std::optional<QString> failure = StoreRunFailure(*result);
+        if (failure) context_.RunLogged([&] { context_.observer.StoreRan(StoreConfig::Name(kind), context_.Backup(), *failure); });
+    }
+}
+
 void RowDispatcher::Conclude(const StoreResults& results) {
     // A stop asked for during the row ends it uncounted, whichever store met the stop: a
     // store that began after it reports the stop without connecting.
@@ -100,7 +110,8 @@ void RowDispatcher::Conclude(const StoreResults& results) {
     const bool folderAway = fate.outcome == Outcome::Failure && !WorkFolder::Ready(context_.Settings());
     if (folderAway) fate.outcome = Outcome::None;
     if (!fate.retryAtTick) row_.fileList.clear();
-    if (fate.outcome != Outcome::None) context_.RecordRow(fate.outcome, row_);
+    if (fate.outcome != Outcome::None) context_.RecordRow(fate.outcome, row_, fate.message);
+    if (!stopAsked && !folderAway) TellStoreRuns(results);
     context_.status.StatusEntry(fate.entryKind, fate.message);
     if (folderAway) outage_.Report(context_);
     context_.state.Move(fate.retryAtTick ? WorkerState::Waiting : WorkerState::Ready);

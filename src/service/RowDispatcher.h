@@ -27,6 +27,8 @@ private:
     std::optional<StoreResult> CallStore(StoreKind kind);
     StoreResult RunDriver(StoreDriver& driver);
     void Conclude(const StoreResults& results);
+    // Each store that ran tells the observer how it did (not after a stop or with the folder away).
+    void TellStoreRuns(const StoreResults& results) const;
     void EscapedError();
 
     const WorkerContext& context_;

@@ -3,6 +3,7 @@
 #include "config/SetupSettings.h"
 #include "service/CurrentRow.h"
 #include "service/GiveUpNotices.h"
+#include "service/ServiceObserver.h"
 #include "service/RowDispatcher.h"
 #include "service/StatusModel.h"
 #include "service/WorkerState.h"
@@ -53,6 +54,7 @@ void TransferWorker::Pass() {
     }
     context_.ShowRunningStatus(activityMarks_);
     context_.notices.Poll();
+    context_.observer.WorkerPass();
 }
 
 void TransferWorker::PassPick() {

@@ -4,7 +4,9 @@
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "service/GiveUpNotices.h"
+#include "service/CurrentRow.h"
 #include "service/RowQueue.h"
+#include "service/ServiceObserver.h"
 #include "service/StatusModel.h"
 
 void RunLogged(const std::function<void()>& work, const std::function<void(const QString&)>& writeError) {
@@ -33,9 +35,14 @@ void WorkerContext::ShowRunningStatus(const QString& marks) const {
     status.ShowRunningStatus(StatusModel::ServiceStatusText(serviceStarted), marks);
 }
 
-void WorkerContext::RecordRow(Outcome outcome, const RowInHand& row) const {
+void WorkerContext::RecordRow(Outcome outcome, const RowInHand& row, const QString& why) const {
     const bool backup = Backup();
     if (!queue.Record(outcome, row.rowId, backup, row.newRemoteId)) return;
     // The row is recorded whatever becomes of its notice.
     RunLogged([&] { notices.RowGivenUp(backup); });
+    RunLogged([&] {
+        const CurrentRow::Names names = shown.Get();
+        const QString missing = backup ? QStringLiteral("本地图文不存在") : QStringLiteral("各存储上均无此图文");
+        observer.RowGivenUp({names.accountSet, names.customName, names.fileName, why.isEmpty() ? missing : why, backup});
+    });
 }

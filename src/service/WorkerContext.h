@@ -16,6 +16,7 @@ class DriverSlots;
 class GiveUpNotices;
 class LogWriter;
 class RowQueue;
+class ServiceObserver;
 class StatusModel;
 class UiSink;
 struct SetupSettings;
@@ -40,6 +41,7 @@ struct WorkerContext {
     DriverSlots& drivers;
     StatusModel& status;
     GiveUpNotices& notices;
+    ServiceObserver& observer;  // the notices beyond the window
     UiSink& sink;
     Clock& clock;
     const LogWriter& log;
@@ -61,8 +63,9 @@ struct WorkerContext {
     // Status bar panel 3 with the activity marks of the running worker.
     void ShowRunningStatus(const QString& marks) const;
     // RecordOutcome for the row in hand, in the direction of the settings; a backup success
-    // writes the new remote id. A row given up by it is counted and told.
-    void RecordRow(Outcome outcome, const RowInHand& row) const;
+    // writes the new remote id. A row given up by it is counted and told, with why (empty:
+    // its files are missing).
+    void RecordRow(Outcome outcome, const RowInHand& row, const QString& why = {}) const;
 };
 
 // Runs the work and hands an error escaping it, as text, to the writer: the threads of the
