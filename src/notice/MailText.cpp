@@ -7,7 +7,8 @@ namespace MailText {
 
 namespace {
 
-constexpr int kWordBytes = 45;  // 60 characters of base64: "=?UTF-8?B?" + 60 + "?=" is 72
+// 52 characters of base64: an encoded word of 64, which leaves room for "Subject: " on its line.
+constexpr int kWordBytes = 39;
 
 bool PlainAscii(const QString& text) {
     for (QChar c : text)
@@ -71,7 +72,7 @@ QByteArray Compose(const Mail& mail) {
     QByteArray to;
     for (const QString& address : mail.to) to += (to.isEmpty() ? "" : ",\r\n ") + Address(address);
     const QByteArray from =
-        mail.fromName.isEmpty() ? Address(mail.fromAddress) : EncodedWords(mail.fromName) + ' ' + Address(mail.fromAddress);
+        mail.fromName.isEmpty() ? Address(mail.fromAddress) : EncodedWords(mail.fromName) + "\r\n " + Address(mail.fromAddress);
     const QByteArray id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
     const QDateTime date = mail.date.isValid() ? mail.date : QDateTime::currentDateTime();
     QByteArray text;
