@@ -8,7 +8,8 @@ namespace {
 const QString kRemedy = QStringLiteral("排除原因后，请在主窗口停止服务，用“重置图文”让这些图文重新排队。");
 
 QString RowLine(const GivenUpRowNotice& row) {
-    return QStringLiteral("账套：%1，客户：%2，文件：%3，原因：%4").arg(row.accountSet, row.customName, row.fileName, row.why);
+    return QStringLiteral("账套：%1，自定义图文名称：%2，系统图文名称：%3，原因：%4")
+        .arg(row.accountSet, row.customName, row.fileName, row.why.simplified().left(200));
 }
 
 QString Minutes(qint64 ms) { return QString::number(ms / 60000); }
@@ -48,7 +49,7 @@ void NoticeEvents::RowGivenUp(const GivenUpRowNotice& row) {
     std::lock_guard lock(mutex_);
     for (const QString& key : delivery_.ChannelKeys()) {
         HeldRows& held = held_[key];
-        ++held.count;
+        if (held.count++ == 0) held.firstHeldMs = clock_.MonotonicMs();
         if (held.named.size() < kNamedRows) held.named.append(RowLine(row));
     }
     SendDueRows(clock_.MonotonicMs());
@@ -57,7 +58,8 @@ void NoticeEvents::RowGivenUp(const GivenUpRowNotice& row) {
 void NoticeEvents::SendDueRows(qint64 nowMs) {
     for (auto it = held_.begin(); it != held_.end(); ++it) {
         HeldRows& held = *it;
-        if (held.count == 0 || (held.lastSentMs && nowMs - *held.lastSentMs < kGivenUpGapMs)) continue;
+        if (held.count == 0 || nowMs - held.firstHeldMs < kGatherMs) continue;
+        if (held.lastSentMs && nowMs - *held.lastSentMs < kGivenUpGapMs) continue;
         NoticeMessage message =
             Message(QStringLiteral("rows_given_up"), true, QStringLiteral("有%1条图文已放弃重试").arg(held.count));
         message.items = held.named;

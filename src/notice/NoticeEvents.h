@@ -20,13 +20,15 @@ struct GivenUpRowNotice {
     QString why;
 };
 
-// Turns what happens to the program into notices: rows given up (summed, at most one message
-// per ten minutes per channel, naming up to twenty rows), a store failing without a success
+// Turns what happens to the program into notices: rows given up (gathered for a minute after
+// the first, so that a burst goes as one message; at most one message per ten minutes per
+// channel, summed, naming up to twenty rows), a store failing without a success
 // for outageMinutes and its recovery, the program's start and stop. Any thread; it never
 // waits for a channel (the delivery queues).
 class NoticeEvents {
 public:
     static constexpr qint64 kGivenUpGapMs = 10 * 60 * 1000;
+    static constexpr qint64 kGatherMs = 60 * 1000;
     static constexpr int kNamedRows = 20;
 
     NoticeEvents(NoticeDelivery& delivery, Clock& clock, std::function<NoticeIdentity()> identity, int outageMinutes);
@@ -49,6 +51,7 @@ private:
     struct HeldRows {
         QStringList named;
         int count = 0;
+        qint64 firstHeldMs = 0;
         std::optional<qint64> lastSentMs;
     };
     struct Outage {
