@@ -59,6 +59,7 @@ NoticeTab::NoticeTab(UiServices& services, DialogJobs& jobs, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget(scroll);
     auto* form = new QFormLayout(page);
     form->setContentsMargins(8, 6, 8, 6);
