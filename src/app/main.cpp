@@ -5,8 +5,8 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "app/ProgramFolder.h"
 #include "app/NoticeCommand.h"
+#include "app/ProgramFolder.h"
 #include "app/ProgramStart.h"
 #include "app/VerifyCommand.h"
 #include "platform/console_output.h"

@@ -85,7 +85,8 @@ NoticeAnswer MailChannel::Transfer(const QByteArray& mail) {
     const QByteArray from = Angle(account_.from.isEmpty() ? account_.user : account_.from);
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
     std::unique_ptr<curl_slist, ListDeleter> recipients;
-    for (const QString& to : account_.to) recipients.reset(curl_slist_append(recipients.release(), Angle(to).constData()));
+    for (const QString& to : account_.to)
+        recipients.reset(curl_slist_append(recipients.release(), Angle(to).constData()));
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
     Upload upload{mail, 0};
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadUpload);
@@ -104,7 +105,8 @@ NoticeAnswer MailChannel::Transfer(const QByteArray& mail) {
     long reply = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
     if (code == CURLE_OK)
-        return NoticeAnswer::Ok(QStringLiteral("邮件服务器已接收（%1，收件人%2位）").arg(reply).arg(account_.to.size()));
+        return NoticeAnswer::Ok(
+            QStringLiteral("邮件服务器已接收（%1，收件人%2位）").arg(reply).arg(account_.to.size()));
     const QString detail = error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(code));
     QString text = QStringLiteral("邮件无法送达：") + detail;
     if (reply > 0) text += QStringLiteral("（服务器回答 %1）").arg(reply);

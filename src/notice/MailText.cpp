@@ -45,8 +45,10 @@ QByteArray Header(const char* name, const QByteArray& value) { return QByteArray
 QByteArray IdHost(const QString& host) {
     QByteArray plain;
     for (QChar c : host)
-        if (c.isLetterOrNumber() && c.unicode() < 0x80) plain += char(c.unicode());
-        else if (c == u'-' || c == u'.') plain += char(c.unicode());
+        if (c.isLetterOrNumber() && c.unicode() < 0x80)
+            plain += char(c.unicode());
+        else if (c == u'-' || c == u'.')
+            plain += char(c.unicode());
     return plain.isEmpty() ? QByteArrayLiteral("localhost") : plain;
 }
 
@@ -71,12 +73,13 @@ QByteArray EncodedWords(const QString& text) {
 QByteArray Compose(const Mail& mail) {
     QByteArray to;
     for (const QString& address : mail.to) to += (to.isEmpty() ? "" : ",\r\n ") + Address(address);
-    const QByteArray from =
-        mail.fromName.isEmpty() ? Address(mail.fromAddress) : EncodedWords(mail.fromName) + "\r\n " + Address(mail.fromAddress);
+    const QByteArray from = mail.fromName.isEmpty() ? Address(mail.fromAddress)
+                                                    : EncodedWords(mail.fromName) + "\r\n " + Address(mail.fromAddress);
     const QByteArray id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
     const QDateTime date = mail.date.isValid() ? mail.date : QDateTime::currentDateTime();
     QByteArray text;
-    text += Header("Date", QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")).toLatin1() + Zone(date));
+    text += Header("Date",
+                   QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")).toLatin1() + Zone(date));
     text += Header("From", from);
     text += Header("To", to);
     text += Header("Subject", EncodedWords(mail.subject));

@@ -13,10 +13,10 @@ inline const QString kNoticeLocationCode = QStringLiteral("Ntc_10000");
 
 // What one channel has not delivered yet, kept across a restart.
 struct ChannelBacklog {
-    QList<NoticeMessage> pending;     // still to go, oldest first
-    int undelivered = 0;              // given up after their attempts (or pushed out), not yet told
+    QList<NoticeMessage> pending;      // still to go, oldest first
+    int undelivered = 0;               // given up after their attempts (or pushed out), not yet told
     QStringList undeliveredHeadlines;  // the newest of them, "time headline"
-    QString lastFailure;              // "time reason" of the last failed attempt
+    QString lastFailure;               // "time reason" of the last failed attempt
 };
 
 using NoticeBacklog = QMap<QString, ChannelBacklog>;  // by channel key

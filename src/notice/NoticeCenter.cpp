@@ -22,7 +22,11 @@ struct NoticeCenter::Running {
 
 NoticeCenter::NoticeCenter(QString programFolder, const SetupSettings& setup, Clock& clock, const LogWriter* log,
                            std::function<NoticeIdentity()> identity)
-    : programFolder_(std::move(programFolder)), setup_(setup), clock_(clock), log_(log), identity_(std::move(identity)) {}
+    : programFolder_(std::move(programFolder)),
+      setup_(setup),
+      clock_(clock),
+      log_(log),
+      identity_(std::move(identity)) {}
 
 NoticeCenter::~NoticeCenter() { Stop(); }
 

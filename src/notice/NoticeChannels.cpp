@@ -21,7 +21,7 @@ NoticeChannelList MakeNoticeChannels(const NoticeSettings& s, const SetupSetting
         Add(list, std::make_unique<DingtalkRobot>(setup, s.dingtalkUrl, s.dingtalkSecret), s.dingtalkLevel);
     if (s.WecomConfigured()) Add(list, std::make_unique<WecomRobot>(setup, s.wecomUrl), s.wecomLevel);
     if (s.MailConfigured()) {
-        MailChannel::Account account{s.mailHost,     s.mailPort, s.mailSecurity,     s.mailUser,
+        MailChannel::Account account{s.mailHost,     s.mailPort, s.mailSecurity,    s.mailUser,
                                      s.mailPassword, s.mailFrom, s.MailRecipients()};
         Add(list, std::make_unique<MailChannel>(setup, std::move(account)), s.mailLevel);
     }

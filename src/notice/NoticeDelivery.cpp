@@ -245,7 +245,8 @@ void NoticeDelivery::SaveIfDirty(std::unique_lock<std::mutex>& lock) {
 }
 
 void NoticeDelivery::LogFailure(const Slot& slot, const QString& text) const {
-    if (log_) log_->WriteErrorLog(0, 0, -1, kNoticeLocationCode, slot.channel->DisplayName() + QStringLiteral("：") + text);
+    if (log_)
+        log_->WriteErrorLog(0, 0, -1, kNoticeLocationCode, slot.channel->DisplayName() + QStringLiteral("：") + text);
 }
 
 NoticeDelivery::Slot* NoticeDelivery::Find(const QString& key) {

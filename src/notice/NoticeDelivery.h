@@ -24,17 +24,16 @@ class NoticeDelivery {
 public:
     struct Limits {
         int maxPerMinute = 10;
-        int maxAttempts = 5;         // failed attempts of one message (back-off 30 s, 1, 2, 4 min)
-        int maxSlowRounds = 30;      // "too fast" answers of one message, a minute apart
-        int maxPending = 100;        // per channel; the oldest go first when more come
+        int maxAttempts = 5;          // failed attempts of one message (back-off 30 s, 1, 2, 4 min)
+        int maxSlowRounds = 30;       // "too fast" answers of one message, a minute apart
+        int maxPending = 100;         // per channel; the oldest go first when more come
         int maxNamedUndelivered = 5;  // headlines named in the next message
     };
     static constexpr qint64 kFirstBackoffMs = 30'000;
     static constexpr qint64 kSlowBackoffMs = 60'000;
     static constexpr qint64 kMinuteMs = 60'000;
 
-    NoticeDelivery(NoticeChannelList channels, Clock& clock, QString backlogPath, const LogWriter* log,
-                   Limits limits);
+    NoticeDelivery(NoticeChannelList channels, Clock& clock, QString backlogPath, const LogWriter* log, Limits limits);
     // Stops (Stop) if still running.
     ~NoticeDelivery();
     NoticeDelivery(const NoticeDelivery&) = delete;
@@ -61,10 +60,10 @@ private:
     struct Slot {
         std::unique_ptr<NoticeChannel> channel;
         ChannelBacklog backlog;
-        std::deque<int> attempts;     // per pending message: failed attempts so far
-        std::deque<int> slowRounds;   // per pending message: "too fast" answers so far
-        std::deque<qint64> dueMs;     // per pending message: not before
-        std::deque<qint64> sentMs;    // deliveries of the last minute
+        std::deque<int> attempts;    // per pending message: failed attempts so far
+        std::deque<int> slowRounds;  // per pending message: "too fast" answers so far
+        std::deque<qint64> dueMs;    // per pending message: not before
+        std::deque<qint64> sentMs;   // deliveries of the last minute
     };
 
     void Run();

@@ -89,10 +89,10 @@ void NoticeEvents::StoreSucceeded(const QString& storeName) {
     if (it == outages_.end()) return;
     if (it->told) {
         const qint64 lasted = clock_.MonotonicMs() - it->sinceMs;
-        delivery_.Post(Message(QStringLiteral("store_recovered"), true,
-                               QStringLiteral("%1已恢复%2（此前连续%3分钟失败）")
-                                   .arg(storeName, it->backup ? QStringLiteral("上传") : QStringLiteral("下载"),
-                                        Minutes(lasted))));
+        delivery_.Post(Message(
+            QStringLiteral("store_recovered"), true,
+            QStringLiteral("%1已恢复%2（此前连续%3分钟失败）")
+                .arg(storeName, it->backup ? QStringLiteral("上传") : QStringLiteral("下载"), Minutes(lasted))));
     }
     outages_.erase(it);
 }
@@ -102,9 +102,9 @@ void NoticeEvents::SendDueOutages(qint64 nowMs) {
         if (it->told || nowMs - it->sinceMs < outageMs_) continue;
         it->told = true;
         const QString verb = it->backup ? QStringLiteral("无法上传") : QStringLiteral("无法下载");
-        delivery_.Post(Message(QStringLiteral("store_outage"), true,
-                               QStringLiteral("%1已连续%2分钟%3：%4")
-                                   .arg(it.key(), Minutes(nowMs - it->sinceMs), verb, it->reason)));
+        delivery_.Post(Message(
+            QStringLiteral("store_outage"), true,
+            QStringLiteral("%1已连续%2分钟%3：%4").arg(it.key(), Minutes(nowMs - it->sinceMs), verb, it->reason)));
     }
 }
 

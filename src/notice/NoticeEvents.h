@@ -62,8 +62,8 @@ private:
     };
 
     NoticeMessage Message(const QString& event, bool problem, const QString& headline);
-    void SendDueRows(qint64 nowMs);         // mutex_ held
-    void SendDueOutages(qint64 nowMs);      // mutex_ held
+    void SendDueRows(qint64 nowMs);     // mutex_ held
+    void SendDueOutages(qint64 nowMs);  // mutex_ held
     QString Now();
 
     NoticeDelivery& delivery_;

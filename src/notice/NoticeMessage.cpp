@@ -79,7 +79,9 @@ NoticeMessage NoticeMessage::FromJson(const QJsonObject& json) {
 
 namespace NoticeText {
 
-QString Title(const NoticeMessage& message) { return message.identity.program + QStringLiteral("：") + message.headline; }
+QString Title(const NoticeMessage& message) {
+    return message.identity.program + QStringLiteral("：") + message.headline;
+}
 
 QString CutLine(int total) { return QStringLiteral("…(共%1条，其余见日志)").arg(total); }
 
@@ -109,8 +111,8 @@ QString Markdown(const NoticeMessage& m, int maxBytes) {
     qsizetype shown = 0;
     for (; shown < m.items.size(); ++shown) {
         const QString line = QStringLiteral("%1. ").arg(shown + 1) + m.items[shown] + u'\n';
-        if (maxBytes >= 0 && Utf8Size(head) + Utf8Size(list) + Utf8Size(line) + Utf8Size(cutLine) + Utf8Size(tail) >
-                                 maxBytes)
+        if (maxBytes >= 0 &&
+            Utf8Size(head) + Utf8Size(list) + Utf8Size(line) + Utf8Size(cutLine) + Utf8Size(tail) > maxBytes)
             break;
         list += line;
     }

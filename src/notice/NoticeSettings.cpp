@@ -4,11 +4,11 @@
 #include <QRegularExpression>
 #include <array>
 
+#include "base/AppError.h"
 #include "config/IniFile.h"
 #include "config/SecretText.h"
 #include "config/SettingsFile.h"
 #include "logs/LogWriter.h"
-#include "base/AppError.h"
 
 namespace {
 
@@ -27,13 +27,20 @@ struct IntegerKey {
 using N = NoticeSettings;
 
 const std::array kTextKeys{
-    TextKey{u"N_dingtalk_url", &N::dingtalkUrl, true},   TextKey{u"N_dingtalk_secret", &N::dingtalkSecret, true},
-    TextKey{u"N_dingtalk_level", &N::dingtalkLevel, false}, TextKey{u"N_wecom_url", &N::wecomUrl, true},
-    TextKey{u"N_wecom_level", &N::wecomLevel, false},    TextKey{u"N_webhook_url", &N::webhookUrl, true},
-    TextKey{u"N_webhook_level", &N::webhookLevel, false}, TextKey{u"N_mail_host", &N::mailHost, false},
-    TextKey{u"N_mail_security", &N::mailSecurity, false}, TextKey{u"N_mail_user", &N::mailUser, false},
-    TextKey{u"N_mail_password", &N::mailPassword, true}, TextKey{u"N_mail_from", &N::mailFrom, false},
-    TextKey{u"N_mail_to", &N::mailTo, false},            TextKey{u"N_mail_level", &N::mailLevel, false},
+    TextKey{u"N_dingtalk_url", &N::dingtalkUrl, true},
+    TextKey{u"N_dingtalk_secret", &N::dingtalkSecret, true},
+    TextKey{u"N_dingtalk_level", &N::dingtalkLevel, false},
+    TextKey{u"N_wecom_url", &N::wecomUrl, true},
+    TextKey{u"N_wecom_level", &N::wecomLevel, false},
+    TextKey{u"N_webhook_url", &N::webhookUrl, true},
+    TextKey{u"N_webhook_level", &N::webhookLevel, false},
+    TextKey{u"N_mail_host", &N::mailHost, false},
+    TextKey{u"N_mail_security", &N::mailSecurity, false},
+    TextKey{u"N_mail_user", &N::mailUser, false},
+    TextKey{u"N_mail_password", &N::mailPassword, true},
+    TextKey{u"N_mail_from", &N::mailFrom, false},
+    TextKey{u"N_mail_to", &N::mailTo, false},
+    TextKey{u"N_mail_level", &N::mailLevel, false},
 };
 
 const std::array kIntegerKeys{

@@ -7,8 +7,8 @@
 
 QList<ChannelTestResult> SendTestNotices(const NoticeSettings& settings, const SetupSettings& setup,
                                          const NoticeIdentity& identity, const QString& onlyKey) {
-    const NoticeMessage message =
-        NoticeEvents::TestMessage(identity, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    const NoticeMessage message = NoticeEvents::TestMessage(
+        identity, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     QList<ChannelTestResult> results;
     for (const auto& channel : MakeNoticeChannels(settings, setup)) {
         if (!onlyKey.isEmpty() && channel->Key() != onlyKey) continue;

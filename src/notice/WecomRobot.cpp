@@ -17,9 +17,8 @@ NoticeAnswer WecomRobot::Send(const NoticeMessage& message) {
     return RunNoticeRequest(DisplayName(), [&] {
         client_.ClearAbortRequest();
         const HttpResponse response = client_.PostJson(url_, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        return ReadRobotAnswer(DisplayName(), response, {45009},
-                               {{45009, u"发送太频繁，每分钟至多20条"},
-                                {93000, u"机器人地址（key）无效"},
-                                {40058, u"内容过长"}});
+        return ReadRobotAnswer(
+            DisplayName(), response, {45009},
+            {{45009, u"发送太频繁，每分钟至多20条"}, {93000, u"机器人地址（key）无效"}, {40058, u"内容过长"}});
     });
 }

@@ -96,7 +96,9 @@ void RowDispatcher::TellStoreRuns(const StoreResults& results) const {
         const std::optional<StoreResult>& result = results[StoreConfig::Index(kind)];
         if (!result) continue;
         const std::optional<QString> failure = StoreRunFailure(*result);
-        if (failure) context_.RunLogged([&] { context_.observer.StoreRan(StoreConfig::Name(kind), context_.Backup(), *failure); });
+        if (failure)
+            context_.RunLogged(
+                [&] { context_.observer.StoreRan(StoreConfig::Name(kind), context_.Backup(), *failure); });
     }
 }
 

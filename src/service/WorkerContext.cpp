@@ -3,8 +3,8 @@
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
-#include "service/GiveUpNotices.h"
 #include "service/CurrentRow.h"
+#include "service/GiveUpNotices.h"
 #include "service/RowQueue.h"
 #include "service/ServiceObserver.h"
 #include "service/StatusModel.h"
@@ -43,6 +43,7 @@ void WorkerContext::RecordRow(Outcome outcome, const RowInHand& row, const QStri
     RunLogged([&] {
         const CurrentRow::Names names = shown.Get();
         const QString missing = backup ? QStringLiteral("本地图文不存在") : QStringLiteral("各存储上均无此图文");
-        observer.RowGivenUp({names.accountSet, names.customName, names.fileName, why.isEmpty() ? missing : why, backup});
+        observer.RowGivenUp(
+            {names.accountSet, names.customName, names.fileName, why.isEmpty() ? missing : why, backup});
     });
 }

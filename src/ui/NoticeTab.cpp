@@ -45,7 +45,8 @@ QString ResultsText(const QList<ChannelTestResult>& results) {
     if (results.isEmpty()) return QStringLiteral("此渠道尚未填写完整，没有发送。");
     QStringList lines;
     for (const ChannelTestResult& result : results)
-        lines << (result.answer.Delivered() ? QStringLiteral("已发出：") : QStringLiteral("未能发出：")) + result.answer.text;
+        lines << (result.answer.Delivered() ? QStringLiteral("已发出：") : QStringLiteral("未能发出：")) +
+                     result.answer.text;
     return lines.join(u'\n');
 }
 
@@ -70,7 +71,9 @@ NoticeTab::NoticeTab(UiServices& services, DialogJobs& jobs, QWidget* parent)
                         QStringLiteral("https://oapi.dingtalk.com/robot/send?access_token=…"));
     dingtalkSecret_ = Edit(form, QStringLiteral("加签密钥："), QStringLiteral("E_DingtalkSecret"), true,
                            QStringLiteral("机器人未设加签时留空"));
-    form->addRow(Note(QStringLiteral("使用“自定义关键词”安全设置时，关键词可设为“澄枫映册助手”或客户名称：每条通知都含有它们。"), page));
+    form->addRow(
+        Note(QStringLiteral("使用“自定义关键词”安全设置时，关键词可设为“澄枫映册助手”或客户名称：每条通知都含有它们。"),
+             page));
     dingtalkLevel_ = LevelBox(form, QStringLiteral("C_DingtalkLevel"));
     TestButton(form, QStringLiteral("dingtalk"), QStringLiteral("B_TestDingtalk"));
 
@@ -94,8 +97,10 @@ NoticeTab::NoticeTab(UiServices& services, DialogJobs& jobs, QWidget* parent)
     form->addRow(QStringLiteral("加密："), mailSecurity_);
     mailUser_ = Edit(form, QStringLiteral("登录名："), QStringLiteral("E_MailUser"));
     mailPassword_ = Edit(form, QStringLiteral("密码："), QStringLiteral("E_MailPassword"), true);
-    mailFrom_ = Edit(form, QStringLiteral("发件人："), QStringLiteral("E_MailFrom"), false, QStringLiteral("留空时用登录名"));
-    mailTo_ = Edit(form, QStringLiteral("收件人："), QStringLiteral("E_MailTo"), false, QStringLiteral("多个地址用逗号分隔"));
+    mailFrom_ =
+        Edit(form, QStringLiteral("发件人："), QStringLiteral("E_MailFrom"), false, QStringLiteral("留空时用登录名"));
+    mailTo_ =
+        Edit(form, QStringLiteral("收件人："), QStringLiteral("E_MailTo"), false, QStringLiteral("多个地址用逗号分隔"));
     mailLevel_ = LevelBox(form, QStringLiteral("C_MailLevel"));
     TestButton(form, QStringLiteral("mail"), QStringLiteral("B_TestMail"));
 

@@ -19,8 +19,7 @@ namespace {
 
 const QString kCustomer = QStringLiteral("湖州映册摄影");
 
-NoticeMessage Message(const QString& headline = QStringLiteral("钉盘已连续45分钟无法上传：网络异常"),
-                      int rows = 0) {
+NoticeMessage Message(const QString& headline = QStringLiteral("钉盘已连续45分钟无法上传：网络异常"), int rows = 0) {
     NoticeMessage m;
     m.event = QStringLiteral("store_outage");
     m.problem = true;
@@ -28,7 +27,8 @@ NoticeMessage Message(const QString& headline = QStringLiteral("钉盘已连续4
     m.time = QStringLiteral("2027-01-03 09:30:00");
     m.identity = {QStringLiteral("澄枫映册助手1.5"), QStringLiteral("srv-01"), kCustomer};
     for (int i = 1; i <= rows; ++i)
-        m.items << QStringLiteral("账套：001账套，客户：客户%1，文件：照片_%1_很长很长的文件名称.jpg，原因：上传失败").arg(i);
+        m.items << QStringLiteral("账套：001账套，客户：客户%1，文件：照片_%1_很长很长的文件名称.jpg，原因：上传失败")
+                       .arg(i);
     m.itemTotal = rows;
     m.rows = rows;
     return m;
@@ -81,7 +81,8 @@ TEST_F(NoticeChannelsTest, DingtalkRefusalsNameTheirCode) {
     for (Case& c : cases) {
         const NoticeAnswer answer = c.robot.Send(Message());
         EXPECT_EQ(answer.kind, NoticeAnswer::Kind::Failed) << c.what;
-        EXPECT_TRUE(answer.text.contains(QString::fromLatin1(c.expected))) << c.what << ": " << answer.text.toStdString();
+        EXPECT_TRUE(answer.text.contains(QString::fromLatin1(c.expected)))
+            << c.what << ": " << answer.text.toStdString();
     }
     EXPECT_TRUE(cases[0].robot.Send(Message()).text.contains(QStringLiteral("310000")));
     EXPECT_TRUE(robots_.DingtalkMessages().isEmpty());
@@ -167,10 +168,15 @@ TEST_P(MailChannelTest, MailGoesOutWithLoginAndEncodedHeaders) {
     SmtpServerFixture server(security, QStringLiteral("notice@example.cn"), QStringLiteral("口令pw"));
     SetupSettings setup;
     setup.caBundle = server.CaFile();
-    MailChannel mail(setup, {QStringLiteral("127.0.0.1"), server.Port(), security, QStringLiteral("notice@example.cn"),
-                             QStringLiteral("口令pw"), QStringLiteral("backup@example.cn"),
+    MailChannel mail(setup, {QStringLiteral("127.0.0.1"),
+                             server.Port(),
+                             security,
+                             QStringLiteral("notice@example.cn"),
+                             QStringLiteral("口令pw"),
+                             QStringLiteral("backup@example.cn"),
                              {QStringLiteral("admin@example.cn"), QStringLiteral("boss@example.cn")}});
-    const NoticeMessage message = Message(QStringLiteral("有25条图文已放弃重试，这是一个很长的主题，会被拆成几个编码字"), 3);
+    const NoticeMessage message =
+        Message(QStringLiteral("有25条图文已放弃重试，这是一个很长的主题，会被拆成几个编码字"), 3);
     const NoticeAnswer answer = mail.Send(message);
     ASSERT_TRUE(answer.Delivered()) << answer.text.toStdString();
     const QList<SmtpServerFixture::Mail> mails = server.Mails();
@@ -197,14 +203,23 @@ TEST(MailChannelFailureTest, RefusedLoginAndUntrustedServerAreNamed) {
     SmtpServerFixture server(kMailStartTls, QStringLiteral("u"), QStringLiteral("right"));
     SetupSettings setup;
     setup.caBundle = server.CaFile();
-    MailChannel wrong(setup, {QStringLiteral("127.0.0.1"), server.Port(), kMailStartTls, QStringLiteral("u"),
-                              QStringLiteral("wrong"), QStringLiteral("a@example.cn"), {QStringLiteral("b@example.cn")}});
+    MailChannel wrong(setup, {QStringLiteral("127.0.0.1"),
+                              server.Port(),
+                              kMailStartTls,
+                              QStringLiteral("u"),
+                              QStringLiteral("wrong"),
+                              QStringLiteral("a@example.cn"),
+                              {QStringLiteral("b@example.cn")}});
     const NoticeAnswer refused = wrong.Send(Message());
     EXPECT_EQ(refused.kind, NoticeAnswer::Kind::Failed);
     EXPECT_TRUE(refused.text.contains(QStringLiteral("Login denied"))) << refused.text.toStdString();
-    MailChannel untrusting(SetupSettings{}, {QStringLiteral("127.0.0.1"), server.Port(), kMailStartTls,
-                                             QStringLiteral("u"), QStringLiteral("right"),
-                                             QStringLiteral("a@example.cn"), {QStringLiteral("b@example.cn")}});
+    MailChannel untrusting(SetupSettings{}, {QStringLiteral("127.0.0.1"),
+                                             server.Port(),
+                                             kMailStartTls,
+                                             QStringLiteral("u"),
+                                             QStringLiteral("right"),
+                                             QStringLiteral("a@example.cn"),
+                                             {QStringLiteral("b@example.cn")}});
     EXPECT_EQ(untrusting.Send(Message()).kind, NoticeAnswer::Kind::Failed);
     EXPECT_TRUE(server.Mails().isEmpty());
 }

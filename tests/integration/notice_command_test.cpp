@@ -30,7 +30,8 @@ protected:
     Run SendTestNotice() const {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString& name : {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")})
+        for (const QString& name :
+             {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")})
             environment.remove(name);
         process.setProcessEnvironment(environment);
         process.start(Program(), {QStringLiteral("--send-test-notice")});
@@ -50,14 +51,16 @@ TEST_F(NoticeCommandTest, ExitCodeSaysWhetherEveryChannelTookTheTest) {
     EXPECT_EQ(none.code, 2) << none.err.toStdString();
 
     NoticeSettings settings;
-    settings.dingtalkUrl = robots_.AddDingtalk(QStringLiteral("t1"), QStringLiteral("sec"), {QStringLiteral("澄枫映册助手")});
+    settings.dingtalkUrl =
+        robots_.AddDingtalk(QStringLiteral("t1"), QStringLiteral("sec"), {QStringLiteral("澄枫映册助手")});
     settings.dingtalkSecret = QStringLiteral("sec");
     settings.webhookUrl = robots_.WebhookUrl();
     SaveNoticeSettings(dir_.path(), settings);
     const Run all = SendTestNotice();
     EXPECT_EQ(all.code, 0) << all.out.toStdString() << all.err.toStdString();
     ASSERT_EQ(robots_.DingtalkMessages().size(), 1);
-    EXPECT_TRUE(robots_.DingtalkMessages()[0].toObject().value(u"text").toString().contains(QStringLiteral("澄枫映册助手1.5")));
+    EXPECT_TRUE(
+        robots_.DingtalkMessages()[0].toObject().value(u"text").toString().contains(QStringLiteral("澄枫映册助手1.5")));
     ASSERT_EQ(robots_.WebhookDocuments().size(), 1);
     EXPECT_EQ(robots_.WebhookDocuments()[0].value(u"event").toString(), QStringLiteral("test"));
 

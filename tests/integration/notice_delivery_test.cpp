@@ -99,8 +99,7 @@ TEST_F(NoticeDeliveryTest, TooFastAnswerSendsTheMessageLaterAndLosesNothing) {
     ASSERT_TRUE(delivery->WaitUntilEmpty(kBoundMs));
     const QJsonArray taken = robots_.DingtalkMessages();
     ASSERT_EQ(taken.size(), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(taken[i].toObject().value(u"title").toString().endsWith(headlines[i]));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(taken[i].toObject().value(u"title").toString().endsWith(headlines[i]));
     EXPECT_GE(clock_.MonotonicMs() - start, 2 * NoticeDelivery::kSlowBackoffMs);
     EXPECT_TRUE(delivery->LastFailure(QStringLiteral("dingtalk")).contains(QStringLiteral("130101")));
 }
@@ -148,12 +147,14 @@ TEST_F(NoticeDeliveryTest, MessagesNotDeliveredBeforeAStopGoAfterTheRestart) {
     first->Stop();
     first.reset();
     QString error;
-    EXPECT_EQ(LoadNoticeBacklog(BacklogPath(), &error).value(QStringLiteral("webhook")).pending.size(), 2) << error.toStdString();
+    EXPECT_EQ(LoadNoticeBacklog(BacklogPath(), &error).value(QStringLiteral("webhook")).pending.size(), 2)
+        << error.toStdString();
     fake_.ClearFaults();
     fake_.Reset();
     auto second = Delivery(List(Webhook()));
     ASSERT_TRUE(second->WaitUntilEmpty(kBoundMs));
-    EXPECT_EQ(WebhookTitles(), (QStringList{QStringLiteral("澄枫映册助手1.5：甲"), QStringLiteral("澄枫映册助手1.5：乙")}));
+    EXPECT_EQ(WebhookTitles(),
+              (QStringList{QStringLiteral("澄枫映册助手1.5：甲"), QStringLiteral("澄枫映册助手1.5：乙")}));
     second->Stop();
     EXPECT_TRUE(LoadNoticeBacklog(BacklogPath(), &error).value(QStringLiteral("webhook")).pending.isEmpty());
 }
@@ -161,7 +162,12 @@ TEST_F(NoticeDeliveryTest, MessagesNotDeliveredBeforeAStopGoAfterTheRestart) {
 // A channel set to problems only gets the outage and its end, not the program's start.
 TEST_F(NoticeDeliveryTest, ProblemsOnlyChannelGetsNoStartMessage) {
     auto delivery = Delivery(List(Webhook(true)));
-    NoticeEvents events(*delivery, clock_, [] { return NoticeIdentity{QStringLiteral("澄枫映册助手1.5"), {}, {}}; }, 30);
+    NoticeEvents events(
+        *delivery, clock_,
+        [] {
+            return NoticeIdentity{QStringLiteral("澄枫映册助手1.5"), {}, {}};
+        },
+        30);
     events.ProgramStarted();
     events.StoreFailed(QStringLiteral("钉盘"), true, QStringLiteral("网络异常"));
     clock_.AdvanceMs(45 * 60'000);

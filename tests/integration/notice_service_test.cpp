@@ -18,7 +18,8 @@ class NoticeServiceTest : public ServiceTest {
 protected:
     void StartNotices() {
         NoticeSettings notices;
-        notices.dingtalkUrl = robots_.AddDingtalk(QStringLiteral("t1"), QStringLiteral("s1"), {QStringLiteral("澄枫映册助手")});
+        notices.dingtalkUrl =
+            robots_.AddDingtalk(QStringLiteral("t1"), QStringLiteral("s1"), {QStringLiteral("澄枫映册助手")});
         notices.dingtalkSecret = QStringLiteral("s1");
         notices.webhookUrl = robots_.WebhookUrl();
         SaveNoticeSettings(ProgramFolder(), notices);
@@ -64,9 +65,10 @@ TEST_F(NoticeServiceTest, RowsGivenUpGoAsOneMessagePerChannelNamingThem) {
     EXPECT_EQ(documents[0].value(u"counts").toObject().value(u"rows").toInt(), 2);
     const QJsonArray robot = robots_.DingtalkMessages();
     ASSERT_EQ(robot.size(), 1);
-    for (const QString& text : {documents[0].value(u"text").toString(), robot[0].toObject().value(u"text").toString()}) {
-        for (const QString& part : {QStringLiteral("有2条图文已放弃重试"), QStringLiteral("甲账套"), QStringLiteral("合影一"),
-                                    QStringLiteral("gone1.jpg"), QStringLiteral("gone2.jpg"),
+    for (const QString& text :
+         {documents[0].value(u"text").toString(), robot[0].toObject().value(u"text").toString()}) {
+        for (const QString& part : {QStringLiteral("有2条图文已放弃重试"), QStringLiteral("甲账套"),
+                                    QStringLiteral("合影一"), QStringLiteral("gone1.jpg"), QStringLiteral("gone2.jpg"),
                                     QStringLiteral("本地图文不存在"), QStringLiteral("澄枫映册助手1.5")})
             EXPECT_TRUE(text.contains(part)) << part.toStdString() << " in " << text.toStdString();
     }
@@ -80,7 +82,8 @@ TEST_F(NoticeServiceTest, AStoreFailingThirtyMinutesIsToldOnceAndItsRecoveryOnce
     StartNotices();
     std::atomic<bool> lineDown{true};
     Store(StoreKind::Ftp).SetBehaviour([&](ScriptedStore&, const ScriptedStore::Call&) {
-        if (lineDown) return ScriptedStore::Failure(OutcomeKind::Network, QStringLiteral("序号1：Socket Error # 110 连接超时"));
+        if (lineDown)
+            return ScriptedStore::Failure(OutcomeKind::Network, QStringLiteral("序号1：Socket Error # 110 连接超时"));
         return EntryResult::Done();
     });
     SwitchOn();
@@ -99,7 +102,8 @@ TEST_F(NoticeServiceTest, AStoreFailingThirtyMinutesIsToldOnceAndItsRecoveryOnce
     EXPECT_EQ(documents[0].value(u"event").toString(), QStringLiteral("store_outage"));
     const QString outage = documents[0].value(u"title").toString();
     EXPECT_TRUE(outage.startsWith(QStringLiteral("澄枫映册助手1.5：ftp服务器已连续3"))) << outage.toStdString();
-    EXPECT_TRUE(outage.contains(QStringLiteral("分钟无法上传：序号1：Socket Error # 110 连接超时"))) << outage.toStdString();
+    EXPECT_TRUE(outage.contains(QStringLiteral("分钟无法上传：序号1：Socket Error # 110 连接超时")))
+        << outage.toStdString();
     EXPECT_EQ(documents[1].value(u"event").toString(), QStringLiteral("store_recovered"));
     EXPECT_TRUE(documents[1].value(u"title").toString().contains(QStringLiteral("ftp服务器已恢复上传")));
     EXPECT_EQ(robots_.DingtalkMessages().size(), 2);

@@ -94,14 +94,17 @@ TEST_F(NoticeTabTest, ShowsTheChannelsAndTestsOneWithItsFieldsAsTyped) {
     // Typed, not saved: the robot refuses the key, and the box says why.
     Get("E_WecomUrl")->setText(fake_.BaseUrl() + QStringLiteral("/cgi-bin/webhook/send?key=wrong"));
     ASSERT_TRUE(TestAndWait("B_TestWecom"));
-    EXPECT_TRUE(Answer().startsWith(QStringLiteral("未能发出：企业微信群机器人拒绝了消息：errcode 93000"))) << Answer().toStdString();
+    EXPECT_TRUE(Answer().startsWith(QStringLiteral("未能发出：企业微信群机器人拒绝了消息：errcode 93000")))
+        << Answer().toStdString();
     ASSERT_TRUE(TestAndWait("B_TestDingtalk"));
     EXPECT_EQ(Answer(), QStringLiteral("此渠道尚未填写完整，没有发送。"));
 }
 
 TEST_F(NoticeTabTest, SaveWritesTheChannelsProtectedAndTheRunningNoticesTakeThem) {
     FakeClock clock;
-    NoticeCenter center(h.dir.path(), h.setup, clock, &h.log, [] { return NoticeIdentity{QStringLiteral("澄枫映册助手1.5"), {}, {}}; });
+    NoticeCenter center(h.dir.path(), h.setup, clock, &h.log, [] {
+        return NoticeIdentity{QStringLiteral("澄枫映册助手1.5"), {}, {}};
+    });
     center.Reload();
     h.services.notices = &center;
     Open();

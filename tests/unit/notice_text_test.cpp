@@ -54,8 +54,8 @@ TEST(NoticeSettingsTest, SecretsWrittenInTheClearAreReadAndProtectedAtTheNextSav
     const NoticeSettings again = LoadNoticeSettings(dir.path(), &log);
     EXPECT_EQ(again.dingtalkSecret, QStringLiteral("SECplain"));
     EXPECT_EQ(again.dingtalkUrl, url);
-    EXPECT_EQ(again.MailRecipients(),
-              (QStringList{QStringLiteral("a@example.cn"), QStringLiteral("b@example.cn"), QStringLiteral("c@example.cn")}));
+    EXPECT_EQ(again.MailRecipients(), (QStringList{QStringLiteral("a@example.cn"), QStringLiteral("b@example.cn"),
+                                                   QStringLiteral("c@example.cn")}));
 }
 
 // The value a robot with 加签 computes (Python's hmac over the same bytes).
@@ -89,7 +89,8 @@ TEST(NoticeMarkdownTest, ListIsCutToTheLimitAndSaysHowManyThereWere) {
 
 TEST(MailTextTest, HeadersBeyondAsciiBecomeEncodedWordsOfWholeCharacters) {
     EXPECT_EQ(MailText::EncodedWords(QStringLiteral("Backup report")), QByteArray("Backup report"));
-    const QString subject = QStringLiteral("澄枫映册助手1.5：钉盘已连续45分钟无法上传：网络异常😀，请尽快处理这个很长的问题");
+    const QString subject =
+        QStringLiteral("澄枫映册助手1.5：钉盘已连续45分钟无法上传：网络异常😀，请尽快处理这个很长的问题");
     const QByteArray words = MailText::EncodedWords(subject);
     QString decoded;
     for (const QByteArray& word : words.split('\n')) {
