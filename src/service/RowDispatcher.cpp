@@ -91,6 +91,17 @@ StoreResult RowDispatcher::RunDriver(StoreDriver& driver) {
     return std::move(run.result);
 }
 
+// What each store said, rather than the list's text (which promises a retry the row no
+// longer gets); the list's text where no store failed (missing everywhere).
+QString RowDispatcher::GivenUpReason(const StoreResults& results, const RowFate& fate) const {
+    QStringList reasons;
+    for (const StoreKind kind : StoreConfig::kAllStores) {
+        const std::optional<StoreResult>& result = results[StoreConfig::Index(kind)];
+        if (result && result->Failed()) reasons << StoreConfig::Name(kind) + QStringLiteral("：") + result->Messages();
+    }
+    return reasons.isEmpty() ? fate.message : reasons.join(QStringLiteral("；"));
+}
+
 void RowDispatcher::TellStoreRuns(const StoreResults& results) const {
     for (const StoreKind kind : StoreConfig::kAllStores) {
         const std::optional<StoreResult>& result = results[StoreConfig::Index(kind)];
@@ -112,7 +123,7 @@ void RowDispatcher::Conclude(const StoreResults& results) {
     const bool folderAway = fate.outcome == Outcome::Failure && !WorkFolder::Ready(context_.Settings());
     if (folderAway) fate.outcome = Outcome::None;
     if (!fate.retryAtTick) row_.fileList.clear();
-    if (fate.outcome != Outcome::None) context_.RecordRow(fate.outcome, row_, fate.message);
+    if (fate.outcome != Outcome::None) context_.RecordRow(fate.outcome, row_, GivenUpReason(results, fate));
     if (!stopAsked && !folderAway) TellStoreRuns(results);
     context_.status.StatusEntry(fate.entryKind, fate.message);
     if (folderAway) outage_.Report(context_);

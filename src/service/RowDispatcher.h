@@ -6,6 +6,7 @@
 #include "transfer/StoreDriver.h"
 
 class FolderOutage;
+struct RowFate;
 struct RowInHand;
 struct StoreRun;
 struct WorkerContext;
@@ -29,6 +30,7 @@ private:
     void Conclude(const StoreResults& results);
     // Each store that ran tells the observer how it did (not after a stop or with the folder away).
     void TellStoreRuns(const StoreResults& results) const;
+    QString GivenUpReason(const StoreResults& results, const RowFate& fate) const;
     void EscapedError();
 
     const WorkerContext& context_;

@@ -46,32 +46,43 @@ protected:
     std::unique_ptr<NoticeServiceObserver> observer_;
 };
 
+// Rows 1 and 2 have no files and are given up at their picks: one message per channel a
+// minute later names both. Row 3 is refused four times and given up inside the ten minutes
+// after that message: the next one, ten minutes later, names it with the store's own words.
 TEST_F(NoticeServiceTest, RowsGivenUpGoAsOneMessagePerChannelNamingThem) {
     AddAccountSet(3, QStringLiteral("甲账套"),
                   {{.picfileid = 1, .filename = QStringLiteral("gone1.jpg"), .username = QStringLiteral("合影一")},
-                   {.picfileid = 2, .filename = QStringLiteral("gone2.jpg"), .username = QStringLiteral("合影二")}});
+                   {.picfileid = 2, .filename = QStringLiteral("gone2.jpg"), .username = QStringLiteral("合影二")},
+                   {.picfileid = 3, .filename = QStringLiteral("a.jpg"), .username = QStringLiteral("合影三")}});
+    BakFile(QStringLiteral("a.jpg"));
     WriteSettings(FtpBackup());
     CreateService();
     StartNotices();
+    Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(ScriptedStore::Refused(QStringLiteral("序号1：550 Permission denied."))));
     SwitchOn();
-    ASSERT_TRUE(WaitUntil([&] { return sink_.GivenUpPanels().size() == 2; }));
-    ASSERT_TRUE(WaitForFakeTime(3 * 60'000));
+    ASSERT_TRUE(WaitUntil([&] { return sink_.GivenUpPanels().size() == 3; }));
+    EXPECT_LT(clock_.MonotonicMs() - kStartMs, 10 * 60'000);
+    ASSERT_TRUE(WaitForFakeTime(13 * 60'000));
     SwitchOff();
     ASSERT_TRUE(center_->WaitUntilEmpty(30000));
 
     const QList<QJsonObject> documents = Documents();
-    ASSERT_EQ(documents.size(), 1);
+    ASSERT_EQ(documents.size(), 2);
     EXPECT_EQ(documents[0].value(u"event").toString(), QStringLiteral("rows_given_up"));
     EXPECT_EQ(documents[0].value(u"counts").toObject().value(u"rows").toInt(), 2);
+    EXPECT_EQ(documents[1].value(u"counts").toObject().value(u"rows").toInt(), 1);
     const QJsonArray robot = robots_.DingtalkMessages();
-    ASSERT_EQ(robot.size(), 1);
-    for (const QString& text :
-         {documents[0].value(u"text").toString(), robot[0].toObject().value(u"text").toString()}) {
-        for (const QString& part : {QStringLiteral("有2条图文已放弃重试"), QStringLiteral("甲账套"),
-                                    QStringLiteral("合影一"), QStringLiteral("gone1.jpg"), QStringLiteral("gone2.jpg"),
+    ASSERT_EQ(robot.size(), 2);
+    for (const QString& text : {documents[0].value(u"text").toString(), robot[0].toObject().value(u"text").toString()}) {
+        for (const QString& part : {QStringLiteral("有2条图文已放弃重试"), QStringLiteral("甲账套"), QStringLiteral("合影一"),
+                                    QStringLiteral("gone1.jpg"), QStringLiteral("gone2.jpg"),
                                     QStringLiteral("本地图文不存在"), QStringLiteral("澄枫映册助手1.5")})
             EXPECT_TRUE(text.contains(part)) << part.toStdString() << " in " << text.toStdString();
     }
+    const QString second = documents[1].value(u"text").toString();
+    EXPECT_TRUE(second.contains(QStringLiteral("合影三"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("原因：ftp服务器：序号1：550 Permission denied."))) << second.toStdString();
+    EXPECT_FALSE(second.contains(QStringLiteral("自动重试"))) << second.toStdString();
 }
 
 TEST_F(NoticeServiceTest, AStoreFailingThirtyMinutesIsToldOnceAndItsRecoveryOnce) {
