@@ -2,6 +2,7 @@
 
 #include "notice/NoticeChannels.h"
 #include "notice/NoticeDelivery.h"
+#include "notice/NoticeHeartbeat.h"
 #include "notice/NoticeSettings.h"
 
 struct NoticeCenter::Running {
@@ -18,6 +19,7 @@ struct NoticeCenter::Running {
 
     NoticeDelivery delivery;
     NoticeEvents events;
+    std::unique_ptr<NoticeHeartbeat> heartbeat;  // null: no address
 };
 
 NoticeCenter::NoticeCenter(QString programFolder, const SetupSettings& setup, Clock& clock, const LogWriter* log,
@@ -35,6 +37,8 @@ void NoticeCenter::Reload() {
     const NoticeSettings settings = LoadNoticeSettings(programFolder_, log_);
     auto running = std::make_shared<Running>(MakeNoticeChannels(settings, setup_), clock_,
                                              NoticeBacklogPath(programFolder_), log_, settings, identity_);
+    if (!settings.heartbeatUrl.trimmed().isEmpty())
+        running->heartbeat = std::make_unique<NoticeHeartbeat>(setup_, settings.heartbeatUrl, clock_, log_);
     running->delivery.Start();
     std::lock_guard lock(mutex_);
     running_ = std::move(running);
@@ -67,7 +71,10 @@ void NoticeCenter::StoreSucceeded(const QString& storeName) {
 }
 
 void NoticeCenter::Poll() {
-    if (auto running = Current()) running->events.Poll();
+    auto running = Current();
+    if (!running) return;
+    running->events.Poll();
+    if (running->heartbeat) running->heartbeat->Alive();
 }
 
 void NoticeCenter::ProgramStarted() {
@@ -80,7 +87,9 @@ void NoticeCenter::ProgramStopped() {
 
 QString NoticeCenter::LastFailure(const QString& channelKey) const {
     auto running = Current();
-    return running ? running->delivery.LastFailure(channelKey) : QString();
+    if (!running) return {};
+    if (channelKey == kHeartbeatKey) return running->heartbeat ? running->heartbeat->LastFailure() : QString();
+    return running->delivery.LastFailure(channelKey);
 }
 
 int NoticeCenter::Pending(const QString& channelKey) const {

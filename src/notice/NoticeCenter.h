@@ -8,6 +8,8 @@
 #include "notice/NoticeEvents.h"
 #include "notice/NoticeMessage.h"
 
+inline const QString kHeartbeatKey = QStringLiteral("heartbeat");
+
 class Clock;
 class LogWriter;
 class NoticeDelivery;
@@ -33,11 +35,13 @@ public:
     void RowGivenUp(const GivenUpRowNotice& row);
     void StoreFailed(const QString& storeName, bool backup, const QString& reason);
     void StoreSucceeded(const QString& storeName);
+    // From the worker's passes: what is due by time, and the heartbeat (the worker is alive).
     void Poll();
     void ProgramStarted();
     void ProgramStopped();
 
-    // "time reason" of the channel's last failed attempt, empty when none (the 通知 tab).
+    // "time reason" of the channel's last failed attempt, empty when none (the 通知 tab);
+    // kHeartbeatKey: of the heartbeat's last fetch.
     QString LastFailure(const QString& channelKey) const;
     int Pending(const QString& channelKey) const;
     bool WaitUntilEmpty(int boundMs);

@@ -41,6 +41,7 @@ const std::array kTextKeys{
     TextKey{u"N_mail_from", &N::mailFrom, false},
     TextKey{u"N_mail_to", &N::mailTo, false},
     TextKey{u"N_mail_level", &N::mailLevel, false},
+    TextKey{u"N_heartbeat_url", &N::heartbeatUrl, true},
 };
 
 const std::array kIntegerKeys{

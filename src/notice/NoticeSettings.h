@@ -36,6 +36,7 @@ struct NoticeSettings {
     QString mailFrom;
     QString mailTo;  // one or more addresses, separated by "," or ";"
     QString mailLevel = kLevelAll;
+    QString heartbeatUrl;    // N_heartbeat_url: fetched every 5 minutes while the worker is alive
     int maxPerMinute = 10;   // N_max_per_minute, per channel (the robots block at 20)
     int outageMinutes = 30;  // N_outage_minutes: a store failing that long is told
 

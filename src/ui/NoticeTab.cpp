@@ -110,6 +110,11 @@ NoticeTab::NoticeTab(UiServices& services, DialogJobs& jobs, QWidget* parent)
     webhookLevel_ = LevelBox(form, QStringLiteral("C_WebhookLevel"));
     TestButton(form, QStringLiteral("webhook"), QStringLiteral("B_TestWebhook"));
 
+    form->addRow(Section(QStringLiteral("心跳"), page));
+    heartbeatUrl_ = Edit(form, QStringLiteral("心跳地址："), QStringLiteral("E_HeartbeatUrl"));
+    form->addRow(
+        Note(QStringLiteral("服务运行时每5分钟访问（GET）一次此地址；心跳监控服务在心跳停止时提醒您。"), page));
+
     form->addRow(Section(QStringLiteral("发送规则"), page));
     maxPerMinute_ = new QSpinBox(page);
     maxPerMinute_->setObjectName(QStringLiteral("S_MaxPerMinute"));
@@ -178,6 +183,7 @@ void NoticeTab::ReadValues() {
     Choose(mailLevel_, s.mailLevel);
     webhookUrl_->setText(s.webhookUrl);
     Choose(webhookLevel_, s.webhookLevel);
+    heartbeatUrl_->setText(s.heartbeatUrl);
     maxPerMinute_->setValue(s.maxPerMinute);
     outageMinutes_->setValue(s.outageMinutes);
     ShowLastFailures();
@@ -200,6 +206,7 @@ NoticeSettings NoticeTab::Values() const {
     s.mailLevel = mailLevel_->currentData().toString();
     s.webhookUrl = webhookUrl_->text().trimmed();
     s.webhookLevel = webhookLevel_->currentData().toString();
+    s.heartbeatUrl = heartbeatUrl_->text().trimmed();
     s.maxPerMinute = maxPerMinute_->value();
     s.outageMinutes = outageMinutes_->value();
     return s;
@@ -213,7 +220,8 @@ void NoticeTab::ShowLastFailures() {
     const QList<std::pair<QString, QString>> channels{{QStringLiteral("dingtalk"), QStringLiteral("钉钉群机器人")},
                                                       {QStringLiteral("wecom"), QStringLiteral("企业微信群机器人")},
                                                       {QStringLiteral("mail"), QStringLiteral("邮件")},
-                                                      {QStringLiteral("webhook"), QStringLiteral("Webhook")}};
+                                                      {QStringLiteral("webhook"), QStringLiteral("Webhook")},
+                                                      {kHeartbeatKey, QStringLiteral("心跳")}};
     for (const auto& [key, name] : channels) {
         const QString failure = services_.notices->LastFailure(key);
         const int pending = services_.notices->Pending(key);

@@ -56,6 +56,7 @@ private:
     QComboBox* mailLevel_ = nullptr;
     QLineEdit* webhookUrl_ = nullptr;
     QComboBox* webhookLevel_ = nullptr;
+    QLineEdit* heartbeatUrl_ = nullptr;
     QSpinBox* maxPerMinute_ = nullptr;
     QSpinBox* outageMinutes_ = nullptr;
     QLabel* lastFailures_ = nullptr;

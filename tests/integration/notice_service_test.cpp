@@ -5,6 +5,7 @@
 #include "app/NoticeWiring.h"
 #include "logs/LogWriter.h"
 #include "notice/NoticeCenter.h"
+#include "notice/NoticeHeartbeat.h"
 #include "notice/NoticeSettings.h"
 #include "notice/ProgramIdentity.h"
 #include "support/NoticePeers.h"
@@ -22,6 +23,7 @@ protected:
             robots_.AddDingtalk(QStringLiteral("t1"), QStringLiteral("s1"), {QStringLiteral("澄枫映册助手")});
         notices.dingtalkSecret = QStringLiteral("s1");
         notices.webhookUrl = robots_.WebhookUrl();
+        notices.heartbeatUrl = fake_.BaseUrl() + QStringLiteral("/beat/srv-01");
         SaveNoticeSettings(ProgramFolder(), notices);
         fake_.ApplyTo(noticeSetup_);
         center_ = std::make_unique<NoticeCenter>(ProgramFolder(), noticeSetup_, clock_, &log_,
@@ -58,7 +60,8 @@ TEST_F(NoticeServiceTest, RowsGivenUpGoAsOneMessagePerChannelNamingThem) {
     WriteSettings(FtpBackup());
     CreateService();
     StartNotices();
-    Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(ScriptedStore::Refused(QStringLiteral("序号1：550 Permission denied."))));
+    Store(StoreKind::Ftp)
+        .SetBehaviour(ScriptedStore::Returns(ScriptedStore::Refused(QStringLiteral("序号1：550 Permission denied."))));
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return sink_.GivenUpPanels().size() == 3; }));
     EXPECT_LT(clock_.MonotonicMs() - kStartMs, 10 * 60'000);
@@ -73,15 +76,17 @@ TEST_F(NoticeServiceTest, RowsGivenUpGoAsOneMessagePerChannelNamingThem) {
     EXPECT_EQ(documents[1].value(u"counts").toObject().value(u"rows").toInt(), 1);
     const QJsonArray robot = robots_.DingtalkMessages();
     ASSERT_EQ(robot.size(), 2);
-    for (const QString& text : {documents[0].value(u"text").toString(), robot[0].toObject().value(u"text").toString()}) {
-        for (const QString& part : {QStringLiteral("有2条图文已放弃重试"), QStringLiteral("甲账套"), QStringLiteral("合影一"),
-                                    QStringLiteral("gone1.jpg"), QStringLiteral("gone2.jpg"),
+    for (const QString& text :
+         {documents[0].value(u"text").toString(), robot[0].toObject().value(u"text").toString()}) {
+        for (const QString& part : {QStringLiteral("有2条图文已放弃重试"), QStringLiteral("甲账套"),
+                                    QStringLiteral("合影一"), QStringLiteral("gone1.jpg"), QStringLiteral("gone2.jpg"),
                                     QStringLiteral("本地图文不存在"), QStringLiteral("澄枫映册助手1.5")})
             EXPECT_TRUE(text.contains(part)) << part.toStdString() << " in " << text.toStdString();
     }
     const QString second = documents[1].value(u"text").toString();
     EXPECT_TRUE(second.contains(QStringLiteral("合影三"))) << second.toStdString();
-    EXPECT_TRUE(second.contains(QStringLiteral("原因：ftp服务器：序号1：550 Permission denied."))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("原因：ftp服务器：序号1：550 Permission denied.")))
+        << second.toStdString();
     EXPECT_FALSE(second.contains(QStringLiteral("自动重试"))) << second.toStdString();
 }
 
@@ -118,6 +123,27 @@ TEST_F(NoticeServiceTest, AStoreFailingThirtyMinutesIsToldOnceAndItsRecoveryOnce
     EXPECT_EQ(documents[1].value(u"event").toString(), QStringLiteral("store_recovered"));
     EXPECT_TRUE(documents[1].value(u"title").toString().contains(QStringLiteral("ftp服务器已恢复上传")));
     EXPECT_EQ(robots_.DingtalkMessages().size(), 2);
+}
+
+// The heartbeat goes every five minutes of the clock while the worker runs: one at its first
+// pass, then one for every five minutes that passed before the switch went off.
+TEST_F(NoticeServiceTest, HeartbeatEveryFiveMinutesWhileTheWorkerRuns) {
+    AddAccountSet(3, QStringLiteral("A"));
+    WriteSettings(FtpBackup());
+    CreateService();
+    StartNotices();
+    SwitchOn();
+    ASSERT_TRUE(WaitForFakeTime(16 * 60'000));
+    SwitchOff();
+    const qint64 ran = clock_.MonotonicMs() - kStartMs;
+    const qsizetype expected = ran / NoticeHeartbeat::kIntervalMs + 1;
+    const auto beats = [&] { return fake_.Requests(QStringLiteral("heartbeat")).size(); };
+    // A pass comes every few seconds of the clock, so the last interval may end just after the stop.
+    ASSERT_TRUE(WaitUntil([&] { return beats() >= expected - 1; })) << beats() << " after " << ran << " ms";
+    EXPECT_LE(beats(), expected);
+    EXPECT_EQ(fake_.Requests(QStringLiteral("heartbeat"))[0].toObject().value(u"path").toString(),
+              QStringLiteral("/beat/srv-01"));
+    EXPECT_TRUE(center_->LastFailure(kHeartbeatKey).isEmpty());
 }
 
 }  // namespace

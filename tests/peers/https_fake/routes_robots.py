@@ -4,6 +4,7 @@ recorder.
   POST /robot/send?access_token=T[&timestamp=MS&sign=S]   DingTalk group robot
   POST /cgi-bin/webhook/send?key=K                       WeCom group robot
   POST /hook/...                                          webhook recorder: 200 {"ok": true}
+  GET  /beat/...                                          heartbeat recorder: 200 OK
 
 DingTalk: an unknown token answers 300001; a robot with a 加签 secret wants a timestamp within
 one hour of this server's clock (310000 "invalid timestamp") and sign = URL-encoded base64 of
@@ -125,6 +126,10 @@ def _hook(request):
     return plain_json({"ok": True})
 
 
+def _beat(request):
+    return Response(200, b"OK", content_type="text/plain")
+
+
 def _set_dingtalk(request, state):
     options = json.loads(request.body.decode("utf-8"))
     _robots(state, "dingtalk")[options["access_token"]] = Robot(options)
@@ -154,4 +159,5 @@ ROUTES = [
     ("robot_dingtalk", lambda method, path, query: method == "POST" and path == "/robot/send", _dingtalk),
     ("robot_wecom", lambda method, path, query: method == "POST" and path == "/cgi-bin/webhook/send", _wecom),
     ("webhook", lambda method, path, query: method == "POST" and path.startswith("/hook/"), _hook),
+    ("heartbeat", lambda method, path, query: method == "GET" and path.startswith("/beat/"), _beat),
 ]
