@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/NoticeWiring.h"
-#include "app/StartupChecks.h"
-#include "app/StoreWiring.h"
 #include "base/AppError.h"
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
+#include "app/NoticeWiring.h"
+#include "app/StartupChecks.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
@@ -24,6 +23,7 @@
 #include "ui/Appearance.h"
 #include "ui/DataModuleSlot.h"
 #include "ui/SessionEndWatcher.h"
+#include "app/StoreWiring.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_DBCfg.h"
 #include "ui/UiServices.h"
