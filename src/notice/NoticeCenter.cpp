@@ -1,5 +1,11 @@
 #include "notice/NoticeCenter.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+
+#include "logs/LogWriter.h"
+#include "notice/NoticeBacklog.h"
 #include "notice/NoticeChannels.h"
 #include "notice/NoticeDelivery.h"
 #include "notice/NoticeHeartbeat.h"
@@ -77,12 +83,24 @@ void NoticeCenter::Poll() {
     if (running->heartbeat) running->heartbeat->Alive();
 }
 
+QString NoticeCenter::RunningMarkerPath() const { return programFolder_ + QStringLiteral("/notices-running"); }
+
 void NoticeCenter::ProgramStarted() {
-    if (auto running = Current()) running->events.ProgramStarted();
+    const bool uncleanEnd = QFile::exists(RunningMarkerPath());
+    QSaveFile marker(RunningMarkerPath());
+    const QByteArray text = QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1();
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit()) {
+        if (log_)
+            log_->WriteErrorLog(
+                0, 0, -1, kNoticeLocationCode,
+                QStringLiteral("无法写入运行标记：%1（%2）").arg(RunningMarkerPath(), marker.errorString()));
+    }
+    if (auto running = Current()) running->events.ProgramStarted(uncleanEnd);
 }
 
 void NoticeCenter::ProgramStopped() {
     if (auto running = Current()) running->events.ProgramStopped();
+    QFile::remove(RunningMarkerPath());
 }
 
 QString NoticeCenter::LastFailure(const QString& channelKey) const {

@@ -37,6 +37,8 @@ public:
     void StoreSucceeded(const QString& storeName);
     // From the worker's passes: what is due by time, and the heartbeat (the worker is alive).
     void Poll();
+    // The start is told, and whether the run before ended without its stop (a marker file in the
+    // program folder, notices-running, stands while the program runs); the stop removes it.
     void ProgramStarted();
     void ProgramStopped();
 
@@ -51,6 +53,7 @@ public:
 private:
     struct Running;
     std::shared_ptr<Running> Current() const;
+    QString RunningMarkerPath() const;
 
     const QString programFolder_;
     const SetupSettings& setup_;

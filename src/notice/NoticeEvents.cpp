@@ -115,9 +115,10 @@ void NoticeEvents::Poll() {
     SendDueOutages(now);
 }
 
-void NoticeEvents::ProgramStarted() {
+void NoticeEvents::ProgramStarted(bool uncleanEnd) {
     std::lock_guard lock(mutex_);
-    delivery_.Post(Message(QStringLiteral("started"), false, QStringLiteral("程序已启动")));
+    delivery_.Post(Message(QStringLiteral("started"), uncleanEnd,
+                           uncleanEnd ? QStringLiteral("程序已启动（上次未正常退出）") : QStringLiteral("程序已启动")));
 }
 
 void NoticeEvents::ProgramStopped() {

@@ -41,7 +41,9 @@ public:
     // Sends what is due by time alone: rows held back past the gap, an outage past its time.
     void Poll();
 
-    void ProgramStarted();
+    // uncleanEnd: the run before did not end through ProgramStopped (a crash, a power cut, a
+    // kill): the start says so ("上次未正常退出") as a problem.
+    void ProgramStarted(bool uncleanEnd = false);
     void ProgramStopped();
 
     // The message of the test buttons and --send-test-notice.

@@ -12,8 +12,10 @@
 #include "logs/LogWriter.h"
 #include "notice/DingtalkRobot.h"
 #include "notice/NoticeBacklog.h"
+#include "notice/NoticeCenter.h"
 #include "notice/NoticeDelivery.h"
 #include "notice/NoticeEvents.h"
+#include "notice/NoticeSettings.h"
 #include "notice/WebhookChannel.h"
 #include "support/FakeClock.h"
 #include "support/NoticePeers.h"
@@ -176,6 +178,35 @@ TEST_F(NoticeDeliveryTest, ProblemsOnlyChannelGetsNoStartMessage) {
     ASSERT_TRUE(delivery->WaitUntilEmpty(kBoundMs));
     EXPECT_EQ(WebhookTitles(), (QStringList{QStringLiteral("澄枫映册助手1.5：钉盘已连续45分钟无法上传：网络异常"),
                                             QStringLiteral("澄枫映册助手1.5：钉盘已恢复上传（此前连续45分钟失败）")}));
+}
+
+// A run that ended without its stop (killed, a power cut) is named by the next start, as a
+// problem; a run that stopped leaves a plain start behind.
+TEST_F(NoticeDeliveryTest, TheStartAfterARunThatDidNotStopSaysSo) {
+    SaveNoticeSettings(dir_.path(), [&] {
+        NoticeSettings s;
+        s.webhookUrl = robots_.WebhookUrl();
+        return s;
+    }());
+    const auto identity = [] { return NoticeIdentity{QStringLiteral("澄枫映册助手1.5"), {}, {}}; };
+    const auto run = [&](bool stops) {
+        NoticeCenter center(dir_.path(), setup_, clock_, &log_, identity);
+        center.Reload();
+        center.ProgramStarted();
+        if (stops) center.ProgramStopped();
+        ASSERT_TRUE(center.WaitUntilEmpty(kBoundMs));
+    };
+    run(false);  // ends without its stop
+    run(true);
+    run(true);
+    const QList<QJsonObject> documents = robots_.WebhookDocuments();
+    QStringList seen;
+    for (const QJsonObject& d : documents) seen << d.value(u"level").toString() + u' ' + d.value(u"title").toString();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("info 澄枫映册助手1.5：程序已启动"),
+                                 QStringLiteral("problem 澄枫映册助手1.5：程序已启动（上次未正常退出）"),
+                                 QStringLiteral("info 澄枫映册助手1.5：程序已退出"),
+                                 QStringLiteral("info 澄枫映册助手1.5：程序已启动"),
+                                 QStringLiteral("info 澄枫映册助手1.5：程序已退出")}));
 }
 
 }  // namespace
