@@ -84,7 +84,7 @@ TEST_F(NoticeTabTest, ShowsTheChannelsAndTestsOneWithItsFieldsAsTyped) {
     EXPECT_EQ(Get("E_WebhookUrl")->text(), robots_.WebhookUrl());
     EXPECT_EQ(Get<QComboBox>("C_MailSecurity")->currentData().toString(), kMailStartTls);
     EXPECT_EQ(Get<QComboBox>("C_WecomLevel")->currentData().toString(), kLevelProblems);
-    SaveScreenshot(*dialog, QStringLiteral("notice_tab"));
+    EXPECT_FALSE(SaveScreenshot(*dialog, QStringLiteral("filecfg_notices.png")).isEmpty());
 
     ASSERT_TRUE(TestAndWait("B_TestWebhook"));
     EXPECT_TRUE(Answer().startsWith(QStringLiteral("已发出：Webhook已接收（HTTP 200）"))) << Answer().toStdString();
