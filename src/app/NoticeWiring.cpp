@@ -15,3 +15,11 @@ void NoticeServiceObserver::StoreRan(const QString& storeName, bool backup, cons
 }
 
 void NoticeServiceObserver::WorkerPass() { center_.Poll(); }
+
+void NoticeServiceObserver::FolderAway(const QString& folderWord, const QString& folder, bool away) {
+    if (away) {
+        center_.FolderAway(folderWord, folder);
+    } else {
+        center_.FolderBack(folderWord);
+    }
+}

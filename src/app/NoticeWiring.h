@@ -13,6 +13,7 @@ public:
     void RowGivenUp(const GivenUpRow& row) override;
     void StoreRan(const QString& storeName, bool backup, const QString& failure) override;
     void WorkerPass() override;
+    void FolderAway(const QString& folderWord, const QString& folder, bool away) override;
 
 private:
     NoticeCenter& center_;

@@ -76,6 +76,14 @@ void NoticeCenter::StoreSucceeded(const QString& storeName) {
     if (auto running = Current()) running->events.StoreSucceeded(storeName);
 }
 
+void NoticeCenter::FolderAway(const QString& folderWord, const QString& folder) {
+    if (auto running = Current()) running->events.FolderAway(folderWord, folder);
+}
+
+void NoticeCenter::FolderBack(const QString& folderWord) {
+    if (auto running = Current()) running->events.FolderBack(folderWord);
+}
+
 void NoticeCenter::Poll() {
     auto running = Current();
     if (!running) return;

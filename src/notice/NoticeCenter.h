@@ -35,6 +35,8 @@ public:
     void RowGivenUp(const GivenUpRowNotice& row);
     void StoreFailed(const QString& storeName, bool backup, const QString& reason);
     void StoreSucceeded(const QString& storeName);
+    void FolderAway(const QString& folderWord, const QString& folder);
+    void FolderBack(const QString& folderWord);
     // From the worker's passes: what is due by time, and the heartbeat (the worker is alive).
     void Poll();
     // The start is told, and whether the run before ended without its stop (a marker file in the

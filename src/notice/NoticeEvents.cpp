@@ -74,25 +74,36 @@ void NoticeEvents::SendDueRows(qint64 nowMs) {
 }
 
 void NoticeEvents::StoreFailed(const QString& storeName, bool backup, const QString& reason) {
+    Failing(storeName, backup ? QStringLiteral("上传") : QStringLiteral("下载"), reason, false);
+}
+
+void NoticeEvents::StoreSucceeded(const QString& storeName) { Working(storeName); }
+
+void NoticeEvents::FolderAway(const QString& folderWord, const QString& folder) {
+    Failing(folderWord, QStringLiteral("访问"), folder, true);
+}
+
+void NoticeEvents::FolderBack(const QString& folderWord) { Working(folderWord); }
+
+void NoticeEvents::Failing(const QString& subject, const QString& verb, const QString& reason, bool folder) {
     std::lock_guard lock(mutex_);
     const qint64 now = clock_.MonotonicMs();
-    auto it = outages_.find(storeName);
-    if (it == outages_.end()) it = outages_.insert(storeName, Outage{now, backup, {}, false});
-    it->backup = backup;
+    auto it = outages_.find(subject);
+    if (it == outages_.end()) it = outages_.insert(subject, Outage{now, verb, {}, folder, false});
+    it->verb = verb;
     it->reason = reason.simplified().left(300);
     SendDueOutages(now);
 }
 
-void NoticeEvents::StoreSucceeded(const QString& storeName) {
+void NoticeEvents::Working(const QString& subject) {
     std::lock_guard lock(mutex_);
-    const auto it = outages_.find(storeName);
+    const auto it = outages_.find(subject);
     if (it == outages_.end()) return;
     if (it->told) {
         const qint64 lasted = clock_.MonotonicMs() - it->sinceMs;
-        delivery_.Post(Message(
-            QStringLiteral("store_recovered"), true,
-            QStringLiteral("%1已恢复%2（此前连续%3分钟失败）")
-                .arg(storeName, it->backup ? QStringLiteral("上传") : QStringLiteral("下载"), Minutes(lasted))));
+        delivery_.Post(
+            Message(it->folder ? QStringLiteral("folder_back") : QStringLiteral("store_recovered"), true,
+                    QStringLiteral("%1已恢复%2（此前连续%3分钟失败）").arg(subject, it->verb, Minutes(lasted))));
     }
     outages_.erase(it);
 }
@@ -101,10 +112,9 @@ void NoticeEvents::SendDueOutages(qint64 nowMs) {
     for (auto it = outages_.begin(); it != outages_.end(); ++it) {
         if (it->told || nowMs - it->sinceMs < outageMs_) continue;
         it->told = true;
-        const QString verb = it->backup ? QStringLiteral("无法上传") : QStringLiteral("无法下载");
-        delivery_.Post(Message(
-            QStringLiteral("store_outage"), true,
-            QStringLiteral("%1已连续%2分钟%3：%4").arg(it.key(), Minutes(nowMs - it->sinceMs), verb, it->reason)));
+        delivery_.Post(Message(it->folder ? QStringLiteral("folder_away") : QStringLiteral("store_outage"), true,
+                               QStringLiteral("%1已连续%2分钟无法%3：%4")
+                                   .arg(it.key(), Minutes(nowMs - it->sinceMs), it->verb, it->reason)));
     }
 }
 

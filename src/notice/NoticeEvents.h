@@ -38,6 +38,10 @@ public:
     // backup: the direction, for the words of the outage ("无法上传" / "无法下载").
     void StoreFailed(const QString& storeName, bool backup, const QString& reason);
     void StoreSucceeded(const QString& storeName);
+    // The backup or restore folder (folderWord "备份文件夹" / "恢复文件夹") away, or there again:
+    // told like a store's outage, after the same time.
+    void FolderAway(const QString& folderWord, const QString& folder);
+    void FolderBack(const QString& folderWord);
     // Sends what is due by time alone: rows held back past the gap, an outage past its time.
     void Poll();
 
@@ -58,14 +62,17 @@ private:
     };
     struct Outage {
         qint64 sinceMs = 0;
-        bool backup = true;
+        QString verb;  // what cannot be done: 上传, 下载, 访问
         QString reason;
+        bool folder = false;
         bool told = false;
     };
 
     NoticeMessage Message(const QString& event, bool problem, const QString& headline);
     void SendDueRows(qint64 nowMs);     // mutex_ held
     void SendDueOutages(qint64 nowMs);  // mutex_ held
+    void Failing(const QString& subject, const QString& verb, const QString& reason, bool folder);
+    void Working(const QString& subject);
     QString Now();
 
     NoticeDelivery& delivery_;
@@ -74,5 +81,5 @@ private:
     const qint64 outageMs_;
     std::mutex mutex_;
     QMap<QString, HeldRows> held_;   // by channel key
-    QMap<QString, Outage> outages_;  // by store name
+    QMap<QString, Outage> outages_;  // by store name or folder word
 };

@@ -14,7 +14,9 @@ struct NoticeIdentity {
 
 // One notice, as the events make it and the channels send it.
 struct NoticeMessage {
-    QString event;  // the webhook's "event": rows_given_up, store_outage, store_recovered, started, stopped, test
+    // The webhook's "event": rows_given_up, store_outage, store_recovered, folder_away, folder_back,
+    // started, stopped, test.
+    QString event;
     bool problem = false;  // channels set to "problems" get only these (and the end of a problem)
     QString headline;      // "钉盘已连续45分钟无法上传：..."
     QStringList items;     // one line each (the rows given up), in order

@@ -14,6 +14,10 @@ void ObserverSlot::WorkerPass() {
     if (ServiceObserver* target = target_.load()) target->WorkerPass();
 }
 
+void ObserverSlot::FolderAway(const QString& folderWord, const QString& folder, bool away) {
+    if (ServiceObserver* target = target_.load()) target->FolderAway(folderWord, folder, away);
+}
+
 std::optional<QString> StoreRunFailure(const StoreResult& result) {
     if (!result.Failed()) return QString();
     if (result.HasFailure(OutcomeKind::Stopped)) return std::nullopt;

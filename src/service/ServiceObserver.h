@@ -25,6 +25,8 @@ public:
     // failure empty: the store did its part of the row.
     virtual void StoreRan(const QString& storeName, bool backup, const QString& failure) = 0;
     virtual void WorkerPass() = 0;
+    // The folder of the direction ("备份文件夹" / "恢复文件夹") found away, or there again after.
+    virtual void FolderAway(const QString& folderWord, const QString& folder, bool away) = 0;
 };
 
 // The service's end of it: forwards to the observer set last, or to nobody.
@@ -34,6 +36,7 @@ public:
     void RowGivenUp(const GivenUpRow& row) override;
     void StoreRan(const QString& storeName, bool backup, const QString& failure) override;
     void WorkerPass() override;
+    void FolderAway(const QString& folderWord, const QString& folder, bool away) override;
 
 private:
     std::atomic<ServiceObserver*> target_{nullptr};

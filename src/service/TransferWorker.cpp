@@ -20,7 +20,9 @@ constexpr int kBetweenPicksMarkSeconds = 9;
 }  // namespace
 
 TransferWorker::TransferWorker(WorkerContext context)
-    : context_(std::move(context)), settled_(context_.setup.serviceStableSeconds) {}
+    : context_(std::move(context)), settled_(context_.setup.serviceStableSeconds) {
+    outage_.SetObserver(&context_.observer);
+}
 
 TransferWorker::~TransferWorker() = default;
 

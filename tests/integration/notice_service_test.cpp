@@ -2,6 +2,8 @@
 // one message naming them, a store failing for the outage time is told once and its recovery
 // once. The channels are the DingTalk robot (signed, with a keyword) and the webhook recorder
 // of the HTTPS fake, set in config.ini's Notice_Cfg as the dialog saves them.
+#include <QDir>
+
 #include "app/NoticeWiring.h"
 #include "logs/LogWriter.h"
 #include "notice/NoticeCenter.h"
@@ -123,6 +125,35 @@ TEST_F(NoticeServiceTest, AStoreFailingThirtyMinutesIsToldOnceAndItsRecoveryOnce
     EXPECT_EQ(documents[1].value(u"event").toString(), QStringLiteral("store_recovered"));
     EXPECT_TRUE(documents[1].value(u"title").toString().contains(QStringLiteral("ftp服务器已恢复上传")));
     EXPECT_EQ(robots_.DingtalkMessages().size(), 2);
+}
+
+// The backup folder away (a share not there) for the outage time is told once, with the
+// folder, and its return once.
+TEST_F(NoticeServiceTest, ABackupFolderAwayIsToldOnceAndItsReturnOnce) {
+    AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    WriteSettings(FtpBackup());
+    ASSERT_TRUE(QDir(BakFolder()).removeRecursively());  // the share is away
+    CreateService();
+    StartNotices();
+    Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(EntryResult::Done()));
+    SwitchOn();
+    ASSERT_TRUE(WaitForFakeTime(29 * 60'000));
+    EXPECT_TRUE(Documents().isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return Documents().size() == 1; }));
+    ASSERT_TRUE(QDir().mkpath(BakFolder()));
+    BakFile(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 1; }));
+    SwitchOff();
+    ASSERT_TRUE(center_->WaitUntilEmpty(30000));
+
+    const QList<QJsonObject> documents = Documents();
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_EQ(documents[0].value(u"event").toString(), QStringLiteral("folder_away"));
+    const QString away = documents[0].value(u"title").toString();
+    EXPECT_TRUE(away.startsWith(QStringLiteral("澄枫映册助手1.5：备份文件夹已连续3"))) << away.toStdString();
+    EXPECT_TRUE(away.endsWith(QStringLiteral("分钟无法访问：") + BakFolder())) << away.toStdString();
+    EXPECT_EQ(documents[1].value(u"event").toString(), QStringLiteral("folder_back"));
+    EXPECT_TRUE(documents[1].value(u"title").toString().contains(QStringLiteral("备份文件夹已恢复访问")));
 }
 
 // The heartbeat goes every five minutes of the clock while the worker runs: one at its first
