@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "logs/LocationCodes.h"
-#include "service/StatusModel.h"
 #include "service/ServiceObserver.h"
+#include "service/StatusModel.h"
 #include "service/WorkerContext.h"
 #include "service/WorkerState.h"
 #include "transfer/StatusTexts.h"
