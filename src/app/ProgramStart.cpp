@@ -12,9 +12,16 @@
 #include "base/AppError.h"
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
+#include "app/NoticeWiring.h"
+#include "app/StartupChecks.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
+#include "notice/NoticeCenter.h"
+#include "notice/NoticeSettings.h"
+#include "notice/ProgramIdentity.h"
+#include "service/TransferService.h"
+#include "transfer/Clock.h"
 #include "ui/Appearance.h"
 #include "ui/DataModuleSlot.h"
 #include "ui/SessionEndWatcher.h"
@@ -60,16 +67,33 @@ bool ShowDatabaseDialog(UiServices& services, const ProgramEnvironment& environm
 }
 
 // The message loop with the main window; a session end runs its exit at once.
+// The notices outlive the window and its worker: they tell the start, and the stop once the
+// worker has ended.
 void RunMainWindow(QApplication& app, UiServices& services, const ProgramEnvironment& environment,
                    std::function<void()>& onSessionEnd) {
+    SystemClock noticeClock;
+    const ProcessValues& values = services.values;
+    NoticeCenter notices(values.programFolder, services.setup, noticeClock, &services.log,
+                         [&values] { return ProgramIdentity(values); });
+    RememberNoticeCustomer(values.programFolder, values.customerName, services.log);
+    notices.Reload();
+    notices.ProgramStarted();
+    NoticeServiceObserver observer(notices);
+    services.notices = &notices;
     auto window = std::make_unique<TFrm_Main>(services, *services.dataModule.Get());
     AttachStoreDrivers(*window);
+    window->Service().SetObserver(&observer);
     if (environment.mainWindowCreated) environment.mainWindowCreated(*window);
     onSessionEnd = [w = window.get()] { w->EndSession(); };
     window->show();
     app.exec();
     onSessionEnd = [] {};
     const QString stillRunning = window->EndBackground();
+    window->Service().SetObserver(nullptr);
+    services.notices = nullptr;
+    notices.ProgramStopped();
+    // A worker that outlived the exit bound ends the process at once: the notices get little.
+    notices.Stop(stillRunning.isEmpty() ? 5000 : 500);
     if (!stillRunning.isEmpty()) EndWithoutWaiting(services, stillRunning);
 }
 

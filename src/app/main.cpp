@@ -1,10 +1,11 @@
-// The process entry: a verification from the command line runs without any window (and so
-// without a display); otherwise the application object and the desktop services, then the
-// start-up.
+// The process entry: a verification or a test notice from the command line runs without any
+// window (and so without a display); otherwise the application object and the desktop
+// services, then the start-up.
 #include <QApplication>
 #include <QTextStream>
 #include <cstdio>
 
+#include "app/NoticeCommand.h"
 #include "app/ProgramFolder.h"
 #include "app/ProgramStart.h"
 #include "app/VerifyCommand.h"
@@ -22,6 +23,14 @@ int RunVerification(int argc, char** argv) {
                               ProgramFolderFor(QCoreApplication::applicationDirPath()), out, err);
 }
 
+int SendTestNotice(int argc, char** argv) {
+    platform::UseParentConsole();
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return NoticeCommand::Run(ProgramFolderFor(QCoreApplication::applicationDirPath()), out, err);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,6 +41,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) qputenv("QT_ENABLE_REGEXP_JIT", "0");
 #endif
     if (VerifyCommand::Requested(argc, argv)) return RunVerification(argc, argv);
+    if (NoticeCommand::Requested(argc, argv)) return SendTestNotice(argc, argv);
     QApplication app(argc, argv);
     DesktopShell shell;
     SystemClipboard clipboard;

@@ -11,6 +11,7 @@
 #include "service/MissingRows.h"
 #include "service/RowFate.h"
 #include "service/RowQueue.h"
+#include "service/ServiceObserver.h"
 #include "service/StartCheck.h"
 #include "service/StatusModel.h"
 #include "service/StoreConfig.h"
@@ -191,6 +192,28 @@ void RowDispatcher::HoldMissingRow(RowFate& fate) {
     fate.message = MissingForNowText(fate.message, missing_.MinutesLeft(accountSet, row_.rowId, nowMs));
 }
 
+// What each store said, rather than the list's text (which promises a retry the row no
+// longer gets); the list's text where no store failed (missing everywhere).
+QString RowDispatcher::GivenUpReason(const StoreResults& results, const RowFate& fate) const {
+    QStringList reasons;
+    for (const StoreKind kind : StoreConfig::kAllStores) {
+        const std::optional<StoreResult>& result = results[StoreConfig::Index(kind)];
+        if (result && result->Failed()) reasons << StoreConfig::Name(kind) + QStringLiteral("：") + result->Messages();
+    }
+    return reasons.isEmpty() ? fate.message : reasons.join(QStringLiteral("；"));
+}
+
+void RowDispatcher::TellStoreRuns(const StoreResults& results) const {
+    for (const StoreKind kind : StoreConfig::kAllStores) {
+        const std::optional<StoreResult>& result = results[StoreConfig::Index(kind)];
+        if (!result) continue;
+        const std::optional<QString> failure = StoreRunFailure(*result);
+        if (failure)
+            context_.RunLogged(
+                [&] { context_.observer.StoreRan(StoreConfig::Name(kind), context_.Backup(), *failure); });
+    }
+}
+
 void RowDispatcher::Conclude(const StoreResults& results) {
     // A stop asked for during the row ends it uncounted, whichever store met the stop: a
     // store that began after it reports the stop without connecting.
@@ -206,9 +229,11 @@ void RowDispatcher::Conclude(const StoreResults& results) {
     // and the pick goes on to the rows behind it while the write is tried again.
     const bool success = fate.outcome == Outcome::Success;
     if (!success) context_.status.StatusEntry(fate.entryKind, fate.message);
-    if (fate.outcome != Outcome::None && context_.RecordRow(fate.outcome, row_, success ? fate.message : QString()) &&
+    if (fate.outcome != Outcome::None &&
+        context_.RecordRow(fate.outcome, row_, success ? fate.message : QString(), GivenUpReason(results, fate)) &&
         success)
         context_.status.StatusEntry(fate.entryKind, fate.message);
+    if (!stopAsked && !folderAway) TellStoreRuns(results);
     if (folderAway) outage_.Report(context_);
     localDisk_.Note(context_, results);
     context_.state.Move(fate.retryAtTick ? WorkerState::Waiting : WorkerState::Ready);

@@ -37,6 +37,9 @@ private:
     void SendLateFiles(LateFiles& late, StoreResults& results);
     void HoldMissingRow(RowFate& fate);
     void Conclude(const StoreResults& results);
+    // Each store that ran tells the observer how it did (not after a stop or with the folder away).
+    void TellStoreRuns(const StoreResults& results) const;
+    QString GivenUpReason(const StoreResults& results, const RowFate& fate) const;
     void EscapedError();
 
     const WorkerContext& context_;

@@ -115,6 +115,7 @@ void TransferService::LaunchWorker(std::shared_ptr<ServiceSettings> settings) {
                           .drivers = drivers_,
                           .status = status_,
                           .notices = notices_,
+                          .observer = observer_,
                           .sink = sink_,
                           .clock = clock_,
                           .log = log_,

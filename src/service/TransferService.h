@@ -15,6 +15,7 @@
 #include "service/DriverSlots.h"
 #include "service/GiveUpNotices.h"
 #include "service/RowQueue.h"
+#include "service/ServiceObserver.h"
 #include "service/StatusModel.h"
 #include "service/WorkerState.h"
 #include "transfer/StoreDriver.h"
@@ -95,6 +96,9 @@ public:
 
     StatusModel& Status() { return status_; }
     GiveUpNotices& Notices() { return notices_; }
+    // Who hears of rows given up and of the stores' runs beyond the window; null: nobody.
+    // The observer must outlive the worker.
+    void SetObserver(ServiceObserver* observer) { observer_.Set(observer); }
     const SetupSettings& Setup() const { return setup_; }
     // The names of the row being handled, as the entries show them.
     CurrentRow::Names ShownRow() const { return shown_.Get(); }
@@ -137,6 +141,7 @@ private:
     CurrentRow shown_;
     StatusModel status_;
     GiveUpNotices notices_;
+    ObserverSlot observer_;
     DriverSlots drivers_;
     AtomicWorkerState workerState_;
     mutable std::mutex settingsMutex_;

@@ -4,6 +4,7 @@
 #include "service/CurrentRow.h"
 #include "service/GiveUpNotices.h"
 #include "service/RowDispatcher.h"
+#include "service/ServiceObserver.h"
 #include "service/StatusModel.h"
 #include "service/WorkerState.h"
 #include "transfer/Clock.h"
@@ -23,6 +24,7 @@ TransferWorker::TransferWorker(WorkerContext context)
       settled_(context_.setup.serviceStableSeconds),
       missing_(context_.setup.missingAfterMinutes) {
     context_.writeBacks = &writeBacks_;
+    outage_.SetObserver(&context_.observer);
 }
 
 TransferWorker::~TransferWorker() = default;
@@ -59,6 +61,7 @@ void TransferWorker::Pass() {
     context_.ShowRunningStatus(activityMarks_);
     writeBacks_.RetryDue(context_, NowSeconds());
     context_.notices.Poll();
+    context_.observer.WorkerPass();
 }
 
 void TransferWorker::PassPick() {

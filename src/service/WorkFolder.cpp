@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "logs/LocationCodes.h"
+#include "service/ServiceObserver.h"
 #include "service/StatusModel.h"
 #include "service/WorkerContext.h"
 #include "service/WorkerState.h"
@@ -73,5 +74,12 @@ void FolderOutage::Report(const WorkerContext& context) {
                               word + state + QStringLiteral("，暂停判断图文，恢复后继续：") + folder);
     }
     context.status.StatusEntry(EntryKind::kFailure, word + state + QStringLiteral("(60秒后自动重试)：") + folder);
+    word_ = word;
+    if (observer_) context.RunLogged([&] { observer_->FolderAway(word, folder, true); });
     context.state.Move(WorkerState::Waiting);
+}
+
+void FolderOutage::Over() {
+    if (reported_ && observer_) observer_->FolderAway(word_, {}, false);
+    reported_ = false;
 }

@@ -4,6 +4,7 @@
 
 #include "config/ServiceSettings.h"
 
+class ServiceObserver;
 struct WorkerContext;
 
 // The local folder the row's files come from (backup) or go to (restore). A folder that is
@@ -46,9 +47,13 @@ public:
     // error record per outage (not one per pick), and the worker waits for the next
     // 60-second tick. A folder that is there and readable is reported as empty.
     void Report(const WorkerContext& context);
-    // The folder is there again: the next outage gets its own error record.
-    void Over() { reported_ = false; }
+    // The folder is there again: the next outage gets its own error record, and the observer
+    // (when set) hears that it is back.
+    void Over();
+    void SetObserver(ServiceObserver* observer) { observer_ = observer; }
 
 private:
     bool reported_ = false;
+    ServiceObserver* observer_ = nullptr;
+    QString word_;
 };

@@ -6,6 +6,7 @@
 #include "service/CurrentRow.h"
 #include "service/GiveUpNotices.h"
 #include "service/RowQueue.h"
+#include "service/ServiceObserver.h"
 #include "service/StatusModel.h"
 #include "service/WriteBacks.h"
 #include "transfer/Clock.h"
@@ -36,21 +37,33 @@ void WorkerContext::ShowRunningStatus(const QString& marks) const {
     status.ShowRunningStatus(StatusModel::ServiceStatusText(serviceStarted), marks);
 }
 
-bool WorkerContext::RecordRow(Outcome outcome, const RowInHand& row, const QString& writtenText) const {
+bool WorkerContext::RecordRow(Outcome outcome, const RowInHand& row, const QString& writtenText,
+                              const QString& why) const {
     const bool backup = Backup();
     const qint32 accountSetId = queue.CurrentAccountSet();
     const RecordResult result = queue.Record(accountSetId, outcome, row.rowId, backup, row.newRemoteId);
     if (!result.written) {
         if (writeBacks) {
             const WriteBacks::Row refused{accountSetId,    row.rowId,      backup,     outcome,
-                                          row.newRemoteId, CurrentEntry(), writtenText};
+                                          row.newRemoteId, CurrentEntry(), writtenText, why};
             writeBacks->Refused(*this, refused, result.error, clock.MonotonicSeconds());
         }
         return false;
     }
     // The row is recorded whatever becomes of its notice.
-    if (result.givenUp) RunLogged([&] { notices.RowGivenUp(backup); });
+    if (result.givenUp) {
+        RunLogged([&] { notices.RowGivenUp(backup); });
+        TellGivenUp(CurrentEntry(), backup, why);
+    }
     return true;
+}
+
+void WorkerContext::TellGivenUp(const EntryContext& entry, bool backup, const QString& why) const {
+    RunLogged([&] {
+        const QString missing = backup ? QStringLiteral("本地图文不存在") : QStringLiteral("各存储上均无此图文");
+        observer.RowGivenUp(
+            {entry.accountSetName, entry.customName, entry.fileName, why.isEmpty() ? missing : why, backup});
+    });
 }
 
 EntryContext WorkerContext::CurrentEntry() const {

@@ -16,6 +16,7 @@ class DriverSlots;
 class GiveUpNotices;
 class LogWriter;
 class RowQueue;
+class ServiceObserver;
 class StatusModel;
 class UiSink;
 class WriteBacks;
@@ -43,6 +44,7 @@ struct WorkerContext {
     DriverSlots& drivers;
     StatusModel& status;
     GiveUpNotices& notices;
+    ServiceObserver& observer;  // the notices beyond the window
     UiSink& sink;
     Clock& clock;
     const LogWriter& log;
@@ -66,12 +68,16 @@ struct WorkerContext {
     // Status bar panel 3 with the activity marks of the running worker.
     void ShowRunningStatus(const QString& marks) const;
     // RecordOutcome for the row in hand, in the direction of the settings; a backup success
-    // writes the new remote id. A row given up by it is counted and told. Whether the row was
-    // written: a refused write is the row's failure, shown, and written again at the ticks
-    // (WriteBacks), with writtenText as its entry once it is.
-    bool RecordRow(Outcome outcome, const RowInHand& row, const QString& writtenText = {}) const;
+    // writes the new remote id. A row given up by it is counted and told, with why (empty:
+    // its files are missing). Whether the row was written: a refused write is the row's
+    // failure, shown, and written again at the ticks (WriteBacks), with writtenText as its
+    // entry once it is.
+    bool RecordRow(Outcome outcome, const RowInHand& row, const QString& writtenText = {},
+                   const QString& why = {}) const;
     // The direction, the current account set and row as the entries show them now.
     EntryContext CurrentEntry() const;
+    // A row given up, told beyond the window; why empty: its files are missing.
+    void TellGivenUp(const EntryContext& entry, bool backup, const QString& why) const;
 };
 
 // Runs the work and hands an error escaping it, as text, to the writer: the threads of the

@@ -67,7 +67,10 @@ bool WriteBacks::Retry(const WorkerContext& context, Held& held, qint64 nowSecon
         context.queue.Record(row.accountSetId, row.outcome, row.rowId, row.backup, row.newRemoteId);
     if (result.written) {
         if (!row.writtenText.isEmpty()) context.status.StatusEntry(EntryKind::kSuccess, row.writtenText, row.entry);
-        if (result.givenUp) context.RunLogged([&] { context.notices.RowGivenUp(row.backup); });
+        if (result.givenUp) {
+            context.RunLogged([&] { context.notices.RowGivenUp(row.backup); });
+            context.TellGivenUp(row.entry, row.backup, row.why);
+        }
         return true;
     }
     if (++held.refusals >= kMaxAttempts) {
@@ -86,6 +89,7 @@ void WriteBacks::Leave(const WorkerContext& context, Held& held, const QString& 
     held.left = true;
     context.status.StatusEntry(EntryKind::kFailure, LeftText(reason), held.row.entry);
     context.RunLogged([&] { context.notices.RowLeftUnwritten(held.row.backup, RowName(held.row)); });
+    context.TellGivenUp(held.row.entry, held.row.backup, LeftText(reason));
 }
 
 int WriteBacks::Pending() const {

@@ -34,6 +34,7 @@ public:
         QString newRemoteId;
         EntryContext entry;   // the row's names, for its entries
         QString writtenText;  // a success's entry, shown once the row is written
+        QString why = {};     // why the row is given up, should it be (empty: its files are missing)
     };
 
     // The worker starts: the ticks count from now.

@@ -19,6 +19,7 @@
 #include "stores/StoreVerification.h"
 #include "stores/baidu/BaiduTexts.h"
 #include "ui/Appearance.h"
+#include "ui/NoticeTab.h"
 #include "ui/ShellOpener.h"
 #include "ui/UiServices.h"
 #include "ui/WebLinks.h"
@@ -53,6 +54,7 @@ TFrm_Srv_FileCfg::TFrm_Srv_FileCfg(UiServices& services, DialogJobs jobs, QWidge
     PageControl1->addTab(setupBasicTab(), QStringLiteral("基本配置"));
     PageControl1->addTab(setupDingtalkTab(), QStringLiteral("钉盘配置"));
     PageControl1->addTab(new QWidget, QStringLiteral("企业微信配置"));
+    PageControl1->addTab(noticeTab_ = new NoticeTab(services_, jobs_, this), QStringLiteral("通知"));
     column->addWidget(PageControl1, 1);
     column->addWidget(setupBottom());
 }
@@ -62,6 +64,7 @@ void TFrm_Srv_FileCfg::showEvent(QShowEvent* event) {
     if (shownOnce_) return;
     shownOnce_ = true;
     ReadValues();
+    noticeTab_->ReadValues();
     FillDefaults();
     PageControl1->setTabVisible(kWeComTab, false);
     PageControl1->setCurrentIndex(kBasicTab);

@@ -8,6 +8,7 @@
 #include "ui/DialogJobs.h"
 
 class ClickLabel;
+class NoticeTab;
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -30,6 +31,7 @@ public:
     static constexpr int kBasicTab = 0;
     static constexpr int kDingtalkTab = 1;
     static constexpr int kWeComTab = 2;
+    static constexpr int kNoticeTab = 3;
 
     TFrm_Srv_FileCfg(UiServices& services, DialogJobs jobs, QWidget* owner);
 
@@ -53,6 +55,7 @@ public:
     void LB_WebClick();
 
     QTabWidget* Pages() const { return PageControl1; }
+    NoticeTab* Notices() const { return noticeTab_; }
 
     // A save or verification of this dialog has started and not ended yet.
     bool JobRunning() const { return jobRunning_; }
@@ -146,4 +149,5 @@ private:
     QPushButton* B_Cancel = nullptr;
     ClickLabel* LB_Copyright = nullptr;
     ClickLabel* LB_Web = nullptr;
+    NoticeTab* noticeTab_ = nullptr;
 };

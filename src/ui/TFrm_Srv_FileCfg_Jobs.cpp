@@ -9,16 +9,20 @@
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
+#include "notice/NoticeCenter.h"
+#include "notice/NoticeSettings.h"
 #include "stores/StoreVerification.h"
 #include "ui/GuiHandOver.h"
+#include "ui/NoticeTab.h"
 #include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/UiServices.h"
 #include "ui/WaitOverlays.h"
 
 namespace {
 
-QString SaveError(const QString& programFolder, const ServiceSettings& boxes) {
+QString SaveError(const QString& programFolder, const ServiceSettings& boxes, const NoticeSettings& notices) {
     try {
+        SaveNoticeSettings(programFolder, notices);
         SaveDialogSettings(programFolder, boxes);
         return {};
     } catch (const std::exception& e) {
@@ -51,6 +55,7 @@ void TFrm_Srv_FileCfg::reject() {
 
 void TFrm_Srv_FileCfg::StartSave() {
     const ServiceSettings boxes = Boxes();
+    const NoticeSettings notices = noticeTab_->Values();
     const QString folder = services_.values.programFolder;
     UiServices& services = services_;
     GuiHandOver& handOver = jobs_.handOver;
@@ -58,8 +63,10 @@ void TFrm_Srv_FileCfg::StartSave() {
     // Shown before the job starts, so a second click finds the dialog covered already.
     services_.wait.ShowWait(true, QStringLiteral("正在保存数据，请稍候......"), this);
     jobRunning_ = true;
-    jobs_.start([boxes, folder, self, &services, &handOver] {
-        const QString error = SaveError(folder, boxes);
+    jobs_.start([boxes, notices, folder, self, &services, &handOver] {
+        const QString error = SaveError(folder, boxes, notices);
+        // The running notices take the new channels; what they still hold stays in the backlog.
+        if (error.isEmpty() && services.notices) services.notices->Reload();
         handOver.Run([&] {
             // A closed dialog took its overlay along; the menu comes back all the same.
             services.wait.ShowWait(false, QString(), self.data());

@@ -6,6 +6,7 @@ class ClipboardWriter;
 class DataModuleSlot;
 class InfoBox;
 class LogWriter;
+class NoticeCenter;
 class ProcessValues;
 class ShellOpener;
 class WaitOverlays;
@@ -27,4 +28,7 @@ struct UiServices {
     SystemServices* system = nullptr;
     // Whether the desktop has a notification area; empty: ask Qt (TrayIcon::Available).
     std::function<bool()> trayAvailable = {};
+    // The running notices (the 通知 tab shows each channel's last failure and reloads them
+    // after a save); null: none run.
+    NoticeCenter* notices = nullptr;
 };

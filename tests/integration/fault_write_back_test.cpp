@@ -5,9 +5,11 @@
 // it go on, and the write is tried again at the ticks until it is taken or the row is left to
 // the administrator.
 #include <QDir>
+#include <mutex>
 
 #include "logs/LocationCodes.h"
 #include "service/GiveUpNotices.h"
+#include "service/ServiceObserver.h"
 #include "service/WriteBacks.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
@@ -25,6 +27,26 @@ namespace {
 const QString kFolder = QStringLiteral("图文备份");
 const QString kReason = QStringLiteral("row locked by the business rule");
 const QString kWriteBackFailure = QStringLiteral("写回数据库失败");
+
+// What the service tells beyond the window (the notices), as it arrives.
+class GivenUpRecorder : public ServiceObserver {
+public:
+    void RowGivenUp(const GivenUpRow& row) override {
+        const std::lock_guard lock(mutex_);
+        rows_.append(row);
+    }
+    void StoreRan(const QString&, bool, const QString&) override {}
+    void WorkerPass() override {}
+    void FolderAway(const QString&, const QString&, bool) override {}
+    QList<GivenUpRow> Rows() const {
+        const std::lock_guard lock(mutex_);
+        return rows_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QList<GivenUpRow> rows_;
+};
 
 class FaultWriteBackTest : public ServiceTest {
 protected:
@@ -71,6 +93,7 @@ protected:
         ftp_ = std::make_unique<FtpStore>();
         counting_ = std::make_unique<FaultCountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, counting_.get());
+        Service().SetObserver(&givenUp_);
         sink_.Clear();
         SwitchOn();
     }
@@ -93,6 +116,7 @@ protected:
 
     std::unique_ptr<FtpStore> ftp_;
     std::unique_ptr<FaultCountingStore> counting_;
+    GivenUpRecorder givenUp_;
     FaultWorkerGate gate_{clock_};
 };
 
@@ -165,6 +189,12 @@ TEST_F(FaultWriteBackTest, AWriteRefusedAtEveryTryIsLeftAfterTheAttemptLimitAndN
     EXPECT_EQ(sink_.GivenUpPanels(), QStringList{GiveUpNotices::PanelText(1)});
     EXPECT_EQ(sink_.TrayNotices(),
               QStringList{GiveUpNotices::NoticeText(0, 0, {QStringLiteral("A/p1.jpg（picfileid=1）")})});
+    // The notices hear of it as of any row given up, with the database's reason.
+    const QList<GivenUpRow> told = givenUp_.Rows();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().accountSet, QStringLiteral("A"));
+    EXPECT_EQ(told.first().fileName, QStringLiteral("p1.jpg"));
+    EXPECT_TRUE(told.first().why.contains(kReason)) << told.first().why.toStdString();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ Routes:
   Baidu Netdisk        OAuth, xpan file API, PCS upload, dlinks and CDN (routes_baidu*.py)
   update server        update information, upgrader and its signature (routes_update.py)
   DingTalk             open API, legacy API and object storage (routes_dingtalk*.py)
+  chat robots          DingTalk and WeCom group robots, a webhook recorder (routes_robots.py)
   /__control/...       what tests use to read the received requests, set up the account
                        and switch failures on (control.py)
 
@@ -37,13 +38,16 @@ import control  # noqa: E402
 import faults  # noqa: E402
 import routes_baidu  # noqa: E402
 import routes_dingtalk  # noqa: E402
+import routes_robots  # noqa: E402
 import routes_test  # noqa: E402
 import routes_update  # noqa: E402
 from httpbits import md5_hex, parse_multipart, split_target, form_fields  # noqa: E402
 from state import State  # noqa: E402
 
 control.add_handlers(routes_update.CONTROL)
-ROUTES = control.ROUTES + routes_test.ROUTES + routes_baidu.ROUTES + routes_update.ROUTES + routes_dingtalk.ROUTES
+control.add_handlers(routes_robots.CONTROL)
+ROUTES = (control.ROUTES + routes_test.ROUTES + routes_baidu.ROUTES + routes_update.ROUTES + routes_dingtalk.ROUTES +
+          routes_robots.ROUTES)
 
 
 class Request:

@@ -1,0 +1,110 @@
+#include "notice/NoticeSettings.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <array>
+
+#include "base/AppError.h"
+#include "config/IniFile.h"
+#include "config/SecretText.h"
+#include "config/SettingsFile.h"
+#include "logs/LogWriter.h"
+
+namespace {
+
+struct TextKey {
+    const char16_t* key;
+    QString NoticeSettings::*field;
+    bool secret;
+};
+
+struct IntegerKey {
+    const char16_t* key;
+    int NoticeSettings::*field;
+    int minimum;
+};
+
+using N = NoticeSettings;
+
+const std::array kTextKeys{
+    TextKey{u"N_dingtalk_url", &N::dingtalkUrl, true},
+    TextKey{u"N_dingtalk_secret", &N::dingtalkSecret, true},
+    TextKey{u"N_dingtalk_level", &N::dingtalkLevel, false},
+    TextKey{u"N_wecom_url", &N::wecomUrl, true},
+    TextKey{u"N_wecom_level", &N::wecomLevel, false},
+    TextKey{u"N_webhook_url", &N::webhookUrl, true},
+    TextKey{u"N_webhook_level", &N::webhookLevel, false},
+    TextKey{u"N_mail_host", &N::mailHost, false},
+    TextKey{u"N_mail_security", &N::mailSecurity, false},
+    TextKey{u"N_mail_user", &N::mailUser, false},
+    TextKey{u"N_mail_password", &N::mailPassword, true},
+    TextKey{u"N_mail_from", &N::mailFrom, false},
+    TextKey{u"N_mail_to", &N::mailTo, false},
+    TextKey{u"N_mail_level", &N::mailLevel, false},
+    TextKey{u"N_heartbeat_url", &N::heartbeatUrl, true},
+};
+
+const std::array kIntegerKeys{
+    IntegerKey{u"N_mail_port", &N::mailPort, 1},
+    IntegerKey{u"N_max_per_minute", &N::maxPerMinute, 1},
+    IntegerKey{u"N_outage_minutes", &N::outageMinutes, 1},
+};
+
+QString Known(const QString& value, const QStringList& words, const QString& fallback) {
+    const QString word = value.trimmed().toLower();
+    return words.contains(word) ? word : fallback;
+}
+
+}  // namespace
+
+QStringList NoticeSettings::MailRecipients() const {
+    static const QRegularExpression separators(QStringLiteral("[,;，；\\s]+"));
+    return mailTo.split(separators, Qt::SkipEmptyParts);
+}
+
+NoticeSettings LoadNoticeSettings(const QString& programFolder, const LogWriter* log) {
+    const IniFile ini(ConfigFilePath(programFolder));
+    NoticeSettings settings;
+    for (const TextKey& entry : kTextKeys) {
+        const QString key = QString::fromUtf16(entry.key);
+        const QString text = ini.ReadString(kNoticeSection, key, settings.*entry.field);
+        settings.*entry.field = entry.secret ? UnprotectSecret(text, log, key) : text;
+    }
+    for (const IntegerKey& entry : kIntegerKeys) {
+        const int value = ini.ReadInteger(kNoticeSection, QString::fromUtf16(entry.key), settings.*entry.field);
+        settings.*entry.field = qMax(entry.minimum, value);
+    }
+    const QStringList levels{kLevelAll, kLevelProblems};
+    for (QString* level : {&settings.dingtalkLevel, &settings.wecomLevel, &settings.webhookLevel, &settings.mailLevel})
+        *level = Known(*level, levels, kLevelAll);
+    settings.mailSecurity = Known(settings.mailSecurity, {kMailNone, kMailStartTls, kMailSsl}, kMailSsl);
+    return settings;
+}
+
+void SaveNoticeSettings(const QString& programFolder, const NoticeSettings& settings) {
+    QList<IniWrite> writes;
+    for (const TextKey& entry : kTextKeys) {
+        const QString& text = settings.*entry.field;
+        writes.append({kNoticeSection, QString::fromUtf16(entry.key), entry.secret ? ProtectSecret(text) : text});
+    }
+    for (const IntegerKey& entry : kIntegerKeys)
+        writes.append({kNoticeSection, QString::fromUtf16(entry.key), QString::number(settings.*entry.field)});
+    IniFile(ConfigFilePath(programFolder)).WriteStrings(writes);
+}
+
+namespace {
+const QString kCustomerKey = QStringLiteral("N_customer");
+}  // namespace
+
+QString ReadNoticeCustomer(const QString& programFolder) {
+    return IniFile(ConfigFilePath(programFolder)).ReadString(kNoticeSection, kCustomerKey, QString());
+}
+
+void RememberNoticeCustomer(const QString& programFolder, const QString& customer, const LogWriter& log) {
+    if (customer.isEmpty() || ReadNoticeCustomer(programFolder) == customer) return;
+    try {
+        IniFile(ConfigFilePath(programFolder)).WriteString(kNoticeSection, kCustomerKey, customer);
+    } catch (const std::exception& e) {
+        log.WriteErrorLog(0, 0, -1, QStringLiteral("Ntc_10000"), ErrorText(e));
+    }
+}
