@@ -1,4 +1,4 @@
-// The process entry: a verification from the command line runs without any window (and so
+// The process entry: a verification or a restore from the command line runs without any window (and so
 // without a display); otherwise the application object and the desktop services, then the
 // start-up.
 #include <QApplication>
@@ -7,6 +7,7 @@
 
 #include "app/ProgramFolder.h"
 #include "app/ProgramStart.h"
+#include "app/RestoreCommand.h"
 #include "app/VerifyCommand.h"
 #include "platform/console_output.h"
 #include "ui/DesktopServices.h"
@@ -22,6 +23,15 @@ int RunVerification(int argc, char** argv) {
                               ProgramFolderFor(QCoreApplication::applicationDirPath()), out, err);
 }
 
+int RunRestore(int argc, char** argv) {
+    platform::UseParentConsole();
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return RestoreCommand::Run(RestoreCommand::Parse(QCoreApplication::arguments()),
+                               ProgramFolderFor(QCoreApplication::applicationDirPath()), out, err);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,6 +42,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) qputenv("QT_ENABLE_REGEXP_JIT", "0");
 #endif
     if (VerifyCommand::Requested(argc, argv)) return RunVerification(argc, argv);
+    if (RestoreCommand::Requested(argc, argv)) return RunRestore(argc, argv);
     QApplication app(argc, argv);
     DesktopShell shell;
     SystemClipboard clipboard;
