@@ -121,7 +121,8 @@ VerifyAccountSet VerifyTest::AddAccountSet(const QList<BackedUpPicture>& picture
         for (const QString& prefix : QStringList{QString()} + picture.variantPrefixes)
             if (fsIds.contains(prefix + picture.name)) ids.append(QString::number(fsIds.value(prefix + picture.name)));
         rows.append({.picfileid = picture.id, .filename = picture.name, .username = QStringLiteral("自定义") + picture.name,
-                     .snd_state = picture.sndState, .snd_times = 1, .snd_b_n_fs_id = ids.join(QLatin1Char(','))});
+                     .snd_state = picture.sndState, .snd_times = 1, .snd_date = picture.sndDate,
+                     .snd_b_n_fs_id = ids.join(QLatin1Char(','))});
     }
     const QString database = CreateAccountSetDb(rows);
     const qint32 id = qint32(accountSets_.size() + 1);

@@ -36,6 +36,7 @@ struct BackedUpPicture {
     QByteArray bytes;
     QStringList variantPrefixes{};
     int sndState = 1;
+    QString sndDate{};  // when it was backed up, "yyyy-MM-dd HH:mm:ss"; empty: NULL
 };
 
 class VerifyTest : public PgTest {
