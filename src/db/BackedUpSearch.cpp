@@ -10,19 +10,25 @@
 namespace BackedUpSearch {
 
 QString ContainsPattern(const QString& text) {
-    QString pattern;
+    QString pattern = QStringLiteral("%");
     for (const QChar c : text.toLower()) {
-        if (c == u'%' || c == u'_' || c == u'[' || c == u'!') pattern += u'!';
-        pattern += c;
+        const bool special = c == u'%' || c == u'_' || c == u'[' || c == u'\\';
+        if (!special) pattern += c;
+        else if (!pattern.endsWith(u'%')) pattern += u'%';
     }
-    return u'%' + pattern + u'%';
+    return pattern.endsWith(u'%') ? pattern : pattern + u'%';
+}
+
+bool Matches(const BackedUpRecord& record, const QString& text) {
+    return text.isEmpty() || record.fileName.contains(text, Qt::CaseInsensitive) ||
+           record.customName.contains(text, Qt::CaseInsensitive);
 }
 
 Statement Build(const BackedUpFilter& filter, bool sqlServer) {
     Statement statement;
     QString where = QStringLiteral("snd_state=1");
     if (!filter.text.isEmpty()) {
-        where += QStringLiteral(" and (lower(filename) like ? escape '!' or lower(username) like ? escape '!')");
+        where += QStringLiteral(" and (lower(filename) like ? or lower(username) like ?)");
         const QString pattern = ContainsPattern(filter.text);
         statement.values << pattern << pattern;
     }
@@ -56,9 +62,11 @@ QList<BackedUpRecord> Run(const QSqlDatabase& db, const BackedUpFilter& filter) 
     const Statement statement = Build(filter, SelectsWithTop(DbmsKindOf(db)));
     QSqlQuery query = RunSql(db, statement.sql, statement.values);
     QList<BackedUpRecord> rows;
-    while (query.next())
-        rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
-                     query.value(3).toString(), query.value(4).toDateTime()});
+    while (query.next()) {
+        BackedUpRecord record{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
+                              query.value(3).toString(), query.value(4).toDateTime()};
+        if (Matches(record, filter.text)) rows.append(record);
+    }
     return rows;
 }
 

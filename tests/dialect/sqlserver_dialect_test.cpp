@@ -21,6 +21,7 @@
 #include "db/PicFileQueue.h"
 #include "dialect/RecordingSqlDriver.h"
 #include "logs/LogWriter.h"
+#include "db/BackedUpSearch.h"
 #include "verify/BackedUpRows.h"
 #include "verify/VerifyRequeue.h"
 
@@ -101,6 +102,12 @@ public:
             PooledConnection connection(module_.Pool(), AccountSetDef());
             BackedUpRows::CountAfter(connection.Database(), 0);
             BackedUpRows::ReadAfter(connection.Database(), 12, 100);
+        });
+        paths.emplace_back(QStringLiteral("search of pictures to bring back"), [this] {
+            PooledConnection connection(module_.Pool(), AccountSetDef());
+            BackedUpSearch::Run(connection.Database(), {});
+            BackedUpSearch::Run(connection.Database(), {QStringLiteral("合同_100%[A]!"), {12, 13}, QDate(2026, 6, 1),
+                                                        QDate(2026, 6, 30), 500});
         });
         paths.emplace_back(QStringLiteral("re-queue after a verification"), [this] {
             const RequeueResult result =
@@ -223,6 +230,8 @@ TEST_F(SqlServerDialect, EveryStatementTheProgramSendsParsesAsTransactSql) {
     }
     // The store's file id (with a quote in it here) reaches SQL Server as a bound value only.
     for (const Collected& c : collected_) EXPECT_FALSE(c.statement.sql.contains(QStringLiteral("fs-9")));
+    // So does the text a user searches for.
+    for (const Collected& c : collected_) EXPECT_FALSE(c.statement.sql.contains(QStringLiteral("合同")));
 }
 
 TEST_F(SqlServerDialect, FormsOnlyPostgreSqlReadsAreRefused) {
