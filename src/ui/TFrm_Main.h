@@ -69,6 +69,7 @@ public:
     void ClockRefreshCommand();  // "刷新电脑时间": on a background job
     void UpdateCommand();        // "在线升级": the update dialog, refused while the service runs
     void VerifyBackupsCommand(); // "校验备份": the verification dialog, also while the service runs
+    void RestorePicturesCommand();  // "找回图文": chosen pictures brought back, also while the service runs
 
     // The update dialog has asked for the upgrader and this process downloaded and verified
     // it (ProcessValues::verifiedUpgrader); a file at the upgrader's place alone is no upgrade.
