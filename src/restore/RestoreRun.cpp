@@ -30,6 +30,10 @@ int RestoreOutcome::Restored() const {
 
 RestoreRun::RestoreRun(RestoreWorld world, RestoreRequest request)
     : world_(std::move(world)), request_(std::move(request)), sink_([this](qint64) { ShowProgress(current_); }) {
+    // The netdisk's refresh token is good for one renewal only and the running service keeps
+    // the one it has: a restore uses the token as it is and never renews it (a token due for
+    // renewal or refused fails the netdisk's run, and the next store serves).
+    world_.settings.baidu.B_N_refresh_token.clear();
     if (!world_.makeChecker) world_.makeChecker = MakeCopyChecker;
     if (!world_.makeDriver) world_.makeDriver = StoreVerification::NewDriver;
     CheckerContext context{world_.settings, world_.setup, world_.programFolder};

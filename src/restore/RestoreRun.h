@@ -32,9 +32,10 @@ struct RestoreRequest {
     QString reportPath;             // empty: a new report in the reports folder
 };
 
-// What a restore works with: its own copy of the settings (a token a store learns is kept
-// in config.ini as the service keeps it), the program folder (reports, part files), the
-// error log, and how checkers and store drivers are made (empty: the program's own).
+// What a restore works with: its own copy of the settings (the netdisk's token used as it
+// is, never renewed; a drive token a store learns is kept in config.ini as the service keeps
+// it), the program folder (reports, part files), the error log, and how checkers and store
+// drivers are made (empty: the program's own).
 struct RestoreWorld {
     ServiceSettings settings;
     SetupSettings setup;

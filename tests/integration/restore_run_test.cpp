@@ -3,6 +3,7 @@
 // fakes of the netdisk and the drive, and the files downloaded into the backup folder.
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QLockFile>
 
 #include "db/PicFileQueue.h"
@@ -210,6 +211,23 @@ TEST_F(RestoreTest, StoreLackingTheCopyLeavesTheRowToTheNextOrReportsIt) {
     EXPECT_EQ(chosen.Restored(), 0);
     EXPECT_EQ(chosen.rows.value(0).why, QStringLiteral("百度网盘上没有该图文"));
     EXPECT_FALSE(QFile::exists(BakFolder() + QStringLiteral("a.jpg")));
+}
+
+// The service keeps the netdisk's single-use refresh token: a token due for renewal is not
+// renewed by a restore, whose netdisk run fails; the next store serves.
+TEST_F(RestoreTest, NetdiskTokenIsNeverRenewedByARestore) {
+    EnableStore(StoreKind::Baidu);
+    EnableStore(StoreKind::Ftp);
+    AddAccountSet({{1, QStringLiteral("a.jpg"), PatternBytes(500, 1)}});
+    DeleteLocal(QStringLiteral("a.jpg"));
+    settings_.baidu.B_N_date_token = QDateTime::currentDateTime().addDays(-40).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString refresh = settings_.baidu.B_N_refresh_token;
+    const RestoreOutcome outcome = Restore(Request(Missing()));
+    ASSERT_EQ(outcome.Restored(), 1) << Shown(outcome.failure);
+    EXPECT_EQ(outcome.rows[0].fromName, StoreName(StoreKind::Ftp));
+    EXPECT_TRUE(outcome.rows[0].why.startsWith(QStringLiteral("百度网盘：获取Token失败"))) << Shown(outcome.rows[0].why);
+    EXPECT_FALSE(Https().Log().contains(QStringLiteral("refresh_token=") + refresh)) << Shown(Https().Log());
+    EXPECT_FALSE(QFile::exists(ProgramFolder() + QStringLiteral("/config.ini")));
 }
 
 TEST_F(RestoreTest, TargetIsTheBackupOrRestoreFolderOrBelowEither) {
