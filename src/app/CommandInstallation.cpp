@@ -34,7 +34,8 @@ QString CommandInstallation::ConnectDatabase() {
         data_ = std::make_unique<DataModule>(values_, setup_, log_);
         data_->LoadProfile();
         const std::optional<SavedConnection> saved = ReadSavedConnection(data_->Pool(), values_.profileDefName, log_);
-        if (!saved || saved->database.isEmpty()) return QStringLiteral("还没有保存的数据库登录，请先启动程序连接数据库！");
+        if (!saved || saved->database.isEmpty())
+            return QStringLiteral("还没有保存的数据库登录，请先启动程序连接数据库！");
         values_.db = {saved->server, saved->database, saved->user, saved->password};
         values_.databaseReady = true;
         data_->LoadProfile();
@@ -58,7 +59,9 @@ QList<VerifyAccountSet> CommandInstallation::AccountSets(std::optional<qint32> i
         chosen.append({sets.ids[i], sets.names[i], values_.connectionDefPrefix + QString::number(sets.ids[i])});
     }
     if (chosen.isEmpty())
-        why = QStringLiteral("没有编号为%1的账套；现有账套：%2").arg(id.value_or(0)).arg(known.join(QStringLiteral("，")));
+        why = QStringLiteral("没有编号为%1的账套；现有账套：%2")
+                  .arg(id.value_or(0))
+                  .arg(known.join(QStringLiteral("，")));
     return chosen;
 }
 

@@ -80,7 +80,10 @@ RestoreOutcome RestoreSession::RunWithSignals(RestoreRun& run, QTextStream& err)
     const RestoreOutcome outcome = run.Run([&](const RestoreProgress& progress) {
         if (sinceShown.elapsed() < kProgressEveryMs) return;
         sinceShown.restart();
-        err << QStringLiteral("已处理%1/%2条，%3字节").arg(progress.rowsDone).arg(progress.rowsTotal).arg(progress.bytes)
+        err << QStringLiteral("已处理%1/%2条，%3字节")
+                   .arg(progress.rowsDone)
+                   .arg(progress.rowsTotal)
+                   .arg(progress.bytes)
             << Qt::endl;
     });
     done.store(true);

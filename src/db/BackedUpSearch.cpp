@@ -13,8 +13,10 @@ QString ContainsPattern(const QString& text) {
     QString pattern = QStringLiteral("%");
     for (const QChar c : text.toLower()) {
         const bool special = c == u'%' || c == u'_' || c == u'[' || c == u'\\';
-        if (!special) pattern += c;
-        else if (!pattern.endsWith(u'%')) pattern += u'%';
+        if (!special)
+            pattern += c;
+        else if (!pattern.endsWith(u'%'))
+            pattern += u'%';
     }
     return pattern.endsWith(u'%') ? pattern : pattern + u'%';
 }
@@ -54,7 +56,8 @@ Statement Build(const BackedUpFilter& filter, bool sqlServer) {
     if (sqlServer)
         statement.sql = QStringLiteral("select top %1 ").arg(filter.limit) + columns + where + order;
     else
-        statement.sql = QStringLiteral("select ") + columns + where + order + QStringLiteral(" limit %1").arg(filter.limit);
+        statement.sql =
+            QStringLiteral("select ") + columns + where + order + QStringLiteral(" limit %1").arg(filter.limit);
     return statement;
 }
 

@@ -10,11 +10,11 @@
 
 // Which rows recorded as backed up (snd_state 1) a search of one account set wants.
 struct BackedUpFilter {
-    QString text;                 // part of the file name or the custom name, letter case ignored; empty: any
-    QList<qint32> rowIds;         // empty: any
-    std::optional<QDate> from;    // backed up on this day or later
-    std::optional<QDate> to;      // backed up on this day or earlier
-    int limit = 10000;  // rows the database hands over, before the exact match on the text
+    QString text;               // part of the file name or the custom name, letter case ignored; empty: any
+    QList<qint32> rowIds;       // empty: any
+    std::optional<QDate> from;  // backed up on this day or later
+    std::optional<QDate> to;    // backed up on this day or earlier
+    int limit = 10000;          // rows the database hands over, before the exact match on the text
 };
 
 // A found row as aa_picfile holds it.

@@ -151,7 +151,8 @@ QList<StoreKind> RestoreRun::Candidates(const FoundRow& row, QString& why) const
             (row.CompleteOn(kind) ? complete : partial).append(kind);
         }
     }
-    if (complete.isEmpty() && partial.isEmpty()) why = refusals.isEmpty() ? QStringLiteral("没有可用的存储") : refusals.join(u'；');
+    if (complete.isEmpty() && partial.isEmpty())
+        why = refusals.isEmpty() ? QStringLiteral("没有可用的存储") : refusals.join(u'；');
     return complete + partial;
 }
 
@@ -223,7 +224,8 @@ RestoreRun::Attempt RestoreRun::Download(StoreKind kind, const FoundRow& row) {
         const EntryResult& entry = result.entries[i];
         const QString& name = run.fileList[i];
         if (entry.kind == OutcomeKind::Done)
-            attempt.files.append(entry.note.isEmpty() ? name : name + QStringLiteral("（") + entry.note + QStringLiteral("）"));
+            attempt.files.append(
+                entry.note.isEmpty() ? name : name + QStringLiteral("（") + entry.note + QStringLiteral("）"));
         else if (entry.kind == OutcomeKind::NotOnStore)
             gone.append(name);
         else

@@ -56,9 +56,9 @@ struct RestoreProgress {
 struct RowRestored {
     FoundRow row;
     bool done = false;
-    QString fromName;    // the store it came from
-    QStringList files;   // the files that came back, each with where it went when beside a local file
-    QString why;         // why it did not come back, or what a store that did not serve said
+    QString fromName;   // the store it came from
+    QStringList files;  // the files that came back, each with where it went when beside a local file
+    QString why;        // why it did not come back, or what a store that did not serve said
 };
 
 struct RestoreOutcome {

@@ -13,7 +13,8 @@ QString Text(const RestoreOutcome& outcome) {
     for (const RowRestored& row : outcome.rows)
         if (row.done) ++byStore[row.fromName];
     QStringList sources;
-    for (auto it = byStore.cbegin(); it != byStore.cend(); ++it) sources.append(QStringLiteral("%1%2条").arg(it.key()).arg(it.value()));
+    for (auto it = byStore.cbegin(); it != byStore.cend(); ++it)
+        sources.append(QStringLiteral("%1%2条").arg(it.key()).arg(it.value()));
     QString text = QStringLiteral("共%1条：已找回%2条").arg(outcome.rows.size()).arg(outcome.Restored());
     if (!sources.isEmpty()) text += QStringLiteral("（") + sources.join(QStringLiteral("，")) + QStringLiteral("）");
     text += QStringLiteral("，未找回%1条，共%2字节").arg(outcome.NotRestored()).arg(outcome.bytes);

@@ -47,7 +47,8 @@ QString Checked(const QString& folder, const ServiceSettings& settings, QString&
         if (root.trimmed().isEmpty()) continue;
         if (SameOrBelow(path, Resolved(root))) return path.endsWith(u'/') ? path : path + u'/';
     }
-    why = QStringLiteral("只能找回到备份文件夹、恢复文件夹或它们下面的文件夹：%1").arg(QDir::toNativeSeparators(folder));
+    why =
+        QStringLiteral("只能找回到备份文件夹、恢复文件夹或它们下面的文件夹：%1").arg(QDir::toNativeSeparators(folder));
     return {};
 }
 

@@ -134,7 +134,8 @@ void TFrm_Srv_FileRestore::FillAccountSets() {
             self->ComboBox1->clear();
             if (!error.isEmpty()) self->LB_Msg->setText(QStringLiteral("    无法读取账套：") + error);
             if (!choices.isEmpty()) self->ComboBox1->addItem(QStringLiteral("全部账套"), 0);
-            for (const AccountSetChoice& choice : choices) self->ComboBox1->addItem(choice.accountname, choice.sysinfoid);
+            for (const AccountSetChoice& choice : choices)
+                self->ComboBox1->addItem(choice.accountname, choice.sysinfoid);
             self->ComboBox1->setEnabled(true);
         });
     });
@@ -160,9 +161,9 @@ QList<StoreKind> TFrm_Srv_FileRestore::ReadyStores() const {
 
 void TFrm_Srv_FileRestore::SetBusy(bool busy) {
     busy_ = busy;
-    for (QWidget* input : std::initializer_list<QWidget*>{ComboBox1, Edit_Name, CheckBoxFrom, Date_From, CheckBoxTo,
-                                                          Date_To, CheckBoxMissing, BitBtnSearch, BitBtnCheck, ComboStore,
-                                                          ComboTarget, BitBtnBrowse, BitBtnRestoreChosen, BitBtnRestoreAll})
+    for (QWidget* input : std::initializer_list<QWidget*>{
+             ComboBox1, Edit_Name, CheckBoxFrom, Date_From, CheckBoxTo, Date_To, CheckBoxMissing, BitBtnSearch,
+             BitBtnCheck, ComboStore, ComboTarget, BitBtnBrowse, BitBtnRestoreChosen, BitBtnRestoreAll})
         input->setEnabled(!busy);
     BitBtnStop->setEnabled(busy);
     if (!busy) stop_ = {};
@@ -209,7 +210,8 @@ void TFrm_Srv_FileRestore::ShowRows() {
                                 row.Variants().join(QStringLiteral("、"))};
         for (int c = 0; c < cells.size(); ++c) Grid_Rows->setItem(i, c, new QTableWidgetItem(cells[c]));
         for (const StoreKind kind : StoreConfig::kAllStores)
-            Grid_Rows->setItem(i, kStoreColumn + StoreConfig::Index(kind), new QTableWidgetItem(HoldingText(row, kind)));
+            Grid_Rows->setItem(i, kStoreColumn + StoreConfig::Index(kind),
+                               new QTableWidgetItem(HoldingText(row, kind)));
     }
     Grid_Rows->resizeColumnsToContents();
 }

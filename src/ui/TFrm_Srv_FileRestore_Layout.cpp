@@ -45,7 +45,8 @@ void TFrm_Srv_FileRestore::setupHeader() {
     auto* band = new QWidget(this);
     band->setFixedHeight(kHeaderHeight);
     auto* row = new QHBoxLayout(band);
-    LB_Msg = Named(new QLabel(QStringLiteral("    从存储上找回已备份的图文，服务的备份和恢复照常进行......"), band), "LB_Msg");
+    LB_Msg = Named(new QLabel(QStringLiteral("    从存储上找回已备份的图文，服务的备份和恢复照常进行......"), band),
+                   "LB_Msg");
     QFont bold = font();
     bold.setBold(true);
     LB_Msg->setFont(bold);

@@ -30,7 +30,8 @@ TEST_F(RestoreBench, RowsFoundAndCheckedOnAllThreeStores) {
     for (StoreKind kind : kinds) EnableStore(kind);
     QList<BackedUpPicture> pictures;
     for (int id = 1; id <= rows; ++id)
-        pictures.append({id, QStringLiteral("合同%1.jpg").arg(id), PatternBytes(2048, quint32(id)), {QStringLiteral("l_")}});
+        pictures.append(
+            {id, QStringLiteral("合同%1.jpg").arg(id), PatternBytes(2048, quint32(id)), {QStringLiteral("l_")}});
     QElapsedTimer timer;
     timer.start();
     AddAccountSet(pictures, QStringLiteral("大账套"));
@@ -60,7 +61,8 @@ TEST_F(RestoreBench, RowsFoundAndCheckedOnAllThreeStores) {
     }
     int complete = 0;
     for (const FoundRow& row : found.rows)
-        complete += row.CompleteOn(StoreKind::Baidu) && row.CompleteOn(StoreKind::Ftp) && row.CompleteOn(StoreKind::Dingtalk);
+        complete +=
+            row.CompleteOn(StoreKind::Baidu) && row.CompleteOn(StoreKind::Ftp) && row.CompleteOn(StoreKind::Dingtalk);
     EXPECT_EQ(complete, rows);
     const qint64 ftp = Ftp().Commands().size() - ftpBefore;
     const qint64 netdisk = Https().Requests(QStringLiteral("filemetas")).size();
@@ -72,9 +74,10 @@ TEST_F(RestoreBench, RowsFoundAndCheckedOnAllThreeStores) {
     RestoreRequest request{found.rows.mid(0, back), kinds, {}, {}, ProgramFolder() + QStringLiteral("/report.csv")};
     const RestoreOutcome outcome = RestoreRun({settings_, setup_, ProgramFolder(), *log_}, request).Run();
     const qint64 ms = timer.elapsed();
-    std::printf("restore of %d rows (2 files each, first complete store): %.2f s (%.1f rows a second), %lld bytes; %s\n",
-                back, ms / 1000.0, back * 1000.0 / qMax<qint64>(ms, 1), (long long)outcome.bytes,
-                RestoreSummary::Text(outcome).toUtf8().constData());
+    std::printf(
+        "restore of %d rows (2 files each, first complete store): %.2f s (%.1f rows a second), %lld bytes; %s\n", back,
+        ms / 1000.0, back * 1000.0 / qMax<qint64>(ms, 1), (long long)outcome.bytes,
+        RestoreSummary::Text(outcome).toUtf8().constData());
     std::fflush(stdout);
     EXPECT_TRUE(outcome.AllRestored());
 }

@@ -11,17 +11,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <functional>
 
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "db/AccountSetChoices.h"
+#include "db/BackedUpSearch.h"
 #include "db/DataModule.h"
 #include "db/PicFileQueue.h"
 #include "dialect/RecordingSqlDriver.h"
 #include "logs/LogWriter.h"
-#include "db/BackedUpSearch.h"
 #include "verify/BackedUpRows.h"
 #include "verify/VerifyRequeue.h"
 
@@ -65,7 +64,8 @@ public:
     SqlServerCodePaths() : log_(dir_.path()), module_(values_, setup_, log_) {
         values_.programFolder = dir_.path();
         values_.InitGlobalNames(QString(), QString(), QString());
-        values_.db = {QStringLiteral("srv"), QStringLiteral("KIV51_System"), QStringLiteral("sa"), QStringLiteral("pw")};
+        values_.db = {QStringLiteral("srv"), QStringLiteral("KIV51_System"), QStringLiteral("sa"),
+                      QStringLiteral("pw")};
         values_.databaseReady = true;
     }
 
@@ -106,8 +106,9 @@ public:
         paths.emplace_back(QStringLiteral("search of pictures to bring back"), [this] {
             PooledConnection connection(module_.Pool(), AccountSetDef());
             BackedUpSearch::Run(connection.Database(), {});
-            BackedUpSearch::Run(connection.Database(), {QStringLiteral("合同_100%[A]!"), {12, 13}, QDate(2026, 6, 1),
-                                                        QDate(2026, 6, 30), 500});
+            BackedUpSearch::Run(
+                connection.Database(),
+                {QStringLiteral("合同_100%[A]!"), {12, 13}, QDate(2026, 6, 1), QDate(2026, 6, 30), 500});
         });
         paths.emplace_back(QStringLiteral("re-queue after a verification"), [this] {
             const RequeueResult result =
@@ -166,8 +167,9 @@ GrammarRun ParseAsTransactSql(const QStringList& statements) {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty()) return {{}, QStringLiteral("no node program on the PATH")};
     if (!QFileInfo::exists(parserDir + QStringLiteral("/node_modules/antlr4ts-sql"))) {
-        return {{}, QStringLiteral("the T-SQL grammars are not installed in ") + parserDir +
-                        QStringLiteral(" (npm ci --prefix ") + parserDir + u')'};
+        return {{},
+                QStringLiteral("the T-SQL grammars are not installed in ") + parserDir +
+                    QStringLiteral(" (npm ci --prefix ") + parserDir + u')'};
     }
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -221,7 +223,8 @@ protected:
 TEST_F(SqlServerDialect, EveryStatementTheProgramSendsParsesAsTransactSql) {
     for (qsizetype i = 0; i < collected_.size(); ++i) {
         const QJsonObject result = Result(i);
-        SCOPED_TRACE(collected_[i].path.toStdString() + ": " + result.value(QStringLiteral("sql")).toString().toStdString());
+        SCOPED_TRACE(collected_[i].path.toStdString() + ": " +
+                     result.value(QStringLiteral("sql")).toString().toStdString());
         EXPECT_TRUE(result.value(QStringLiteral("nodeSqlParser")).isNull())
             << "node-sql-parser: " << result.value(QStringLiteral("nodeSqlParser")).toString().toStdString();
         const QJsonArray grammarErrors = result.value(QStringLiteral("tsqlGrammar")).toArray();

@@ -1,9 +1,9 @@
 // Bringing back chosen pictures through the real stores: the search over the rows recorded
 // as backed up in PostgreSQL, the stores' holdings asked on the FTP server and the HTTPS
 // fakes of the netdisk and the drive, and the files downloaded into the backup folder.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QLockFile>
 
 #include "db/PicFileQueue.h"
@@ -60,9 +60,10 @@ protected:
     // What the row's records say, as one text to compare before and after.
     QString Records(int id) {
         const PicRow row = ReadPicRow(accountSetDatabases_.value(accountSets_.front().definitionName), id);
-        return QStringList{row.filename, row.username, QString::number(row.snd_state), QString::number(row.snd_times),
-                           row.snd_date, row.snd_b_n_fs_id, QString::number(row.rcv_state),
-                           QString::number(row.rcv_times), row.rcv_date}
+        return QStringList{
+            row.filename, row.username,      QString::number(row.snd_state), QString::number(row.snd_times),
+            row.snd_date, row.snd_b_n_fs_id, QString::number(row.rcv_state), QString::number(row.rcv_times),
+            row.rcv_date}
             .join(u'|');
     }
     bool BackupPending() {
@@ -84,7 +85,8 @@ TEST_F(RestoreTest, PictureDeletedLocallyIsFoundAndComesBackFromEachStoreByteFor
     const QString before = Records(1);
     for (StoreKind kind : kStores) {
         SCOPED_TRACE(StoreName(kind).toStdString());
-        for (const QString& name : {QStringLiteral("合同甲.jpg"), QStringLiteral("l_合同甲.jpg"), QStringLiteral("s_合同甲.jpg")})
+        for (const QString& name :
+             {QStringLiteral("合同甲.jpg"), QStringLiteral("l_合同甲.jpg"), QStringLiteral("s_合同甲.jpg")})
             DeleteLocal(name);
         const QList<FoundRow> found = Missing();
         ASSERT_EQ(IdsOf(found), QList<qint32>{1});
@@ -93,8 +95,10 @@ TEST_F(RestoreTest, PictureDeletedLocallyIsFoundAndComesBackFromEachStoreByteFor
         ASSERT_EQ(outcome.Restored(), 1) << Shown(outcome.rows.value(0).why);
         EXPECT_EQ(outcome.rows[0].fromName, StoreName(kind));
         EXPECT_EQ(outcome.rows[0].row.Variants(),
-                  (QStringList{QStringLiteral("合同甲.jpg"), QStringLiteral("l_合同甲.jpg"), QStringLiteral("s_合同甲.jpg")}));
-        for (const QString& name : {QStringLiteral("合同甲.jpg"), QStringLiteral("l_合同甲.jpg"), QStringLiteral("s_合同甲.jpg")})
+                  (QStringList{QStringLiteral("合同甲.jpg"), QStringLiteral("l_合同甲.jpg"),
+                               QStringLiteral("s_合同甲.jpg")}));
+        for (const QString& name :
+             {QStringLiteral("合同甲.jpg"), QStringLiteral("l_合同甲.jpg"), QStringLiteral("s_合同甲.jpg")})
             EXPECT_EQ(ReadFileBytes(BakFolder() + name), bytes) << Shown(name);
         EXPECT_GE(outcome.bytes, 3 * bytes.size());
         EXPECT_EQ(RestoreSummary::ExitCode(outcome), 0);
@@ -107,15 +111,17 @@ TEST_F(RestoreTest, PictureDeletedLocallyIsFoundAndComesBackFromEachStoreByteFor
     const QStringList lines = ReportLines(ProgramFolder() + QStringLiteral("/report.csv"));
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1,账套,1,合同甲.jpg,自定义合同甲.jpg,"))) << Shown(lines[0]);
-    EXPECT_TRUE(lines[0].contains(QStringLiteral(",已找回,钉盘,合同甲.jpg；l_合同甲.jpg；s_合同甲.jpg,"))) << Shown(lines[0]);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(",已找回,钉盘,合同甲.jpg；l_合同甲.jpg；s_合同甲.jpg,")))
+        << Shown(lines[0]);
 }
 
 TEST_F(RestoreTest, SearchMatchesPartOfEitherNameInAnyLetterCaseAndTheBackupDates) {
     EnableStore(StoreKind::Ftp);
-    AddAccountSet({{1, QStringLiteral("合同ABC扫描.JPG"), PatternBytes(10, 1), {}, 1, QStringLiteral("2026-05-31 23:59:59")},
-                   {2, QStringLiteral("发票abc.jpg"), PatternBytes(10, 2), {}, 1, QStringLiteral("2026-06-01 00:00:00")},
-                   {3, QStringLiteral("100%_[x]!.jpg"), PatternBytes(10, 3), {}, 1, QStringLiteral("2026-06-15 10:00:00")},
-                   {4, QStringLiteral("合同ABC待传.jpg"), PatternBytes(10, 4), {}, 0}});
+    AddAccountSet(
+        {{1, QStringLiteral("合同ABC扫描.JPG"), PatternBytes(10, 1), {}, 1, QStringLiteral("2026-05-31 23:59:59")},
+         {2, QStringLiteral("发票abc.jpg"), PatternBytes(10, 2), {}, 1, QStringLiteral("2026-06-01 00:00:00")},
+         {3, QStringLiteral("100%_[x]!.jpg"), PatternBytes(10, 3), {}, 1, QStringLiteral("2026-06-15 10:00:00")},
+         {4, QStringLiteral("合同ABC待传.jpg"), PatternBytes(10, 4), {}, 0}});
     struct Case {
         const char* what;
         QString text;
@@ -164,7 +170,8 @@ TEST_F(RestoreTest, DifferingFileOfTheSameNameIsKeptAndTheCopyGoesBesideIt) {
     EXPECT_EQ(ReadFileBytes(BakFolder() + QStringLiteral("a (找回).jpg")), bytes);
     // The identical variant is left as it is, with no copy beside it.
     EXPECT_FALSE(QFile::exists(BakFolder() + QStringLiteral("l_a (找回).jpg")));
-    EXPECT_TRUE(outcome.rows[0].files.join(u'|').contains(QStringLiteral("a (找回).jpg"))) << Shown(outcome.rows[0].files);
+    EXPECT_TRUE(outcome.rows[0].files.join(u'|').contains(QStringLiteral("a (找回).jpg")))
+        << Shown(outcome.rows[0].files);
 }
 
 TEST_F(RestoreTest, StopInTheMiddleOfALargeFileLeavesNothingUnderAFinalName) {
@@ -183,14 +190,16 @@ TEST_F(RestoreTest, StopInTheMiddleOfALargeFileLeavesNothingUnderAFinalName) {
     EXPECT_FALSE(QFile::exists(BakFolder() + QStringLiteral("big.tif")));
     EXPECT_TRUE(LeftOvers(BakFolder()).isEmpty()) << Shown(LeftOvers(BakFolder()));
     EXPECT_EQ(RestoreSummary::ExitCode(outcome), 1);
-    EXPECT_TRUE(ReportLines(outcome.reportPath).value(0).contains(QStringLiteral("未找回"))) << Shown(ReportLines(outcome.reportPath));
+    EXPECT_TRUE(ReportLines(outcome.reportPath).value(0).contains(QStringLiteral("未找回")))
+        << Shown(ReportLines(outcome.reportPath));
 }
 
 TEST_F(RestoreTest, StoreLackingTheCopyLeavesTheRowToTheNextOrReportsIt) {
     EnableAll();
     AddAccountSet({{1, QStringLiteral("a.jpg"), PatternBytes(500, 1), {QStringLiteral("m_")}},
                    {2, QStringLiteral("b.jpg"), PatternBytes(500, 2)}});
-    for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("m_a.jpg"), QStringLiteral("b.jpg")}) DeleteLocal(name);
+    for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("m_a.jpg"), QStringLiteral("b.jpg")})
+        DeleteLocal(name);
     DeleteCopy(StoreKind::Baidu, QStringLiteral("a.jpg"));
     DeleteCopy(StoreKind::Ftp, QStringLiteral("m_a.jpg"));  // incomplete there: the drive's copy goes first
     for (StoreKind kind : kStores) DeleteCopy(kind, QStringLiteral("b.jpg"));
@@ -220,12 +229,14 @@ TEST_F(RestoreTest, NetdiskTokenIsNeverRenewedByARestore) {
     EnableStore(StoreKind::Ftp);
     AddAccountSet({{1, QStringLiteral("a.jpg"), PatternBytes(500, 1)}});
     DeleteLocal(QStringLiteral("a.jpg"));
-    settings_.baidu.B_N_date_token = QDateTime::currentDateTime().addDays(-40).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    settings_.baidu.B_N_date_token =
+        QDateTime::currentDateTime().addDays(-40).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString refresh = settings_.baidu.B_N_refresh_token;
     const RestoreOutcome outcome = Restore(Request(Missing()));
     ASSERT_EQ(outcome.Restored(), 1) << Shown(outcome.failure);
     EXPECT_EQ(outcome.rows[0].fromName, StoreName(StoreKind::Ftp));
-    EXPECT_TRUE(outcome.rows[0].why.startsWith(QStringLiteral("百度网盘：获取Token失败"))) << Shown(outcome.rows[0].why);
+    EXPECT_TRUE(outcome.rows[0].why.startsWith(QStringLiteral("百度网盘：获取Token失败")))
+        << Shown(outcome.rows[0].why);
     EXPECT_FALSE(Https().Log().contains(QStringLiteral("refresh_token=") + refresh)) << Shown(Https().Log());
     EXPECT_FALSE(QFile::exists(ProgramFolder() + QStringLiteral("/config.ini")));
 }
@@ -256,7 +267,8 @@ TEST_F(RestoreTest, TargetIsTheBackupOrRestoreFolderOrBelowEither) {
         EXPECT_EQ(outcome.end == RestoreOutcome::End::Finished, c.allowed) << Shown(outcome.failure);
         EXPECT_EQ(QFile::exists(file), c.allowed);
         if (!c.allowed) {
-            EXPECT_TRUE(outcome.failure.contains(QStringLiteral("只能找回到备份文件夹、恢复文件夹"))) << Shown(outcome.failure);
+            EXPECT_TRUE(outcome.failure.contains(QStringLiteral("只能找回到备份文件夹、恢复文件夹")))
+                << Shown(outcome.failure);
             EXPECT_EQ(RestoreSummary::ExitCode(outcome), 2);
         }
     }

@@ -49,7 +49,8 @@ protected:
     void EnableStore(StoreKind kind);
     // Writes the pictures' files into the backup folder, puts copies on every enabled store
     // and adds an account set whose aa_picfile holds the rows. Returns the account set.
-    VerifyAccountSet AddAccountSet(const QList<BackedUpPicture>& pictures, const QString& name = QStringLiteral("账套"));
+    VerifyAccountSet AddAccountSet(const QList<BackedUpPicture>& pictures,
+                                   const QString& name = QStringLiteral("账套"));
 
     void DeleteCopy(StoreKind kind, const QString& name);
     void CutCopy(StoreKind kind, const QString& name, qint64 size);

@@ -14,8 +14,8 @@
 
 #include "base/AppError.h"
 #include "db/DataModule.h"
-#include "transfer/StatusTexts.h"
 #include "service/TransferService.h"
+#include "transfer/StatusTexts.h"
 #include "ui/GuiHandOver.h"
 #include "ui/MainStatusBar.h"
 #include "ui/ProgressStrip.h"

@@ -46,17 +46,23 @@ public:
         QList<PicRow> rows;
         for (int id = 1; id <= 30; ++id) {
             const QString name = QStringLiteral("p%1.jpg").arg(id);
-            rows.append({.picfileid = id, .filename = name, .username = QStringLiteral("客户合同%1").arg(id),
-                         .snd_state = 1, .snd_times = 1, .snd_date = QStringLiteral("2026-06-15 09:30:00")});
+            rows.append({.picfileid = id,
+                         .filename = name,
+                         .username = QStringLiteral("客户合同%1").arg(id),
+                         .snd_state = 1,
+                         .snd_times = 1,
+                         .snd_date = QStringLiteral("2026-06-15 09:30:00")});
             for (const QString& file : {name, QStringLiteral("l_") + name}) {
                 ASSERT_TRUE(WriteFileBytes(s.Bak_path + file, PatternBytes(64, quint32(id))));
-                ASSERT_TRUE(WriteFileBytes(ftp.PathOf(QStringLiteral("图文备份/") + file), PatternBytes(64, quint32(id))));
+                ASSERT_TRUE(
+                    WriteFileBytes(ftp.PathOf(QStringLiteral("图文备份/") + file), PatternBytes(64, quint32(id))));
             }
         }
         for (const QString& file : {QStringLiteral("p5.jpg"), QStringLiteral("l_p5.jpg"), QStringLiteral("p6.jpg")})
             ASSERT_TRUE(QFile::remove(s.Bak_path + file));
         accountDb = CreateAccountSetDb(rows);
-        const QString systemDb = CreateSystemDb({{.sysinfoid = 7, .accountname = QStringLiteral("总账"), .databasename = accountDb}});
+        const QString systemDb =
+            CreateSystemDb({{.sysinfoid = 7, .accountname = QStringLiteral("总账"), .databasename = accountDb}});
         h.values.db = {Pg().Server(), systemDb, Pg().user, Pg().password};
         h.values.databaseReady = true;
         h.dataModule.Create();
@@ -83,7 +89,9 @@ public:
         return dialog->findChild<Widget*>(QString::fromLatin1(name));
     }
     void Click(const char* name) { QTest::mouseClick(Child<QPushButton>(name), Qt::LeftButton); }
-    bool WaitUntilDone() { return WaitFor([&] { return !dialog->Busy(); }, 60000); }
+    bool WaitUntilDone() {
+        return WaitFor([&] { return !dialog->Busy(); }, 60000);
+    }
     QString Cell(int row, int column) {
         const QTableWidgetItem* item = Child<QTableWidget>("Grid_Rows")->item(row, column);
         return item ? item->text() : QString();
