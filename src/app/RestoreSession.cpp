@@ -34,7 +34,8 @@ int RestoreSession::Run(const RestoreCommandLine& line, QTextStream& out, QTextS
     RestoreRun run({it.Settings(), it.Setup(), it.ProgramFolder(), it.Log()}, request);
     const RestoreOutcome outcome = RunWithSignals(run, err);
     out << RestoreSummary::Text(outcome) << Qt::endl;
-    return RestoreSummary::ExitCode(outcome);
+    const int code = RestoreSummary::ExitCode(outcome);
+    return code == 0 && accountSetUnread_ ? 1 : code;
 }
 
 QString RestoreSession::Prepare(const RestoreCommandLine& line, RestoreRequest& request, QTextStream& err) {
@@ -56,6 +57,7 @@ QString RestoreSession::Prepare(const RestoreCommandLine& line, RestoreRequest& 
         SearchBackedUpRows(installation_.Pool(), installation_.Settings().Bak_path, query);
     // An account set that cannot be read leaves its pictures out; the others are restored.
     for (const QString& failure : found.failures) err << QStringLiteral("无法查询账套") << failure << Qt::endl;
+    accountSetUnread_ = !found.failures.isEmpty();
     if (!found.failures.isEmpty() && found.rows.isEmpty() && found.failures.size() == query.accountSets.size())
         return found.failures.join(u'；');
     request.rows = found.rows;

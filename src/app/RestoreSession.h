@@ -22,4 +22,5 @@ private:
     RestoreOutcome RunWithSignals(RestoreRun& run, QTextStream& err);
 
     CommandInstallation installation_;
+    bool accountSetUnread_ = false;  // an account set could not be searched: not every match came back
 };

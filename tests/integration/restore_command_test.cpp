@@ -190,6 +190,20 @@ TEST_F(RestoreCommandTest, ExitCodeSaysWhetherEveryRowCameBack) {
     for (int id = 1; id <= 3; ++id) EXPECT_EQ(ReadPicRow(accountSetDb_, id).snd_state, 1);
 }
 
+// The pictures of the account sets that can be read come back; the exit code says that not
+// every match could be looked for.
+TEST_F(RestoreCommandTest, AnAccountSetThatCannotBeReadMakesTheExitCodeOne) {
+    systemDb_ = CreateSystemDb(
+        {{.sysinfoid = 7, .accountname = QStringLiteral("总账"), .databasename = accountSetDb_},
+         {.sysinfoid = 8, .accountname = QStringLiteral("坏账套"), .databasename = QStringLiteral("no_such_db")}});
+    SaveLogin();
+    ASSERT_TRUE(QFile::remove(Bak() + QStringLiteral("p1.jpg")));
+    EXPECT_EQ(Run({QStringLiteral("--missing")}), 1) << out_.toStdString() << err_.toStdString();
+    EXPECT_TRUE(out_.contains(QStringLiteral("共1条：已找回1条"))) << out_.toStdString();
+    EXPECT_TRUE(err_.contains(QStringLiteral("无法查询账套坏账套"))) << err_.toStdString();
+    EXPECT_EQ(ReadFileBytes(Bak() + QStringLiteral("p1.jpg")), Bytes(1));
+}
+
 // The program itself, copied into the program folder, started without any display.
 TEST_F(RestoreCommandTest, ProgramRunsWithoutADisplay) {
     SaveLogin();
