@@ -48,7 +48,7 @@ struct RestoreWorld {
 struct RestoreProgress {
     qint64 rowsDone = 0;
     qint64 rowsTotal = 0;
-    qint64 bytes = 0;  // brought back so far
+    qint64 bytes = 0;  // downloaded so far (a download that failed or stopped counts as far as it got)
     QString current;   // the file name of the row under way
 };
 

@@ -299,7 +299,7 @@ void TFrm_Srv_FileRestore::Restore(QList<FoundRow> rows) {
 void TFrm_Srv_FileRestore::ShowProgress(const RestoreProgress& progress) {
     PB_Rows->setRange(0, int(qMin<qint64>(progress.rowsTotal, INT_MAX)));
     PB_Rows->setValue(int(qMin<qint64>(progress.rowsDone, INT_MAX)));
-    LB_Rate->setText(QStringLiteral("已处理%1/%2条，已找回%3字节 %4")
+    LB_Rate->setText(QStringLiteral("已处理%1/%2条，已下载%3字节 %4")
                          .arg(progress.rowsDone)
                          .arg(progress.rowsTotal)
                          .arg(progress.bytes)
