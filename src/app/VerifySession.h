@@ -3,19 +3,13 @@
 #include <QString>
 #include <memory>
 
-#include "base/ProcessValues.h"
-#include "config/ServiceSettings.h"
-#include "config/SetupSettings.h"
-#include "logs/LogWriter.h"
+#include "app/CommandInstallation.h"
 #include "verify/VerifyRun.h"
 
-class DataModule;
 class QTextStream;
 struct VerifyCommandLine;
 
-// A verification from the command line, over what a start of the program reads: setup.ini,
-// the saved database login, the account sets of the system database (with a data module of
-// its own), config.ini.
+// A verification from the command line, over what a start of the program reads.
 class VerifySession {
 public:
     explicit VerifySession(const QString& programFolder);
@@ -26,14 +20,7 @@ public:
 private:
     // Empty when the account sets and stores are known, else why the verification cannot run.
     QString Prepare(const VerifyCommandLine& line, VerifyRequest& request);
-    QString ConnectDatabase();
-    QString ChooseAccountSets(const VerifyCommandLine& line, VerifyRequest& request) const;
-    QString ChooseStores(VerifyRequest& request) const;
     VerifyOutcome RunWithSignals(VerifyRun& run, QTextStream& err);
 
-    ProcessValues values_;
-    SetupSettings setup_;
-    LogWriter log_;
-    ServiceSettings settings_;
-    std::unique_ptr<DataModule> data_;
+    CommandInstallation installation_;
 };

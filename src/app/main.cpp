@@ -1,34 +1,29 @@
-// The process entry: a verification or a test notice from the command line runs without any
-// window (and so without a display); otherwise the application object and the desktop
-// services, then the start-up.
+// The process entry: a verification, a restore or a test notice from the command line runs
+// without any window (and so without a display); otherwise the application object and the
+// desktop services, then the start-up.
 #include <QApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
 
 #include "app/NoticeCommand.h"
 #include "app/ProgramFolder.h"
 #include "app/ProgramStart.h"
+#include "app/RestoreCommand.h"
 #include "app/VerifyCommand.h"
 #include "platform/console_output.h"
 #include "ui/DesktopServices.h"
 
 namespace {
 
-int RunVerification(int argc, char** argv) {
+// A command of the command line: a console for its output where there is one, no window.
+int RunCommand(int argc, char** argv,
+               const std::function<int(const QString& programFolder, QTextStream& out, QTextStream& err)>& command) {
     platform::UseParentConsole();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return VerifyCommand::Run(VerifyCommand::Parse(QCoreApplication::arguments()),
-                              ProgramFolderFor(QCoreApplication::applicationDirPath()), out, err);
-}
-
-int SendTestNotice(int argc, char** argv) {
-    platform::UseParentConsole();
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    return NoticeCommand::Run(ProgramFolderFor(QCoreApplication::applicationDirPath()), out, err);
+    return command(ProgramFolderFor(QCoreApplication::applicationDirPath()), out, err);
 }
 
 }  // namespace
@@ -40,8 +35,18 @@ int main(int argc, char** argv) {
     // matched an expression crashed as it ended. Matching without the JIT needs no such stack.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) qputenv("QT_ENABLE_REGEXP_JIT", "0");
 #endif
-    if (VerifyCommand::Requested(argc, argv)) return RunVerification(argc, argv);
-    if (NoticeCommand::Requested(argc, argv)) return SendTestNotice(argc, argv);
+    if (VerifyCommand::Requested(argc, argv))
+        return RunCommand(argc, argv, [](const QString& folder, QTextStream& out, QTextStream& err) {
+            return VerifyCommand::Run(VerifyCommand::Parse(QCoreApplication::arguments()), folder, out, err);
+        });
+    if (NoticeCommand::Requested(argc, argv))
+        return RunCommand(argc, argv, [](const QString& folder, QTextStream& out, QTextStream& err) {
+            return NoticeCommand::Run(folder, out, err);
+        });
+    if (RestoreCommand::Requested(argc, argv))
+        return RunCommand(argc, argv, [](const QString& folder, QTextStream& out, QTextStream& err) {
+            return RestoreCommand::Run(RestoreCommand::Parse(QCoreApplication::arguments()), folder, out, err);
+        });
     QApplication app(argc, argv);
     DesktopShell shell;
     SystemClipboard clipboard;

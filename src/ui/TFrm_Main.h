@@ -65,10 +65,11 @@ public:
     // database dialog) until 15 s after the exit began. Returns what still runs then, empty
     // when nothing does.
     QString EndBackground();
-    void AutostartCommand();     // "开机启动": toggle and its message
-    void ClockRefreshCommand();  // "刷新电脑时间": on a background job
-    void UpdateCommand();        // "在线升级": the update dialog, refused while the service runs
-    void VerifyBackupsCommand(); // "校验备份": the verification dialog, also while the service runs
+    void AutostartCommand();        // "开机启动": toggle and its message
+    void ClockRefreshCommand();     // "刷新电脑时间": on a background job
+    void UpdateCommand();           // "在线升级": the update dialog, refused while the service runs
+    void VerifyBackupsCommand();    // "校验备份": the verification dialog, also while the service runs
+    void RestorePicturesCommand();  // "找回图文": chosen pictures brought back, also while the service runs
 
     // The update dialog has asked for the upgrader and this process downloaded and verified
     // it (ProcessValues::verifiedUpgrader); a file at the upgrader's place alone is no upgrade.

@@ -1,10 +1,11 @@
-// The main window's storage, reset and verification commands: the first two open only while
+// The main window's storage, reset, verification and restore commands: the first two open only while
 // the service is stopped; all run their background steps as the window's jobs.
 #include "service/TransferService.h"
 #include "ui/DialogJobs.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/TFrm_Srv_FileInit.h"
+#include "ui/TFrm_Srv_FileRestore.h"
 #include "ui/TFrm_Srv_FileVerify.h"
 
 DialogJobs TFrm_Main::JobsForDialogs() {
@@ -37,6 +38,22 @@ void TFrm_Main::VerifyBackupsCommand() {
         return;
     }
     auto* dialog = new TFrm_Srv_FileVerify(
+        services_, JobsForDialogs(),
+        [this](int kind, const QString& text) { service_->Status().StatusEntry(kind, text, EntryContext{}); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+// Bringing chosen pictures back reads the business database and only adds files, on
+// connections and logins of its own, so it may run beside the service too; one window at a
+// time (and one restore at a time, across programs, by the restore's own lock).
+void TFrm_Main::RestorePicturesCommand() {
+    if (auto* open = findChild<TFrm_Srv_FileRestore*>()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new TFrm_Srv_FileRestore(
         services_, JobsForDialogs(),
         [this](int kind, const QString& text) { service_->Status().StatusEntry(kind, text, EntryContext{}); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

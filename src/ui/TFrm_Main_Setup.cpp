@@ -142,7 +142,10 @@ void TFrm_Main::setupToolsMenu() {
                 [this, folder = folder] { OpenFolderCommand(folder); });
     }
     MM_Tools->addSeparator();
-    connect(MM_Tools->addAction(QStringLiteral("校验备份")), &QAction::triggered, this, &TFrm_Main::VerifyBackupsCommand);
+    connect(MM_Tools->addAction(QStringLiteral("校验备份")), &QAction::triggered, this,
+            &TFrm_Main::VerifyBackupsCommand);
+    connect(MM_Tools->addAction(QStringLiteral("找回图文")), &QAction::triggered, this,
+            &TFrm_Main::RestorePicturesCommand);
     MM_Tools->addSeparator();
     connect(MM_Tools->addAction(QStringLiteral("刷新电脑时间")), &QAction::triggered, this,
             &TFrm_Main::ClockRefreshCommand);

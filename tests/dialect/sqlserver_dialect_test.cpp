@@ -11,12 +11,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <functional>
 
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "db/AccountSetChoices.h"
+#include "db/BackedUpSearch.h"
 #include "db/DataModule.h"
 #include "db/PicFileQueue.h"
 #include "dialect/RecordingSqlDriver.h"
@@ -64,7 +64,8 @@ public:
     SqlServerCodePaths() : log_(dir_.path()), module_(values_, setup_, log_) {
         values_.programFolder = dir_.path();
         values_.InitGlobalNames(QString(), QString(), QString());
-        values_.db = {QStringLiteral("srv"), QStringLiteral("KIV51_System"), QStringLiteral("sa"), QStringLiteral("pw")};
+        values_.db = {QStringLiteral("srv"), QStringLiteral("KIV51_System"), QStringLiteral("sa"),
+                      QStringLiteral("pw")};
         values_.databaseReady = true;
     }
 
@@ -101,6 +102,13 @@ public:
             PooledConnection connection(module_.Pool(), AccountSetDef());
             BackedUpRows::CountAfter(connection.Database(), 0);
             BackedUpRows::ReadAfter(connection.Database(), 12, 100);
+        });
+        paths.emplace_back(QStringLiteral("search of pictures to bring back"), [this] {
+            PooledConnection connection(module_.Pool(), AccountSetDef());
+            BackedUpSearch::Run(connection.Database(), {});
+            BackedUpSearch::Run(
+                connection.Database(),
+                {QStringLiteral("合同_100%[A]!"), {12, 13}, QDate(2026, 6, 1), QDate(2026, 6, 30), 500});
         });
         paths.emplace_back(QStringLiteral("re-queue after a verification"), [this] {
             const RequeueResult result =
@@ -159,8 +167,9 @@ GrammarRun ParseAsTransactSql(const QStringList& statements) {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty()) return {{}, QStringLiteral("no node program on the PATH")};
     if (!QFileInfo::exists(parserDir + QStringLiteral("/node_modules/antlr4ts-sql"))) {
-        return {{}, QStringLiteral("the T-SQL grammars are not installed in ") + parserDir +
-                        QStringLiteral(" (npm ci --prefix ") + parserDir + u')'};
+        return {{},
+                QStringLiteral("the T-SQL grammars are not installed in ") + parserDir +
+                    QStringLiteral(" (npm ci --prefix ") + parserDir + u')'};
     }
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -214,7 +223,8 @@ protected:
 TEST_F(SqlServerDialect, EveryStatementTheProgramSendsParsesAsTransactSql) {
     for (qsizetype i = 0; i < collected_.size(); ++i) {
         const QJsonObject result = Result(i);
-        SCOPED_TRACE(collected_[i].path.toStdString() + ": " + result.value(QStringLiteral("sql")).toString().toStdString());
+        SCOPED_TRACE(collected_[i].path.toStdString() + ": " +
+                     result.value(QStringLiteral("sql")).toString().toStdString());
         EXPECT_TRUE(result.value(QStringLiteral("nodeSqlParser")).isNull())
             << "node-sql-parser: " << result.value(QStringLiteral("nodeSqlParser")).toString().toStdString();
         const QJsonArray grammarErrors = result.value(QStringLiteral("tsqlGrammar")).toArray();
@@ -223,6 +233,8 @@ TEST_F(SqlServerDialect, EveryStatementTheProgramSendsParsesAsTransactSql) {
     }
     // The store's file id (with a quote in it here) reaches SQL Server as a bound value only.
     for (const Collected& c : collected_) EXPECT_FALSE(c.statement.sql.contains(QStringLiteral("fs-9")));
+    // So does the text a user searches for.
+    for (const Collected& c : collected_) EXPECT_FALSE(c.statement.sql.contains(QStringLiteral("合同")));
 }
 
 TEST_F(SqlServerDialect, FormsOnlyPostgreSqlReadsAreRefused) {

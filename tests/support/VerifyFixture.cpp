@@ -81,9 +81,7 @@ void VerifyTest::EnableStore(StoreKind kind) {
     }
 }
 
-QString VerifyTest::FtpPath(const QString& name) const {
-    return ftp_->PathOf(FtpFolder() + QLatin1Char('/') + name);
-}
+QString VerifyTest::FtpPath(const QString& name) const { return ftp_->PathOf(FtpFolder() + QLatin1Char('/') + name); }
 
 void VerifyTest::PlaceCopies(const QList<std::pair<QString, QByteArray>>& files, QHash<QString, qint64>& fsIds) {
     for (StoreKind kind : enabled_) {
@@ -120,8 +118,13 @@ VerifyAccountSet VerifyTest::AddAccountSet(const QList<BackedUpPicture>& picture
         QStringList ids;
         for (const QString& prefix : QStringList{QString()} + picture.variantPrefixes)
             if (fsIds.contains(prefix + picture.name)) ids.append(QString::number(fsIds.value(prefix + picture.name)));
-        rows.append({.picfileid = picture.id, .filename = picture.name, .username = QStringLiteral("自定义") + picture.name,
-                     .snd_state = picture.sndState, .snd_times = 1, .snd_b_n_fs_id = ids.join(QLatin1Char(','))});
+        rows.append({.picfileid = picture.id,
+                     .filename = picture.name,
+                     .username = QStringLiteral("自定义") + picture.name,
+                     .snd_state = picture.sndState,
+                     .snd_times = 1,
+                     .snd_date = picture.sndDate,
+                     .snd_b_n_fs_id = ids.join(QLatin1Char(','))});
     }
     const QString database = CreateAccountSetDb(rows);
     const qint32 id = qint32(accountSets_.size() + 1);

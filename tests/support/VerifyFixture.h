@@ -36,6 +36,7 @@ struct BackedUpPicture {
     QByteArray bytes;
     QStringList variantPrefixes{};
     int sndState = 1;
+    QString sndDate{};  // when it was backed up, "yyyy-MM-dd HH:mm:ss"; empty: NULL
 };
 
 class VerifyTest : public PgTest {
@@ -48,7 +49,8 @@ protected:
     void EnableStore(StoreKind kind);
     // Writes the pictures' files into the backup folder, puts copies on every enabled store
     // and adds an account set whose aa_picfile holds the rows. Returns the account set.
-    VerifyAccountSet AddAccountSet(const QList<BackedUpPicture>& pictures, const QString& name = QStringLiteral("账套"));
+    VerifyAccountSet AddAccountSet(const QList<BackedUpPicture>& pictures,
+                                   const QString& name = QStringLiteral("账套"));
 
     void DeleteCopy(StoreKind kind, const QString& name);
     void CutCopy(StoreKind kind, const QString& name, qint64 size);

@@ -1,0 +1,159 @@
+// The restore dialog on the offscreen platform, against PostgreSQL and the real FTP server:
+// a search for the pictures missing from the backup folder, the stores' holdings asked for
+// the rows shown, the restore of the chosen row with its summary, list entry and report,
+// and a target the restore refuses.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <thread>
+#include <vector>
+
+#include "config/SettingsFile.h"
+#include "db/DataModule.h"
+#include "support/ByteFiles.h"
+#include "support/FtpServerFixture.h"
+#include "support/PgFixture.h"
+#include "support/RecordingSink.h"
+#include "support/StoreLogins.h"
+#include "transfer/StatusTexts.h"
+#include "ui/GuiHandOver.h"
+#include "ui/TFrm_Srv_FileRestore.h"
+#include "ui/support/UiHarness.h"
+
+namespace {
+
+class RestoreDialogTest : public PgTest {
+public:
+    void SetUp() override {
+        PgTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        h.setup.odbcDriver = QStringLiteral("PostgreSQL Unicode");
+        ServiceSettings s;
+        s.Bak_path = h.Path(QStringLiteral("bak/"));
+        s.Restore_path = h.Path(QStringLiteral("restore/"));
+        bak = s.Bak_path;
+        ASSERT_TRUE(QDir().mkpath(s.Bak_path));
+        ASSERT_TRUE(QDir().mkpath(ftp.PathOf(QStringLiteral("图文备份"))));
+        ApplyFtpLogin(s, ftp, QStringLiteral("图文备份"));
+        SaveDialogSettings(h.dir.path(), s);
+        QList<PicRow> rows;
+        for (int id = 1; id <= 30; ++id) {
+            const QString name = QStringLiteral("p%1.jpg").arg(id);
+            rows.append({.picfileid = id,
+                         .filename = name,
+                         .username = QStringLiteral("客户合同%1").arg(id),
+                         .snd_state = 1,
+                         .snd_times = 1,
+                         .snd_date = QStringLiteral("2026-06-15 09:30:00")});
+            for (const QString& file : {name, QStringLiteral("l_") + name}) {
+                ASSERT_TRUE(WriteFileBytes(s.Bak_path + file, PatternBytes(64, quint32(id))));
+                ASSERT_TRUE(
+                    WriteFileBytes(ftp.PathOf(QStringLiteral("图文备份/") + file), PatternBytes(64, quint32(id))));
+            }
+        }
+        for (const QString& file : {QStringLiteral("p5.jpg"), QStringLiteral("l_p5.jpg"), QStringLiteral("p6.jpg")})
+            ASSERT_TRUE(QFile::remove(s.Bak_path + file));
+        accountDb = CreateAccountSetDb(rows);
+        const QString systemDb =
+            CreateSystemDb({{.sysinfoid = 7, .accountname = QStringLiteral("总账"), .databasename = accountDb}});
+        h.values.db = {Pg().Server(), systemDb, Pg().user, Pg().password};
+        h.values.databaseReady = true;
+        h.dataModule.Create();
+    }
+
+    void TearDown() override {
+        dialog.reset();
+        handOver.Close();
+        for (std::thread& t : threads) t.join();
+        PgTest::TearDown();
+    }
+
+    void Open() {
+        DialogJobs jobs{handOver, [this](std::function<void()> job) { threads.emplace_back(std::move(job)); },
+                        [] { return true; }, sink};
+        const auto addEntry = [this](int kind, const QString& text) { entries.append({kind, text}); };
+        dialog = std::make_unique<TFrm_Srv_FileRestore>(h.services, jobs, addEntry, nullptr);
+        dialog->show();
+        ASSERT_TRUE(WaitFor([&] { return Child<QComboBox>("ComboBox1")->count() == 2; }));
+    }
+
+    template <typename Widget>
+    Widget* Child(const char* name) {
+        return dialog->findChild<Widget*>(QString::fromLatin1(name));
+    }
+    void Click(const char* name) { QTest::mouseClick(Child<QPushButton>(name), Qt::LeftButton); }
+    bool WaitUntilDone() {
+        return WaitFor([&] { return !dialog->Busy(); }, 60000);
+    }
+    QString Cell(int row, int column) {
+        const QTableWidgetItem* item = Child<QTableWidget>("Grid_Rows")->item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    UiHarness h;
+    FtpServerFixture ftp;
+    GuiHandOver handOver;
+    RecordingSink sink;
+    std::vector<std::thread> threads;
+    std::unique_ptr<TFrm_Srv_FileRestore> dialog;
+    QList<std::pair<int, QString>> entries;
+    QString accountDb;
+    QString bak;
+};
+
+TEST_F(RestoreDialogTest, FindsTheMissingPicturesAsksTheStoresAndBringsTheChosenOneBack) {
+    Open();
+    QTableWidget* grid = Child<QTableWidget>("Grid_Rows");
+    EXPECT_TRUE(grid->isColumnHidden(5));   // the netdisk is not enabled
+    EXPECT_FALSE(grid->isColumnHidden(6));  // the FTP server is
+    EXPECT_EQ(Child<QComboBox>("ComboTarget")->currentText(), QDir::toNativeSeparators(bak));
+    Child<QCheckBox>("CheckBoxMissing")->setChecked(true);
+    Child<QLineEdit>("Edit_Name")->setText(QStringLiteral("客户合同"));
+    Click("BitBtnSearch");
+    ASSERT_TRUE(WaitUntilDone());
+    ASSERT_EQ(grid->rowCount(), 2) << dialog->Summary().toStdString();
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("总账"));
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("客户合同5"));
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("p5.jpg"));
+    EXPECT_EQ(Cell(0, 3), QStringLiteral("2026-06-15 09:30"));
+    EXPECT_EQ(Cell(1, 4), QStringLiteral("l_p6.jpg"));  // only what the backup folder still holds
+    EXPECT_EQ(Cell(0, 6), QStringLiteral("未查询"));
+
+    Click("BitBtnCheck");
+    ASSERT_TRUE(WaitUntilDone());
+    EXPECT_EQ(Cell(0, 6), QStringLiteral("有"));
+    EXPECT_EQ(Cell(1, 4), QStringLiteral("p6.jpg、l_p6.jpg"));
+    SaveScreenshot(*dialog, QStringLiteral("restore_dialog.png"));
+
+    grid->selectRow(1);
+    Click("BitBtnRestoreChosen");
+    ASSERT_TRUE(WaitUntilDone());
+    EXPECT_TRUE(dialog->Summary().contains(QStringLiteral("共1条：已找回1条（ftp服务器1条），未找回0条")))
+        << dialog->Summary().toStdString();
+    EXPECT_EQ(ReadFileBytes(bak + QStringLiteral("p6.jpg")), PatternBytes(64, 6));
+    EXPECT_FALSE(QFile::exists(bak + QStringLiteral("p5.jpg")));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].first, EntryKind::kSuccess);
+    EXPECT_TRUE(entries[0].second.startsWith(QStringLiteral("找回图文：共1条"))) << entries[0].second.toStdString();
+    EXPECT_EQ(ReadPicRow(accountDb, 6).snd_state, 1);
+    Click("BitBtnReport");
+    ASSERT_EQ(h.shell.opened.size(), 1);
+    EXPECT_TRUE(h.shell.opened[0].toLocalFile().endsWith(QStringLiteral(".csv")));
+
+    Child<QComboBox>("ComboTarget")->setCurrentText(h.Path(QStringLiteral("elsewhere")));
+    Click("BitBtnRestoreAll");
+    ASSERT_TRUE(WaitUntilDone());
+    EXPECT_TRUE(dialog->Summary().contains(QStringLiteral("只能找回到备份文件夹、恢复文件夹或它们下面的文件夹")))
+        << dialog->Summary().toStdString();
+    EXPECT_FALSE(QFile::exists(bak + QStringLiteral("p5.jpg")));
+    EXPECT_EQ(entries.last().first, EntryKind::kReminder);
+}
+
+}  // namespace
