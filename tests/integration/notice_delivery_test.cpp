@@ -142,6 +142,9 @@ TEST_F(NoticeDeliveryTest, AMessageGivenUpIsCountedIntoTheNext) {
 // next start, in order.
 TEST_F(NoticeDeliveryTest, MessagesNotDeliveredBeforeAStopGoAfterTheRestart) {
     FailWebhook(-1);
+    // Each second of the back-off takes a little real time, so the stop comes long before the
+    // messages could run out of attempts, however slowly this thread is scheduled.
+    clock_.SetSleepHook([](qint64) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     auto first = Delivery(List(Webhook()));
     first->Post(Message(QStringLiteral("甲")));
     first->Post(Message(QStringLiteral("乙")));
@@ -151,6 +154,7 @@ TEST_F(NoticeDeliveryTest, MessagesNotDeliveredBeforeAStopGoAfterTheRestart) {
     QString error;
     EXPECT_EQ(LoadNoticeBacklog(BacklogPath(), &error).value(QStringLiteral("webhook")).pending.size(), 2)
         << error.toStdString();
+    clock_.SetSleepHook({});
     fake_.ClearFaults();
     fake_.Reset();
     auto second = Delivery(List(Webhook()));
