@@ -56,14 +56,15 @@ TEST_F(FtpStoreReplaceTest, OlderCopyStaysWholeWhateverFailsWhileItIsReplaced) {
         {"reset after the step aside", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("RNFR"), 3); }, "Socket Error",
          ReplaceFault::kOlder},
         // SIZE 1 checks the temporary file, SIZE 2 the copy under the final name before the
-        // rename (of the new copy's size: replaced, not kept), SIZE 3 the final name after it.
-        {"reset after the new copy took the name", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("SIZE"), 3); },
+        // rename (of the new copy's size), SIZE 3 comes before the RETR that compares it (the
+        // same bytes: replaced, not kept), SIZE 4 checks the final name after the rename.
+        {"reset after the new copy took the name", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("SIZE"), 4); },
          "Socket Error", ReplaceFault::kNewer},
-        // Another writer has the name since (SIZE 4 is the tidy's look): the older copy stays.
+        // Another writer has the name since (SIZE 5 is the tidy's look): the older copy stays.
         {"the name changed hands after the new copy took it",
          [](FaultFtpPeer& p) {
-             p.ReplyAt(QStringLiteral("SIZE"), 3, QStringLiteral("213 5"));
              p.ReplyAt(QStringLiteral("SIZE"), 4, QStringLiteral("213 5"));
+             p.ReplyAt(QStringLiteral("SIZE"), 5, QStringLiteral("213 5"));
          },
          "文件大小（5字节）", ReplaceFault::kNewerOlderAside},
         {"older copy held once the new one is in place",
@@ -79,10 +80,11 @@ TEST_F(FtpStoreReplaceTest, OlderCopyStaysWholeWhateverFailsWhileItIsReplaced) {
         SCOPED_TRACE(fault.name);
         StartServer();  // unused: the settings point at the proxy
         FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
-        // Of the new copy's size: taken for the same file and replaced (one of another size is
-        // kept under a dated name instead, see OlderCopyOfAnotherSizeIsKept).
+        // The same bytes: the same file, replaced (one of other bytes is kept under a dated
+        // name instead, see DifferingOlderCopyIsKept). What is checked is that the final name
+        // never stands empty nor holds part of a file, and what stays aside or temporary.
         const QByteArray older = PatternBytes(2'500'000, 1);
-        const QByteArray newer = PatternBytes(2'500'000, 2);
+        const QByteArray newer = older;
         ASSERT_TRUE(QDir().mkpath(peer.PathOf(QStringLiteral("pictures"))));
         ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg")), older));
         BakFile(QStringLiteral("a.jpg"), newer);
@@ -130,11 +132,11 @@ TEST_F(FtpStoreReplaceTest, OlderCopyIsReplacedAndItsAsideCopyRemoved) {
     StartServer(FtpServerOptions().NoRenameOnto());
     UseBackup();
     RemoteFile(QStringLiteral("a.jpg"), PatternBytes(900'000, 1));
-    BakFile(QStringLiteral("a.jpg"), PatternBytes(900'000, 2));
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(900'000, 1));
     SetFiles({QStringLiteral("a.jpg")});
 
     EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(900'000, 2));
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(900'000, 1));
     EXPECT_EQ(QDir(Server().PathOf(QStringLiteral("pictures"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("a.jpg")});
     EXPECT_EQ(CommandCount(QStringLiteral("RNTO")), 3);
@@ -148,7 +150,7 @@ TEST_F(FtpStoreReplaceTest, HeldAsideCopyIsTriedByLaterUploadsWithinABound) {
     FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
     ASSERT_TRUE(QDir().mkpath(peer.PathOf(QStringLiteral("pictures"))));
     ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg")), PatternBytes(9'000, 1)));
-    BakFile(QStringLiteral("a.jpg"), PatternBytes(9'000, 2));
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(9'000, 1));
     SetFiles({QStringLiteral("a.jpg")});
     peer.ReplyInstead(QStringLiteral("DELE"), kHeld);
     ASSERT_EQ(RunAgainst(peer), QString());
@@ -163,7 +165,7 @@ TEST_F(FtpStoreReplaceTest, HeldAsideCopyIsTriedByLaterUploadsWithinABound) {
     EXPECT_EQ(RunAgainst(peer), QString());
 
     EXPECT_EQ(peer.ProxyLog().count(QStringLiteral("SEEN DELE ")), 1 + FtpLeftovers::kMaxTries);
-    EXPECT_EQ(ReadFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg"))), PatternBytes(9'000, 2));
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg"))), PatternBytes(9'000, 1));
 }
 
 // The final name changed hands between the rename and the check (another writer): the size
