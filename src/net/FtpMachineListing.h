@@ -11,8 +11,8 @@
 // time it was last written.
 struct FtpListedFile {
     QString name;
-    qint64 size = -1;     // -1: no size fact
-    QDateTime modified;   // UTC, as the modify fact says it; invalid: no such fact
+    qint64 size = -1;    // -1: no size fact
+    QDateTime modified;  // UTC, as the modify fact says it; invalid: no such fact
 };
 
 // The plain files of an MLSD answer ("type=file;size=1234;modify=...; name" per line);

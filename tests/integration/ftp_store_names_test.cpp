@@ -42,8 +42,7 @@ protected:
     void MakeOld(const QString& name) const {
         QFile file(RemotePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        const QDateTime old =
-            QDateTime::currentDateTimeUtc().addSecs(-FtpFolderTidy::kStaleAfterSeconds - 10 * 60);
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-FtpFolderTidy::kStaleAfterSeconds - 10 * 60);
         ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
     }
 
@@ -126,10 +125,10 @@ TEST_F(FtpStoreNamesTest, LeftoversOfAnEarlierRunArePutBackOrRemovedAtTheNextUpl
     EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("b.jpg"))), PatternBytes(800, 3));
     EXPECT_EQ(ReadFileBytes(RemotePath(Aside(QStringLiteral("b.jpg"), 4))), PatternBytes(600, 4));
     EXPECT_EQ(ReadFileBytes(RemotePath(Aside(longHash, 6))), PatternBytes(900, 6));
-    EXPECT_EQ(RemoteFiles(), Sorted({Aside(longHash, 6), QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
-                                     Aside(QStringLiteral("b.jpg"), 4), QStringLiteral("d.20270103150000.jpg"),
-                                     QStringLiteral("e.jpg"), QStringLiteral("other.yctmp"),
-                                     Temporary(QStringLiteral("f.jpg"), 7)}));
+    EXPECT_EQ(RemoteFiles(),
+              Sorted({Aside(longHash, 6), QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
+                      Aside(QStringLiteral("b.jpg"), 4), QStringLiteral("d.20270103150000.jpg"),
+                      QStringLiteral("e.jpg"), QStringLiteral("other.yctmp"), Temporary(QStringLiteral("f.jpg"), 7)}));
     EXPECT_EQ(CommandCount(QStringLiteral("MLSD")), 1);
     EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("已放回原名a.jpg")));
 

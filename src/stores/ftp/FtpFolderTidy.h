@@ -44,8 +44,9 @@ public:
 
     // record: an error record of each older copy put back (may be empty); now: the time a
     // temporary file's age is measured against.
-    FtpFolderTidy(FtpClient& client, FtpFolderTidyState& state, std::function<void(const QString&)> record = {},
-                  std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); })
+    FtpFolderTidy(
+        FtpClient& client, FtpFolderTidyState& state, std::function<void(const QString&)> record = {},
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); })
         : client_(client), state_(state), record_(std::move(record)), now_(std::move(now)) {}
 
     // Before an upload of finalName into the client's current folder. Throws a lost line.

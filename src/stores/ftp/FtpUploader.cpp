@@ -7,7 +7,6 @@
 #include <QScopeGuard>
 
 #include "base/LocalFileError.h"
-
 #include "net/FtpClient.h"
 #include "stores/KeptCopyName.h"
 #include "stores/PartFiles.h"
@@ -57,7 +56,8 @@ qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, 
         throw AppError(QStringLiteral("图文名称“%1”以%2结尾，与上传时的临时文件名冲突！").arg(finalName, kFtpTemporarySuffix));
     CheckNameFits(finalName);
     TidyLeftovers();
-    if (client_.IsConnected()) FtpFolderTidy(client_, leftovers_.Folders(), hooks_.record, hooks_.now).BeforeUpload(finalName);
+    if (client_.IsConnected())
+        FtpFolderTidy(client_, leftovers_.Folders(), hooks_.record, hooks_.now).BeforeUpload(finalName);
     names_ = FtpUploadNames::For(finalName);
     localPath_ = localPath;
     partFolder_ = partFolder;
