@@ -141,6 +141,19 @@ TEST_F(FtpStoreNamesTest, LeftoversOfAnEarlierRunArePutBackOrRemovedAtTheNextUpl
     EXPECT_EQ(CommandCount(QStringLiteral("MLSD")), 1) << "a folder is listed once";
 }
 
+// A server that lists by NLST only (no MLST in its features) tells no file's time: a
+// temporary file of another process may be one still being sent, and stays.
+TEST_F(FtpStoreNamesTest, TemporaryFilesOnAServerListingNoTimesAreLeft) {
+    StartServer(FtpServerOptions().WithoutUtf8());
+    RemoteFile(Temporary(QStringLiteral("c.jpg"), 5), PatternBytes(200, 5));
+    MakeOld(Temporary(QStringLiteral("c.jpg"), 5));
+
+    ASSERT_EQ(UploadOne(QStringLiteral("e.jpg")), QString());
+    EXPECT_EQ(RemoteFiles(), Sorted({QStringLiteral("e.jpg"), Temporary(QStringLiteral("c.jpg"), 5)}));
+    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 1);
+    EXPECT_EQ(CommandCount(QStringLiteral("DELE")), 0);
+}
+
 // However many leftovers a folder holds, one upload tidies at most a bounded number; the
 // next one lists the folder again and goes on, and once none is left it is not listed again.
 TEST_F(FtpStoreNamesTest, ManyLeftoversAreTidiedABoundedNumberPerUpload) {
