@@ -189,10 +189,14 @@ QStringList FtpClient::List(qint64 maxBytes) {
     return std::move(listing.names);
 }
 
-QStringList FtpClient::ListUpTo(qint64 maxBytes, bool* cut) {
-    Listing listing = ReadListing(maxBytes);
+QList<FtpListedFile> FtpClient::ListUpTo(qint64 maxBytes, bool* cut) {
+    if (HasFeature(QStringLiteral("MLST"))) return ListFiles(maxBytes, cut);
+    const Listing listing = ReadListing(maxBytes);
     if (cut) *cut = listing.cut;
-    return std::move(listing.names);
+    QList<FtpListedFile> files;
+    files.reserve(listing.names.size());
+    for (const QString& name : listing.names) files.append({name, -1, {}});
+    return files;
 }
 
 QList<FtpListedFile> FtpClient::ListFiles(qint64 maxBytes, bool* cut) {

@@ -113,9 +113,11 @@ public:
     // "550 Directory not found.") throws FtpReplyError; the caller decides what it means.
     // A listing longer than maxBytes throws AppError.
     QStringList List(qint64 maxBytes = kFtpMaxListingBytes);
-    // NLST of the current folder read up to maxBytes only: the names before the cap (*cut
-    // says whether it was reached); throws as List() does otherwise.
-    QStringList ListUpTo(qint64 maxBytes, bool* cut);
+    // The files of the current folder read up to maxBytes only: those before the cap (*cut
+    // says whether it was reached); throws as List() does otherwise. Where the server offers
+    // MLST, by MLSD: plain files only, with their sizes and times where it gives them; else by
+    // NLST: every name, with neither.
+    QList<FtpListedFile> ListUpTo(qint64 maxBytes, bool* cut);
     // MLSD of the current folder: its plain files with their sizes, in one listing. Only for
     // servers that offer MLST in their features. A listing longer than maxBytes is read up to
     // it only (*cut then says so); otherwise it throws as List() does.

@@ -1,13 +1,25 @@
 #include "net/FtpMachineListing.h"
 
+#include <QTimeZone>
+
 namespace {
 
 struct Facts {
     QByteArray type;
     qint64 size = -1;
+    QDateTime modified;
 };
 
-// "type=file;size=12;modify=20240101000000;" -> the two facts used; names without case.
+// "20240101000000" or "20240101000000.123": always UTC in a machine listing.
+QDateTime ReadModifyTime(const QByteArray& value) {
+    const QString text = QString::fromLatin1(value.left(14));
+    const QDate date = QDate::fromString(text.left(8), QStringLiteral("yyyyMMdd"));
+    const QTime time = QTime::fromString(text.mid(8), QStringLiteral("HHmmss"));
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
+// "type=file;size=12;modify=20240101000000;" -> the facts used; names without case.
 Facts ReadFacts(const QByteArray& text) {
     Facts facts;
     for (const QByteArray& fact : text.split(';')) {
@@ -16,6 +28,7 @@ Facts ReadFacts(const QByteArray& text) {
         const QByteArray name = fact.left(equals).trimmed().toLower();
         const QByteArray value = fact.mid(equals + 1);
         if (name == "type") facts.type = value.toLower();
+        if (name == "modify") facts.modified = ReadModifyTime(value);
         if (name != "size") continue;
         bool ok = false;
         const qint64 size = value.toLongLong(&ok);
@@ -35,7 +48,7 @@ QList<FtpListedFile> ParseMachineListing(const QByteArray& listing, const FtpNam
         if (space < 0 || space + 1 >= line.size()) continue;
         const Facts facts = ReadFacts(line.left(space));
         if (facts.type != "file") continue;
-        files.append({codec.Decode(line.mid(space + 1)), facts.size});
+        files.append({codec.Decode(line.mid(space + 1)), facts.size, facts.modified});
     }
     return files;
 }

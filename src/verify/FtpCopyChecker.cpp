@@ -61,7 +61,7 @@ void FtpCopyChecker::ReadListing() {
             files = client_.ListFiles(client_.ListingCap());
             listingHasSizes_ = true;
         } else {
-            for (const QString& name : client_.List(client_.ListingCap())) files.append({name, -1});
+            for (const QString& name : client_.List(client_.ListingCap())) files.append({name, -1, {}});
         }
     } catch (const FtpReplyError& refusal) {
         if (refusal.Reply().Text() != kEmptyFolderReply) throw;

@@ -275,9 +275,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultFtpResetTest,
 // failure is reported (uncounted), and the next tick replaces it with the new file.
 TEST_F(FaultFtpTest, ResetAfterTheOlderCopySteppedAsideKeepsItWholeAndTheRowCompletesLater) {
     const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
-    // Of the new copy's size: replaced through the aside name (one of another size is kept).
+    // The same bytes: replaced through the aside name (a copy that differs is kept).
     const QByteArray older = PatternBytes(2 * 1'048'576 + 7, 1);
-    const QByteArray newer = PatternBytes(2 * 1'048'576 + 7, 2);
+    const QByteArray newer = older;
     BakFile(QStringLiteral("a.jpg"), newer);
     FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
     ASSERT_TRUE(QDir().mkpath(peer.PathOf(kFolder)));

@@ -4,7 +4,9 @@
 // the renames of an upload is tidied by the next one.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 #include "stores/ftp/FtpFolderTidy.h"
 #include "stores/ftp/FtpUploadNames.h"
@@ -35,6 +37,15 @@ QString Aside(const QString& stem, int attempt) {
 
 class FtpStoreNamesTest : public FtpStoreTest {
 protected:
+    // As the server's file system has it: last written longer ago than another copy of the
+    // program could still be writing it.
+    void MakeOld(const QString& name) const {
+        QFile file(RemotePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-FtpFolderTidy::kStaleAfterSeconds - 10 * 60);
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+
     QStringList RemoteFiles() const {
         QStringList names = QDir(RemotePath(QString())).entryList(QDir::Files | QDir::Hidden);
         names.sort();
@@ -83,8 +94,9 @@ TEST_F(FtpStoreNamesTest, NameNearlyFillingTheFileSystemsLimitGoesUpAndComesBack
 // The program ended between the renames of earlier uploads (the store's own list of
 // leftovers went with it). The first upload into the folder lists it once and tidies what is
 // of the program's naming: an older copy aside goes back where its final name is empty and
-// stays where it is not; temporary copies go. Nothing else is touched, a kept dated copy
-// among them.
+// stays where it is not; temporary copies not written for a while go, one written lately
+// stays (another copy of the program may be sending it into the same folder). Nothing else
+// is touched, a kept dated copy among them.
 TEST_F(FtpStoreNamesTest, LeftoversOfAnEarlierRunArePutBackOrRemovedAtTheNextUpload) {
     StartServer();
     const QString longHash = TemporaryNames::NameHash(LongName());
@@ -100,8 +112,12 @@ TEST_F(FtpStoreNamesTest, LeftoversOfAnEarlierRunArePutBackOrRemovedAtTheNextUpl
         {Aside(longHash, 6), PatternBytes(900, 6)},                      // a long name stepped aside
         {QStringLiteral("d.20270103150000.jpg"), PatternBytes(100, 7)},  // a kept older copy
         {QStringLiteral("other.yctmp"), PatternBytes(50, 8)},            // not of the program's naming
+        {Temporary(QStringLiteral("f.jpg"), 7), PatternBytes(400, 10)},  // being sent by another copy
     };
-    for (const auto& file : seeded) RemoteFile(file.name, file.bytes);
+    for (const auto& file : seeded) {
+        RemoteFile(file.name, file.bytes);
+        if (!file.name.startsWith(u'f')) MakeOld(file.name);
+    }
 
     ASSERT_EQ(UploadOne(QStringLiteral("e.jpg")), QString());
 
@@ -109,10 +125,11 @@ TEST_F(FtpStoreNamesTest, LeftoversOfAnEarlierRunArePutBackOrRemovedAtTheNextUpl
     EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("b.jpg"))), PatternBytes(800, 3));
     EXPECT_EQ(ReadFileBytes(RemotePath(Aside(QStringLiteral("b.jpg"), 4))), PatternBytes(600, 4));
     EXPECT_EQ(ReadFileBytes(RemotePath(Aside(longHash, 6))), PatternBytes(900, 6));
-    EXPECT_EQ(RemoteFiles(), Sorted({Aside(longHash, 6), QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
-                                     Aside(QStringLiteral("b.jpg"), 4), QStringLiteral("d.20270103150000.jpg"),
-                                     QStringLiteral("e.jpg"), QStringLiteral("other.yctmp")}));
-    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 1);
+    EXPECT_EQ(RemoteFiles(),
+              Sorted({Aside(longHash, 6), QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
+                      Aside(QStringLiteral("b.jpg"), 4), QStringLiteral("d.20270103150000.jpg"),
+                      QStringLiteral("e.jpg"), QStringLiteral("other.yctmp"), Temporary(QStringLiteral("f.jpg"), 7)}));
+    EXPECT_EQ(CommandCount(QStringLiteral("MLSD")), 1);
     EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("已放回原名a.jpg")));
 
     // The long name's older copy says only its name's hash: it goes back once that name goes
@@ -121,7 +138,20 @@ TEST_F(FtpStoreNamesTest, LeftoversOfAnEarlierRunArePutBackOrRemovedAtTheNextUpl
     EXPECT_EQ(ReadFileBytes(RemotePath(LongName())), PatternBytes(1'000, 9));
     EXPECT_FALSE(RemoteFiles().contains(Aside(longHash, 6)));
     EXPECT_TRUE(Server().Commands().contains(QStringLiteral("RNFR ") + Aside(longHash, 6)));
-    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 1) << "a folder is listed once";
+    EXPECT_EQ(CommandCount(QStringLiteral("MLSD")), 1) << "a folder is listed once";
+}
+
+// A server that lists by NLST only (no MLST in its features) tells no file's time: a
+// temporary file of another process may be one still being sent, and stays.
+TEST_F(FtpStoreNamesTest, TemporaryFilesOnAServerListingNoTimesAreLeft) {
+    StartServer(FtpServerOptions().WithoutUtf8());
+    RemoteFile(Temporary(QStringLiteral("c.jpg"), 5), PatternBytes(200, 5));
+    MakeOld(Temporary(QStringLiteral("c.jpg"), 5));
+
+    ASSERT_EQ(UploadOne(QStringLiteral("e.jpg")), QString());
+    EXPECT_EQ(RemoteFiles(), Sorted({QStringLiteral("e.jpg"), Temporary(QStringLiteral("c.jpg"), 5)}));
+    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 1);
+    EXPECT_EQ(CommandCount(QStringLiteral("DELE")), 0);
 }
 
 // However many leftovers a folder holds, one upload tidies at most a bounded number; the
@@ -129,15 +159,17 @@ TEST_F(FtpStoreNamesTest, LeftoversOfAnEarlierRunArePutBackOrRemovedAtTheNextUpl
 TEST_F(FtpStoreNamesTest, ManyLeftoversAreTidiedABoundedNumberPerUpload) {
     StartServer();
     const int leftovers = FtpFolderTidy::kMaxPerListing + 5;
-    for (int i = 0; i < leftovers; ++i)
+    for (int i = 0; i < leftovers; ++i) {
         RemoteFile(Temporary(QStringLiteral("p%1.jpg").arg(i), i + 1), PatternBytes(10, i));
+        MakeOld(Temporary(QStringLiteral("p%1.jpg").arg(i), i + 1));
+    }
 
     ASSERT_EQ(UploadOne(QStringLiteral("x1.jpg")), QString());
     EXPECT_EQ(RemoteTemporaryFiles().size(), 5);
     ASSERT_EQ(UploadOne(QStringLiteral("x2.jpg")), QString());
     EXPECT_EQ(RemoteTemporaryFiles(), QStringList());
     ASSERT_EQ(UploadOne(QStringLiteral("x3.jpg")), QString());
-    EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 2);
+    EXPECT_EQ(CommandCount(QStringLiteral("MLSD")), 2);
     EXPECT_EQ(CommandCount(QStringLiteral("DELE")), leftovers);
 }
 

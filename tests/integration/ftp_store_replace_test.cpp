@@ -17,7 +17,8 @@
 
 namespace {
 
-const QString kHeld = QStringLiteral("550 The process cannot access the file because it is being used by another process.");
+const QString kHeld =
+    QStringLiteral("550 The process cannot access the file because it is being used by another process.");
 
 struct ReplaceFault {
     const char* name;
@@ -56,14 +57,15 @@ TEST_F(FtpStoreReplaceTest, OlderCopyStaysWholeWhateverFailsWhileItIsReplaced) {
         {"reset after the step aside", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("RNFR"), 3); }, "Socket Error",
          ReplaceFault::kOlder},
         // SIZE 1 checks the temporary file, SIZE 2 the copy under the final name before the
-        // rename (of the new copy's size: replaced, not kept), SIZE 3 the final name after it.
-        {"reset after the new copy took the name", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("SIZE"), 3); },
+        // rename (of the new copy's size), SIZE 3 comes before the RETR that compares it (the
+        // same bytes: replaced, not kept), SIZE 4 checks the final name after the rename.
+        {"reset after the new copy took the name", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("SIZE"), 4); },
          "Socket Error", ReplaceFault::kNewer},
-        // Another writer has the name since (SIZE 4 is the tidy's look): the older copy stays.
+        // Another writer has the name since (SIZE 5 is the tidy's look): the older copy stays.
         {"the name changed hands after the new copy took it",
          [](FaultFtpPeer& p) {
-             p.ReplyAt(QStringLiteral("SIZE"), 3, QStringLiteral("213 5"));
              p.ReplyAt(QStringLiteral("SIZE"), 4, QStringLiteral("213 5"));
+             p.ReplyAt(QStringLiteral("SIZE"), 5, QStringLiteral("213 5"));
          },
          "文件大小（5字节）", ReplaceFault::kNewerOlderAside},
         {"older copy held once the new one is in place",
@@ -79,10 +81,11 @@ TEST_F(FtpStoreReplaceTest, OlderCopyStaysWholeWhateverFailsWhileItIsReplaced) {
         SCOPED_TRACE(fault.name);
         StartServer();  // unused: the settings point at the proxy
         FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
-        // Of the new copy's size: taken for the same file and replaced (one of another size is
-        // kept under a dated name instead, see OlderCopyOfAnotherSizeIsKept).
+        // The same bytes: the same file, replaced (one of other bytes is kept under a dated
+        // name instead, see DifferingOlderCopyIsKept). What is checked is that the final name
+        // never stands empty nor holds part of a file, and what stays aside or temporary.
         const QByteArray older = PatternBytes(2'500'000, 1);
-        const QByteArray newer = PatternBytes(2'500'000, 2);
+        const QByteArray newer = older;
         ASSERT_TRUE(QDir().mkpath(peer.PathOf(QStringLiteral("pictures"))));
         ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg")), older));
         BakFile(QStringLiteral("a.jpg"), newer);
@@ -130,11 +133,11 @@ TEST_F(FtpStoreReplaceTest, OlderCopyIsReplacedAndItsAsideCopyRemoved) {
     StartServer(FtpServerOptions().NoRenameOnto());
     UseBackup();
     RemoteFile(QStringLiteral("a.jpg"), PatternBytes(900'000, 1));
-    BakFile(QStringLiteral("a.jpg"), PatternBytes(900'000, 2));
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(900'000, 1));
     SetFiles({QStringLiteral("a.jpg")});
 
     EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(900'000, 2));
+    EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(900'000, 1));
     EXPECT_EQ(QDir(Server().PathOf(QStringLiteral("pictures"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("a.jpg")});
     EXPECT_EQ(CommandCount(QStringLiteral("RNTO")), 3);
@@ -148,7 +151,7 @@ TEST_F(FtpStoreReplaceTest, HeldAsideCopyIsTriedByLaterUploadsWithinABound) {
     FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
     ASSERT_TRUE(QDir().mkpath(peer.PathOf(QStringLiteral("pictures"))));
     ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg")), PatternBytes(9'000, 1)));
-    BakFile(QStringLiteral("a.jpg"), PatternBytes(9'000, 2));
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(9'000, 1));
     SetFiles({QStringLiteral("a.jpg")});
     peer.ReplyInstead(QStringLiteral("DELE"), kHeld);
     ASSERT_EQ(RunAgainst(peer), QString());
@@ -163,7 +166,7 @@ TEST_F(FtpStoreReplaceTest, HeldAsideCopyIsTriedByLaterUploadsWithinABound) {
     EXPECT_EQ(RunAgainst(peer), QString());
 
     EXPECT_EQ(peer.ProxyLog().count(QStringLiteral("SEEN DELE ")), 1 + FtpLeftovers::kMaxTries);
-    EXPECT_EQ(ReadFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg"))), PatternBytes(9'000, 2));
+    EXPECT_EQ(ReadFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg"))), PatternBytes(9'000, 1));
 }
 
 // The final name changed hands between the rename and the check (another writer): the size
@@ -175,30 +178,88 @@ TEST_F(FtpStoreReplaceTest, SizeUnderTheFinalNameIsCheckedAfterTheRename) {
     BakFile(QStringLiteral("a.jpg"), PatternBytes(300'000, 3));
     SetFiles({QStringLiteral("a.jpg")});
 
-    EXPECT_EQ(RunAgainst(peer),
-              QStringLiteral("序号1：上传失败！详细信息：上传后ftp服务器上的文件大小（5字节）与本地文件大小（300000字节）不一致！"));
+    EXPECT_EQ(
+        RunAgainst(peer),
+        QStringLiteral(
+            "序号1：上传失败！详细信息：上传后ftp服务器上的文件大小（5字节）与本地文件大小（300000字节）不一致！"));
 }
 
-// A copy of another size under the final name may be the good one (a local file cut short
-// since): it moves to its dated name and stays, on a server that renames onto a name and on
-// one that will not; the new copy takes the final name.
-TEST_F(FtpStoreReplaceTest, OlderCopyOfAnotherSizeIsKept) {
-    for (const bool renameOnto : {true, false}) {
-        SCOPED_TRACE(renameOnto ? "server renaming onto a name" : "server refusing to");
-        StartServer(renameOnto ? FtpServerOptions() : FtpServerOptions().NoRenameOnto());
-        UseBackup();
-        RemoteFile(QStringLiteral("a.jpg"), PatternBytes(5000, 1));
-        BakFile(QStringLiteral("a.jpg"), PatternBytes(1200, 2));
-        SetFiles({QStringLiteral("a.jpg")});
+// A copy under the final name that differs from the local file may be the good one (a local
+// file cut short since, or encrypted in place: the same size, other bytes): it moves to its
+// dated name and stays, on a server that renames onto a name and on one that will not; the
+// new copy takes the final name. One of the same bytes is replaced and nothing is kept. The
+// copy read back to be compared never stays in the part folder.
+TEST_F(FtpStoreReplaceTest, DifferingOlderCopyIsKeptAndTheSameOneReplaced) {
+    const struct {
+        const char* name;
+        QByteArray standing;
+        QByteArray local;
+        bool kept;
+    } cases[] = {
+        {"another size", PatternBytes(5000, 1), PatternBytes(1200, 2), true},
+        {"the same size, other bytes", PatternBytes(300'000, 1), PatternBytes(300'000, 2), true},
+        {"the same size, bytes differing in the last one only", PatternBytes(300'000, 1),
+         PatternBytes(300'000, 1).chopped(1) + 'x', true},
+        {"the same bytes", PatternBytes(300'000, 3), PatternBytes(300'000, 3), false},
+    };
+    for (const auto& c : cases) {
+        for (const bool renameOnto : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (renameOnto ? ", server renaming onto a name" : ", server refusing to"));
+            StartServer(renameOnto ? FtpServerOptions() : FtpServerOptions().NoRenameOnto());
+            UseBackup();
+            RemoteFile(QStringLiteral("a.jpg"), c.standing);
+            BakFile(QStringLiteral("a.jpg"), c.local);
+            SetFiles({QStringLiteral("a.jpg")});
 
-        EXPECT_EQ(Run(), QString());
-        EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), PatternBytes(1200, 2));
-        const QStringList kept = QDir(Server().PathOf(QStringLiteral("pictures")))
-                                     .entryList({QStringLiteral("a.??????????????.jpg")}, QDir::Files);
-        ASSERT_EQ(kept.size(), 1);
-        EXPECT_EQ(ReadFileBytes(RemotePath(kept[0])), PatternBytes(5000, 1));
-        EXPECT_EQ(CommandCount(QStringLiteral("DELE")), 0);
-        EXPECT_EQ(QDir(Server().PathOf(QStringLiteral("pictures"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
+            EXPECT_EQ(Run(), QString());
+            EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("a.jpg"))), c.local);
+            const QStringList kept = QDir(Server().PathOf(QStringLiteral("pictures")))
+                                         .entryList({QStringLiteral("a.??????????????.jpg")}, QDir::Files);
+            ASSERT_EQ(kept.size(), c.kept ? 1 : 0);
+            if (c.kept) EXPECT_EQ(ReadFileBytes(RemotePath(kept[0])), c.standing);
+            EXPECT_EQ(CommandCount(QStringLiteral("DELE")), !c.kept && !renameOnto ? 1 : 0);
+            EXPECT_EQ(QDir(Server().PathOf(QStringLiteral("pictures"))).entryList(QDir::Files | QDir::Hidden).size(),
+                      c.kept ? 2 : 1);
+            EXPECT_EQ(QDir(PartFolder()).entryList({QStringLiteral("T_StandingCopy*")}, QDir::Files | QDir::Hidden),
+                      QStringList());
+        }
+    }
+}
+
+// A copy of the same size that cannot be read back is never replaced: a refusal fails the
+// file, a lost line is reported as one, and neither leaves the new copy's temporary file on
+// the server nor the part of the standing copy read so far in the part folder.
+TEST_F(FtpStoreReplaceTest, SameSizeCopyThatCannotBeReadIsNotReplaced) {
+    const struct {
+        const char* name;
+        std::function<void(FaultFtpPeer&)> arrange;
+        const char* failure;
+    } faults[] = {
+        {"RETR refused",
+         [](FaultFtpPeer& p) { p.ReplyInstead(QStringLiteral("RETR"), QStringLiteral("550 Permission denied.")); },
+         "无法读取ftp服务器上已有的“a.jpg”以比较内容，未替换：Permission denied."},
+        {"reset at RETR", [](FaultFtpPeer& p) { p.ResetAt(QStringLiteral("RETR")); }, "Socket Error"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        StartServer();  // unused: the settings point at the proxy
+        FaultFtpPeer peer;
+        const QByteArray standing = PatternBytes(700'000, 1);
+        ASSERT_TRUE(QDir().mkpath(peer.PathOf(QStringLiteral("pictures"))));
+        ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg")), standing));
+        BakFile(QStringLiteral("a.jpg"), PatternBytes(700'000, 2));
+        SetFiles({QStringLiteral("a.jpg")});
+        fault.arrange(peer);
+
+        const QString result = RunAgainst(peer);
+
+        EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：上传失败！详细信息：")) &&
+                    result.contains(QString::fromUtf8(fault.failure)))
+            << result.toStdString();
+        EXPECT_EQ(ReadFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg"))), standing);
+        EXPECT_EQ(Files(peer), QStringList{QStringLiteral("a.jpg")});
+        EXPECT_EQ(QDir(PartFolder()).entryList({QStringLiteral("T_StandingCopy*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
     }
 }
 

@@ -103,9 +103,12 @@ TEST(FtpUploaderTest, TwoCopiesSendingOneNameAtOnceNeverMixTheirFiles) {
     aDone.Open();
     EXPECT_EQ(uploadB.get(), QString());
 
+    // B found A's copy of other bytes under the name: it stays, under its dated name.
     EXPECT_EQ(ReadFileBytes(server.PathOf(QStringLiteral("pictures/a.jpg"))), b);
-    EXPECT_EQ(QDir(server.PathOf(QStringLiteral("pictures"))).entryList(QDir::Files),
-              QStringList{QStringLiteral("a.jpg")});
+    const QStringList files = QDir(server.PathOf(QStringLiteral("pictures"))).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
+    EXPECT_EQ(files[1], QStringLiteral("a.jpg"));  // after "a.<date-time>.jpg"
+    EXPECT_EQ(ReadFileBytes(server.PathOf(QStringLiteral("pictures/") + files[0])), a);
     QSet<QString> temporaryNames;
     for (const QString& command : server.Commands())
         if (command.startsWith(QStringLiteral("STOR "))) temporaryNames.insert(command.mid(5));

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include "net/FtpMachineListing.h"
 #include "support/QtPrinters.h"
@@ -140,13 +141,13 @@ TEST(VerifyRules, ReportIsUtf8WithBomAndCutBackWhenTakenUp) {
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
 }
 
-TEST(VerifyRules, MachineListingGivesFilesWithTheirSizes) {
+TEST(VerifyRules, MachineListingGivesFilesWithTheirSizesAndTimes) {
     const QByteArray listing =
         "type=cdir;perm=el;modify=20240101000000; .\r\n"
         "type=dir;perm=el;modify=20240101000000; sub\r\n"
         "type=file;perm=r;size=1234;modify=20240101000000; a b.jpg\r\n"
         "Type=File;Size=0;Modify=20240101000000; empty;name.png\r\n"
-        "type=file;perm=r;modify=20240101000000; nosize.jpg\r\n"
+        "type=file;perm=r;modify=20240101083015.250; nosize.jpg\r\n"
         "garbage\r\n"
         "type=file;size=5; \xE5\x9B\xBE.jpg\r\n";
     const QList<FtpListedFile> files = ParseMachineListing(listing, FtpNameCodec(true));
@@ -156,7 +157,10 @@ TEST(VerifyRules, MachineListingGivesFilesWithTheirSizes) {
     EXPECT_EQ(files[1].name, QStringLiteral("empty;name.png"));
     EXPECT_EQ(files[1].size, 0);
     EXPECT_EQ(files[2].size, -1);
+    EXPECT_EQ(files[0].modified, QDateTime(QDate(2024, 1, 1), QTime(0, 0), QTimeZone::utc()));
+    EXPECT_EQ(files[2].modified, QDateTime(QDate(2024, 1, 1), QTime(8, 30, 15), QTimeZone::utc()));
     EXPECT_EQ(files[3].name, QStringLiteral("图.jpg"));
+    EXPECT_FALSE(files[3].modified.isValid());
 }
 
 TEST(VerifyRules, NetdiskIdsOfARow) {

@@ -20,10 +20,10 @@ void FtpFolderTidy::BeforeUpload(const QString& finalName) {
 }
 
 void FtpFolderTidy::TidyListing() {
-    QStringList names;
+    QList<FtpListedFile> files;
     try {
         bool cut = false;  // names past the cap wait for a later run
-        names = client_.ListUpTo(client_.ListingCap(), &cut);
+        files = client_.ListUpTo(client_.ListingCap(), &cut);
     } catch (const FtpSocketError&) {
         throw;
     } catch (const std::exception&) {
@@ -34,14 +34,18 @@ void FtpFolderTidy::TidyListing() {
     }
     const QString ownMark = TemporaryNames::ProcessMark() + u'-';
     QStringList asides;
-    QStringList temporaries;
-    for (const QString& name : names) {
-        const std::optional<FtpTemporaryName> parsed = FtpTemporaryName::Parse(name);
+    QList<FtpListedFile> temporaries;
+    QSet<QString> listed;
+    for (const FtpListedFile& file : files) {
+        listed.insert(file.name);
+        const std::optional<FtpTemporaryName> parsed = FtpTemporaryName::Parse(file.name);
         // This process's own attempts are in the store's list of leftovers, which knows more.
         if (!parsed || parsed->attempt.startsWith(ownMark)) continue;
-        (parsed->aside ? asides : temporaries).append(name);
+        if (parsed->aside)
+            asides.append(file.name);
+        else
+            temporaries.append(file);
     }
-    const QSet<QString> listed(names.begin(), names.end());
     QSet<QString> stillAside;
     int handled = 0;
     bool more = false;
@@ -61,22 +65,27 @@ void FtpFolderTidy::TidyListing() {
         ++handled;
         if (PutBack(aside, parsed.FinalName())) stillAside.remove(aside);
     }
-    for (const QString& temporary : temporaries) {
+    for (const FtpListedFile& temporary : temporaries) {
         if (more) break;
         // The older copy could not go back: its new copy may be all the server has of it.
-        if (stillAside.contains(AsideOf(temporary))) continue;
+        if (stillAside.contains(AsideOf(temporary.name)) || !IsStale(temporary.modified)) continue;
         if (handled == kMaxPerListing) {
             more = true;
             break;
         }
         ++handled;
         try {
-            client_.Delete(temporary);
+            client_.Delete(temporary.name);
         } catch (const FtpReplyError&) {
             // Held by the server, or gone already: a later listing sees it again.
         }
     }
     if (!more) state_.listed.insert(client_.CurrentDir());
+}
+
+// No time (a server listing by NLST, or one that leaves the fact out) tells nothing of the age.
+bool FtpFolderTidy::IsStale(const QDateTime& modified) const {
+    return modified.isValid() && modified.secsTo(now_()) > kStaleAfterSeconds;
 }
 
 // Put back only where nothing stands under the final name: on a server that renames onto a

@@ -1,8 +1,12 @@
 #include "stores/ftp/FtpUploader.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
+#include "base/LocalFileError.h"
 #include "net/FtpClient.h"
 #include "stores/KeptCopyName.h"
 #include "stores/PartFiles.h"
@@ -14,6 +18,34 @@
 FtpUploader::FtpUploader(FtpClient& client, ProgressReporter& reporter, Hooks hooks, FtpLeftovers& leftovers)
     : client_(client), reporter_(reporter), hooks_(std::move(hooks)), leftovers_(leftovers) {}
 
+namespace {
+
+// The standing copy under the final name, read back to be compared, in the part folder.
+const QString kStandingCopyName = QStringLiteral("T_StandingCopy");
+
+constexpr qint64 kCompareBufferSize = 64 * 1024;
+
+void OpenToRead(QFile& file) {
+    if (!file.open(QIODevice::ReadOnly))
+        throw LocalFileError(QStringLiteral("无法读取本地文件%1：%2").arg(file.fileName(), file.errorString()));
+}
+
+// Two local files of the same size, compared piece by piece.
+bool SameBytes(const QString& pathA, const QString& pathB) {
+    QFile a(pathA);
+    QFile b(pathB);
+    OpenToRead(a);
+    OpenToRead(b);
+    for (;;) {
+        const QByteArray pieceA = a.read(kCompareBufferSize);
+        const QByteArray pieceB = b.read(kCompareBufferSize);
+        if (pieceA != pieceB) return false;
+        if (pieceA.isEmpty()) return a.error() == QFileDevice::NoError && b.error() == QFileDevice::NoError;
+    }
+}
+
+}  // namespace
+
 qint64 FtpUploader::PacedRate(int partPauseMs) { return partPauseMs > 0 ? kFtpPartSize * 1000 / partPauseMs : 0; }
 
 qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, int partPauseMs) {
@@ -24,8 +56,11 @@ qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, 
         throw AppError(QStringLiteral("图文名称“%1”以%2结尾，与上传时的临时文件名冲突！").arg(finalName, kFtpTemporarySuffix));
     CheckNameFits(finalName);
     TidyLeftovers();
-    if (client_.IsConnected()) FtpFolderTidy(client_, leftovers_.Folders(), hooks_.record).BeforeUpload(finalName);
+    if (client_.IsConnected())
+        FtpFolderTidy(client_, leftovers_.Folders(), hooks_.record, hooks_.now).BeforeUpload(finalName);
     names_ = FtpUploadNames::For(finalName);
+    localPath_ = localPath;
+    partFolder_ = partFolder;
     asideMayHold_ = false;
     keepAside_ = false;
     placed_ = false;
@@ -144,14 +179,14 @@ void FtpUploader::PutInPlace() {
     placed_ = true;
 }
 
-// A copy of another size under the final name may be the only good one (a local file cut
-// short or overwritten since it was sent): it moves to a dated name of its own in the same
-// folder and stays there. One of the same size is taken for the same file and replaced as
-// before. Where the server tells no size, any copy there is kept.
+// A copy under the final name that differs from the local file may be the only good one (a
+// local file cut short, overwritten or encrypted in place since it was sent): it moves to a
+// dated name of its own in the same folder and stays there. Only a copy of the same size and
+// the same bytes is replaced as before; where the server tells no size, any copy there is kept.
 void FtpUploader::KeepDifferingCopy() {
     const FtpSizeAnswer standing = client_.AskSize(names_.final);
     if (standing.kind == FtpSizeAnswer::Kind::NotThere) return;
-    if (standing.kind == FtpSizeAnswer::Kind::Size && standing.size == size_) return;
+    if (standing.kind == FtpSizeAnswer::Kind::Size && standing.size == size_ && StandingCopyIsTheSame()) return;
     names_.aside = KeptCopyName::For(names_.final, hooks_.now());
     // A copy kept in the same second is never renamed over; the row goes again later.
     if (client_.AskSize(names_.aside).kind == FtpSizeAnswer::Kind::Size)
@@ -163,6 +198,26 @@ void FtpUploader::KeepDifferingCopy() {
                        .arg(names_.final)
                        .arg(standing.size)
                        .arg(names_.aside, client_.LastReply().Raw()));
+}
+
+// Only its bytes tell a copy of the same size from this file. A copy that cannot be read is
+// never replaced: a refusal fails the file, a lost line stays a lost line.
+bool FtpUploader::StandingCopyIsTheSame() {
+    hooks_.checkStop();
+    if (!QDir().mkpath(partFolder_))
+        throw LocalFileError(QStringLiteral("无法创建分片文件夹%1").arg(QDir::toNativeSeparators(partFolder_)));
+    const QString copyPath = QDir(partFolder_).filePath(kStandingCopyName);
+    const auto remove = qScopeGuard([&copyPath] { QFile::remove(copyPath); });
+    try {
+        client_.Retrieve(names_.final, copyPath, size_);
+    } catch (const FtpReplyError& refusal) {
+        throw AppError(QStringLiteral("无法读取ftp服务器上已有的“%1”以比较内容，未替换：%2")
+                           .arg(names_.final, ErrorText(refusal).trimmed()));
+    } catch (const FtpIncompleteDownload& incomplete) {
+        throw AppError(QStringLiteral("无法完整读取ftp服务器上已有的“%1”以比较内容，未替换：%2")
+                           .arg(names_.final, ErrorText(incomplete)));
+    }
+    return SameBytes(copyPath, localPath_);
 }
 
 // Windows servers among others will not rename onto an existing name. The older copy steps

@@ -28,8 +28,12 @@ struct PartSet;
 //   APPE refused before, or no pause:                                               |
 //                          STOR tmp <- whole local file, held to the parts' rate ---+
 //     -> SIZE tmp == local size (where the server has SIZE)
-//     -> an older copy under the final name of another size (or of a size the server does
-//        not tell): RNFR final, RNTO kept (KeptCopyName, "a.<date-time>.jpg"), never deleted
+//     -> a copy under the final name of the same size: RETR final into the part folder,
+//        compared byte for byte with the local file (a refusal or a lost line fails the file,
+//        nothing replaced)
+//     -> an older copy under the final name of other bytes, of another size, or of a size the
+//        server does not tell: RNFR final, RNTO kept (KeptCopyName, "a.<date-time>.jpg"),
+//        never deleted
 //     -> RNFR tmp, RNTO final
 //          RNTO refused (a server that will not rename onto a name):
 //            RNFR final, RNTO aside -> RNFR tmp, RNTO final
@@ -74,6 +78,7 @@ private:
     void CheckRemoteSize(const QString& name, qint64 localSize);
     void PutInPlace();
     void KeepDifferingCopy();
+    bool StandingCopyIsTheSame();
     bool StepAside();
     void DropAside();
     void TidyLeftovers();
@@ -91,6 +96,8 @@ private:
 
     // The attempt under way.
     FtpUploadNames names_;
+    QString localPath_;
+    QString partFolder_;
     bool asideMayHold_ = false;  // the older copy may stand under the aside name
     bool keepAside_ = false;     // the aside name is a kept copy's: it stays once the new copy stands
     bool placed_ = false;        // the new copy stands under the final name
