@@ -216,7 +216,9 @@ TEST_F(FtpStoreReplaceTest, DifferingOlderCopyIsKeptAndTheSameOneReplaced) {
             const QStringList kept = QDir(Server().PathOf(QStringLiteral("pictures")))
                                          .entryList({QStringLiteral("a.??????????????.jpg")}, QDir::Files);
             ASSERT_EQ(kept.size(), c.kept ? 1 : 0);
-            if (c.kept) EXPECT_EQ(ReadFileBytes(RemotePath(kept[0])), c.standing);
+            if (c.kept) {
+                EXPECT_EQ(ReadFileBytes(RemotePath(kept[0])), c.standing);
+            }
             EXPECT_EQ(CommandCount(QStringLiteral("DELE")), !c.kept && !renameOnto ? 1 : 0);
             EXPECT_EQ(QDir(Server().PathOf(QStringLiteral("pictures"))).entryList(QDir::Files | QDir::Hidden).size(),
                       c.kept ? 2 : 1);
