@@ -6,17 +6,18 @@
 #include "base/AppError.h"
 #include "base/LocalFileError.h"
 
-HttpMultipartBody::HttpMultipartBody(CURL* handle, const MultipartForm& form) : mime_(curl_mime_init(handle)) {
+HttpMultipartBody::HttpMultipartBody(CURL* handle, const MultipartForm& form)
+    : mime_(curl_mime_init(handle), &curl_mime_free) {
     if (!mime_) throw AppError(QStringLiteral("无法创建表单！"));
     for (const MultipartForm::Field& field : form.fields) {
-        curl_mimepart* part = curl_mime_addpart(mime_);
+        curl_mimepart* part = curl_mime_addpart(mime_.get());
         curl_mime_name(part, field.name.constData());
         curl_mime_data(part, field.value.constData(), size_t(field.value.size()));
     }
     if (!form.fileField.isEmpty()) AddFilePart(form);
 }
 
-HttpMultipartBody::~HttpMultipartBody() { curl_mime_free(mime_); }
+HttpMultipartBody::~HttpMultipartBody() = default;
 
 void HttpMultipartBody::AddFilePart(const MultipartForm& form) {
     file_.setFileName(form.filePath);
@@ -24,7 +25,7 @@ void HttpMultipartBody::AddFilePart(const MultipartForm& form) {
         throw LocalFileError(QStringLiteral("无法读取文件：%1（%2）！").arg(form.filePath, file_.errorString()));
     fileSize_ = file_.size();
     const QString name = form.fileName.isEmpty() ? QFileInfo(form.filePath).fileName() : form.fileName;
-    curl_mimepart* part = curl_mime_addpart(mime_);
+    curl_mimepart* part = curl_mime_addpart(mime_.get());
     curl_mime_name(part, form.fileField.constData());
     curl_mime_filename(part, name.toUtf8().constData());
     curl_mime_type(part, "application/octet-stream");

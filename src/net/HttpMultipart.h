@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QFile>
+#include <memory>
 
 #include "net/HttpTypes.h"
 
@@ -17,7 +18,7 @@ public:
     HttpMultipartBody(const HttpMultipartBody&) = delete;
     HttpMultipartBody& operator=(const HttpMultipartBody&) = delete;
 
-    curl_mime* Mime() const { return mime_; }
+    curl_mime* Mime() const { return mime_.get(); }
     // True when the file could not be read to its end while it was sent.
     bool FileFailed() const { return fileFailed_; }
 
@@ -26,8 +27,10 @@ private:
     static int OnSeek(void* self, curl_off_t offset, int origin);
     void AddFilePart(const MultipartForm& form);
 
-    curl_mime* mime_;
     QFile file_;
     qint64 fileSize_ = 0;
     bool fileFailed_ = false;
+    // Owned from the first line of the constructor on, so a file that cannot be opened
+    // (the constructor throws) does not leak the form; freed before the file closes.
+    std::unique_ptr<curl_mime, decltype(&curl_mime_free)> mime_;
 };
