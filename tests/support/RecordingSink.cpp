@@ -6,6 +6,18 @@
 
 using Lock = std::lock_guard<std::mutex>;
 
+namespace {
+// A copy that shares nothing with the recorded list. A shared copy handed out would drop its
+// reference outside the lock, and the next append, seeing the list no longer shared, would
+// grow it in place without an order between the two threads (ThreadSanitizer reports it).
+template <typename List>
+List Detached(const List& recorded) {
+    List copy = recorded;
+    copy.detach();
+    return copy;
+}
+}  // namespace
+
 void RecordingSink::Note(const QString& line) {
     journal_.append(line);
     changed_.notify_all();
@@ -92,7 +104,7 @@ void RecordingSink::FailEntries(const QString& message) {
 
 QList<ListEntry> RecordingSink::Entries() const {
     Lock lock(mutex_);
-    return entries_;
+    return Detached(entries_);
 }
 
 QList<ListEntry> RecordingSink::EntriesOfKind(int kind) const {
@@ -125,37 +137,37 @@ std::optional<ListEntry> RecordingSink::LastEntry() const {
 
 QStringList RecordingSink::StoreCaptions() const {
     Lock lock(mutex_);
-    return captions_;
+    return Detached(captions_);
 }
 
 QList<std::pair<int, int>> RecordingSink::PanelOps() const {
     Lock lock(mutex_);
-    return panelOps_;
+    return Detached(panelOps_);
 }
 
 QList<PartProgressView> RecordingSink::PartProgress() const {
     Lock lock(mutex_);
-    return parts_;
+    return Detached(parts_);
 }
 
 QList<std::pair<QString, QString>> RecordingSink::StatusPanels() const {
     Lock lock(mutex_);
-    return statusPanels_;
+    return Detached(statusPanels_);
 }
 
 QStringList RecordingSink::StatusPanel3() const {
     Lock lock(mutex_);
-    return panel3_;
+    return Detached(panel3_);
 }
 
 QList<std::pair<QString, int>> RecordingSink::ServiceSwitches() const {
     Lock lock(mutex_);
-    return switches_;
+    return Detached(switches_);
 }
 
 QStringList RecordingSink::WaitTexts() const {
     Lock lock(mutex_);
-    return waits_;
+    return Detached(waits_);
 }
 
 int RecordingSink::HideWaitCount() const {
@@ -165,22 +177,22 @@ int RecordingSink::HideWaitCount() const {
 
 QStringList RecordingSink::Infos() const {
     Lock lock(mutex_);
-    return infos_;
+    return Detached(infos_);
 }
 
 QStringList RecordingSink::TrayNotices() const {
     Lock lock(mutex_);
-    return notices_;
+    return Detached(notices_);
 }
 
 QStringList RecordingSink::GivenUpPanels() const {
     Lock lock(mutex_);
-    return givenUp_;
+    return Detached(givenUp_);
 }
 
 QStringList RecordingSink::Journal() const {
     Lock lock(mutex_);
-    return journal_;
+    return Detached(journal_);
 }
 
 bool RecordingSink::WaitForEntry(const std::function<bool(const ListEntry&)>& pred, int timeoutMs) {
