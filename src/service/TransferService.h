@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/ServiceSettings.h"
+#include "db/OdbcWorkQueue.h"
 #include "logs/LogWriter.h"
 #include "service/CurrentRow.h"
 #include "service/DriverSlots.h"
@@ -138,6 +139,7 @@ private:
     Clock& clock_;
     LogWriter log_;
     RowQueue queue_;
+    OdbcWorkQueue rows_;
     CurrentRow shown_;
     StatusModel status_;
     GiveUpNotices notices_;
