@@ -4,18 +4,10 @@
 #include <QString>
 #include <optional>
 
+#include "transfer/QueueRow.h"
+
 class ConnectionManager;
 class LogWriter;
-
-// One pending row of aa_picfile.
-struct PendingRow {
-    qint32 picfileid = -1;
-    QString filename;
-    QString username;
-    QString snd_b_n_fs_id;  // restore selection only
-};
-
-enum class Outcome { None = -1, Success = 1, Failure = 2, FinalFailure = 3 };
 
 // Counted attempts a row gets: the pick selects only rows below it, a final failure sets it,
 // and the reset of failed rows finds the rows that reached it.
@@ -42,14 +34,6 @@ struct OutcomeTarget {
     qint32 picfileid = -1;
     bool backup = true;
     QString newRemoteId;  // backup success only
-};
-
-// What became of a write-back.
-struct RecordResult {
-    bool written = false;  // the row holds the outcome now (or there was nothing to write)
-    bool givenUp = false;  // written, and no pick selects the row again until a reset: a final
-                           // failure, or the failure that used its last counted attempt
-    QString error;         // the database's reason when nothing was written
 };
 
 // Writes the outcome in one transaction on a connection of its own. Never throws: an error

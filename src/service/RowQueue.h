@@ -1,21 +1,16 @@
 #pragma once
 
-#include <QString>
 #include <QtGlobal>
 
-#include "db/PicFileQueue.h"
-
-class ConnectionManager;
 class DataModule;
-class LogWriter;
 class ProcessValues;
 struct AccountSetList;
 
-// The worker's way to the pending rows: the account sets and the cursor of the picks, the
-// account set being served, a connection to its database and the outcome of its rows.
+// The worker's way through the account sets: their list, the cursor of the picks and the
+// account set being served. Their rows are the WorkQueue's.
 class RowQueue {
 public:
-    RowQueue(DataModule& data, ProcessValues& values, const LogWriter& log);
+    RowQueue(DataModule& data, ProcessValues& values);
 
     const AccountSetList& AccountSets() const;
     // The account-set list read again while it is empty; whether it holds any now.
@@ -28,15 +23,7 @@ public:
     qint32 CurrentAccountSet() const;
     void SetCurrentAccountSet(qint32 id);
 
-    ConnectionManager& Pool();
-    // The connection definition of an account set's database.
-    QString DefinitionName(qint32 accountSetId) const;
-
-    // RecordOutcome for a row of an account set.
-    RecordResult Record(qint32 accountSetId, Outcome outcome, qint32 rowId, bool backup, const QString& newRemoteId);
-
 private:
     DataModule& data_;
     ProcessValues& values_;
-    const LogWriter& log_;
 };

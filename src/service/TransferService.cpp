@@ -16,7 +16,8 @@ TransferService::TransferService(ProcessValues& values, DataModule& data, const 
       sink_(sink),
       clock_(clock),
       log_(values.programFolder),
-      queue_(data, values, log_),
+      queue_(data, values),
+      rows_(data, values, log_),
       status_(sink, log_, [this] { return CurrentContext(); }),
       notices_(sink, clock, [this] { return values_.ApplicationTitle(); }),
       settings_(std::make_shared<ServiceSettings>()) {}
@@ -112,6 +113,7 @@ void TransferService::LaunchWorker(std::shared_ptr<ServiceSettings> settings) {
     WorkerContext context{.settings = std::move(settings),
                           .setup = setup_,
                           .queue = queue_,
+                          .rows = rows_,
                           .drivers = drivers_,
                           .status = status_,
                           .notices = notices_,

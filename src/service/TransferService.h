@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/ServiceSettings.h"
+#include "db/OdbcWorkQueue.h"
 #include "logs/LogWriter.h"
 #include "service/CurrentRow.h"
 #include "service/DriverSlots.h"
@@ -29,7 +30,8 @@ struct SetupSettings;
 // The transfer service: the service settings, the store drivers, the worker's state and the
 // one background worker that visits the account sets and dispatches their pending rows to
 // the stores. It hands the worker a context of its own (WorkerContext) with a snapshot of
-// the settings. GUI-free; the main window owns it and implements the UiSink.
+// the settings and the queue of the account sets' databases (OdbcWorkQueue). GUI-free; the
+// main window owns it and implements the UiSink.
 //
 // Threads: the start and stop sequences run one at a time, in the order the switch was
 // pressed; a start waits for a worker that has not ended yet (at most 15 s of the clock;
@@ -138,6 +140,7 @@ private:
     Clock& clock_;
     LogWriter log_;
     RowQueue queue_;
+    OdbcWorkQueue rows_;
     CurrentRow shown_;
     StatusModel status_;
     GiveUpNotices notices_;

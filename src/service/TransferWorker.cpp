@@ -9,6 +9,7 @@
 #include "service/WorkerState.h"
 #include "transfer/Clock.h"
 #include "transfer/StatusTexts.h"
+#include "transfer/WorkQueue.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void TransferWorker::PassProcess() {
 void TransferWorker::Finish() {
     context_.shown.Clear();
     context_.status.StatusEntry(EntryKind::kStop, QStringLiteral("停止服务！"));
-    connection_.reset();
+    context_.rows.Release();
     context_.state.Set(WorkerState::Ended);
 }
 

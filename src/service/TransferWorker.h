@@ -4,7 +4,6 @@
 #include <QtGlobal>
 #include <optional>
 
-#include "db/ConnectionManager.h"
 #include "service/LocalDiskOutage.h"
 #include "service/MissingRows.h"
 #include "service/SettledFiles.h"
@@ -17,10 +16,9 @@ struct PendingRow;
 // The transfer worker's thread body: a loop of about 200 ms passes that picks one account
 // set at a time (at most once per pick interval, 2 s unless setup.ini says otherwise),
 // selects its oldest pending row, hands the row to the row dispatcher and waits for the next
-// tick of the free-running 60-second clock after a failure. Lives on the worker thread,
-// which owns its database connection. Its state moves as WorkerState.h draws it: the worker
-// steps within Ready, Picked and Waiting, and leaves its loop once a stop takes the state out
-// of them.
+// tick of the free-running 60-second clock after a failure. Lives on the worker thread; the rows
+// come from the context's WorkQueue and their outcomes go back to it. Its state moves as WorkerState.h draws it: the
+// worker steps within Ready, Picked and Waiting, and leaves its loop once a stop takes the state out of them.
 class TransferWorker {
 public:
     explicit TransferWorker(WorkerContext context);
@@ -55,7 +53,6 @@ private:
     RowInHand row_;
     FolderOutage outage_;
     LocalDiskOutage localDisk_;
-    std::optional<PooledConnection> connection_;
     SettledFiles settled_;
     WriteBacks writeBacks_;
     MissingRows missing_;

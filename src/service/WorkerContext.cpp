@@ -10,6 +10,7 @@
 #include "service/StatusModel.h"
 #include "service/WriteBacks.h"
 #include "transfer/Clock.h"
+#include "transfer/WorkQueue.h"
 
 void RunLogged(const std::function<void()>& work, const std::function<void(const QString&)>& writeError) {
     try {
@@ -41,10 +42,10 @@ bool WorkerContext::RecordRow(Outcome outcome, const RowInHand& row, const QStri
                               const QString& why) const {
     const bool backup = Backup();
     const qint32 accountSetId = queue.CurrentAccountSet();
-    const RecordResult result = queue.Record(accountSetId, outcome, row.rowId, backup, row.newRemoteId);
+    const RecordResult result = rows.Record(accountSetId, outcome, row.rowId, backup, row.newRemoteId);
     if (!result.written) {
         if (writeBacks) {
-            const WriteBacks::Row refused{accountSetId,    row.rowId,      backup,     outcome,
+            const WriteBacks::Row refused{accountSetId,    row.rowId,      backup,      outcome,
                                           row.newRemoteId, CurrentEntry(), writtenText, why};
             writeBacks->Refused(*this, refused, result.error, clock.MonotonicSeconds());
         }

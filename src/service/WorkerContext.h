@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "config/ServiceSettings.h"
-#include "db/PicFileQueue.h"
+#include "transfer/QueueRow.h"
 
 class AtomicWorkerState;
 class Clock;
@@ -19,6 +19,7 @@ class RowQueue;
 class ServiceObserver;
 class StatusModel;
 class UiSink;
+class WorkQueue;
 class WriteBacks;
 struct EntryContext;
 struct SetupSettings;
@@ -41,6 +42,7 @@ struct WorkerContext {
     std::shared_ptr<ServiceSettings> settings;
     const SetupSettings& setup;
     RowQueue& queue;
+    WorkQueue& rows;  // the pending rows and their outcomes: the worker's only door to them
     DriverSlots& drivers;
     StatusModel& status;
     GiveUpNotices& notices;
@@ -67,7 +69,7 @@ struct WorkerContext {
     void ShowStatusPanels() const;
     // Status bar panel 3 with the activity marks of the running worker.
     void ShowRunningStatus(const QString& marks) const;
-    // RecordOutcome for the row in hand, in the direction of the settings; a backup success
+    // The outcome of the row in hand written, in the direction of the settings; a backup success
     // writes the new remote id. A row given up by it is counted and told, with why (empty:
     // its files are missing). Whether the row was written: a refused write is the row's
     // failure, shown, and written again at the ticks (WriteBacks), with writtenText as its

@@ -2,7 +2,6 @@
 
 #include "base/AppError.h"
 #include "base/ProcessValues.h"
-#include "db/PicFileQueue.h"
 #include "logs/LocationCodes.h"
 #include "service/CurrentRow.h"
 #include "service/RowQueue.h"
@@ -13,6 +12,7 @@
 #include "transfer/Clock.h"
 #include "transfer/FileNames.h"
 #include "transfer/StatusTexts.h"
+#include "transfer/WorkQueue.h"
 
 namespace {
 
@@ -64,12 +64,10 @@ bool TransferWorker::ReadAccountSetsAgain() {
 }
 
 void TransferWorker::ReadPendingRow(qint32 accountSetId) {
-    connection_.reset();
-    connection_.emplace(context_.queue.Pool(), context_.queue.DefinitionName(accountSetId));
     std::optional<qint32> after;
     for (int looked = 0; looked < kRowsLookedAtPerPick; ++looked) {
         const std::optional<PendingRow> row =
-            writeBacks_.SelectRow(connection_->Database(), accountSetId, context_.Backup(), after);
+            writeBacks_.SelectRow(context_.rows, accountSetId, context_.Backup(), after);
         if (!row || TakeRow(accountSetId, *row)) return;
         after = row->picfileid;
     }

@@ -1,9 +1,11 @@
 #include "service/WriteBacks.h"
 
+#include "db/PicFileQueue.h"
 #include "service/GiveUpNotices.h"
 #include "service/RowQueue.h"
 #include "service/WorkerContext.h"
 #include "transfer/StatusTexts.h"
+#include "transfer/WorkQueue.h"
 
 namespace {
 
@@ -43,11 +45,11 @@ void WriteBacks::Refused(const WorkerContext& context, const Row& row, const QSt
 
 bool WriteBacks::Holds(qint32 accountSetId, qint32 rowId) const { return held_.contains(Key(accountSetId, rowId)); }
 
-std::optional<PendingRow> WriteBacks::SelectRow(const QSqlDatabase& db, qint32 accountSetId, bool backup,
+std::optional<PendingRow> WriteBacks::SelectRow(WorkQueue& rows, qint32 accountSetId, bool backup,
                                                 std::optional<qint32> afterRow) const {
-    std::optional<PendingRow> row = SelectPendingRow(db, backup, afterRow);
+    std::optional<PendingRow> row = rows.NextPendingRow(accountSetId, backup, afterRow);
     // Each row passed over is one of ours, so this ends after at most as many rows as are held.
-    while (row && Holds(accountSetId, row->picfileid)) row = SelectPendingRow(db, backup, row->picfileid);
+    while (row && Holds(accountSetId, row->picfileid)) row = rows.NextPendingRow(accountSetId, backup, row->picfileid);
     return row;
 }
 
@@ -64,7 +66,7 @@ void WriteBacks::RetryDue(const WorkerContext& context, qint64 nowSecond) {
 bool WriteBacks::Retry(const WorkerContext& context, Held& held, qint64 nowSecond) {
     const Row& row = held.row;
     const RecordResult result =
-        context.queue.Record(row.accountSetId, row.outcome, row.rowId, row.backup, row.newRemoteId);
+        context.rows.Record(row.accountSetId, row.outcome, row.rowId, row.backup, row.newRemoteId);
     if (result.written) {
         if (!row.writtenText.isEmpty()) context.status.StatusEntry(EntryKind::kSuccess, row.writtenText, row.entry);
         if (result.givenUp) {

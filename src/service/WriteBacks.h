@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QHash>
-#include <QSqlDatabase>
 #include <QString>
 #include <optional>
 
-#include "db/PicFileQueue.h"
 #include "service/StatusModel.h"
+#include "transfer/QueueRow.h"
 
+class WorkQueue;
 struct WorkerContext;
 
 // Rows whose outcome the database would not take: a trigger or rule of the business
@@ -16,7 +16,7 @@ struct WorkerContext;
 // while only its record is missing:
 //
 //   write refused -> the row's failure entry "写回数据库失败..." (the reason; the error record
-//                    is RecordOutcome's), the pick passes over the row
+//                    is the queue's), the pick passes over the row
 //   each tick of the 60-second clock (free-running from the worker's start) -> written again:
 //       taken   -> the entry the row was waiting for (a success shows "成功" only now)
 //       refused -> tried again at the next tick, until kMaxAttempts writes were refused:
@@ -45,7 +45,7 @@ public:
     // Whether the pick passes over the row: its write is pending or was left.
     bool Holds(qint32 accountSetId, qint32 rowId) const;
     // The oldest pending row of the account set past afterRow that is not held here.
-    std::optional<PendingRow> SelectRow(const QSqlDatabase& db, qint32 accountSetId, bool backup,
+    std::optional<PendingRow> SelectRow(WorkQueue& rows, qint32 accountSetId, bool backup,
                                         std::optional<qint32> afterRow) const;
     // Writes again the rows whose tick has come.
     void RetryDue(const WorkerContext& context, qint64 nowSecond);

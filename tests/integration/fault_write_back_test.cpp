@@ -7,6 +7,7 @@
 #include <QDir>
 #include <mutex>
 
+#include "db/PicFileQueue.h"
 #include "logs/LocationCodes.h"
 #include "service/GiveUpNotices.h"
 #include "service/ServiceObserver.h"
