@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "db/ConnectionManager.h"
-#include "transfer/WorkQueue.h"
+#include "db/WorkQueue.h"
 
 class DataModule;
 class LogWriter;

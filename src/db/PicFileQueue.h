@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "transfer/QueueRow.h"
+#include "db/QueueRow.h"
 
 class ConnectionManager;
 class LogWriter;

@@ -4,7 +4,7 @@
 
 #include "config/ServiceSettings.h"
 #include "service/DispatchMessages.h"
-#include "transfer/QueueRow.h"
+#include "db/QueueRow.h"
 
 // The fate of a dispatched row, decided once from the typed results of every store that
 // ran, for every store alike:

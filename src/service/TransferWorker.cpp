@@ -9,7 +9,7 @@
 #include "service/WorkerState.h"
 #include "transfer/Clock.h"
 #include "transfer/StatusTexts.h"
-#include "transfer/WorkQueue.h"
+#include "db/WorkQueue.h"
 
 namespace {
 

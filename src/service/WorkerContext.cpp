@@ -10,7 +10,7 @@
 #include "service/StatusModel.h"
 #include "service/WriteBacks.h"
 #include "transfer/Clock.h"
-#include "transfer/WorkQueue.h"
+#include "db/WorkQueue.h"
 
 void RunLogged(const std::function<void()>& work, const std::function<void(const QString&)>& writeError) {
     try {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "config/ServiceSettings.h"
-#include "transfer/QueueRow.h"
+#include "db/QueueRow.h"
 
 class AtomicWorkerState;
 class Clock;

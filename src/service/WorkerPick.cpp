@@ -12,7 +12,7 @@
 #include "transfer/Clock.h"
 #include "transfer/FileNames.h"
 #include "transfer/StatusTexts.h"
-#include "transfer/WorkQueue.h"
+#include "db/WorkQueue.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "service/RowQueue.h"
 #include "service/WorkerContext.h"
 #include "transfer/StatusTexts.h"
-#include "transfer/WorkQueue.h"
+#include "db/WorkQueue.h"
 
 namespace {
 

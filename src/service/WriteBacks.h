@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "service/StatusModel.h"
-#include "transfer/QueueRow.h"
+#include "db/QueueRow.h"
 
 class WorkQueue;
 struct WorkerContext;

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "transfer/Clock.h"
-#include "transfer/WorkQueue.h"
+#include "db/WorkQueue.h"
 
 class FakeWorkQueue final : public WorkQueue {
 public:

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "transfer/QueueRow.h"
+#include "db/QueueRow.h"
 
 // The queue table as the transfer worker sees it: the worker's only door to the rows. The
 // program's door is the account sets' databases over ODBC (OdbcWorkQueue); the tests' is a
