@@ -1,6 +1,7 @@
 #include "platform/system_roots.h"
 
 #include <windows.h>
+// wincrypt.h needs windows.h before it.
 #include <wincrypt.h>
 
 namespace platform {

@@ -3,6 +3,7 @@
 #include <ws2tcpip.h>
 // winsock2.h before windows.h.
 #include <windows.h>
+// wincrypt.h needs windows.h before it.
 #include <wincrypt.h>
 
 #include <chrono>
