@@ -7,13 +7,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/NoticeWiring.h"
 #include "app/StartupChecks.h"
 #include "app/StoreWiring.h"
 #include "base/AppError.h"
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
-#include "app/NoticeWiring.h"
-#include "app/StartupChecks.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"

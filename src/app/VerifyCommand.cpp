@@ -46,8 +46,9 @@ VerifyCommandLine Parse(const QStringList& arguments) {
 int Run(const VerifyCommandLine& line, const QString& programFolder, QTextStream& out, QTextStream& err) {
     if (!line.error.isEmpty()) {
         err << line.error << Qt::endl
-            << QStringLiteral("用法：YingceHelper --verify [--account-set 账套编号] [--deep | --sample 百分比] "
-                              "[--report 报告文件] [--requeue] [--restart]")
+            << QStringLiteral(
+                   "用法：YingceHelper --verify [--account-set 账套编号] [--deep | --sample 百分比] "
+                   "[--report 报告文件] [--requeue] [--restart]")
             << Qt::endl;
         return 2;
     }

@@ -17,8 +17,8 @@ const wchar_t* Wide(const QString& text) { return reinterpret_cast<const wchar_t
 std::optional<QByteArray> Encode(const QString& text) {
     if (text.isEmpty()) return QByteArray();
     BOOL usedDefault = FALSE;
-    const int size = ::WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, Wide(text), int(text.size()), nullptr,
-                                           0, nullptr, &usedDefault);
+    const int size = ::WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, Wide(text), int(text.size()), nullptr, 0,
+                                           nullptr, &usedDefault);
     if (size <= 0 || usedDefault) return std::nullopt;
     QByteArray bytes(size, Qt::Uninitialized);
     ::WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, Wide(text), int(text.size()), bytes.data(), size, nullptr,
@@ -32,8 +32,8 @@ QString Decode(const QByteArray& bytes) {
     const int size = ::MultiByteToWideChar(kCodePage, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
     if (size <= 0) return QString::fromLatin1(bytes);
     QString text(size, Qt::Uninitialized);
-    ::MultiByteToWideChar(kCodePage, 0, bytes.constData(), int(bytes.size()),
-                          reinterpret_cast<wchar_t*>(text.data()), size);
+    ::MultiByteToWideChar(kCodePage, 0, bytes.constData(), int(bytes.size()), reinterpret_cast<wchar_t*>(text.data()),
+                          size);
     return text;
 }
 

@@ -10,7 +10,7 @@ QString DateTime(const QDateTime& t);  // "yyyy-mm-dd hh:mm:ss"
 QString Date(const QDate& d);          // "yyyy-mm-dd"
 // The default conversion of a date-and-time to text: the date alone at exactly midnight.
 QString DefaultDateTime(const QDateTime& t);
-QString Now();                         // DateTime of the current local time
+QString Now();  // DateTime of the current local time
 
 // A stored date as the program writes it ("2023-05-06 07:08:09") or as a hand-edited file
 // may hold it: unpadded numbers, no seconds, or a date alone (midnight). Invalid when the

@@ -22,7 +22,7 @@ struct IniWrite {
 // bytes; every line is written with CR LF. Writes of any thread or process to one file take
 // turns (IniWriteLock), so none puts back a file without the keys another has just written.
 class IniFile {
-  public:
+public:
     explicit IniFile(QString path);
 
     const QString& Path() const { return path_; }
@@ -39,7 +39,7 @@ class IniFile {
     // none, and no other writer comes between them.
     void WriteStrings(const QList<IniWrite>& writes) const;
 
-  private:
+private:
     QString path_;
 };
 

@@ -49,5 +49,5 @@ void SaveConnection(ConnectionManager& pool, const QString& definitionName, cons
     const QVariant rowId = first.value(0);
     first.finish();
     RunSql(db, QStringLiteral("update DBConfig set Srv=?,DB=?,\"User\"=?,PWD=? where rowid=?"),
-        values + QVariantList{rowId});
+           values + QVariantList{rowId});
 }

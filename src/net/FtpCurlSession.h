@@ -13,8 +13,8 @@
 
 #include "net/CurlGlobal.h"
 #include "net/FtpReply.h"
-#include "net/HttpTrust.h"
 #include "net/FtpWorkEvent.h"
+#include "net/HttpTrust.h"
 
 // Where and how to log in; texts already in the bytes of the control connection.
 struct FtpLogin {
@@ -52,9 +52,9 @@ struct FtpRequest {
     QIODevice* source = nullptr;  // upload from here
     qint64 sourceSize = -1;
     qint64 maxSendBytesPerSecond = 0;  // 0: as fast as the line goes
-    QIODevice* sink = nullptr;    // download into here
-    qint64 expectedSize = -1;     // announced in the Begin event of a download, which stops past it
-    QList<QByteArray> postQuote;  // raw commands after the request; their refusals are only recorded
+    QIODevice* sink = nullptr;         // download into here
+    qint64 expectedSize = -1;          // announced in the Begin event of a download, which stops past it
+    QList<QByteArray> postQuote;       // raw commands after the request; their refusals are only recorded
 };
 
 // One curl easy handle with its cached control connection. curl opens the connection on

@@ -77,15 +77,28 @@ bool IsLineLossErrno(long osErrno) {
     // The Winsock numbers: WSAENETDOWN .. WSAECONNRESET, WSAESHUTDOWN, WSAETIMEDOUT,
     // WSAEHOSTUNREACH.
     switch (osErrno) {
-        case 10050: case 10051: case 10052: case 10053: case 10054: case 10058: case 10060: case 10065:
+        case 10050:
+        case 10051:
+        case 10052:
+        case 10053:
+        case 10054:
+        case 10058:
+        case 10060:
+        case 10065:
             return true;
         default:
             return false;
     }
 #else
     switch (osErrno) {
-        case ECONNRESET: case ECONNABORTED: case EPIPE: case ETIMEDOUT:
-        case ENETDOWN: case ENETUNREACH: case ENETRESET: case EHOSTUNREACH:
+        case ECONNRESET:
+        case ECONNABORTED:
+        case EPIPE:
+        case ETIMEDOUT:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ENETRESET:
+        case EHOSTUNREACH:
             return true;
         default:
             return false;

@@ -39,7 +39,7 @@ std::string ExecArgument(const std::string& argument) {
 }
 
 bool FolderExists(const std::string& place, std::string* error) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(place.c_str(), &info) != 0) {
         SetError(error, ErrnoText("autostart folder " + place, errno));
         return false;
@@ -57,7 +57,7 @@ std::string SystemAutostartPlace() { return "/etc/xdg/autostart"; }
 
 bool AutostartEntryExists(const std::string& place, const std::string& name, bool* exists, std::string* error) {
     if (!FolderExists(place, error)) return false;
-    struct stat info{};
+    struct stat info {};
     if (::lstat(EntryPath(place, name).c_str(), &info) == 0) {
         *exists = true;
         return true;

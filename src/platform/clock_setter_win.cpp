@@ -4,9 +4,7 @@
 #include "platform/win_text.h"
 
 namespace platform {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool SetSystemClock(std::int64_t unixMilliseconds, std::string* error) {
     constexpr std::int64_t kEpochDifferenceMs = 11644473600000LL;  // 1601-01-01 to 1970-01-01

@@ -68,8 +68,7 @@ bool OnlySignedBytes(std::string_view file, std::string* why) {
     if (!FindCertificateTable(file, &offset, &size, why)) return false;
     if (std::size_t(offset) + size != file.size()) return Fail(why, "data after the certificate table");
     const auto length = Read32(file, offset);
-    if (!length || *length < kCertificateHeader || *length > size)
-        return Fail(why, "damaged certificate table");
+    if (!length || *length < kCertificateHeader || *length > size) return Fail(why, "damaged certificate table");
     if ((*length + kAlignment - 1) / kAlignment * kAlignment < size)
         return Fail(why, "more than one entry in the certificate table");
     const std::string_view content = file.substr(std::size_t(offset) + kCertificateHeader);

@@ -14,7 +14,6 @@ const char* ExecutableSuffix();
 // stays open until the program is started from it: Linux starts that very file (a new session,
 // through /proc/self/fd), Windows keeps others from writing, replacing or deleting the file
 // until the shell's "open" verb has started it. False with *error otherwise.
-bool StartVerifiedProgram(const std::string& path, std::uint64_t size, const std::string& sha256,
-                          std::string* error);
+bool StartVerifiedProgram(const std::string& path, std::uint64_t size, const std::string& sha256, std::string* error);
 
 }  // namespace platform

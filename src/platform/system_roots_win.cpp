@@ -11,8 +11,7 @@ namespace {
 std::string Pem(const CERT_CONTEXT& certificate) {
     DWORD size = 0;
     const DWORD flags = CRYPT_STRING_BASE64HEADER;
-    if (!::CryptBinaryToStringA(certificate.pbCertEncoded, certificate.cbCertEncoded, flags, nullptr, &size))
-        return {};
+    if (!::CryptBinaryToStringA(certificate.pbCertEncoded, certificate.cbCertEncoded, flags, nullptr, &size)) return {};
     std::string text(size, '\0');
     if (!::CryptBinaryToStringA(certificate.pbCertEncoded, certificate.cbCertEncoded, flags, text.data(), &size))
         return {};

@@ -13,7 +13,7 @@ namespace platform {
 
 using DatagramFilter = std::function<bool(const std::string& datagram)>;
 
-std::optional<std::string> UdpExchange(const std::string& host, int port, const std::string& request,
-                                       int timeoutMs, const DatagramFilter& isAnswer, std::string* error);
+std::optional<std::string> UdpExchange(const std::string& host, int port, const std::string& request, int timeoutMs,
+                                       const DatagramFilter& isAnswer, std::string* error);
 
 }  // namespace platform

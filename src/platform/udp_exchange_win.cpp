@@ -61,7 +61,8 @@ SOCKET ConnectUdp(const std::string& host, int port, std::string* error) {
     }
     ::FreeAddrInfoW(found);
     if (s == INVALID_SOCKET)
-        win::SetError(error, win::ErrorText("connect " + host, static_cast<DWORD>(lastError ? lastError : ::WSAGetLastError())));
+        win::SetError(
+            error, win::ErrorText("connect " + host, static_cast<DWORD>(lastError ? lastError : ::WSAGetLastError())));
     return s;
 }
 

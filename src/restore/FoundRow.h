@@ -22,9 +22,9 @@ struct StoreHolding {
 struct FoundRow {
     VerifyAccountSet accountSet;
     BackedUpRecord record;
-    QString unsafeReason;       // the file name cannot be a local file name: why
+    QString unsafeReason;            // the file name cannot be a local file name: why
     QStringList localVariants = {};  // the row's files in the backup folder now
-    bool missingHere = false;   // the row's own file is not in the backup folder now
+    bool missingHere = false;        // the row's own file is not in the backup folder now
     QMap<StoreKind, StoreHolding> stores = {};
 
     // Every file the row is known to have: in the backup folder or on a store asked, in the

@@ -3,8 +3,8 @@
 #include <QString>
 
 #include "config/ServiceSettings.h"
-#include "service/DispatchMessages.h"
 #include "db/QueueRow.h"
+#include "service/DispatchMessages.h"
 
 // The fate of a dispatched row, decided once from the typed results of every store that
 // ran, for every store alike:

@@ -23,7 +23,7 @@ struct EntryContext {
 // writes their log records and hands entries and status-bar texts to the window.
 // Any thread may call it; the sink waits for the window thread.
 class StatusModel {
-  public:
+public:
     using ContextProvider = std::function<EntryContext()>;
     using NowFunction = std::function<QDateTime()>;
 
@@ -55,7 +55,7 @@ class StatusModel {
     // The log record of an entry: seven labelled fields, TAB separated, CR LF at the end.
     static QString LogRecord(const ListEntry& entry);
 
-  private:
+private:
     void AddEntry(int kind, const QString& text, const EntryContext& context);
     template <typename Work>
     void Guarded(const EntryContext& context, Work work);

@@ -1,6 +1,7 @@
 #include "service/TransferWorker.h"
 
 #include "config/SetupSettings.h"
+#include "db/WorkQueue.h"
 #include "service/CurrentRow.h"
 #include "service/GiveUpNotices.h"
 #include "service/RowDispatcher.h"
@@ -9,7 +10,6 @@
 #include "service/WorkerState.h"
 #include "transfer/Clock.h"
 #include "transfer/StatusTexts.h"
-#include "db/WorkQueue.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "service/WorkerContext.h"
 
 #include "base/AppError.h"
+#include "db/WorkQueue.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "service/CurrentRow.h"
@@ -10,7 +11,6 @@
 #include "service/StatusModel.h"
 #include "service/WriteBacks.h"
 #include "transfer/Clock.h"
-#include "db/WorkQueue.h"
 
 void RunLogged(const std::function<void()>& work, const std::function<void(const QString&)>& writeError) {
     try {

@@ -2,6 +2,7 @@
 
 #include "base/AppError.h"
 #include "base/ProcessValues.h"
+#include "db/WorkQueue.h"
 #include "logs/LocationCodes.h"
 #include "service/CurrentRow.h"
 #include "service/RowQueue.h"
@@ -12,7 +13,6 @@
 #include "transfer/Clock.h"
 #include "transfer/FileNames.h"
 #include "transfer/StatusTexts.h"
-#include "db/WorkQueue.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "service/WriteBacks.h"
 
 #include "db/PicFileQueue.h"
+#include "db/WorkQueue.h"
 #include "service/GiveUpNotices.h"
 #include "service/RowQueue.h"
 #include "service/WorkerContext.h"
 #include "transfer/StatusTexts.h"
-#include "db/WorkQueue.h"
 
 namespace {
 

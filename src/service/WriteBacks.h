@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
-#include "service/StatusModel.h"
 #include "db/QueueRow.h"
+#include "service/StatusModel.h"
 
 class WorkQueue;
 struct WorkerContext;

@@ -2,13 +2,13 @@
 
 #include "base/AppError.h"
 #include "logs/LogWriter.h"
-#include "transfer/Clock.h"
-#include "transfer/StoreRun.h"
-#include "transfer/UiSink.h"
 #include "stores/ProcessPartFolder.h"
 #include "stores/baidu/BaiduStore.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "stores/ftp/FtpStore.h"
+#include "transfer/Clock.h"
+#include "transfer/StoreRun.h"
+#include "transfer/UiSink.h"
 
 namespace StoreVerification {
 
@@ -32,8 +32,8 @@ void CopyDingtalk(const DingtalkSettings& from, DingtalkSettings& to) {
     to.D_userid = from.D_userid;
     to.D_spacename = from.D_spacename;
     to.D_folder = from.D_folder;
-    for (QString* learned : {&to.D_access_token, &to.D_useruid, &to.D_spaceid, &to.D_spaceuid, &to.D_folderid,
-                             &to.D_folderuid})
+    for (QString* learned :
+         {&to.D_access_token, &to.D_useruid, &to.D_spaceid, &to.D_spaceuid, &to.D_folderid, &to.D_folderuid})
         learned->clear();
 }
 

@@ -42,10 +42,10 @@ QByteArray Content(StoreKind store, bool backup, const QString& customerName, co
     const QString place = QString::fromUtf16(WordsOf(store).place);
     const QString storeLine = QStringLiteral("这是一份来自澄枫映册助手测试，") + Direction(backup) +
                               QStringLiteral("图文将上传到您的") + place + QStringLiteral("上。");
-    const QString warningLine =
-        backup ? QStringLiteral("请注意当图文备份图文过大时可能会发送不成功，请手动上传到您的") + place +
-                     QStringLiteral("上！")
-               : QStringLiteral("请注意当恢复的图文过大时可能会下载不成功，请手动下载！");
+    const QString warningLine = backup
+                                    ? QStringLiteral("请注意当图文备份图文过大时可能会发送不成功，请手动上传到您的") +
+                                          place + QStringLiteral("上！")
+                                    : QStringLiteral("请注意当恢复的图文过大时可能会下载不成功，请手动下载！");
     QByteArray content;
     for (const QString& line : {customerName + QStringLiteral("，您好："), storeLine, warningLine, timeText})
         content += line.toUtf8() + "\r\n";

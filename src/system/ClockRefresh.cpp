@@ -30,9 +30,10 @@ void SetFromServer(UiSink& ui, const ClockRefreshSettings& settings, ClockSetter
     const qint64 step = time - QDateTime::currentMSecsSinceEpoch();
     if (std::abs(step) > qint64(settings.askStepSeconds) * 1000) {
         ui.HideWait();
-        const QString question = QStringLiteral("时间服务器的时间与电脑时间相差%1，是否确定将电脑时间改为%2？")
-                                     .arg(StepText(step), QDateTime::fromMSecsSinceEpoch(time).toString(
-                                                              QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        const QString question =
+            QStringLiteral("时间服务器的时间与电脑时间相差%1，是否确定将电脑时间改为%2？")
+                .arg(StepText(step),
+                     QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         const bool yes = ask && ask(question);
         ui.ShowWait(QStringLiteral("正在刷新，请稍候......"));
         if (!yes) throw Declined();

@@ -9,7 +9,7 @@ class UiSink;
 
 // Where the time comes from and how far it may move the clock without asking.
 struct ClockRefreshSettings {
-    QString ntpServer;        // "host" or "host:port"
+    QString ntpServer;         // "host" or "host:port"
     int askStepSeconds = 300;  // a larger step is asked about first
     int timeoutMs = 10000;
 };

@@ -24,7 +24,9 @@ constexpr int kTransmitOffset = 40;
 constexpr int kServerMode = 4;
 constexpr int kUnsynchronisedStratum = 16;
 
-quint64 RawTimestamp(const QByteArray& packet, int offset) { return qFromBigEndian<quint64>(packet.constData() + offset); }
+quint64 RawTimestamp(const QByteArray& packet, int offset) {
+    return qFromBigEndian<quint64>(packet.constData() + offset);
+}
 
 // Seconds below 2^31 belong to the era that starts in 2036.
 qint64 UnixMsOf(quint64 raw) {
@@ -116,7 +118,9 @@ qint64 QueryTime(const Server& server, int timeoutMs, const NowFunction& now) {
     std::string error;
     const std::optional<std::string> answer = platform::UdpExchange(
         server.host.toStdString(), server.port, request.toStdString(), timeoutMs,
-        [&request](const std::string& datagram) { return AnswersRequest(QByteArray::fromStdString(datagram), request); },
+        [&request](const std::string& datagram) {
+            return AnswersRequest(QByteArray::fromStdString(datagram), request);
+        },
         &error);
     const qint64 received = clock();
     if (!answer) throw AppError(QString::fromStdString(error));

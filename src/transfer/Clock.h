@@ -7,7 +7,7 @@
 // 60 s rules of the service and the age of a stored token can be tested without waiting for
 // them.
 class Clock {
-  public:
+public:
     virtual ~Clock() = default;
     // Milliseconds of a clock that never goes back; the starting point is arbitrary.
     virtual qint64 MonotonicMs() = 0;
@@ -21,7 +21,7 @@ class Clock {
 
 // The machine's steady clock and a real sleep of the calling thread.
 class SystemClock final : public Clock {
-  public:
+public:
     qint64 MonotonicMs() override;
     void SleepMs(int ms) override;
     QDateTime WallTime() override { return QDateTime::currentDateTime(); }

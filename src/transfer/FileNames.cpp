@@ -17,8 +17,8 @@ bool HasDrive(const QString& name) { return name.size() >= 2 && name.at(1) == u'
 // Windows opens a device instead of a file for these names, with any extension ("nul.jpg")
 // and with spaces before it ("CON .txt").
 bool IsDeviceName(const QString& name) {
-    static const QStringList devices{QStringLiteral("CON"),    QStringLiteral("PRN"),    QStringLiteral("AUX"),
-                                     QStringLiteral("NUL"),    QStringLiteral("CONIN$"), QStringLiteral("CONOUT$"),
+    static const QStringList devices{QStringLiteral("CON"),   QStringLiteral("PRN"),    QStringLiteral("AUX"),
+                                     QStringLiteral("NUL"),   QStringLiteral("CONIN$"), QStringLiteral("CONOUT$"),
                                      QStringLiteral("CLOCK$")};
     const QString stem = name.section(u'.', 0, 0).trimmed().toUpper();
     if (devices.contains(stem)) return true;

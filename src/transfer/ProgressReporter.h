@@ -15,7 +15,7 @@ class Clock;
 //
 //   StartFile(total) -> StartPart(i, n) -> Progress(count)... -> FinishPart(bytes) -> StartPart ...
 class ProgressReporter {
-  public:
+public:
     static constexpr qint64 kMinIntervalMs = 50;
 
     ProgressReporter(UiSink& sink, Clock& clock);
@@ -40,7 +40,7 @@ class ProgressReporter {
 
     qint64 FinishedBytes() const { return finishedBytes_; }
 
-  private:
+private:
     // What the panel shows with this many bytes of the current part done.
     PartProgressView ViewAt(qint64 partBytes, qint64 now) const;
     void Hand(qint64 partBytes, qint64 now);

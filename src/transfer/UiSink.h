@@ -41,7 +41,7 @@ constexpr int kHideDetail = 4;  // the three hidden
 // on a background thread waits for the window. The core never touches a widget.
 // An implementation may throw; callers that must survive a failed display catch it.
 class UiSink {
-  public:
+public:
     virtual ~UiSink() = default;
 
     // Inserts the entry at the top of the transfer list, selects it and scrolls it into view.

@@ -27,9 +27,7 @@ AutostartEntry EntryFor(const SystemServices& system, const ProcessValues& value
 
 }  // namespace
 
-SystemServices& TFrm_Main::System() const {
-    return services_.system ? *services_.system : MachineServices();
-}
+SystemServices& TFrm_Main::System() const { return services_.system ? *services_.system : MachineServices(); }
 
 void TFrm_Main::StartJob(std::function<void()> job) {
     // Jobs that have ended are joined here, so the list stays as short as the running ones.

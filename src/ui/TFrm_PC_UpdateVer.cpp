@@ -165,7 +165,8 @@ void TFrm_PC_UpdateVer::StartDownload() {
             return true;
         };
         VerifiedProgram verified;
-        const QString outcome = UpgraderDownload::Run(source, services.setup, services.log, cancelled, progress, &verified);
+        const QString outcome =
+            UpgraderDownload::Run(source, services.setup, services.log, cancelled, progress, &verified);
         handOver.Run([&] {
             // Once cancelled, the dialog is gone or going: nothing more is shown.
             if (!self || services.values.updateFlag) return;

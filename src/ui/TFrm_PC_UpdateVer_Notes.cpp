@@ -28,8 +28,7 @@ QString NotesHtml(const QString& content) {
 
 // Makes `length` characters bold where `text` is first found (whole word, letter case kept).
 void BoldFirst(QTextDocument& notes, const QString& text, int length) {
-    const QTextCursor found =
-        notes.find(text, 0, QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
+    const QTextCursor found = notes.find(text, 0, QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
     if (found.isNull()) return;
     QTextCursor bold(&notes);
     bold.setPosition(found.selectionStart());

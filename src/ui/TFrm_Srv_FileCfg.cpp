@@ -193,11 +193,22 @@ void TFrm_Srv_FileCfg::LB_CopyrightClick() { services_.info.ShowInfo(services_.v
 void TFrm_Srv_FileCfg::LB_WebClick() { WebLinks::OpenWebSite(services_); }
 
 bool TFrm_Srv_FileCfg::FocusNextField(QObject* field) {
-    const QList<std::pair<QObject*, QWidget*>> chain{
-        {Edit_BakPath, Edit_RestorePath}, {Edit_RestorePath, Edit1}, {Edit1, Edit2}, {Edit2, Edit3},
-        {Edit3, Edit14},  {Edit14, Edit5},  {Edit5, Edit8},   {Edit8, Edit9},    {Edit9, Edit10},
-        {Edit10, Edit11}, {Edit11, B_Save}, {Edit12, Edit18}, {Edit18, Edit15}, {Edit15, Edit16},
-        {Edit16, Edit13}, {Edit13, B_Save}};
+    const QList<std::pair<QObject*, QWidget*>> chain{{Edit_BakPath, Edit_RestorePath},
+                                                     {Edit_RestorePath, Edit1},
+                                                     {Edit1, Edit2},
+                                                     {Edit2, Edit3},
+                                                     {Edit3, Edit14},
+                                                     {Edit14, Edit5},
+                                                     {Edit5, Edit8},
+                                                     {Edit8, Edit9},
+                                                     {Edit9, Edit10},
+                                                     {Edit10, Edit11},
+                                                     {Edit11, B_Save},
+                                                     {Edit12, Edit18},
+                                                     {Edit18, Edit15},
+                                                     {Edit15, Edit16},
+                                                     {Edit16, Edit13},
+                                                     {Edit13, B_Save}};
     for (const auto& [from, to] : chain) {
         if (from != field) continue;
         to->setFocus();

@@ -43,8 +43,8 @@ QList<TFrm_Srv_FileCfg::Check> TFrm_Srv_FileCfg::SaveChecks() {
         checks.append({Edit_BakPath->text().isEmpty(), QStringLiteral("备份目录不能为空，请重新输入！"), kBasicTab,
                        Edit_BakPath});
     if (RadioButton2->isChecked()) {
-        checks.append({Edit_RestorePath->text().isEmpty(), QStringLiteral("恢复目录不能为空，请重新输入！"),
-                       kBasicTab, Edit_RestorePath});
+        checks.append({Edit_RestorePath->text().isEmpty(), QStringLiteral("恢复目录不能为空，请重新输入！"), kBasicTab,
+                       Edit_RestorePath});
         checks.append({CheckBox3->isChecked() && CheckBox4->isChecked(),
                        QStringLiteral("恢复图文时，只能选择百度网盘或ftp服务器其中一个进行恢复！"), -1, nullptr});
     }

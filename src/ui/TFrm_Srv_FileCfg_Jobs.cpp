@@ -112,7 +112,7 @@ void TFrm_Srv_FileCfg::StartVerification(StoreKind kind) {
                                                  customer};
         // The exit closes the hand-over: the run then ends at its next stop check.
         const QString result = StoreVerification::Run(request, services.setup, sink, services.log,
-                                                       [&handOver] { return handOver.IsClosed(); });
+                                                      [&handOver] { return handOver.IsClosed(); });
         handOver.Run([&] {
             services.wait.ShowWait(false, QString(), self.data());
             if (!self) return;

@@ -155,7 +155,8 @@ void TFrm_Srv_FileInit::FormShow() {
             if (!self) return;
             self->ComboBox1->clear();
             self->ComboBox1->addItem(QString(), 0);
-            for (const AccountSetChoice& choice : choices) self->ComboBox1->addItem(choice.accountname, choice.sysinfoid);
+            for (const AccountSetChoice& choice : choices)
+                self->ComboBox1->addItem(choice.accountname, choice.sysinfoid);
             self->ComboBox2->clear();
             self->ComboBox2->addItems({QStringLiteral("备份"), QStringLiteral("恢复")});
             self->ComboBox2->setCurrentIndex(0);

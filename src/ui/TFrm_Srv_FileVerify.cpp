@@ -122,7 +122,8 @@ void TFrm_Srv_FileVerify::FillAccountSets() {
             self->ComboBox1->clear();
             if (!error.isEmpty()) self->LB_Msg->setText(QStringLiteral("    无法读取账套：") + error);
             if (!choices.isEmpty()) self->ComboBox1->addItem(QStringLiteral("全部账套"), 0);
-            for (const AccountSetChoice& choice : choices) self->ComboBox1->addItem(choice.accountname, choice.sysinfoid);
+            for (const AccountSetChoice& choice : choices)
+                self->ComboBox1->addItem(choice.accountname, choice.sysinfoid);
             self->ComboBox1->setEnabled(true);
             self->UpdateResumeHint();
         });
@@ -135,7 +136,8 @@ VerifyRequest TFrm_Srv_FileVerify::MakeRequest() const {
     for (int i = 0; i < ComboBox1->count() && chosen >= 0; ++i) {
         const int id = ComboBox1->itemData(i).toInt();
         if (id <= 0 || (chosen != 0 && id != chosen)) continue;
-        request.accountSets.append({id, ComboBox1->itemText(i), services_.values.connectionDefPrefix + QString::number(id)});
+        request.accountSets.append(
+            {id, ComboBox1->itemText(i), services_.values.connectionDefPrefix + QString::number(id)});
     }
     for (const auto& [box, kind] : StoreBoxes())
         if (box->isEnabled() && box->isChecked()) request.stores.append({kind, StoreConfig::Name(kind)});
@@ -150,9 +152,10 @@ void TFrm_Srv_FileVerify::UpdateResumeHint() {
         request.accountSets.isEmpty() || request.stores.isEmpty()
             ? std::nullopt
             : VerifyRun::Resumable(services_.values.programFolder, request);
-    LB_Resume->setText(checkpoint ? QStringLiteral("上次这样的校验已校验%1条后停止，开始后将接着往下校验。")
-                                        .arg(checkpoint->tally.rows)
-                                  : QString());
+    LB_Resume->setText(
+        checkpoint
+            ? QStringLiteral("上次这样的校验已校验%1条后停止，开始后将接着往下校验。").arg(checkpoint->tally.rows)
+            : QString());
 }
 
 void TFrm_Srv_FileVerify::SetRunning(bool running) {
@@ -170,7 +173,8 @@ void TFrm_Srv_FileVerify::BitBtnStartClick() {
     if (request.accountSets.isEmpty()) return services_.info.ShowInfo(QStringLiteral("没有可校验的账套！"));
     if (request.stores.isEmpty()) return services_.info.ShowInfo(QStringLiteral("请至少选择一个存储！"));
     if (!module) return services_.info.ShowInfo(QStringLiteral("尚未连接数据库！"));
-    const VerifyWorld world{module->Pool(), settings_, services_.setup, services_.values.programFolder, services_.log, {}};
+    const VerifyWorld world{module->Pool(), settings_, services_.setup, services_.values.programFolder,
+                            services_.log,  {}};
     const auto run = std::make_shared<VerifyRun>(world, request);
     run_ = run;
     SetRunning(true);

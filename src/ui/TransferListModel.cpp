@@ -58,7 +58,8 @@ int TransferListModel::OldestRow() const {
 }
 
 void TransferListModel::BackgroundsChangedFrom(int row) {
-    if (row < rowCount()) emit dataChanged(index(row, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
+    if (row < rowCount())
+        emit dataChanged(index(row, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
 }
 
 void TransferListModel::Sort(int column, bool descending) {

@@ -10,8 +10,9 @@
 namespace BackedUpRows {
 
 QString SelectSql(qint32 afterId, int limit, bool sqlServer) {
-    const QString rest = QStringLiteral("picfileid,filename,username,snd_b_n_fs_id from aa_picfile where snd_state=1 "
-                                        "and picfileid>") +
+    const QString rest = QStringLiteral(
+                             "picfileid,filename,username,snd_b_n_fs_id from aa_picfile where snd_state=1 "
+                             "and picfileid>") +
                          QString::number(afterId) + QStringLiteral(" order by picfileid asc");
     if (sqlServer) return QStringLiteral("select top %1 ").arg(limit) + rest;
     return QStringLiteral("select ") + rest + QStringLiteral(" limit %1").arg(limit);
@@ -21,8 +22,8 @@ QList<BackedUpRow> ReadAfter(const QSqlDatabase& db, qint32 afterId, int limit) 
     QSqlQuery query = RunSql(db, SelectSql(afterId, limit, SelectsWithTop(DbmsKindOf(db))));
     QList<BackedUpRow> rows;
     while (query.next())
-        rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
-                     query.value(3).toString()});
+        rows.append(
+            {query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(), query.value(3).toString()});
     return rows;
 }
 

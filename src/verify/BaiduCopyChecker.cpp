@@ -34,7 +34,8 @@ std::optional<QJsonObject> ErrorAnswerIn(const QString& path) {
     return error ? answer : std::nullopt;
 }
 
-const QString kTokenRefused = QStringLiteral("百度网盘拒绝了config.ini中的Token（已过期或失效），请先启动服务让它更新Token！");
+const QString kTokenRefused =
+    QStringLiteral("百度网盘拒绝了config.ini中的Token（已过期或失效），请先启动服务让它更新Token！");
 
 }  // namespace
 
@@ -49,7 +50,9 @@ QList<qint64> ParseFsIds(const QString& text) {
 }
 
 BaiduCopyChecker::BaiduCopyChecker(CheckerContext context)
-    : context_(std::move(context)), api_(MakeBaiduNetdiskT(context_.setup)), transfer_(MakeBaiduNetdisk(context_.setup)) {
+    : context_(std::move(context)),
+      api_(MakeBaiduNetdiskT(context_.setup)),
+      transfer_(MakeBaiduNetdisk(context_.setup)) {
     const HttpProgress stopOnly = [this](qint64, qint64) { return !context_.stopAsked(); };
     for (HttpClient* client : {api_.get(), transfer_.get()}) {
         client->SetSendProgress(stopOnly);
@@ -79,7 +82,8 @@ void BaiduCopyChecker::ReadMetas(const QList<qint64>& ids, bool withLinks) {
     for (qint64 id : ids) texts.append(QString::number(id));
     QString url = QStringLiteral("https://") + context_.setup.baiduApiHost +
                   QStringLiteral("/rest/2.0/xpan/multimedia?method=filemetas") + TokenQuery() +
-                  QStringLiteral("&fsids=") + Encoded(QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']'));
+                  QStringLiteral("&fsids=") +
+                  Encoded(QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']'));
     if (withLinks) url += QStringLiteral("&dlink=1");
     CountRequest();
     ReadMetaAnswer(api_->Get(url).body);
@@ -133,8 +137,10 @@ RowFinding BaiduCopyChecker::JudgeRow(const VerifyRow& row) {
     const QList<qint64> ids = ParseFsIds(row.remoteIds);
     for (qint64 id : ids) {
         const auto meta = metas_.constFind(id);
-        if (meta == metas_.constEnd()) gone.append(id);
-        else if (!byName.contains(meta->name)) byName.insert(meta->name, {true, meta->size, meta->link});
+        if (meta == metas_.constEnd())
+            gone.append(id);
+        else if (!byName.contains(meta->name))
+            byName.insert(meta->name, {true, meta->size, meta->link});
     }
     RowFinding finding = RowJudge::Judge(
         row, [&byName](const LocalFile& local) { return byName.value(local.name); },

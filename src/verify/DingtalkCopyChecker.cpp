@@ -26,9 +26,14 @@ QString AnswerText(const HttpResponse& response) {
 }  // namespace
 
 DingtalkCopyChecker::DingtalkCopyChecker(CheckerContext context) : context_(std::move(context)) {
-    DingtalkEnv env{context_.settings, context_.setup, context_.programFolder,
+    DingtalkEnv env{context_.settings,
+                    context_.setup,
+                    context_.programFolder,
                     [](QStringView) {},  // what is learned here stays in this run
-                    context_.errorRecord, context_.stopAsked, {}, nullptr};
+                    context_.errorRecord,
+                    context_.stopAsked,
+                    {},
+                    nullptr};
     session_ = std::make_unique<DingtalkSession>(std::move(env));
 }
 
@@ -77,7 +82,8 @@ void DingtalkCopyChecker::ReadListing() {
         CountRequest();
         const HttpResponse response = client.Get(url);
         if (IsGone(response)) return;
-        if (!response.IsSuccess()) throw AppError(session_->Redact(QStringLiteral("钉盘目录读取失败：") + AnswerText(response)));
+        if (!response.IsSuccess())
+            throw AppError(session_->Redact(QStringLiteral("钉盘目录读取失败：") + AnswerText(response)));
         const QString next = ReadPage(response.body);
         if (next.isEmpty()) return;
         if (next == nextToken) break;

@@ -39,7 +39,8 @@ ContentAnswer CompareWithLocal(const LocalFile& local, qint64 remoteBytes, const
     if (remoteBytes != local.size)
         return {Kind::Differs, QStringLiteral("下载得到%1字节，本地%2字节").arg(remoteBytes).arg(local.size)};
     if (remoteMd5 != *localMd5)
-        return {Kind::Differs, QStringLiteral("MD5本地%1，存储上%2")
-                                   .arg(QString::fromLatin1(*localMd5), QString::fromLatin1(remoteMd5))};
+        return {
+            Kind::Differs,
+            QStringLiteral("MD5本地%1，存储上%2").arg(QString::fromLatin1(*localMd5), QString::fromLatin1(remoteMd5))};
     return {Kind::Same, {}};
 }

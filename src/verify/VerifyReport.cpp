@@ -33,7 +33,8 @@ void VerifyReport::Open(qint64 keepBytes) {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     file_.setFileName(PartPath());
     if (keepBytes >= 0 && file_.exists() && file_.size() >= keepBytes) {
-        if (!file_.open(QIODevice::ReadWrite) || !file_.resize(keepBytes) || !file_.seek(keepBytes)) Fail(QStringLiteral("续写"));
+        if (!file_.open(QIODevice::ReadWrite) || !file_.resize(keepBytes) || !file_.seek(keepBytes))
+            Fail(QStringLiteral("续写"));
         return;
     }
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail(QStringLiteral("创建"));
@@ -68,6 +69,5 @@ void VerifyReport::Finish() {
     file_.close();
     if (QFile::exists(path_) && !QFile::remove(path_))
         throw AppError(QStringLiteral("无法替换旧的校验报告%1！").arg(path_));
-    if (!QFile::rename(PartPath(), path_))
-        throw AppError(QStringLiteral("无法把校验报告命名为%1！").arg(path_));
+    if (!QFile::rename(PartPath(), path_)) throw AppError(QStringLiteral("无法把校验报告命名为%1！").arg(path_));
 }

@@ -21,8 +21,8 @@ struct VerifyRow {
     qint32 id = -1;
     QString fileName;
     QString customName;
-    QString remoteIds;     // snd_b_n_fs_id: the netdisk's file ids, joined by ","
-    QString unsafeReason;  // why the name cannot be used as a file name; empty when it can
+    QString remoteIds;          // snd_b_n_fs_id: the netdisk's file ids, joined by ","
+    QString unsafeReason;       // why the name cannot be used as a file name; empty when it can
     QList<LocalFile> variants;  // the file, then its "l_", "s_" and "m_" variants
     bool compareContent = false;
 

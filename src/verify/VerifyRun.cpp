@@ -37,7 +37,8 @@ QString VerifyRequest::ScopeKey() const {
         .arg(qBound(0, contentPercent, 100));
 }
 
-VerifyRun::VerifyRun(VerifyWorld world, VerifyRequest request) : world_(std::move(world)), request_(std::move(request)) {
+VerifyRun::VerifyRun(VerifyWorld world, VerifyRequest request)
+    : world_(std::move(world)), request_(std::move(request)) {
     if (!world_.makeChecker) world_.makeChecker = MakeCopyChecker;
     request_.contentPercent = qBound(0, request_.contentPercent, 100);
 }
@@ -125,8 +126,8 @@ VerifyOutcome VerifyRun::RunLocked(const std::function<void(const VerifyProgress
     checkpoint_.tally.elapsedMs = elapsedBefore_ + session_.elapsed();
     outcome.tally = checkpoint_.tally;
     outcome.resumed = resumed_;
-    outcome.reportPath = outcome.end == VerifyOutcome::End::Finished || !report_ ? checkpoint_.reportPath
-                                                                                : report_->PartPath();
+    outcome.reportPath =
+        outcome.end == VerifyOutcome::End::Finished || !report_ ? checkpoint_.reportPath : report_->PartPath();
     return outcome;
 }
 
@@ -140,7 +141,8 @@ void VerifyRun::Begin() {
         resumed_ = true;
         if (!request_.reportPath.isEmpty() && request_.reportPath != checkpoint_.reportPath) {
             QFile::remove(request_.reportPath + QStringLiteral(".part"));
-            if (!QFile::rename(checkpoint_.reportPath + QStringLiteral(".part"), request_.reportPath + QStringLiteral(".part")))
+            if (!QFile::rename(checkpoint_.reportPath + QStringLiteral(".part"),
+                               request_.reportPath + QStringLiteral(".part")))
                 throw RunEnded(QStringLiteral("无法把未完成的校验报告移到%1！").arg(request_.reportPath));
             checkpoint_.reportPath = request_.reportPath;
         }

@@ -47,7 +47,7 @@ struct VerifyRequest {
 
 struct VerifyProgress {
     QString accountSetName;
-    qint64 rowsDone = 0;   // over every session of a resumed verification
+    qint64 rowsDone = 0;  // over every session of a resumed verification
     qint64 rowsTotal = 0;
     double rowsPerSecond = 0;  // of this session
     qint64 rowsWithFindings = 0;

@@ -28,8 +28,9 @@ QString Headline(const VerifyOutcome& outcome) {
             return QStringLiteral("备份校验完成：共校验%1条已备份的图文，用时%2，%3。")
                 .arg(tally.rows)
                 .arg(Duration(tally.elapsedMs),
-                     tally.rowsWithFindings == 0 ? QStringLiteral("没有发现问题")
-                                                 : QStringLiteral("%1条的备份有问题或无法校验").arg(tally.rowsWithFindings));
+                     tally.rowsWithFindings == 0
+                         ? QStringLiteral("没有发现问题")
+                         : QStringLiteral("%1条的备份有问题或无法校验").arg(tally.rowsWithFindings));
         case VerifyOutcome::End::Stopped:
             return QStringLiteral("备份校验已停止：已校验%1条，下次校验将接着往下校验。").arg(tally.rows);
         case VerifyOutcome::End::Failed:

@@ -11,7 +11,7 @@
 struct StoreTally {
     StoreKind kind = StoreKind::Ftp;
     QString name;
-    qint64 rows = 0;  // rows checked on this store
+    qint64 rows = 0;                                  // rows checked on this store
     std::array<qint64, CopyStates::kCount> states{};  // rows by their state on this store
     qint64 requests = 0;
     qint64 elapsedMs = 0;  // time spent on this store: login, listings, metadata, downloads
@@ -34,8 +34,8 @@ struct ProblemRow {
 
 // What a verification counted, over every session of a resumed one.
 struct VerifyTally {
-    qint64 rows = 0;             // rows checked
-    qint64 rowsWithFindings = 0; // rows with a line in the report
+    qint64 rows = 0;              // rows checked
+    qint64 rowsWithFindings = 0;  // rows with a line in the report
     qint64 elapsedMs = 0;
     QList<StoreTally> stores;
     QStringList accountSetFailures;  // "账套名称：why its rows could not be read"

@@ -165,15 +165,17 @@ void PrintFakeNote(const RunFigures& driver, const RunFigures& curl) {
     if (driver.fakeCpu < 0 || curl.fakeCpu < 0) {
         std::printf("note: the fake's CPU time could not be read\n");
     } else if (leastBusy >= 0.75 || fakeHeavier) {
-        std::printf("note: the Python fake (TLS, multipart parsing, MD5 of every part, one process) is the\n"
-                    "      bottleneck: %s (busy %.0f %%+ of each),\n"
-                    "      and each part waits for its answer; both rates and their ratio are bounded by it\n",
-                    fakeHeavier ? "it used more CPU than the client in both runs" : "it was busy most of both runs",
-                    100.0 * leastBusy);
+        std::printf(
+            "note: the Python fake (TLS, multipart parsing, MD5 of every part, one process) is the\n"
+            "      bottleneck: %s (busy %.0f %%+ of each),\n"
+            "      and each part waits for its answer; both rates and their ratio are bounded by it\n",
+            fakeHeavier ? "it used more CPU than the client in both runs" : "it was busy most of both runs",
+            100.0 * leastBusy);
     } else {
-        std::printf("note: the fake is not clearly the bottleneck: busy %.0f %% or more of each run, and a client\n"
-                    "      used more CPU than it in at least one run\n",
-                    100.0 * leastBusy);
+        std::printf(
+            "note: the fake is not clearly the bottleneck: busy %.0f %% or more of each run, and a client\n"
+            "      used more CPU than it in at least one run\n",
+            100.0 * leastBusy);
     }
 }
 
@@ -200,9 +202,10 @@ TEST_F(BaiduUploadBench, DriverBesideACurlRun) {
     std::printf("  driver time / curl time = %.2f\n", driver.seconds / curl.seconds);
     std::printf("  resident before the driver run %lld KiB, peak during it %lld KiB%s\n", rssBefore_, peakKiB_,
                 peakReset_ ? "" : " (peak since start: VmHWM could not be reset)");
-    std::printf("  the driver's time includes cutting and hashing the parts; the curl loop (precreate, one\n"
-                "  `curl -F` POST per part, create) sends parts cut beforehand by CutBaiduParts in %.2f s\n",
-                cutSeconds);
+    std::printf(
+        "  the driver's time includes cutting and hashing the parts; the curl loop (precreate, one\n"
+        "  `curl -F` POST per part, create) sends parts cut beforehand by CutBaiduParts in %.2f s\n",
+        cutSeconds);
     PrintFakeNote(driver, curl);
     std::fflush(stdout);
 }

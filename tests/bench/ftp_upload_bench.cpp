@@ -77,7 +77,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FTP_USER"), Server().User());
         env.insert(QStringLiteral("FTP_PASSWORD"), Server().Password());
-        env.insert(QStringLiteral("FTP_FOLDER_URL"), QStringLiteral("ftp://127.0.0.1:%1/pictures").arg(Server().Port()));
+        env.insert(QStringLiteral("FTP_FOLDER_URL"),
+                   QStringLiteral("ftp://127.0.0.1:%1/pictures").arg(Server().Port()));
         env.insert(QStringLiteral("ONE_STORE"), oneStore ? QStringLiteral("1") : QStringLiteral("0"));
         env.insert(QStringLiteral("BIG_FILE"), BakFolder() + QStringLiteral("big.bin"));
         const qint64 rate = FtpUploader::PacedRate(pauseMs);
@@ -111,7 +112,8 @@ TEST_F(FtpUploadBench, DriverBesideACurlLoop) {
         UseBackup();
         ASSERT_TRUE(WritePatternFile(BakFolder() + QStringLiteral("big.bin"), mebibytes));
         SetFiles({QStringLiteral("big.bin")});
-        std::printf("%s\n", refuseAppe ? "server refusing APPE: one STOR" : "server with APPE: parts where there is a pause");
+        std::printf("%s\n",
+                    refuseAppe ? "server refusing APPE: one STOR" : "server with APPE: parts where there is a pause");
         for (const int pauseMs : {0, 100}) {
             const double driver = DriverSeconds(pauseMs, size);
             // The driver cuts no parts at pause 0: it sends the file in one STOR.
@@ -123,12 +125,12 @@ TEST_F(FtpUploadBench, DriverBesideACurlLoop) {
                 rhythmMiBps[pauseMs == 0 ? 0 : 1] = mebibytes / driver;
             } else {
                 const qint64 cap = FtpUploader::PacedRate(pauseMs);
-                std::printf("pause %3d ms: one STOR at %.1f MiB/s effective (cap %s) beside %.1f MiB/s to the server "
-                            "with APPE\n",
-                            pauseMs, mebibytes / driver,
-                            cap > 0 ? qPrintable(QStringLiteral("%1 MiB/s").arg(double(cap) / kPart, 0, 'f', 1))
-                                    : "none",
-                            rhythmMiBps[pauseMs == 0 ? 0 : 1]);
+                std::printf(
+                    "pause %3d ms: one STOR at %.1f MiB/s effective (cap %s) beside %.1f MiB/s to the server "
+                    "with APPE\n",
+                    pauseMs, mebibytes / driver,
+                    cap > 0 ? qPrintable(QStringLiteral("%1 MiB/s").arg(double(cap) / kPart, 0, 'f', 1)) : "none",
+                    rhythmMiBps[pauseMs == 0 ? 0 : 1]);
             }
             std::fflush(stdout);
         }

@@ -56,9 +56,10 @@ protected:
 
     static void Print(int intervalMs, int rows, double seconds, const char* note) {
         const double bound = BoundSeconds(intervalMs, rows);
-        std::printf("PickIntervalMs=%-5d %5d rows  drained in %8.1f s (%6.1f min)  bound %8.1f s  %.2f x bound  "
-                    "%6.1f rows/min%s\n",
-                    intervalMs, rows, seconds, seconds / 60, bound, seconds / bound, rows / seconds * 60, note);
+        std::printf(
+            "PickIntervalMs=%-5d %5d rows  drained in %8.1f s (%6.1f min)  bound %8.1f s  %.2f x bound  "
+            "%6.1f rows/min%s\n",
+            intervalMs, rows, seconds, seconds / 60, bound, seconds / bound, rows / seconds * 60, note);
         std::fflush(stdout);
     }
 

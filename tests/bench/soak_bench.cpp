@@ -31,7 +31,6 @@
 #include "config/SettingsFile.h"
 #include "db/DataModule.h"
 #include "logs/LogWriter.h"
-#include "transfer/StatusTexts.h"
 #include "service/TransferService.h"
 #include "soak/SoakFigures.h"
 #include "soak/SoakWindow.h"
@@ -42,6 +41,7 @@
 #include "support/FtpServerFixture.h"
 #include "support/PgFixture.h"
 #include "support/StoreLogins.h"
+#include "transfer/StatusTexts.h"
 #include "ui/TransferListModel.h"
 #include "ui/TransferListView.h"
 
@@ -50,11 +50,11 @@ namespace {
 using namespace BenchFigures;
 
 const QString kRemoteFolder = QStringLiteral("图文备份");
-constexpr int kPictures = 20;         // distinct pictures the good rows name
-constexpr int kFullPictures = 4;      // of them, those with all four variants; the others have one
-constexpr int kBadPictures = 3;       // pictures the server cannot take
-constexpr int kBadEvery = 50;         // every 50th row names one of them
-constexpr int kMissingEvery = 97;     // every 97th row names a picture that is not there
+constexpr int kPictures = 20;      // distinct pictures the good rows name
+constexpr int kFullPictures = 4;   // of them, those with all four variants; the others have one
+constexpr int kBadPictures = 3;    // pictures the server cannot take
+constexpr int kBadEvery = 50;      // every 50th row names one of them
+constexpr int kMissingEvery = 97;  // every 97th row names a picture that is not there
 constexpr qint64 kVariantBytes[4]{25'000, 12'500, 7'500, 5'000};  // 50 KB with all variants
 
 enum class RowKind { Good, Bad, Missing };
@@ -114,8 +114,8 @@ protected:
         systemDb_ = CreateSystemDb(sets);
         QDir().mkpath(BakFolder());
         for (int p = 0; p < kPictures + kBadPictures; ++p) {
-            const QString name = p < kPictures ? QStringLiteral("p%1.png").arg(p)
-                                               : QStringLiteral("bad%1.png").arg(p - kPictures);
+            const QString name =
+                p < kPictures ? QStringLiteral("p%1.png").arg(p) : QStringLiteral("bad%1.png").arg(p - kPictures);
             const QStringList prefixes{QString(), QStringLiteral("l_"), QStringLiteral("s_"), QStringLiteral("m_")};
             const int variants = p < kFullPictures || p >= kPictures ? 4 : 1;
             for (int v = 0; v < variants; ++v)
@@ -185,15 +185,18 @@ protected:
 
     // What the process holds after the final stop that it did not hold before the first start.
     static void PrintLeftovers(const SoakSnapshot& start, const SoakSnapshot& stopped) {
-        const auto names = [](const QStringList& items) { return items.isEmpty() ? QStringLiteral("-") : items.join(u' '); };
-        std::printf("after the final stop beside the start: descriptors %+lld (%s), threads %+lld (%s), Qt "
-                    "connections %+d, server sessions %+d, left-over files %lld (%s)\n",
-                    stopped.descriptorTargets.size() - start.descriptorTargets.size(),
-                    qPrintable(names(SoakFigures::Added(start.descriptorTargets, stopped.descriptorTargets))),
-                    stopped.threadNames.size() - start.threadNames.size(),
-                    qPrintable(names(SoakFigures::Added(start.threadNames, stopped.threadNames))),
-                    stopped.qtConnections - start.qtConnections, stopped.serverConnections - start.serverConnections,
-                    stopped.leftoverNames.size(), qPrintable(names(stopped.leftoverNames)));
+        const auto names = [](const QStringList& items) {
+            return items.isEmpty() ? QStringLiteral("-") : items.join(u' ');
+        };
+        std::printf(
+            "after the final stop beside the start: descriptors %+lld (%s), threads %+lld (%s), Qt "
+            "connections %+d, server sessions %+d, left-over files %lld (%s)\n",
+            stopped.descriptorTargets.size() - start.descriptorTargets.size(),
+            qPrintable(names(SoakFigures::Added(start.descriptorTargets, stopped.descriptorTargets))),
+            stopped.threadNames.size() - start.threadNames.size(),
+            qPrintable(names(SoakFigures::Added(start.threadNames, stopped.threadNames))),
+            stopped.qtConnections - start.qtConnections, stopped.serverConnections - start.serverConnections,
+            stopped.leftoverNames.size(), qPrintable(names(stopped.leftoverNames)));
     }
 
     void Switch(bool on) {

@@ -28,19 +28,22 @@ protected:
     // What the peers received of the kinds that matter, per store.
     void PrintPeerRequests(qint64 rows) {
         const qint64 ftp = Ftp().Commands().size();
-        const qint64 netdisk = Https().Requests(QStringLiteral("filemetas")).size() + Https().Requests(QStringLiteral("dlink")).size();
+        const qint64 netdisk =
+            Https().Requests(QStringLiteral("filemetas")).size() + Https().Requests(QStringLiteral("dlink")).size();
         const qint64 drive = Https().Requests(QStringLiteral("dingtalk_list")).size() +
                              Https().Requests(QStringLiteral("dingtalk_download_info")).size();
-        std::printf("  seen by the peers: ftp %lld commands (%.3f a row), netdisk %lld metadata and link calls "
-                    "(%.3f a row), drive %lld listing and download-information calls (%.3f a row)\n",
-                    (long long)ftp, double(ftp) / rows, (long long)netdisk, double(netdisk) / rows, (long long)drive,
-                    double(drive) / rows);
+        std::printf(
+            "  seen by the peers: ftp %lld commands (%.3f a row), netdisk %lld metadata and link calls "
+            "(%.3f a row), drive %lld listing and download-information calls (%.3f a row)\n",
+            (long long)ftp, double(ftp) / rows, (long long)netdisk, double(netdisk) / rows, (long long)drive,
+            double(drive) / rows);
     }
 
     void Print(const char* label, const VerifyOutcome& outcome) {
         std::printf("%s: %s, %lld rows in %.1f s (%.0f rows a minute overall)\n", label,
-                    outcome.end == VerifyOutcome::End::Finished ? "finished" : "NOT finished", (long long)outcome.tally.rows,
-                    outcome.tally.elapsedMs / 1000.0, outcome.tally.rows * 60000.0 / qMax<qint64>(outcome.tally.elapsedMs, 1));
+                    outcome.end == VerifyOutcome::End::Finished ? "finished" : "NOT finished",
+                    (long long)outcome.tally.rows, outcome.tally.elapsedMs / 1000.0,
+                    outcome.tally.rows * 60000.0 / qMax<qint64>(outcome.tally.elapsedMs, 1));
         for (const StoreTally& store : outcome.tally.stores) {
             const double minutes = qMax<qint64>(store.elapsedMs, 1) / 60000.0;
             std::printf("  %-10s %8.0f rows a minute, %.4f requests a row (%lld requests, %.1f s on this store)\n",

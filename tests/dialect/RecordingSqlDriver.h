@@ -26,8 +26,8 @@ public:
     using Responder = std::function<Rows(const QString& sql)>;
 
     struct Statement {
-        QString sql;            // with the driver's "?" placeholders where values were bound
-        QVariantList bound;     // the values bound to them, in order
+        QString sql;         // with the driver's "?" placeholders where values were bound
+        QVariantList bound;  // the values bound to them, in order
     };
 
     // Registers the driver as "QODBC" for the whole process.

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     const IniFile ini(args.at(1));
     const int count = args.at(3).toInt();
     try {
-        for (int i = 0; i < count; ++i) ini.WriteString(QStringLiteral("Race"), args.at(2) + QString::number(i), QString::number(i));
+        for (int i = 0; i < count; ++i)
+            ini.WriteString(QStringLiteral("Race"), args.at(2) + QString::number(i), QString::number(i));
     } catch (...) {
         return 1;
     }

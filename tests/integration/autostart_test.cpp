@@ -33,7 +33,8 @@ TEST_F(AutostartTest, ToggleTwiceWritesThenRemovesAndTheCheckMarkFollows) {
 
     EXPECT_EQ(Autostart::SetAutostart(1, Entry(), &checked), Autostart::kWritten);
     EXPECT_TRUE(checked);
-    EXPECT_TRUE(EntryText().contains(QStringLiteral("\nExec=/opt/澄枫/bin/yingce -KivSrv 5000\n"))) << EntryText().toStdString();
+    EXPECT_TRUE(EntryText().contains(QStringLiteral("\nExec=/opt/澄枫/bin/yingce -KivSrv 5000\n")))
+        << EntryText().toStdString();
     EXPECT_TRUE(EntryText().startsWith(QStringLiteral("[Desktop Entry]\n")));
     checked = false;
     EXPECT_EQ(Autostart::SetAutostart(0, Entry(), &checked), Autostart::kQueried);

@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "transfer/StatusTexts.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
@@ -17,6 +16,7 @@
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
 #include "support/StoreLogins.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 
 #include "config/SettingsFile.h"
-#include "transfer/StatusTexts.h"
 #include "stores/baidu/BaiduStore.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
@@ -15,6 +14,7 @@
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
 #include "support/StoreLogins.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 
@@ -87,9 +87,9 @@ protected:
 };
 
 TEST_F(BaiduE2eTest, RowsGoToBothStoresAndComeBackFromTheNetdiskByteForByte) {
-    const QString db = AddAccountSet(
-        3, QStringLiteral("账套A"),
-        {{.picfileid = 1, .filename = QStringLiteral("合同 扫描.jpg")}, {.picfileid = 2, .filename = QStringLiteral("b.png")}});
+    const QString db = AddAccountSet(3, QStringLiteral("账套A"),
+                                     {{.picfileid = 1, .filename = QStringLiteral("合同 扫描.jpg")},
+                                      {.picfileid = 2, .filename = QStringLiteral("b.png")}});
     // Two parts for the main file; one variant of the first row and three of the second
     // never existed.
     const QList<PictureFile> first{{QStringLiteral("合同 扫描.jpg"), PatternBytes(4'194'305, 1)},
@@ -147,8 +147,8 @@ TEST_F(BaiduE2eTest, RowsGoToBothStoresAndComeBackFromTheNetdiskByteForByte) {
 // A row the netdisk never had: every entry missing, the row fails for good at once.
 TEST_F(BaiduE2eTest, ARowTheNetdiskNeverHadIsMissing) {
     setup_.missingAfterMinutes = 0;  // the row missing here is given up at first sight
-    const QString db =
-        AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("gone.jpg"), .snd_state = 1}});
+    const QString db = AddAccountSet(3, QStringLiteral("A"),
+                                     {{.picfileid = 1, .filename = QStringLiteral("gone.jpg"), .snd_state = 1}});
     StartService(Settings(false, nullptr));
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).rcv_state == 2; }, 60000));
     SwitchOff();
@@ -156,7 +156,6 @@ TEST_F(BaiduE2eTest, ARowTheNetdiskNeverHadIsMissing) {
     EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 4);
     EXPECT_TRUE(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
-
 
 // The switch goes off while the netdisk holds back its answer: the request is cut at once,
 // the worker ends within the stop's wait, and the attempt is not counted.
@@ -202,7 +201,8 @@ TEST_F(BaiduE2eTest, AStopDuringTheNetdiskReachesTheFtpStoreTooAndIsNotCounted) 
     EXPECT_EQ(Service().Worker().Get(), WorkerState::Ended);
     const QStringList failures = TextsOfKind(EntryKind::kFailure);
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("其它异常(60秒后自动重试)[百度网盘][ftp服务器](序号1：终止传输！")))
+    EXPECT_TRUE(
+        failures.first().startsWith(QStringLiteral("其它异常(60秒后自动重试)[百度网盘][ftp服务器](序号1：终止传输！")))
         << failures.first().toStdString();
     for (const QString& command : server.Commands()) EXPECT_FALSE(command.startsWith(QStringLiteral("USER")));
     const PicRow row = ReadPicRow(db, 1);

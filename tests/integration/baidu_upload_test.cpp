@@ -138,7 +138,8 @@ TEST_F(BaiduStoreTest, AnswerQuotedInAResultIsCutToAboutOneKilobyte) {
 
     const QString result = Run();
 
-    EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：预上传失败！详细信息：登登"))) << result.left(100).toStdString();
+    EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：预上传失败！详细信息：登登")))
+        << result.left(100).toStdString();
     EXPECT_LT(result.size(), 1100);
     EXPECT_TRUE(result.endsWith(QStringLiteral("（共100000字符）")));
 }
@@ -229,18 +230,19 @@ TEST_P(BaiduTokenAgeTest, TokenIsRenewedFromItsThirtiethCalendarDay) {
               Settings().baidu.B_N_date_token);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ages, BaiduTokenAgeTest,
-    ::testing::Values(TokenAgeCase{"today", u"2041-06-15 00:00:00", false, 0},
-                      TokenAgeCase{"day29", u"2041-05-17 00:00:00", false, 0},
-                      // 29 days and 31 seconds ago, but on the 30th calendar day
-                      TokenAgeCase{"day30", u"2041-05-16 23:59:59", true, 0},
-                      TokenAgeCase{"day30HandEdited", u"2041-5-16", true, 0},
-                      TokenAgeCase{"yearsOld", u"2039-01-01 10:00:00", true, 0},
-                      // an unreadable date is logged and the stored token used
-                      TokenAgeCase{"unreadable", u"last spring", false, 1},
-                      TokenAgeCase{"impossibleDay", u"2041-02-30 10:00:00", false, 1}),
-    [](const ::testing::TestParamInfo<TokenAgeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ages, BaiduTokenAgeTest,
+                         ::testing::Values(TokenAgeCase{"today", u"2041-06-15 00:00:00", false, 0},
+                                           TokenAgeCase{"day29", u"2041-05-17 00:00:00", false, 0},
+                                           // 29 days and 31 seconds ago, but on the 30th calendar day
+                                           TokenAgeCase{"day30", u"2041-05-16 23:59:59", true, 0},
+                                           TokenAgeCase{"day30HandEdited", u"2041-5-16", true, 0},
+                                           TokenAgeCase{"yearsOld", u"2039-01-01 10:00:00", true, 0},
+                                           // an unreadable date is logged and the stored token used
+                                           TokenAgeCase{"unreadable", u"last spring", false, 1},
+                                           TokenAgeCase{"impossibleDay", u"2041-02-30 10:00:00", false, 1}),
+                         [](const ::testing::TestParamInfo<TokenAgeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(BaiduStoreTest, CodeIsRedeemedWhenNoTokenIsStored) {
     UseBackup();

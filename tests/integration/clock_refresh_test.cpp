@@ -44,9 +44,8 @@ TEST_F(ClockRefreshTest, TheServersTimeSetsTheClockBetweenTheWaitOverlayAndTheMe
     ASSERT_EQ(clock.Times().size(), 1);
     EXPECT_NEAR(static_cast<double>(clock.Times().first()), serverTime * 1000, 2000);
     EXPECT_TRUE(questions.isEmpty());
-    EXPECT_EQ(ui.Journal(),
-              QStringList({QStringLiteral("wait 正在刷新，请稍候......"), QStringLiteral("unwait"),
-                           QStringLiteral("info 刷新成功！")}));
+    EXPECT_EQ(ui.Journal(), QStringList({QStringLiteral("wait 正在刷新，请稍候......"), QStringLiteral("unwait"),
+                                         QStringLiteral("info 刷新成功！")}));
 }
 
 // Answers that must never move the clock, each from a server at its own address.
@@ -95,9 +94,11 @@ TEST_F(ClockRefreshTest, ALargeStepIsAskedAboutFirst) {
     EXPECT_EQ(Refresh(server.Server()), QStringLiteral("已取消刷新电脑时间！"));
     EXPECT_TRUE(clock.Times().isEmpty());
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("时间服务器的时间与电脑时间相差"))) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("时间服务器的时间与电脑时间相差")))
+        << questions[0].toStdString();
     EXPECT_TRUE(questions[0].contains(QStringLiteral("天"))) << questions[0].toStdString();
-    EXPECT_TRUE(questions[0].contains(QStringLiteral("，是否确定将电脑时间改为2099-01-01"))) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("，是否确定将电脑时间改为2099-01-01")))
+        << questions[0].toStdString();
 
     answer = true;
     EXPECT_EQ(Refresh(server.Server()), QStringLiteral("刷新成功！"));

@@ -90,9 +90,9 @@ protected:
 };
 
 TEST_F(DingtalkE2eTest, RowsGoToBothStoresAndComeBackFromTheDriveByteForByte) {
-    const QString db = AddAccountSet(
-        3, QStringLiteral("账套A"),
-        {{.picfileid = 1, .filename = QStringLiteral("合同 扫描.jpg")}, {.picfileid = 2, .filename = QStringLiteral("b.png")}});
+    const QString db = AddAccountSet(3, QStringLiteral("账套A"),
+                                     {{.picfileid = 1, .filename = QStringLiteral("合同 扫描.jpg")},
+                                      {.picfileid = 2, .filename = QStringLiteral("b.png")}});
     // Two parts for the main file; one variant of the first row and three of the second
     // never existed.
     const QList<PictureFile> first{{QStringLiteral("合同 扫描.jpg"), PatternBytes(1'048'577, 1)},
@@ -156,8 +156,10 @@ TEST_F(DingtalkE2eTest, AStopDuringTheFtpStoreReachesTheDriveTooAndIsNotCounted)
     setup_.ftpPartPauseMs = 400;
     FtpServerFixture server;
     StartService(Settings(true, &server));
-    ASSERT_TRUE(WaitUntil([&] { return server.Commands().join(u'\n').contains(QStringLiteral("APPE")) ||
-                                       server.Commands().join(u'\n').contains(QStringLiteral("STOR")); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return server.Commands().join(u'\n').contains(QStringLiteral("APPE")) ||
+               server.Commands().join(u'\n').contains(QStringLiteral("STOR"));
+    }));
     SwitchOff();
 
     EXPECT_EQ(Service().Worker().Get(), WorkerState::Ended);
@@ -183,8 +185,12 @@ TEST_F(DingtalkE2eTest, EmptyVariantGoesUpEmptyAndTheRowIsDone) {
     s.baidu.B_N_folder = QStringLiteral("图文");
 
     StartService(s);
-    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty() ||
-                                       !sink_.EntriesOfKind(EntryKind::kFailure).isEmpty(); }, 60000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty() ||
+                   !sink_.EntriesOfKind(EntryKind::kFailure).isEmpty();
+        },
+        60000));
     SwitchOff();
 
     EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
@@ -202,8 +208,12 @@ TEST_F(DingtalkE2eTest, EmptyVariantGoesUpEmptyAndTheRowIsDone) {
     ServiceSettings restore = Settings(false, &server);
     restore.dingtalk.D_flag = 0;
     StartService(restore);
-    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty() ||
-                                       !sink_.EntriesOfKind(EntryKind::kFailure).isEmpty(); }, 60000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty() ||
+                   !sink_.EntriesOfKind(EntryKind::kFailure).isEmpty();
+        },
+        60000));
     SwitchOff();
     EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(5000, 1));
@@ -217,10 +227,9 @@ TEST_F(DingtalkE2eTest, EmptyVariantGoesUpEmptyAndTheRowIsDone) {
 // folder typed without its last separator still receives the files inside it.
 TEST_F(DingtalkE2eTest, RestoreNeedsThePictureItselfAndBringsEmptyVariantsBackEmpty) {
     setup_.missingAfterMinutes = 0;  // the row missing here is given up at first sight
-    const QString db =
-        AddAccountSet(3, QStringLiteral("A"),
-                      {{.picfileid = 1, .filename = QStringLiteral("a.jpg"), .snd_state = 1},
-                       {.picfileid = 2, .filename = QStringLiteral("b.jpg"), .snd_state = 1}});
+    const QString db = AddAccountSet(3, QStringLiteral("A"),
+                                     {{.picfileid = 1, .filename = QStringLiteral("a.jpg"), .snd_state = 1},
+                                      {.picfileid = 2, .filename = QStringLiteral("b.jpg"), .snd_state = 1}});
     const QString space = ding_.AddSpace(QStringLiteral("图文备份"));
     const QString folder = ding_.AddFolder(space, QStringLiteral("pictures")).first;
     ding_.Seed(space, folder, QStringLiteral("a.jpg"), PatternBytes(3000, 1));
@@ -230,8 +239,12 @@ TEST_F(DingtalkE2eTest, RestoreNeedsThePictureItselfAndBringsEmptyVariantsBackEm
     s.Restore_path = RestoreFolder().chopped(1);
 
     StartService(s);
-    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() +
-                                           sink_.EntriesOfKind(EntryKind::kFailure).size() >= 2; }, 60000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return sink_.EntriesOfKind(EntryKind::kSuccess).size() + sink_.EntriesOfKind(EntryKind::kFailure).size() >=
+                   2;
+        },
+        60000));
     SwitchOff();
 
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(3000, 1));
@@ -250,7 +263,8 @@ TEST_F(DingtalkE2eTest, RestoreNeedsThePictureItselfAndBringsEmptyVariantsBackEm
 TEST_F(DingtalkE2eTest, RestoreFromAFolderOfTenThousandFilesListsItOnce) {
     constexpr int kRows = 30;
     QList<PicRow> rows;
-    for (int i = 1; i <= kRows; ++i) rows.append({.picfileid = i, .filename = QStringLiteral("p%1.jpg").arg(i), .snd_state = 1});
+    for (int i = 1; i <= kRows; ++i)
+        rows.append({.picfileid = i, .filename = QStringLiteral("p%1.jpg").arg(i), .snd_state = 1});
     const QString db = AddAccountSet(3, QStringLiteral("A"), rows);
     const QString space = ding_.AddSpace(QStringLiteral("图文备份"));
     const QString folder = ding_.AddFolder(space, QStringLiteral("pictures")).first;
@@ -268,10 +282,11 @@ TEST_F(DingtalkE2eTest, RestoreFromAFolderOfTenThousandFilesListsItOnce) {
 
     const auto count = [this](const char* route) { return int(fake_.Requests(QString::fromLatin1(route)).size()); };
     const int files = 10000 + 2 * kRows;
-    std::printf("[ figures  ] %d rows restored from a drive folder of %d files: %d listing pages, %d "
-                "download-information requests, %d downloads, %d token and %d folder requests\n",
-                kRows, files, count("dingtalk_list"), count("dingtalk_download_info"), count("oss_download"),
-                count("dingtalk_token"), count("dingtalk_folder"));
+    std::printf(
+        "[ figures  ] %d rows restored from a drive folder of %d files: %d listing pages, %d "
+        "download-information requests, %d downloads, %d token and %d folder requests\n",
+        kRows, files, count("dingtalk_list"), count("dingtalk_download_info"), count("oss_download"),
+        count("dingtalk_token"), count("dingtalk_folder"));
     EXPECT_EQ(count("dingtalk_list"), (files + 49) / 50);
     EXPECT_EQ(count("dingtalk_download_info"), 2 * kRows);
     EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());

@@ -227,11 +227,13 @@ TEST_F(DingtalkStoreTest, ARestoreMakesNoSpaceNorFolder) {
     DingtalkPreparation restore(Session(), false);
     const DingtalkOutcome noSpace = restore.DingtalkPrepare();
     EXPECT_EQ(noSpace.kind, OutcomeKind::FolderAway);
-    EXPECT_EQ(noSpace.detail, QStringLiteral("钉盘上没有空间“%1”（恢复时不新建）！").arg(Settings().dingtalk.D_spacename));
+    EXPECT_EQ(noSpace.detail,
+              QStringLiteral("钉盘上没有空间“%1”（恢复时不新建）！").arg(Settings().dingtalk.D_spacename));
     const QString space = Ding().AddSpace(Settings().dingtalk.D_spacename);
     const DingtalkOutcome noFolder = restore.DingtalkPrepare();
     EXPECT_EQ(noFolder.kind, OutcomeKind::FolderAway);
-    EXPECT_EQ(noFolder.detail, QStringLiteral("钉盘上没有文件夹“%1”（恢复时不新建）！").arg(Settings().dingtalk.D_folder));
+    EXPECT_EQ(noFolder.detail,
+              QStringLiteral("钉盘上没有文件夹“%1”（恢复时不新建）！").arg(Settings().dingtalk.D_folder));
     EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")) + Count(QStringLiteral("dingtalk_folder")), 0);
     EXPECT_EQ(Ding().Spaces().size(), 1);
     EXPECT_EQ(Settings().dingtalk.D_folderid, QString());

@@ -12,10 +12,10 @@
 #include <QJsonDocument>
 
 #include "logs/LocationCodes.h"
-#include "transfer/FileNames.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkStoreFixture.h"
 #include "support/QtPrinters.h"
+#include "transfer/FileNames.h"
 
 namespace {
 
@@ -87,15 +87,16 @@ TEST_F(DingtalkRestoreTest, RowsFromAFolderOfTenThousandFilesCostOneListingAndOn
         ASSERT_TRUE(restore.ListFolder(names).IsSuccess()) << ErrorTexts().toStdString();
         QList<OutcomeKind> results;
         for (const QString& name : names) results << restore.DownloadEntry(name, RestoreFolder() + name).kind;
-        EXPECT_EQ(results, (QList<OutcomeKind>{OutcomeKind::Done, OutcomeKind::Done,
-                                                  OutcomeKind::NotOnStore, OutcomeKind::NotOnStore}));
+        EXPECT_EQ(results, (QList<OutcomeKind>{OutcomeKind::Done, OutcomeKind::Done, OutcomeKind::NotOnStore,
+                                               OutcomeKind::NotOnStore}));
     }
 
     const int pages = Count(QStringLiteral("dingtalk_list"));
     const int infos = Count(QStringLiteral("dingtalk_download_info"));
-    std::printf("[ figures  ] %d rows from a folder of %d files: %d listing pages, %d download-information "
-                "requests, %d downloads\n",
-                kRows, 10000 + 2 * kRows, pages, infos, Count(QStringLiteral("oss_download")));
+    std::printf(
+        "[ figures  ] %d rows from a folder of %d files: %d listing pages, %d download-information "
+        "requests, %d downloads\n",
+        kRows, 10000 + 2 * kRows, pages, infos, Count(QStringLiteral("oss_download")));
     EXPECT_EQ(pages, (10000 + 2 * kRows + 49) / 50);
     EXPECT_EQ(infos, 2 * kRows);
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("l_p19.jpg")), PatternBytes(50, 19));
@@ -136,8 +137,7 @@ TEST_F(DingtalkRestoreTest, EmptyFileComesBackEmpty) {
 TEST_F(DingtalkRestoreTest, DownloadThatGoesOnPastTheListedSizeIsStoppedThere) {
     SeedFile(QStringLiteral("a.jpg"), PatternBytes(10));
     // Chunked, so nothing announces how long it goes on.
-    Fail(QStringLiteral("oss_download"), QStringLiteral("huge"),
-         Params(R"({"size":67108864,"announce":false})"));
+    Fail(QStringLiteral("oss_download"), QStringLiteral("huge"), Params(R"({"size":67108864,"announce":false})"));
     const QString target = RestoreFolder() + QStringLiteral("a.jpg");
 
     const DingtalkOutcome outcome = Restore().DownloadEntry(QStringLiteral("a.jpg"), target);

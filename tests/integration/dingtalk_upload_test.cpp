@@ -314,7 +314,8 @@ TEST_F(DingtalkStoreTest, NoTokenSecretOrSignatureReachesAMessageOrARecord) {
 
 TEST_F(DingtalkStoreTest, VerificationFileLandsInTheStorageFolder) {
     UsePrepared();
-    EXPECT_EQ(VerificationFile::Content(StoreKind::Dingtalk, true, QStringLiteral("客户"), QStringLiteral("2025-06-15 07:24:00")),
+    EXPECT_EQ(VerificationFile::Content(StoreKind::Dingtalk, true, QStringLiteral("客户"),
+                                        QStringLiteral("2025-06-15 07:24:00")),
               QStringLiteral("客户，您好：\r\n这是一份来自澄枫映册助手测试，备份图文将上传到您的钉盘上。\r\n"
                              "请注意当图文备份图文过大时可能会发送不成功，请手动上传到您的钉盘上！\r\n"
                              "2025-06-15 07:24:00\r\n")

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 
 #include "config/SettingsFile.h"
-#include "transfer/StatusTexts.h"
 #include "support/ByteFiles.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 
@@ -34,8 +34,9 @@ protected:
         SwitchOn();
         const QString configure = QStringLiteral("请配置图文");
         const QString started = QStringLiteral("启动服务！");
-        EXPECT_TRUE(WaitUntil([&] { return sink_.HasEntry(EntryKind::kReminder, configure) ||
-                                           sink_.HasEntry(EntryKind::kStart, started); }));
+        EXPECT_TRUE(WaitUntil([&] {
+            return sink_.HasEntry(EntryKind::kReminder, configure) || sink_.HasEntry(EntryKind::kStart, started);
+        }));
         SwitchOff();
         return sink_.HasEntry(EntryKind::kStart, started) ? started : configure;
     }
@@ -47,8 +48,8 @@ TEST_P(FaultConfigTest, ServiceStartsSaysWhatIsMissingAndASaveMendsTheFile) {
     ASSERT_TRUE(good.startsWith(QByteArray("\xFF\xFE", 2)));  // a new file is UTF-16LE
     ASSERT_TRUE(WriteFileBytes(ConfigFilePath(ProgramFolder()), GetParam().make(good)));
 
-    EXPECT_EQ(StartVerdict(), GetParam().storesStillConfigured ? QStringLiteral("启动服务！")
-                                                               : QStringLiteral("请配置图文"));
+    EXPECT_EQ(StartVerdict(),
+              GetParam().storesStillConfigured ? QStringLiteral("启动服务！") : QStringLiteral("请配置图文"));
     const QStringList reminders = TextsOfKind(EntryKind::kReminder);
     if (GetParam().problem) {
         const QString problem = QString::fromUtf8(GetParam().problem);
@@ -57,7 +58,8 @@ TEST_P(FaultConfigTest, ServiceStartsSaysWhatIsMissingAndASaveMendsTheFile) {
         ASSERT_GE(verdict, 0);
         EXPECT_EQ(reminders.value(verdict + 1), problem) << reminders.join(u'\n').toStdString();
     } else {
-        for (const QString& text : reminders) EXPECT_FALSE(text.contains(QStringLiteral("config.ini"))) << text.toStdString();
+        for (const QString& text : reminders)
+            EXPECT_FALSE(text.contains(QStringLiteral("config.ini"))) << text.toStdString();
     }
 
     WriteSettings(FtpBackup());  // the storage dialog's save over what is there

@@ -5,7 +5,6 @@
 #include <QDir>
 
 #include "config/SettingsFile.h"
-#include "transfer/StatusTexts.h"
 #include "stores/baidu/BaiduStore.h"
 #include "support/ByteFiles.h"
 #include "support/FaultCountingStore.h"
@@ -13,6 +12,7 @@
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
 #include "support/StoreLogins.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 

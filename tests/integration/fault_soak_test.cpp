@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "config/SettingsFile.h"
-#include "transfer/StatusTexts.h"
 #include "stores/baidu/BaiduStore.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
@@ -24,6 +23,7 @@
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
 #include "support/StoreLogins.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 
@@ -129,8 +129,10 @@ TEST_F(FaultSoakTest, EveryRowEndsDoneWithIdenticalFilesAndNoRowOverFourAttempts
 
     StartService(peer);
     const auto done = [&] {
-        return QueryValue(dbA, QStringLiteral("select count(*) from aa_picfile where snd_state=0 and snd_times<4")).toInt() +
-                   QueryValue(dbB, QStringLiteral("select count(*) from aa_picfile where snd_state=0 and snd_times<4")).toInt() ==
+        return QueryValue(dbA, QStringLiteral("select count(*) from aa_picfile where snd_state=0 and snd_times<4"))
+                       .toInt() +
+                   QueryValue(dbB, QStringLiteral("select count(*) from aa_picfile where snd_state=0 and snd_times<4"))
+                       .toInt() ==
                0;
     };
     const bool finished = WaitUntil(done, 60'000 + rows * 15'000);
@@ -164,9 +166,9 @@ TEST_F(FaultSoakTest, EveryRowEndsDoneWithIdenticalFilesAndNoRowOverFourAttempts
     for (const QString& name : QDir(peer.PathOf(kFtpFolder)).entryList(QDir::Files | QDir::Hidden))
         if (IsFtpTemporaryName(name)) leftTemporary << name;
     std::cout << "soak: " << rows << " rows, " << files.size() << " files, " << bytesChecked
-              << " bytes checked on both stores, " << TextsOfKind(EntryKind::kFailure).size()
-              << " failed attempts, " << peer.ProxyLog().count(QStringLiteral("RESET at")) << " FTP resets, "
-              << notDone << " rows not done, " << mismatched << " files lost or different, " << leftTemporary.size()
+              << " bytes checked on both stores, " << TextsOfKind(EntryKind::kFailure).size() << " failed attempts, "
+              << peer.ProxyLog().count(QStringLiteral("RESET at")) << " FTP resets, " << notDone << " rows not done, "
+              << mismatched << " files lost or different, " << leftTemporary.size()
               << " temporary names left on the FTP server; counted attempts per row:";
     for (auto it = attempts.cbegin(); it != attempts.cend(); ++it) std::cout << " " << it.key() << "x" << it.value();
     std::cout << std::endl;

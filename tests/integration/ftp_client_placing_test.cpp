@@ -87,7 +87,8 @@ TEST(FtpClientPlacingTest, RefusedAppendIsRememberedForTheLogin) {
 // Names match exactly.
 TEST(FtpClientPlacingTest, FolderIsListedOncePerLoginForLookUps) {
     FtpServerFixture server;
-    for (const char* name : {"A.jpg", "b.jpg"}) ASSERT_TRUE(WriteFileBytes(server.PathOf(QString::fromUtf8(name)), "x"));
+    for (const char* name : {"A.jpg", "b.jpg"})
+        ASSERT_TRUE(WriteFileBytes(server.PathOf(QString::fromUtf8(name)), "x"));
     FtpClient client;
     ConnectTo(client, server);
 

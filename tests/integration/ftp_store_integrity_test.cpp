@@ -88,7 +88,8 @@ TEST_F(FtpStoreTest, ServerRefusingAppendGetsEveryFileOfTheRunInOneStore) {
 
     EXPECT_EQ(Run(), QString());
     for (int i = 0; i < names.size(); ++i)
-        EXPECT_EQ(ReadFileBytes(RemotePath(names[i])), PatternBytes(sizes[i], quint32(i + 1))) << names[i].toStdString();
+        EXPECT_EQ(ReadFileBytes(RemotePath(names[i])), PatternBytes(sizes[i], quint32(i + 1)))
+            << names[i].toStdString();
     EXPECT_EQ(CommandCount(QStringLiteral("APPE")), 1);
     EXPECT_EQ(ErrorRecords(QStringLiteral("F_10009")), 0);
 
@@ -139,7 +140,8 @@ TEST_F(FtpStoreTest, RestoreFromAServerWithoutSizeListsTheFolderOncePerRun) {
     RemoteFile(QStringLiteral("a.jpg"), PatternBytes(3000));
     for (int i = 0; i < 20; ++i) RemoteFile(QStringLiteral("other%1.jpg").arg(i), "x");
     UseRestore();
-    SetFiles({QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg"), QStringLiteral("s_a.jpg"), QStringLiteral("m_a.jpg")});
+    SetFiles(
+        {QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg"), QStringLiteral("s_a.jpg"), QStringLiteral("m_a.jpg")});
 
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(Result().Missing(), 3);

@@ -309,7 +309,8 @@ TEST_F(FtpStoreTest, ListingPastItsCapIsReadUpToTheCapAndNeverFailsTheRun) {
     EXPECT_EQ(Result().Missing(), 1);
     EXPECT_EQ(CommandCount(QStringLiteral("NLST")), 1);
     EXPECT_EQ(ErrorRecords(QStringLiteral("F_10007")), 1);
-    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("上限"))) << ReadErrorLogText(ProgramFolder()).toStdString();
+    EXPECT_TRUE(ReadErrorLogText(ProgramFolder()).contains(QStringLiteral("上限")))
+        << ReadErrorLogText(ProgramFolder()).toStdString();
 }
 
 TEST_F(FtpStoreTest, MissingLocalFileFailsThatFileOnly) {

@@ -42,7 +42,8 @@ TEST_F(FtpStoreTest, ServerWithoutTlsFailsTheRunWhenTlsIsSet) {
     SetFiles({QStringLiteral("a.jpg")});
 
     const QString result = Run();
-    EXPECT_TRUE(result.startsWith(QStringLiteral("序号0：上传图文失败！详细信息：ftp服务器不接受TLS加密连接（AUTH TLS）：")))
+    EXPECT_TRUE(
+        result.startsWith(QStringLiteral("序号0：上传图文失败！详细信息：ftp服务器不接受TLS加密连接（AUTH TLS）：")))
         << result.toStdString();
     EXPECT_FALSE(result.contains(QStringLiteral("Socket Error")));
     EXPECT_EQ(ErrorRecords(QStringLiteral("F_10008")), 1);

@@ -11,14 +11,14 @@
 #include <thread>
 
 #include "net/FtpClient.h"
-#include "transfer/Clock.h"
-#include "transfer/ProgressReporter.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
 #include "support/ByteFiles.h"
 #include "support/FtpServerFixture.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingSink.h"
+#include "transfer/Clock.h"
+#include "transfer/ProgressReporter.h"
 
 namespace {
 

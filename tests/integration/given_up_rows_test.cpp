@@ -4,9 +4,9 @@
 // being given up are not.
 #include "base/ProcessValues.h"
 #include "service/GiveUpNotices.h"
-#include "transfer/StatusTexts.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 
@@ -48,10 +48,9 @@ TEST_F(GivenUpRowsTest, BackupRowsGivenUpAreCountedAndToldAtMostEveryTenMinutes)
 // without a count (a dropped connection) gives nothing up either.
 TEST_F(GivenUpRowsTest, ARestoreRowMissingEverywhereIsToldAsARestore) {
     setup_.missingAfterMinutes = 0;  // the row missing here is given up at first sight
-    const QString db = AddAccountSet(
-        3, QStringLiteral("A"),
-        {{.picfileid = 1, .filename = QStringLiteral("r.jpg"), .snd_state = 1},
-         {.picfileid = 2, .filename = QStringLiteral("s.jpg"), .snd_state = 1}});
+    const QString db = AddAccountSet(3, QStringLiteral("A"),
+                                     {{.picfileid = 1, .filename = QStringLiteral("r.jpg"), .snd_state = 1},
+                                      {.picfileid = 2, .filename = QStringLiteral("s.jpg"), .snd_state = 1}});
     ServiceSettings settings = FtpBackup();
     settings.M_flag0 = 0;
     settings.M_flag1 = 1;

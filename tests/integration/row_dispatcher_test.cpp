@@ -4,10 +4,10 @@
 
 #include "base/AppError.h"
 #include "base/ProcessValues.h"
-#include "transfer/StatusTexts.h"
 #include "support/ErrorLogText.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 
@@ -140,9 +140,9 @@ TEST_F(RowDispatcherTest, AFailingStoreDoesNotKeepTheOthersFromTheRow) {
     EXPECT_GE(attempts, 1);
     EXPECT_EQ(Store(StoreKind::Baidu).CallCount(), attempts);
     EXPECT_EQ(Store(StoreKind::Dingtalk).CallCount(), attempts);
-    EXPECT_EQ(sink_.StoreCaptions().mid(0, 4), (QStringList{QString(), QStringLiteral("[百度网盘备份中...]"),
-                                                            QStringLiteral("[ftp服务器备份中...]"),
-                                                            QStringLiteral("[钉盘备份中...]")}));
+    EXPECT_EQ(sink_.StoreCaptions().mid(0, 4),
+              (QStringList{QString(), QStringLiteral("[百度网盘备份中...]"), QStringLiteral("[ftp服务器备份中...]"),
+                           QStringLiteral("[钉盘备份中...]")}));
     // An attempt under way when the switch went off may end without its write-back.
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_GE(row.snd_times, attempts - 1);
@@ -285,7 +285,6 @@ TEST_F(RowDispatcherTest, FilesMissingOnTheStoreInRestore) {
     }
 }
 
-
 struct TwoStoreMissingCase {
     const char* name;
     int baiduMissing;
@@ -303,8 +302,7 @@ struct TwoStoreMissingCase {
 TEST_F(RowDispatcherTest, MissingIsDecidedByEachStoreThatRan) {
     const TwoStoreMissingCase cases[] = {
         {"missing on both", 4, 4, true, true, 2, EntryKind::kFailure, QStringLiteral("[百度网盘/图文不存在]")},
-        {"missing on Baidu only", 4, 0, true, false, 1, EntryKind::kSuccess,
-         QStringLiteral("[百度网盘][ftp服务器]")},
+        {"missing on Baidu only", 4, 0, true, false, 1, EntryKind::kSuccess, QStringLiteral("[百度网盘][ftp服务器]")},
         {"halves on each", 2, 2, false, true, 1, EntryKind::kSuccess, QStringLiteral("[百度网盘][ftp服务器]")},
         {"picture on neither, a variant on FTP", 4, 3, true, true, 2, EntryKind::kFailure,
          QStringLiteral("[百度网盘/图文不存在]")},

@@ -4,10 +4,10 @@
 #include <QFile>
 
 #include "base/ProcessValues.h"
-#include "transfer/StatusTexts.h"
 #include "support/ErrorLogText.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 

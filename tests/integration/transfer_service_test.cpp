@@ -7,10 +7,10 @@
 
 #include "base/AppError.h"
 #include "base/ProcessValues.h"
-#include "transfer/StatusTexts.h"
 #include "support/ErrorLogText.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 

@@ -83,9 +83,7 @@ TEST_F(TransferWorkerTest, ThePickIntervalSpacesEveryPickAndTheRestOfTheCycle) {
                                       QStringLiteral("B2")}));
         // From one call to the next: one pick (A to B), two (B, the rest, A), one; three
         // from a row of an account set to its next.
-        const struct {
-            int from, to, picks;
-        } spans[] = {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}, {0, 2, 3}, {1, 3, 3}};
+        const struct { int from, to, picks; } spans[] = {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}, {0, 2, 3}, {1, 3, 3}};
         for (const auto& span : spans) {
             const qint64 ms = calls.at(span.to).atMs - calls.at(span.from).atMs;
             EXPECT_GE(ms, span.picks * interval) << span.from << "->" << span.to;

@@ -4,10 +4,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
-#include <QThread>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
 #include <thread>
 
@@ -43,8 +43,8 @@ protected:
     }
     QString Run(HttpProgress progress = {}) {
         verified = VerifiedProgram{};
-        return UpgraderDownload::Run(source, setup, log, [this] { return cancelled.load(); }, std::move(progress),
-                                     &verified);
+        return UpgraderDownload::Run(
+            source, setup, log, [this] { return cancelled.load(); }, std::move(progress), &verified);
     }
     QStringList FolderFiles() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
 
@@ -159,7 +159,8 @@ TEST_F(UpdateTest, AnOldUpgraderOrTemporaryThatCannotBeRemovedFailsTheDownload) 
     for (const QString& stuck : {source.programPath, source.programPath + QStringLiteral(".part")}) {
         ASSERT_TRUE(QDir().mkpath(stuck + QStringLiteral("/inside")));
         const QString outcome = Run();
-        EXPECT_TRUE(outcome.startsWith(UpgraderDownload::kFailed + QStringLiteral("无法删除文件："))) << outcome.toStdString();
+        EXPECT_TRUE(outcome.startsWith(UpgraderDownload::kFailed + QStringLiteral("无法删除文件：")))
+            << outcome.toStdString();
         EXPECT_TRUE(verified.path.isEmpty());
         EXPECT_FALSE(QFileInfo(source.programPath).isFile());
         ASSERT_TRUE(QDir(stuck).removeRecursively());
@@ -204,7 +205,8 @@ TEST_F(UpdateTest, ATruncatedDownloadLeavesNoFileAndSaysWhy) {
     Publish(program, key.SignatureFile(program, 38));
     fake.Fail(FakeFault(QStringLiteral("update_program"), QStringLiteral("truncate")));
     const QString outcome = Run();
-    EXPECT_TRUE(outcome.startsWith(UpgraderDownload::kFailed + QStringLiteral("Error sending data: ("))) << outcome.toStdString();
+    EXPECT_TRUE(outcome.startsWith(UpgraderDownload::kFailed + QStringLiteral("Error sending data: (")))
+        << outcome.toStdString();
     EXPECT_TRUE(FolderFiles().isEmpty()) << FolderFiles().join(u',').toStdString();
 }
 

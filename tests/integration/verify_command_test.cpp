@@ -50,10 +50,12 @@ public:
             const QString name = QStringLiteral("p%1.jpg").arg(id);
             rows.append({.picfileid = id, .filename = name, .snd_state = 1, .snd_times = 1});
             ASSERT_TRUE(WriteFileBytes(s.Bak_path + name, PatternBytes(100, quint32(id))));
-            ASSERT_TRUE(WriteFileBytes(ftp_.PathOf(QStringLiteral("图文备份/") + name), PatternBytes(100, quint32(id))));
+            ASSERT_TRUE(
+                WriteFileBytes(ftp_.PathOf(QStringLiteral("图文备份/") + name), PatternBytes(100, quint32(id))));
         }
         accountSetDb_ = CreateAccountSetDb(rows);
-        systemDb_ = CreateSystemDb({{.sysinfoid = 7, .accountname = QStringLiteral("总账"), .databasename = accountSetDb_}});
+        systemDb_ =
+            CreateSystemDb({{.sysinfoid = 7, .accountname = QStringLiteral("总账"), .databasename = accountSetDb_}});
     }
 
     QString Folder() const { return program_.path(); }
@@ -96,15 +98,27 @@ TEST_F(VerifyCommandTest, ExitCodeSaysWhetherEveryCopyIsFine) {
     const QList<Case> cases{
         {"no saved login", [](VerifyCommandTest&) {}, {}, 2, QStringLiteral("还没有保存的数据库登录")},
         {"every copy there", [](VerifyCommandTest& t) { t.SaveLogin(); }, {}, 0, QStringLiteral("没有发现问题")},
-        {"one account set", [](VerifyCommandTest&) {}, {QStringLiteral("--account-set"), QStringLiteral("7")}, 0,
+        {"one account set",
+         [](VerifyCommandTest&) {},
+         {QStringLiteral("--account-set"), QStringLiteral("7")},
+         0,
          QStringLiteral("共校验3条")},
-        {"an account set that is not there", [](VerifyCommandTest&) {}, {QStringLiteral("--account-set=8")}, 2,
+        {"an account set that is not there",
+         [](VerifyCommandTest&) {},
+         {QStringLiteral("--account-set=8")},
+         2,
          QStringLiteral("没有编号为8的账套；现有账套：7（总账）")},
-        {"a share out of range", [](VerifyCommandTest&) {}, {QStringLiteral("--sample"), QStringLiteral("150")}, 2,
+        {"a share out of range",
+         [](VerifyCommandTest&) {},
+         {QStringLiteral("--sample"), QStringLiteral("150")},
+         2,
          QStringLiteral("抽查比例应为0到100")},
         {"an unknown option", [](VerifyCommandTest&) {}, {QStringLiteral("--fix")}, 2, QStringLiteral("fix")},
-        {"a copy deleted", [](VerifyCommandTest& t) { QFile::remove(t.ftp_.PathOf(QStringLiteral("图文备份/p2.jpg"))); },
-         {}, 1, QStringLiteral("缺失1条")},
+        {"a copy deleted",
+         [](VerifyCommandTest& t) { QFile::remove(t.ftp_.PathOf(QStringLiteral("图文备份/p2.jpg"))); },
+         {},
+         1,
+         QStringLiteral("缺失1条")},
         {"the server away", [](VerifyCommandTest& t) { t.ftp_.Stop(); }, {}, 2, QStringLiteral("没有一个存储可以校验")},
     };
     for (const Case& c : cases) {
@@ -137,7 +151,8 @@ TEST_F(VerifyCommandTest, ProgramRunsWithoutADisplay) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(YINGCE_HELPER_EXE), program));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")})
+    for (const QString& name :
+         {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")})
         environment.remove(name);
     process.setProcessEnvironment(environment);
     process.start(program, {QStringLiteral("--verify")});

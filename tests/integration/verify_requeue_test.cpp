@@ -18,7 +18,10 @@ protected:
     VerifyAccountSet AddBackedUpRows(int count) {
         QList<PicRow> rows;
         for (int id = 1; id <= count; ++id)
-            rows.append({.picfileid = id, .filename = QStringLiteral("p%1.jpg").arg(id), .snd_state = 1, .snd_times = 1,
+            rows.append({.picfileid = id,
+                         .filename = QStringLiteral("p%1.jpg").arg(id),
+                         .snd_state = 1,
+                         .snd_times = 1,
                          .snd_date = QStringLiteral("2024-05-06 07:08:09")});
         const QString database = CreateAccountSetDb(rows);
         const VerifyAccountSet set{int(accountSets_.size()) + 1, QStringLiteral("账套"),

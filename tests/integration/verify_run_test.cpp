@@ -1,10 +1,10 @@
 // A verification as a whole: how many requests it sends per store, how it stops and goes on,
 // what it does with a store or a backup folder it cannot read.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QElapsedTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -21,7 +21,8 @@ protected:
     // Rows 1..count with one file each; the rows in `broken` lose their copy on every store.
     void AddRows(int count, const QList<int>& broken = {}) {
         QList<BackedUpPicture> pictures;
-        for (int id = 1; id <= count; ++id) pictures.append({id, QStringLiteral("p%1.jpg").arg(id), PatternBytes(64, quint32(id))});
+        for (int id = 1; id <= count; ++id)
+            pictures.append({id, QStringLiteral("p%1.jpg").arg(id), PatternBytes(64, quint32(id))});
         AddAccountSet(pictures);
         for (int id : broken)
             for (StoreKind kind : Enabled()) DeleteCopy(kind, QStringLiteral("p%1.jpg").arg(id));
@@ -131,8 +132,10 @@ TEST_F(VerifyRunTest, FtpCopySentAfterTheListingIsFound) {
 TEST_F(VerifyRunTest, StopDuringADownloadDropsTheBatch) {
     EnableStore(StoreKind::Baidu);
     AddRows(5);
-    Https().Fail({{QStringLiteral("route"), QStringLiteral("cdn")}, {QStringLiteral("kind"), QStringLiteral("hang")},
-                  {QStringLiteral("ms"), 30000}, {QStringLiteral("times"), -1}});
+    Https().Fail({{QStringLiteral("route"), QStringLiteral("cdn")},
+                  {QStringLiteral("kind"), QStringLiteral("hang")},
+                  {QStringLiteral("ms"), 30000},
+                  {QStringLiteral("times"), -1}});
     VerifyRun run(World(), Request(100));
     std::atomic<bool> ended{false};
     std::thread stopper([&] {
@@ -181,7 +184,8 @@ TEST_F(VerifyRunTest, NetdiskTokenThatIsRefusedLeavesTheNetdiskOut) {
     const VerifyOutcome outcome = Verify();
     ASSERT_EQ(outcome.end, VerifyOutcome::End::Failed);
     EXPECT_TRUE(outcome.failure.contains(QStringLiteral("没有一个存储"))) << outcome.failure.toStdString();
-    EXPECT_TRUE(outcome.tally.stores.value(0).failure.contains(QStringLiteral("Token"))) << outcome.tally.stores.value(0).failure.toStdString();
+    EXPECT_TRUE(outcome.tally.stores.value(0).failure.contains(QStringLiteral("Token")))
+        << outcome.tally.stores.value(0).failure.toStdString();
     EXPECT_EQ(VerifySummary::ExitCode(outcome), 2);
 }
 
@@ -195,7 +199,8 @@ TEST_F(VerifyRunTest, FtpFolderThatIsGoneIsEveryCopyMissingAndStaysGone) {
     EXPECT_EQ(outcome.tally.stores.value(0).Count(CopyState::Missing), 3);
     EXPECT_FALSE(QDir(Ftp().PathOf(FtpFolder())).exists());
     for (const QString& command : Ftp().Commands()) {
-        for (const QString& verb : {QStringLiteral("MKD"), QStringLiteral("STOR"), QStringLiteral("DELE"), QStringLiteral("RNFR")})
+        for (const QString& verb :
+             {QStringLiteral("MKD"), QStringLiteral("STOR"), QStringLiteral("DELE"), QStringLiteral("RNFR")})
             EXPECT_FALSE(command.startsWith(verb)) << command.toStdString();
     }
 }

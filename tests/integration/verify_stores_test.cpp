@@ -37,13 +37,14 @@ protected:
     // Rows 1 to 6 backed up, 7 still pending; then the damage each row is named after.
     void AddDamagedRows() {
         EnableStore(GetParam());
-        AddAccountSet({{1, QStringLiteral("fine.jpg"), PatternBytes(300, 1), {QStringLiteral("l_"), QStringLiteral("s_")}},
-                       {2, QStringLiteral("deleted.jpg"), PatternBytes(200, 2)},
-                       {3, QStringLiteral("cut.jpg"), PatternBytes(200, 3)},
-                       {4, QStringLiteral("changed.jpg"), PatternBytes(200, 4)},
-                       {5, QStringLiteral("local gone.jpg"), PatternBytes(200, 5)},
-                       {6, QStringLiteral("variant.jpg"), PatternBytes(200, 6), {QStringLiteral("m_")}},
-                       {7, QStringLiteral("pending.jpg"), PatternBytes(200, 7), {}, 0}});
+        AddAccountSet(
+            {{1, QStringLiteral("fine.jpg"), PatternBytes(300, 1), {QStringLiteral("l_"), QStringLiteral("s_")}},
+             {2, QStringLiteral("deleted.jpg"), PatternBytes(200, 2)},
+             {3, QStringLiteral("cut.jpg"), PatternBytes(200, 3)},
+             {4, QStringLiteral("changed.jpg"), PatternBytes(200, 4)},
+             {5, QStringLiteral("local gone.jpg"), PatternBytes(200, 5)},
+             {6, QStringLiteral("variant.jpg"), PatternBytes(200, 6), {QStringLiteral("m_")}},
+             {7, QStringLiteral("pending.jpg"), PatternBytes(200, 7), {}, 0}});
         DeleteCopy(GetParam(), QStringLiteral("deleted.jpg"));
         CutCopy(GetParam(), QStringLiteral("cut.jpg"), 120);
         AlterCopy(GetParam(), QStringLiteral("changed.jpg"), PatternBytes(200, 99));
@@ -59,11 +60,23 @@ TEST_P(VerifyStoresTest, EachDamageIsFoundAndReported) {
         QList<std::pair<int, QString>> states;  // row -> state in the report, "" for no line
     };
     const QList<Case> cases{
-        {100, {{1, {}}, {2, QStringLiteral("缺失")}, {3, QStringLiteral("大小不符")}, {4, QStringLiteral("内容不符")},
-               {5, QStringLiteral("无法校验")}, {6, QStringLiteral("缺失")}, {7, {}}}},
+        {100,
+         {{1, {}},
+          {2, QStringLiteral("缺失")},
+          {3, QStringLiteral("大小不符")},
+          {4, QStringLiteral("内容不符")},
+          {5, QStringLiteral("无法校验")},
+          {6, QStringLiteral("缺失")},
+          {7, {}}}},
         // Without a comparison of the bytes a copy of the right size passes.
-        {0, {{1, {}}, {2, QStringLiteral("缺失")}, {3, QStringLiteral("大小不符")}, {4, {}},
-             {5, QStringLiteral("无法校验")}, {6, QStringLiteral("缺失")}, {7, {}}}},
+        {0,
+         {{1, {}},
+          {2, QStringLiteral("缺失")},
+          {3, QStringLiteral("大小不符")},
+          {4, {}},
+          {5, QStringLiteral("无法校验")},
+          {6, QStringLiteral("缺失")},
+          {7, {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contentPercent);
@@ -81,9 +94,11 @@ TEST_P(VerifyStoresTest, EachDamageIsFoundAndReported) {
     }
     const QStringList lines = ReportLines(Verify(100).reportPath);
     const QString deletedLine = lines.filter(QStringLiteral(",deleted.jpg,")).value(0);
-    EXPECT_TRUE(deletedLine.startsWith(QStringLiteral("1,账套,2,deleted.jpg,自定义deleted.jpg,缺失,"))) << deletedLine.toStdString();
+    EXPECT_TRUE(deletedLine.startsWith(QStringLiteral("1,账套,2,deleted.jpg,自定义deleted.jpg,缺失,")))
+        << deletedLine.toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral(",variant.jpg,")).value(0).contains(QStringLiteral("m_variant.jpg缺失")));
-    EXPECT_TRUE(lines.filter(QStringLiteral(",cut.jpg,")).value(0).contains(QStringLiteral("本地200字节，存储上120字节")));
+    EXPECT_TRUE(
+        lines.filter(QStringLiteral(",cut.jpg,")).value(0).contains(QStringLiteral("本地200字节，存储上120字节")));
     // One error record per row that is not fine, in every run.
     const QString errors = ReadErrorLogText(ProgramFolder());
     EXPECT_EQ(errors.count(QStringLiteral("[Vfy_10000]")), 5 + 4 + 5) << errors.toStdString();
@@ -95,7 +110,8 @@ TEST_P(VerifyStoresTest, CopiesThatAreAllThereExitZeroWithAnEmptyReport) {
     EnableStore(GetParam());
     QList<BackedUpPicture> pictures;
     for (int id = 1; id <= 30; ++id)
-        pictures.append({id, QStringLiteral("图%1.png").arg(id), PatternBytes(50 + id, quint32(id)), {QStringLiteral("l_")}});
+        pictures.append(
+            {id, QStringLiteral("图%1.png").arg(id), PatternBytes(50 + id, quint32(id)), {QStringLiteral("l_")}});
     AddAccountSet(pictures);
     const VerifyOutcome outcome = Verify(100);
     ASSERT_EQ(outcome.end, VerifyOutcome::End::Finished) << outcome.failure.toStdString();

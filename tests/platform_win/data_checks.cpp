@@ -6,8 +6,8 @@
 #include "Check.h"
 #include "platform/autostart.h"
 #include "platform/database_defaults.h"
-#include "platform/storage_defaults.h"
 #include "platform/secret_protection.h"
+#include "platform/storage_defaults.h"
 #include "platform/win_privilege.h"
 #include "platform/win_text.h"
 
@@ -84,24 +84,26 @@ void CheckAutostart() {
     check::Expect(platform::RemoveAutostartEntry(kRunKey, name, &error), "removed: " + error);
     check::Expect(!Exists(kRunKey, name), "absent after removing");
 
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", wideName.c_str(),
-                      REG_SZ, L"other", 12);
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", wideName.c_str(), REG_SZ,
+                      L"other", 12);
     check::Expect(Exists(kRunKey, name), "a value written by hand counts as present");
     platform::RemoveAutostartEntry(kRunKey, name, &error);
 
     bool exists = false;
     error.clear();
-    check::Expect(!platform::AutostartEntryExists("HKEY_CURRENT_USER\\Software\\NoSuchKeyOfYingce", name, &exists,
-                                                  &error) && !error.empty(),
-                  "a missing key is never created and is an error");
+    check::Expect(
+        !platform::AutostartEntryExists("HKEY_CURRENT_USER\\Software\\NoSuchKeyOfYingce", name, &exists, &error) &&
+            !error.empty(),
+        "a missing key is never created and is an error");
     check::Expect(!platform::AutostartEntryExists("C:\\folder", name, &exists, &error), "a place that is no key");
 }
 
 void CheckDefaults() {
     check::Expect(std::string(platform::DefaultOdbcDriver()) == "SQL Server", "ODBC driver \"SQL Server\"");
     check::Expect(platform::HasOsAuthentication(), "Windows login available");
-    check::Expect(std::string(platform::DefaultPictureFolderRoot()) == "D:\\澄枫软件" && platform::FolderSeparator() == '\\',
-                  "picture folder proposed under D:\\澄枫软件");
+    check::Expect(
+        std::string(platform::DefaultPictureFolderRoot()) == "D:\\澄枫软件" && platform::FolderSeparator() == '\\',
+        "picture folder proposed under D:\\澄枫软件");
 }
 
 namespace {

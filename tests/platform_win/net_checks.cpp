@@ -28,10 +28,9 @@ bool TrustRoot(const std::string& certificateFile) {
     const std::string der = ReadAll(certificateFile);
     HCERTSTORE store = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
     if (!store) return false;
-    const BOOL added = ::CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING,
-                                                          reinterpret_cast<const BYTE*>(der.data()),
-                                                          static_cast<DWORD>(der.size()),
-                                                          CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    const BOOL added =
+        ::CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                           static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
     ::CertCloseStore(store, 0);
     return added;
 }
@@ -64,8 +63,7 @@ private:
         int length = sizeof from;
         const int size = ::recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (size <= 0 || !answers_) return;
-        for (int i = 0; i < stray_; ++i)
-            ::sendto(socket_, "stray", 5, 0, reinterpret_cast<sockaddr*>(&from), length);
+        for (int i = 0; i < stray_; ++i) ::sendto(socket_, "stray", 5, 0, reinterpret_cast<sockaddr*>(&from), length);
         const std::string reply = "re:" + std::string(buffer, static_cast<size_t>(size));
         ::sendto(socket_, reply.data(), static_cast<int>(reply.size()), 0, reinterpret_cast<sockaddr*>(&from), length);
     }
@@ -133,16 +131,15 @@ void CheckSignature(const SignedFiles& files) {
     const bool accepted = Verify(files.signedFile, Pinned(pin), &error, &verified);
     if (accepted) {
         check::Pass("a program of the maker's signer under a trusted root is accepted");
-        check::Expect(verified.release == 40, "the release is read from the signed version resource: " +
-                                                  std::to_string(verified.release));
+        check::Expect(verified.release == 40,
+                      "the release is read from the signed version resource: " + std::to_string(verified.release));
         check::Expect(verified.sha256.size() == 32 && verified.size > 0, "the verified bytes are described");
     } else {
         check::Skip("program of the maker's signer", "Wine does not accept it here: " + error);
     }
     // Signed by another signer whose chain is just as trusted: only the pin tells them apart.
     check::Expect(!Verify(files.otherSigner, Pinned(pin), &error), "a program of another trusted signer is refused");
-    if (accepted)
-        check::Expect(error.find("another signer") != std::string::npos, "refused for its signer: " + error);
+    if (accepted) check::Expect(error.find("another signer") != std::string::npos, "refused for its signer: " + error);
     check::Expect(!Verify(files.appended, Pinned(pin), &error) && error.find("refused") != std::string::npos,
                   "data appended after the signature is refused: " + error);
     check::Expect(!Verify(files.padded, Pinned(pin), &error) && error.find("refused") != std::string::npos,

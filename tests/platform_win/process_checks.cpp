@@ -45,7 +45,7 @@ void CheckMutexOfAnotherUser(const std::wstring& self) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     // Everyone is denied all access: what a copy of another user looks like from here.
     check::Expect(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(D;;GA;;;WD)", SDDL_REVISION_1,
-                                                                           &descriptor, nullptr),
+                                                                         &descriptor, nullptr),
                   "security descriptor made");
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     HANDLE held = ::CreateMutexW(&attributes, TRUE, name.c_str());
@@ -56,8 +56,8 @@ void CheckMutexOfAnotherUser(const std::wstring& self) {
                       "a mutex that cannot be opened (access denied) means a copy runs");
         check::Pass("access denied to the mutex refuses the start");
     } else {
-        check::Skip("mutex of another user", "Wine does not apply the mutex's access rules (CreateMutex said " +
-                                                  std::to_string(rawError) + ")");
+        check::Skip("mutex of another user",
+                    "Wine does not apply the mutex's access rules (CreateMutex said " + std::to_string(rawError) + ")");
     }
     if (held) ::CloseHandle(held);
     if (descriptor) ::LocalFree(descriptor);
@@ -78,8 +78,9 @@ void CheckSingleInstance(const std::wstring& self) {
     {
         auto first = platform::AcquireSingleInstance(platform::win::Narrow(name));
         const int raw = RunChild(self, L"--raw-mutex \"Global\\" + name + L"\"");
-        check::Expect(raw == ERROR_ALREADY_EXISTS || raw == ERROR_ACCESS_DENIED,
-                      "the token is a mutex of the Global namespace, seen from every session (" + std::to_string(raw) + ")");
+        check::Expect(
+            raw == ERROR_ALREADY_EXISTS || raw == ERROR_ACCESS_DENIED,
+            "the token is a mutex of the Global namespace, seen from every session (" + std::to_string(raw) + ")");
         if (RunChild(self, L"--raw-mutex " + quoted) == 0)
             check::Pass("the token is not in this session's namespace");
         else

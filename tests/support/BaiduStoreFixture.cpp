@@ -39,7 +39,8 @@ void BaiduStoreTest::UseRestore() {
 
 QString BaiduStoreTest::Run(int mode) {
     stop_ = false;
-    result_ = RunStore(*store_, mode, {settings_, setup_, sink_, *runClock_, ProgramFolder(), files_, rowRemoteId_, stop_});
+    result_ =
+        RunStore(*store_, mode, {settings_, setup_, sink_, *runClock_, ProgramFolder(), files_, rowRemoteId_, stop_});
     return result_.Messages();
 }
 

@@ -72,8 +72,9 @@ QStringList DingtalkFake::SeedFiles(const QString& spaceId, const QString& paren
     for (const auto& [name, data] : files)
         list.append(QJsonObject{{QStringLiteral("name"), name},
                                 {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
-    const QJsonObject body{
-        {QStringLiteral("space_id"), spaceId}, {QStringLiteral("parent_id"), parentId}, {QStringLiteral("files"), list}};
+    const QJsonObject body{{QStringLiteral("space_id"), spaceId},
+                           {QStringLiteral("parent_id"), parentId},
+                           {QStringLiteral("files"), list}};
     QStringList ids;
     for (const QJsonValue& id : Call("POST", QStringLiteral("seed_files"), body).value(u"ids").toArray())
         ids.append(id.toString());
@@ -85,7 +86,9 @@ void DingtalkFake::Alter(const QString& id, const QByteArray& data) const {
          {{QStringLiteral("id"), id}, {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
 }
 
-void DingtalkFake::Delete(const QString& id) const { Call("POST", QStringLiteral("delete"), {{QStringLiteral("id"), id}}); }
+void DingtalkFake::Delete(const QString& id) const {
+    Call("POST", QStringLiteral("delete"), {{QStringLiteral("id"), id}});
+}
 
 void DingtalkFake::SetSignatureSeconds(int seconds) const {
     Call("POST", QStringLiteral("signing"), {{QStringLiteral("seconds"), seconds}});

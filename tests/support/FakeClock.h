@@ -8,7 +8,7 @@
 // A clock for tests: time moves only when someone sleeps on it or advances it by hand, so
 // rules measured in seconds run in no time. Any thread may use it.
 class FakeClock final : public Clock {
-  public:
+public:
     explicit FakeClock(qint64 startMs = 1'000'000) : nowMs_(startMs) {}
 
     qint64 MonotonicMs() override;
@@ -26,7 +26,7 @@ class FakeClock final : public Clock {
     // Called after every sleep with the new time, on the sleeping thread.
     void SetSleepHook(std::function<void(qint64 nowMs)> hook);
 
-  private:
+private:
     mutable std::mutex mutex_;
     qint64 nowMs_;
     QDateTime wallAtSet_ = QDateTime::currentDateTime();

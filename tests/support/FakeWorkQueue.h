@@ -10,8 +10,8 @@
 #include <QString>
 #include <map>
 
-#include "transfer/Clock.h"
 #include "db/WorkQueue.h"
+#include "transfer/Clock.h"
 
 class FakeWorkQueue final : public WorkQueue {
 public:

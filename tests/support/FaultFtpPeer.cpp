@@ -30,8 +30,7 @@ void StopPeer(QProcess* process) {
 
 }  // namespace
 
-FaultFtpPeer::FaultFtpPeer(double faultRate, int seed, FtpServerOptions server)
-    : serverOptions_(std::move(server)) {
+FaultFtpPeer::FaultFtpPeer(double faultRate, int seed, FtpServerOptions server) : serverOptions_(std::move(server)) {
     StartServer();
     proxy_ = std::make_unique<QProcess>();
     proxyPort_ = StartPeer(*proxy_,
@@ -51,12 +50,12 @@ void FaultFtpPeer::StartServer() {
     StopPeer(server_.get());
     server_ = std::make_unique<QProcess>();
     const QString log = work_.filePath(QStringLiteral("server%1.log").arg(++serverRuns_));
-    serverPort_ = StartPeer(*server_,
-                            QStringList{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"), QStringLiteral("--root"),
-                                        root_.path(), QStringLiteral("--user"), User(), QStringLiteral("--password"),
-                                        Password()} +
-                                FtpServerArguments(serverOptions_, work_.filePath(QStringLiteral("tls"))),
-                            log);
+    serverPort_ =
+        StartPeer(*server_,
+                  QStringList{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"), QStringLiteral("--root"), root_.path(),
+                              QStringLiteral("--user"), User(), QStringLiteral("--password"), Password()} +
+                      FtpServerArguments(serverOptions_, work_.filePath(QStringLiteral("tls"))),
+                  log);
     if (serverPort_ <= 0) ADD_FAILURE() << "FTP server gave no port";
     WriteControl();
 }
@@ -86,7 +85,7 @@ void FaultFtpPeer::ReplyOnce(const QString& commandLine, const QString& reply) {
 void FaultFtpPeer::KillAtAppe(int nth) {
     // The proxy counts every APPE since it started; the kill is relative to that count.
     kill_ = QJsonObject{{QStringLiteral("pid"), static_cast<qint64>(server_->processId())},
-                          {QStringLiteral("nth"), SeenCount(QStringLiteral("APPE")) + nth}};
+                        {QStringLiteral("nth"), SeenCount(QStringLiteral("APPE")) + nth}};
     WriteControl();
 }
 

@@ -44,7 +44,8 @@ bool FaultPgCluster::Run(const QStringList& command, int timeoutMs) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args);
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         problem_ = QStringLiteral("%1 failed: %2").arg(command.first(), QString::fromLocal8Bit(process.readAll()));
         return false;
     }
@@ -60,7 +61,8 @@ bool FaultPgCluster::Init() {
         problem_ = QStringLiteral("no temporary folder for a private cluster");
         return false;
     }
-    if (::geteuid() == 0 && QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres:postgres"), dir_.path()}) != 0) {
+    if (::geteuid() == 0 &&
+        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres:postgres"), dir_.path()}) != 0) {
         problem_ = QStringLiteral("cannot give the private cluster's folder to the postgres user");
         return false;
     }
@@ -74,9 +76,8 @@ bool FaultPgCluster::Init() {
 bool FaultPgCluster::Start() {
     if (running_) return true;
     if (!initialised_ && !Init()) return false;
-    const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off")
-                                .arg(port_)
-                                .arg(dir_.path());
+    const QString options =
+        QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off").arg(port_).arg(dir_.path());
     running_ = Run({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"), data_, QStringLiteral("-l"),
                     dir_.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-o"), options,
                     QStringLiteral("start")});
@@ -85,7 +86,7 @@ bool FaultPgCluster::Start() {
 
 void FaultPgCluster::Stop() {
     if (!running_) return;
-    Run({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"), data_, QStringLiteral("-m"), QStringLiteral("immediate"),
-         QStringLiteral("-w"), QStringLiteral("stop")});
+    Run({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"), data_, QStringLiteral("-m"),
+         QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
     running_ = false;
 }

@@ -35,7 +35,8 @@ FtpServerFixture::FtpServerFixture(FtpServerOptions options) {
                      User(),
                      QStringLiteral("--password"),
                      Password()};
-    process_->start(QStringLiteral("/usr/bin/python3"), args + FtpServerArguments(options, work_.filePath(QStringLiteral("tls"))));
+    process_->start(QStringLiteral("/usr/bin/python3"),
+                    args + FtpServerArguments(options, work_.filePath(QStringLiteral("tls"))));
     if (!process_->waitForStarted(10000)) {
         ADD_FAILURE() << "FTP server did not start: " << process_->errorString().toStdString();
         return;

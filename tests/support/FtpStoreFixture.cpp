@@ -78,8 +78,8 @@ QString FtpStoreTest::RemotePath(const QString& name) const {
 }
 
 QStringList FtpStoreTest::RemoteTemporaryFiles(const QString& finalName) const {
-    const QString pattern = (finalName.isEmpty() ? QStringLiteral("*") : finalName + QStringLiteral(".*")) +
-                            kFtpTemporarySuffix;
+    const QString pattern =
+        (finalName.isEmpty() ? QStringLiteral("*") : finalName + QStringLiteral(".*")) + kFtpTemporarySuffix;
     return QDir(server_->PathOf(QStringLiteral("pictures"))).entryList({pattern}, QDir::Files | QDir::Hidden);
 }
 

@@ -47,9 +47,7 @@ public:
     void HideWait() override { recorded.HideWait(); }
     void ShowInfo(const QString& text) override { recorded.ShowInfo(text); }
     void ShowTrayNotice(const QString& title, const QString& text) override { recorded.ShowTrayNotice(title, text); }
-    void SetGivenUpPanel(const QString& text, const QString& hint) override {
-        recorded.SetGivenUpPanel(text, hint);
-    }
+    void SetGivenUpPanel(const QString& text, const QString& hint) override { recorded.SetGivenUpPanel(text, hint); }
 
     RecordingSink recorded;
 };

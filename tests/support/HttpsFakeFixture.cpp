@@ -129,10 +129,10 @@ QList<qint64> HttpsFakeFixture::SeedBaiduFiles(const QList<std::pair<QString, QB
     for (const auto& [path, data] : files)
         list.append(QJsonObject{{QStringLiteral("path"), path},
                                 {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
-    const QJsonArray ids = ParseObject(Call("POST", QStringLiteral("/__control/baidu/seed_many"),
-                                            {{QStringLiteral("files"), list}}))
-                               .value(u"fs_ids")
-                               .toArray();
+    const QJsonArray ids =
+        ParseObject(Call("POST", QStringLiteral("/__control/baidu/seed_many"), {{QStringLiteral("files"), list}}))
+            .value(u"fs_ids")
+            .toArray();
     QList<qint64> result;
     for (const QJsonValue& id : ids) result.append(id.toInteger());
     return result;

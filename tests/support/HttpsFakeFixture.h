@@ -14,7 +14,7 @@
 #include "config/SetupSettings.h"
 
 struct HttpsFakeOptions {
-    QString certHosts;          // names of the server certificate; empty: 127.0.0.1 and localhost
+    QString certHosts;               // names of the server certificate; empty: 127.0.0.1 and localhost
     QString downloadUserAgent = {};  // the User-Agent dlinks demand; empty: "pan.baidu.com"
 };
 

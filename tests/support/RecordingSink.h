@@ -17,7 +17,7 @@
 //   "panels <account> | <status>", "panel3 <status>", "switch <caption> <image>", "wait <text>", "unwait",
 //   "info <text>", "notice <title> | <text>", "given up <text>"
 class RecordingSink final : public UiSink {
-  public:
+public:
     void AddListEntry(const ListEntry& entry) override;
     void SetStoreCaption(const QString& caption) override;
     void ProgressPanel(int operation, int fileCount) override;
@@ -50,7 +50,7 @@ class RecordingSink final : public UiSink {
     QStringList WaitTexts() const;                            // shown overlays
     int HideWaitCount() const;
     QStringList Infos() const;
-    QStringList TrayNotices() const;   // the texts, in order
+    QStringList TrayNotices() const;    // the texts, in order
     QStringList GivenUpPanels() const;  // every text the count panel received
     QStringList Journal() const;
 
@@ -60,7 +60,7 @@ class RecordingSink final : public UiSink {
 
     void Clear();
 
-  private:
+private:
     void Note(const QString& line);  // with mutex_ held
 
     mutable std::mutex mutex_;

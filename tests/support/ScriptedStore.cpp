@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "service/TransferService.h"
 #include "transfer/Clock.h"
 #include "transfer/StoreRun.h"
-#include "service/TransferService.h"
 
 ScriptedStore::ScriptedStore(TransferService& service, StoreKind kind) : service_(service), kind_(kind) {}
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 struct SntpResponderOptions {
-    std::optional<double> time;  // seconds since 1970 the server's clock reads at start
-    bool silent = false;         // never answers
-    bool kiss = false;           // answers with stratum 0
+    std::optional<double> time;          // seconds since 1970 the server's clock reads at start
+    bool silent = false;                 // never answers
+    bool kiss = false;                   // answers with stratum 0
     std::vector<std::string> more = {};  // further options of the responder ("--stratum", "16", ...)
 };
 

@@ -12,7 +12,7 @@ struct ReleaseSigningKey {
     // The upgrader's signature file: the signature of "KivUpgrader release <n>\n" and the
     // program, followed by n in decimal.
     QByteArray SignatureFile(const QByteArray& program, int release) const;
-    QString PublicKeyBase64() const;                 // what setup.ini's [Update] PublicKey holds
+    QString PublicKeyBase64() const;  // what setup.ini's [Update] PublicKey holds
 
     QByteArray publicKey;
     QByteArray secretKey;
@@ -28,9 +28,7 @@ struct UpdateReleaseFiles {
 
     UpdateReleaseFiles& Info(QString text) { return info = std::move(text), hasInfo = true, *this; }
     UpdateReleaseFiles& Program(QByteArray bytes) { return program = std::move(bytes), hasProgram = true, *this; }
-    UpdateReleaseFiles& Signature(QByteArray bytes) {
-        return signature = std::move(bytes), hasSignature = true, *this;
-    }
+    UpdateReleaseFiles& Signature(QByteArray bytes) { return signature = std::move(bytes), hasSignature = true, *this; }
 };
 void SetUpdateRelease(const HttpsFakeFixture& fake, const UpdateReleaseFiles& files);
 

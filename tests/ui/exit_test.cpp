@@ -22,9 +22,9 @@
 
 #include "config/SettingsFile.h"
 #include "db/DataModule.h"
-#include "transfer/StatusTexts.h"
 #include "service/TransferService.h"
 #include "support/ScriptedStore.h"
+#include "transfer/StatusTexts.h"
 #include "ui/SessionEndWatcher.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_DBCfg.h"

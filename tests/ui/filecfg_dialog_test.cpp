@@ -2,11 +2,11 @@
 // rule, the folder buttons, Save (also one that cannot write) and the links.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
-#include <QFocusEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -106,24 +106,23 @@ TEST_F(FileCfgTest, OpensWithTheFileValuesSecretsInClearAndDefaultsForEmptyField
 // the data it serves in.
 TEST_F(FileCfgTest, DefaultFolderOfTheSystem) {
 #ifdef Q_OS_WIN
-    EXPECT_EQ(StorageDialogRules::DefaultLocalFolder(QStringLiteral("5.1")), QStringLiteral("D:\\澄枫软件5.1\\服务器\\MyFile\\"));
+    EXPECT_EQ(StorageDialogRules::DefaultLocalFolder(QStringLiteral("5.1")),
+              QStringLiteral("D:\\澄枫软件5.1\\服务器\\MyFile\\"));
     EXPECT_EQ(StorageDialogRules::DefaultLocalFolder(QString()), QStringLiteral("D:\\澄枫软件\\服务器\\MyFile\\"));
 #else
-    EXPECT_EQ(StorageDialogRules::DefaultLocalFolder(QStringLiteral("5.1")), QStringLiteral("/srv/澄枫软件5.1/服务器/MyFile/"));
+    EXPECT_EQ(StorageDialogRules::DefaultLocalFolder(QStringLiteral("5.1")),
+              QStringLiteral("/srv/澄枫软件5.1/服务器/MyFile/"));
     EXPECT_EQ(StorageDialogRules::DefaultLocalFolder(QString()), QStringLiteral("/srv/澄枫软件/服务器/MyFile/"));
 #endif
 }
 
 TEST_F(FileCfgTest, PortRule) {
-    const QList<std::pair<QString, QString>> cases{{QStringLiteral("0021"), QStringLiteral("21")},
-                                                   {QStringLiteral("1"), QStringLiteral("21")},
-                                                   {QStringLiteral("0"), QStringLiteral("21")},
-                                                   {QStringLiteral("-5"), QStringLiteral("21")},
-                                                   {QStringLiteral("abc"), QStringLiteral("21")},
-                                                   {QStringLiteral(""), QStringLiteral("21")},
-                                                   {QStringLiteral("99999999999"), QStringLiteral("21")},
-                                                   {QStringLiteral("2"), QStringLiteral("2")},
-                                                   {QStringLiteral("2121"), QStringLiteral("2121")}};
+    const QList<std::pair<QString, QString>> cases{
+        {QStringLiteral("0021"), QStringLiteral("21")},        {QStringLiteral("1"), QStringLiteral("21")},
+        {QStringLiteral("0"), QStringLiteral("21")},           {QStringLiteral("-5"), QStringLiteral("21")},
+        {QStringLiteral("abc"), QStringLiteral("21")},         {QStringLiteral(""), QStringLiteral("21")},
+        {QStringLiteral("99999999999"), QStringLiteral("21")}, {QStringLiteral("2"), QStringLiteral("2")},
+        {QStringLiteral("2121"), QStringLiteral("2121")}};
     for (const auto& [typed, expected] : cases)
         EXPECT_EQ(StorageDialogRules::NormalizePortText(typed), expected) << typed.toStdString();
 
@@ -155,8 +154,8 @@ TEST_F(FileCfgTest, SaveChecksInOrderWithTheirTabAndFocus) {
     const auto restore = [](FileCfgTest& t) { t.Get<QRadioButton>("RadioButton2")->setChecked(true); };
     const QList<Case> cases{
         {"backup folder", set("Edit_BakPath", ""), QStringLiteral("备份目录不能为空，请重新输入！"), 0, "Edit_BakPath"},
-        {"restore folder", all({restore, set("Edit_RestorePath", "")}), QStringLiteral("恢复目录不能为空，请重新输入！"),
-         0, "Edit_RestorePath"},
+        {"restore folder", all({restore, set("Edit_RestorePath", "")}),
+         QStringLiteral("恢复目录不能为空，请重新输入！"), 0, "Edit_RestorePath"},
         {"restore from two stores", all({restore, check("CheckBox3"), check("CheckBox4")}),
          QStringLiteral("恢复图文时，只能选择百度网盘或ftp服务器其中一个进行恢复！"), 1, nullptr},
         {"code", check("CheckBox3"), QStringLiteral("授权码不能为空，请重新输入！"), 0, "Edit3"},
@@ -167,7 +166,8 @@ TEST_F(FileCfgTest, SaveChecksInOrderWithTheirTabAndFocus) {
          "Edit9"},
         {"ftp password", all({check("CheckBox4"), set("Edit5", "h"), set("Edit9", "u")}),
          QStringLiteral("密码不能为空，请重新输入！"), 0, "Edit10"},
-        {"ftp folder", all({check("CheckBox4"), set("Edit5", "h"), set("Edit9", "u"), set("Edit10", "p"), set("Edit11", "")}),
+        {"ftp folder",
+         all({check("CheckBox4"), set("Edit5", "h"), set("Edit9", "u"), set("Edit10", "p"), set("Edit11", "")}),
          QStringLiteral("ftp存放目录不能为空，请重新输入！"), 0, "Edit11"},
         {"client id", check("CheckBox1"), QStringLiteral("Client ID不能为空，请重新输入！"), 1, "Edit12"},
         {"dingtalk folder",
@@ -261,16 +261,19 @@ TEST_F(FileCfgTest, FolderButtons) {
                                    QStringLiteral("请选择恢复目录：")}));
     EXPECT_EQ(h.info.infos, (QStringList{QStringLiteral("备份目录不能为空，请重新选择！"),
                                          QStringLiteral("恢复目录太长，请重新选择！")}));
-    EXPECT_EQ(Get("Edit_BakPath")->text(), StorageDialogRules::DefaultLocalFolder(QStringLiteral("5.1"))) << "unchanged";
+    EXPECT_EQ(Get("Edit_BakPath")->text(), StorageDialogRules::DefaultLocalFolder(QStringLiteral("5.1")))
+        << "unchanged";
     EXPECT_EQ(Get("Edit_RestorePath")->text(), chosen + QDir::separator());
     EXPECT_EQ(dialog->focusWidget(), Get("Edit_RestorePath"));
 }
 
 TEST_F(FileCfgTest, EnterChainsAndEscapeCloses) {
     Open();
-    const QList<std::tuple<int, const char*, const char*>> chain{
-        {0, "Edit3", "Edit14"}, {0, "Edit14", "Edit5"}, {0, "Edit11", "B_Save"},
-        {1, "Edit12", "Edit18"}, {1, "Edit13", "B_Save"}};
+    const QList<std::tuple<int, const char*, const char*>> chain{{0, "Edit3", "Edit14"},
+                                                                 {0, "Edit14", "Edit5"},
+                                                                 {0, "Edit11", "B_Save"},
+                                                                 {1, "Edit12", "Edit18"},
+                                                                 {1, "Edit13", "B_Save"}};
     for (const auto& [tab, from, to] : chain) {
         dialog->Pages()->setCurrentIndex(tab);
         QTest::keyClick(Get<QWidget>(from), Qt::Key_Return);

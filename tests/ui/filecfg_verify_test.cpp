@@ -2,19 +2,19 @@
 // dialog's unsaved fields without saving them, and a verification cut short by the exit.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <thread>
 #include <vector>
@@ -121,7 +121,8 @@ TEST_F(FileCfgVerifyTest, FtpStoreVerifiedFromUnsavedFields) {
     EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("是否确定验证ftp服务器？")});
     EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("验证成功！")});
     EXPECT_EQ(sink.StoreCaptions(), QStringList{QStringLiteral("[ftp服务器备份中...]")});
-    EXPECT_TRUE(QFile::exists(server.PathOf(QStringLiteral("verify/") + VerificationFile::FileName(StoreKind::Ftp, true))));
+    EXPECT_TRUE(
+        QFile::exists(server.PathOf(QStringLiteral("verify/") + VerificationFile::FileName(StoreKind::Ftp, true))));
     EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("CheckBox4"))->isChecked());
     EXPECT_EQ(dialog->Changed(), 1);
     EXPECT_TRUE(dialog->isVisible()) << "a verification leaves the dialog open";
@@ -216,8 +217,9 @@ TEST_F(FileCfgVerifyTest, AVerificationNeverTouchesTheWorkersParts) {
     ASSERT_TRUE(Answered());
     EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("验证成功！")});
     EXPECT_EQ(ReadFileBytes(workerPart), QByteArray("the worker's part"));
-    EXPECT_EQ(QDir(h.values.programFolder + QStringLiteral("/F_BlockList")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-              QStringList{QFileInfo(workerFolder).fileName()})
+    EXPECT_EQ(
+        QDir(h.values.programFolder + QStringLiteral("/F_BlockList")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList{QFileInfo(workerFolder).fileName()})
         << "the verification's own folder is gone";
 }
 
@@ -235,7 +237,9 @@ TEST_F(FileCfgVerifyTest, BaiduStoreRedeemsTheTypedCodeWithoutSavingIt) {
 
     EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("验证成功！")});
     EXPECT_EQ(sink.StoreCaptions(), QStringList{QStringLiteral("[百度网盘备份中...]")});
-    EXPECT_TRUE(fake.BaiduFile(QStringLiteral("/apps/澄枫映册助手/验证/") + VerificationFile::FileName(StoreKind::Baidu, true)).has_value());
+    EXPECT_TRUE(
+        fake.BaiduFile(QStringLiteral("/apps/澄枫映册助手/验证/") + VerificationFile::FileName(StoreKind::Baidu, true))
+            .has_value());
     EXPECT_EQ(Config(QStringLiteral("Baidu_NetDisk_Cfg"), QStringLiteral("B_N_code")), QStringLiteral("saved-code"));
     const QString token = Config(QStringLiteral("Baidu_NetDisk_Cfg"), QStringLiteral("B_N_access_token"));
     EXPECT_NE(token, QStringLiteral("old-token")) << "the learned token is the new one";

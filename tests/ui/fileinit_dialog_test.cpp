@@ -25,12 +25,26 @@ public:
         if (IsSkipped() || HasFailure()) return;
         h.setup.odbcDriver = QStringLiteral("PostgreSQL Unicode");
         // Failed backup (state 2), used-up backup (4 attempts), restored, pending.
-        accountDb = CreateAccountSetDb({{.picfileid = 1, .snd_state = 2, .snd_times = 2, .snd_date = kDate, .rcv_state = 1, .rcv_times = 1, .rcv_date = kDate},
-                                        {.picfileid = 2, .snd_state = 0, .snd_times = 4, .rcv_state = 2, .rcv_times = 3, .rcv_date = kDate},
-                                        {.picfileid = 3, .snd_state = 1, .snd_times = 1, .snd_date = kDate, .rcv_state = 1, .rcv_times = 1, .rcv_date = kDate}});
-        systemDb = CreateSystemDb({{.sysinfoid = 7, .accountname = QStringLiteral("分公司账套"), .databasename = accountDb},
-                                   {.sysinfoid = 3, .accountname = QStringLiteral("总公司账套"), .databasename = accountDb},
-                                   {.sysinfoid = 9, .accountname = QStringLiteral("停用账套"), .databasename = accountDb, .useflag = 1}});
+        accountDb = CreateAccountSetDb(
+            {{.picfileid = 1,
+              .snd_state = 2,
+              .snd_times = 2,
+              .snd_date = kDate,
+              .rcv_state = 1,
+              .rcv_times = 1,
+              .rcv_date = kDate},
+             {.picfileid = 2, .snd_state = 0, .snd_times = 4, .rcv_state = 2, .rcv_times = 3, .rcv_date = kDate},
+             {.picfileid = 3,
+              .snd_state = 1,
+              .snd_times = 1,
+              .snd_date = kDate,
+              .rcv_state = 1,
+              .rcv_times = 1,
+              .rcv_date = kDate}});
+        systemDb = CreateSystemDb(
+            {{.sysinfoid = 7, .accountname = QStringLiteral("分公司账套"), .databasename = accountDb},
+             {.sysinfoid = 3, .accountname = QStringLiteral("总公司账套"), .databasename = accountDb},
+             {.sysinfoid = 9, .accountname = QStringLiteral("停用账套"), .databasename = accountDb, .useflag = 1}});
         h.values.db = {Pg().Server(), systemDb, Pg().user, Pg().password};
         h.dataModule.Create();
         h.dataModule.Get()->LoadProfile();
@@ -126,9 +140,22 @@ TEST_F(FileInitTest, ResetsFailedOrAllRowsInTheChosenDirection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        accountDb = CreateAccountSetDb({{.picfileid = 1, .snd_state = 2, .snd_times = 2, .snd_date = kDate, .rcv_state = 1, .rcv_times = 1, .rcv_date = kDate},
-                                        {.picfileid = 2, .snd_state = 0, .snd_times = 4, .rcv_state = 2, .rcv_times = 3, .rcv_date = kDate},
-                                        {.picfileid = 3, .snd_state = 1, .snd_times = 1, .snd_date = kDate, .rcv_state = 1, .rcv_times = 1, .rcv_date = kDate}});
+        accountDb = CreateAccountSetDb(
+            {{.picfileid = 1,
+              .snd_state = 2,
+              .snd_times = 2,
+              .snd_date = kDate,
+              .rcv_state = 1,
+              .rcv_times = 1,
+              .rcv_date = kDate},
+             {.picfileid = 2, .snd_state = 0, .snd_times = 4, .rcv_state = 2, .rcv_times = 3, .rcv_date = kDate},
+             {.picfileid = 3,
+              .snd_state = 1,
+              .snd_times = 1,
+              .snd_date = kDate,
+              .rcv_state = 1,
+              .rcv_times = 1,
+              .rcv_date = kDate}});
         h.dataModule.Get()->AddConnectionDef(1, QStringLiteral("MSSQL"), Pg().Server(), accountDb, Pg().user,
                                              Pg().password, h.values.connectionDefPrefix + QStringLiteral("3"));
         ASSERT_EQ(States(), before);

@@ -40,7 +40,9 @@ protected:
         for (const ListEntry& e : window->TransferList()->Model()->Entries()) count += e.text == text ? 1 : 0;
         return count;
     }
-    void WaitForSequenceEnd() { ASSERT_TRUE(WaitFor([&] { return h.wait.Shield() == nullptr; })); }
+    void WaitForSequenceEnd() {
+        ASSERT_TRUE(WaitFor([&] { return h.wait.Shield() == nullptr; }));
+    }
 
     UiHarness h;
     std::unique_ptr<TFrm_Main> window;
@@ -66,11 +68,17 @@ TEST_F(GiveUpNoticeTest, AtMostOneNoticePerTenMinutesSummingUpTheRowsInBetween) 
     const auto restore = [](GiveUpNotices& n) { n.RowGivenUp(false); };
     const auto poll = [](GiveUpNotices& n) { n.Poll(); };
     const QString one = QStringLiteral(
-        "有 1 条图文备份失败，已放弃重试。排除原因后，请先停止服务，再用“重置图文”（勾选“重置备份或恢复失败的图文”）让它们重新排队。");
+        "有 1 "
+        "条图文备份失败，已放弃重试。排除原因后，请先停止服务，再用“重置图文”（勾选“重置备份或恢复失败的图文”）让它们重"
+        "新排队。");
     const QString summed = QStringLiteral(
-        "有 1 条图文备份失败、1 条图文恢复失败，已放弃重试。排除原因后，请先停止服务，再用“重置图文”（勾选“重置备份或恢复失败的图文”）让它们重新排队。");
+        "有 1 条图文备份失败、1 "
+        "条图文恢复失败，已放弃重试。排除原因后，请先停止服务，再用“重置图文”（勾选“重置备份或恢复失败的图文”）让它们重"
+        "新排队。");
     const QString restoreOnly = QStringLiteral(
-        "有 1 条图文恢复失败，已放弃重试。排除原因后，请先停止服务，再用“重置图文”（勾选“重置备份或恢复失败的图文”）让它们重新排队。");
+        "有 1 "
+        "条图文恢复失败，已放弃重试。排除原因后，请先停止服务，再用“重置图文”（勾选“重置备份或恢复失败的图文”）让它们重"
+        "新排队。");
     const NoticeStep steps[] = {
         {"the first row: told at once", 0, backup, 1, one, QStringLiteral("已放弃：1条")},
         {"a row a minute later: held", kMinuteMs, backup, 1, one, QStringLiteral("已放弃：2条")},

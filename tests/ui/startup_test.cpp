@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/ProgramStart.h"
 #include "base/ProcessValues.h"
 #include "config/IniFile.h"
 #include "db/ConnectionManager.h"
@@ -14,7 +15,6 @@
 #include "db/ProfileDatabase.h"
 #include "platform/single_instance.h"
 #include "support/PgFixture.h"
-#include "app/ProgramStart.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_DBCfg.h"
 #include "ui/TransferListModel.h"

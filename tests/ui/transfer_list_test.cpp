@@ -227,8 +227,8 @@ TEST(TransferListLimit, OldestEntriesGoWhileSelectionAndScrollFollowTheNewest) {
 
     AddNumbered(view, 5, 6);
     const TransferListModel& model = *view.Model();
-    EXPECT_EQ(Column(model, 6), (QStringList{QStringLiteral("e6"), QStringLiteral("e5"), QStringLiteral("e4"),
-                                             QStringLiteral("e3")}));
+    EXPECT_EQ(Column(model, 6),
+              (QStringList{QStringLiteral("e6"), QStringLiteral("e5"), QStringLiteral("e4"), QStringLiteral("e3")}));
     EXPECT_EQ(Column(model, 0).first(), QStringLiteral("成功[6]")) << "the number is the entry's, not the row count";
     EXPECT_EQ(view.model()->rowCount(), 4);
     EXPECT_EQ(view.currentIndex().row(), 0);
@@ -244,18 +244,18 @@ TEST(TransferListLimit, AfterASortTheOldestEntryGoesWhereverItStands) {
     view.HeaderClicked(2);  // descending by time: newest first, as inserted
     view.HeaderClicked(2);  // ascending: e1 at the top, e4 at the bottom
     const TransferListModel& model = *view.Model();
-    ASSERT_EQ(Column(model, 6), (QStringList{QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3"),
-                                             QStringLiteral("e4")}));
+    ASSERT_EQ(Column(model, 6),
+              (QStringList{QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3"), QStringLiteral("e4")}));
 
     AddNumbered(view, 5, 6);  // new entries at the top; e1 and e2 go, from the top of the sort
-    EXPECT_EQ(Column(model, 6), (QStringList{QStringLiteral("e6"), QStringLiteral("e5"), QStringLiteral("e3"),
-                                             QStringLiteral("e4")}));
+    EXPECT_EQ(Column(model, 6),
+              (QStringList{QStringLiteral("e6"), QStringLiteral("e5"), QStringLiteral("e3"), QStringLiteral("e4")}));
     view.HeaderClicked(6);  // descending by text
-    EXPECT_EQ(Column(model, 6), (QStringList{QStringLiteral("e6"), QStringLiteral("e5"), QStringLiteral("e4"),
-                                             QStringLiteral("e3")}));
+    EXPECT_EQ(Column(model, 6),
+              (QStringList{QStringLiteral("e6"), QStringLiteral("e5"), QStringLiteral("e4"), QStringLiteral("e3")}));
     AddNumbered(view, 7, 7);
-    EXPECT_EQ(Column(model, 6), (QStringList{QStringLiteral("e7"), QStringLiteral("e6"), QStringLiteral("e5"),
-                                             QStringLiteral("e4")}));
+    EXPECT_EQ(Column(model, 6),
+              (QStringList{QStringLiteral("e7"), QStringLiteral("e6"), QStringLiteral("e5"), QStringLiteral("e4")}));
     EXPECT_EQ(SelectedTexts(view), QStringList{QStringLiteral("e7")});
 }
 

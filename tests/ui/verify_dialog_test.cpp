@@ -51,7 +51,8 @@ public:
             ASSERT_TRUE(WriteFileBytes(ftp.PathOf(QStringLiteral("图文备份/") + name), PatternBytes(64, quint32(id))));
         }
         accountDb = CreateAccountSetDb(rows);
-        const QString systemDb = CreateSystemDb({{.sysinfoid = 7, .accountname = QStringLiteral("总账"), .databasename = accountDb}});
+        const QString systemDb =
+            CreateSystemDb({{.sysinfoid = 7, .accountname = QStringLiteral("总账"), .databasename = accountDb}});
         h.values.db = {Pg().Server(), systemDb, Pg().user, Pg().password};
         h.values.databaseReady = true;
         h.dataModule.Create();
@@ -80,7 +81,9 @@ public:
     }
 
     void Start() { QTest::mouseClick(Child<QPushButton>("BitBtnStart"), Qt::LeftButton); }
-    bool WaitUntilDone() { return WaitFor([&] { return !dialog->Running(); }, 60000); }
+    bool WaitUntilDone() {
+        return WaitFor([&] { return !dialog->Running(); }, 60000);
+    }
 
     UiHarness h;
     FtpServerFixture ftp;
@@ -111,9 +114,11 @@ TEST_F(VerifyDialogTest, VerifiesReportsAndSendsTheProblemRowsAgainAfterTheQuest
     Start();
     EXPECT_FALSE(Child<QPushButton>("BitBtnStart")->isEnabled());
     ASSERT_TRUE(WaitUntilDone());
-    EXPECT_TRUE(dialog->Summary().contains(QStringLiteral("ftp服务器：校验250条，正常249条，缺失1条"))) << dialog->Summary().toStdString();
+    EXPECT_TRUE(dialog->Summary().contains(QStringLiteral("ftp服务器：校验250条，正常249条，缺失1条")))
+        << dialog->Summary().toStdString();
     EXPECT_EQ(Child<QProgressBar>("PB_Rows")->value(), 250);
-    EXPECT_TRUE(Child<QLabel>("LB_Rate")->text().contains(QStringLiteral("每秒"))) << Child<QLabel>("LB_Rate")->text().toStdString();
+    EXPECT_TRUE(Child<QLabel>("LB_Rate")->text().contains(QStringLiteral("每秒")))
+        << Child<QLabel>("LB_Rate")->text().toStdString();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].first, EntryKind::kReminder);
     EXPECT_TRUE(entries[0].second.contains(QStringLiteral("备份校验完成"))) << entries[0].second.toStdString();

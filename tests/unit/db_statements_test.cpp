@@ -29,10 +29,8 @@ TEST(PendingRowSelect, OtherEnginesTakeLimitInsteadOfTop) {
 // The top form is the default: only the engines known to read "limit 1" get it, so an
 // engine the driver does not name (a SQL Server behind a generic ODBC driver) keeps "top 1".
 TEST(PendingRowSelect, FormByEngine) {
-    const std::pair<DbmsKind, bool> cases[] = {{DbmsKind::SqlServer, true},
-                                               {DbmsKind::PostgreSQL, false},
-                                               {DbmsKind::SQLite, false},
-                                               {DbmsKind::Other, true}};
+    const std::pair<DbmsKind, bool> cases[] = {
+        {DbmsKind::SqlServer, true}, {DbmsKind::PostgreSQL, false}, {DbmsKind::SQLite, false}, {DbmsKind::Other, true}};
     for (const auto& [kind, top] : cases) {
         SCOPED_TRACE(static_cast<int>(kind));
         EXPECT_EQ(SelectsWithTop(kind), top);

@@ -51,7 +51,7 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class IniFileTest : public ::testing::Test {
-  protected:
+protected:
     QString Path() const { return dir_.filePath(QStringLiteral("config.ini")); }
     IniFile Ini() const { return IniFile(Path()); }
     QStringList FolderEntries() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
@@ -234,7 +234,7 @@ TEST_F(IniFileTest, FileThatCannotBeCreatedThrowsANamedError) {
 
 // Lowers the largest file this process may write, as a full disk would; root is held by it too.
 class FileSizeLimit {
-  public:
+public:
     explicit FileSizeLimit(rlim_t bytes) {
         previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &previous_);
@@ -247,7 +247,7 @@ class FileSizeLimit {
         std::signal(SIGXFSZ, previousHandler_);
     }
 
-  private:
+private:
     rlimit previous_{};
     void (*previousHandler_)(int) = nullptr;
 };

@@ -78,8 +78,10 @@ TEST(PeImage, BytesTheSignatureDoesNotCoverAreRefused) {
         const char* why;
     } cases[] = {
         {"bytes appended after the table", good + "MZ more", "data after the certificate table"},
-        {"data hidden after the signature inside the table", hidden, "data after the signature in the certificate table"},
-        {"padding of 8 zeros or more", Image{.padding = 8}.Bytes(), "data after the signature in the certificate table"},
+        {"data hidden after the signature inside the table", hidden,
+         "data after the signature in the certificate table"},
+        {"padding of 8 zeros or more", Image{.padding = 8}.Bytes(),
+         "data after the signature in the certificate table"},
         {"a second entry", twoEntries, "more than one entry in the certificate table"},
         {"no signature at all", good.substr(0, 0x80 + 24 + 240 + 1000), "data after the certificate table"},
         {"not a program", std::string("hello world"), "not a program file (no MZ header)"},

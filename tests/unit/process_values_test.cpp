@@ -21,7 +21,8 @@ TEST(ProcessValues, InitialValuesAndTitles) {
 TEST(ProcessValues, RunStampShapeAndDefinitionNames) {
     const QString stamp = MakeRunStamp();
     EXPECT_EQ(stamp.size(), 38);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}_\\d{9}_[0-9A-F]{19}$")).match(stamp).hasMatch()) << stamp.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}_\\d{9}_[0-9A-F]{19}$")).match(stamp).hasMatch())
+        << stamp.toStdString();
     EXPECT_NE(MakeRunStamp().right(19), stamp.right(19));
 
     ProcessValues values;

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "transfer/ProgressReporter.h"
 #include "support/FakeClock.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingSink.h"
+#include "transfer/ProgressReporter.h"
 
 namespace {
 
 constexpr qint64 kMiB = 1'048'576;
 
 class ProgressReporterTest : public ::testing::Test {
-  protected:
+protected:
     FakeClock clock_;
     RecordingSink sink_;
     ProgressReporter reporter_{sink_, clock_};

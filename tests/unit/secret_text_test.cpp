@@ -27,7 +27,7 @@ QByteArray ReadAll(const QString& path) {
 
 // Points the user's configuration folder somewhere else for one test, as another user's would be.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, const QByteArray& value)
         : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
         if (value.isNull())
@@ -42,14 +42,14 @@ class ScopedEnv {
             qunsetenv(name_);
     }
 
-  private:
+private:
     const char* name_;
     QByteArray old_;
     bool had_;
 };
 
 class SecretTextTest : public ::testing::Test {
-  protected:
+protected:
     QString ConfigHome(const QString& user) const { return dir_.filePath(user + QStringLiteral("/config")); }
     QString KeyPath(const QString& user) const { return ConfigHome(user) + QStringLiteral("/yingce/secret.key"); }
     ScopedEnv AsUser(const QString& user) const { return ScopedEnv("XDG_CONFIG_HOME", ConfigHome(user).toLocal8Bit()); }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "transfer/FileNames.h"
 #include "support/QtPrinters.h"
+#include "transfer/FileNames.h"
 
 namespace {
 

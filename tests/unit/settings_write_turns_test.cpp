@@ -53,7 +53,9 @@ protected:
 TEST_F(SettingsWriteTurnsTest, ASaveAndLearnedKeysOnTwoThreadsBothStay) {
     constexpr int kRounds = 25;
     for (int round = 0; round < kRounds; ++round) {
-        std::thread learner([&] { WriteServiceKeys(Folder(), LearnedToken(round), {u"D_access_token", u"D_useruid"}); });
+        std::thread learner([&] {
+            WriteServiceKeys(Folder(), LearnedToken(round), {u"D_access_token", u"D_useruid"});
+        });
         SaveDialogSettings(Folder(), DialogFields(round));
         learner.join();
         const ServiceSettings now = Load();
@@ -75,7 +77,8 @@ TEST_F(SettingsWriteTurnsTest, WritersInOtherProcessesLoseNoKey) {
         writers.append(process);
     }
     const IniFile ini(file);
-    for (int i = 0; i < kKeys; ++i) ini.WriteString(QStringLiteral("Race"), QStringLiteral("c") + QString::number(i), QString::number(i));
+    for (int i = 0; i < kKeys; ++i)
+        ini.WriteString(QStringLiteral("Race"), QStringLiteral("c") + QString::number(i), QString::number(i));
     for (QProcess* process : writers) {
         EXPECT_TRUE(process->waitForFinished(60000));
         EXPECT_EQ(process->exitCode(), 0);
@@ -84,7 +87,8 @@ TEST_F(SettingsWriteTurnsTest, WritersInOtherProcessesLoseNoKey) {
     QStringList lost;
     for (const QString& prefix : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
         for (int i = 0; i < kKeys; ++i)
-            if (ini.ReadString(QStringLiteral("Race"), prefix + QString::number(i), QStringLiteral("lost")) != QString::number(i))
+            if (ini.ReadString(QStringLiteral("Race"), prefix + QString::number(i), QStringLiteral("lost")) !=
+                QString::number(i))
                 lost << prefix + QString::number(i);
     EXPECT_TRUE(lost.isEmpty()) << lost.join(u' ').toStdString();
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".lock"))) << "the lock goes with its last writer";

@@ -1,6 +1,6 @@
+#include "app/StartupChecks.h"
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
-#include "app/StartupChecks.h"
 #include "config/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +55,8 @@ TEST(CheckSingleInstance, OneCopyPerMachineWhateverTheSession) {
     qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("other-session")).toLocal8Bit());
     EXPECT_FALSE(CheckSingleInstance(values, box, second));
     qputenv("XDG_RUNTIME_DIR", runtime);
-    const QFileInfo lock(qEnvironmentVariable("YINGCE_LOCK_DIR") + u'/' + values.ApplicationTitle() + QStringLiteral(".lock"));
+    const QFileInfo lock(qEnvironmentVariable("YINGCE_LOCK_DIR") + u'/' + values.ApplicationTitle() +
+                         QStringLiteral(".lock"));
     ASSERT_TRUE(lock.exists());
     EXPECT_TRUE(lock.permissions() & QFile::ReadOther) << "another user's copy must be able to open it";
 }
@@ -66,7 +67,8 @@ TEST(CheckSingleInstance, MoreSoftSkipsTheCheck) {
     QTemporaryDir dir;
     ProcessValues values;
     values.programFolder = dir.path();
-    IniFile(dir.path() + QStringLiteral("/config.ini")).WriteInteger(QStringLiteral("Other"), QStringLiteral("MoreSoft"), 1);
+    IniFile(dir.path() + QStringLiteral("/config.ini"))
+        .WriteInteger(QStringLiteral("Other"), QStringLiteral("MoreSoft"), 1);
     RecordingBox box;
     std::unique_ptr<platform::SingleInstanceToken> first, second;
     EXPECT_TRUE(CheckSingleInstance(values, box, first));
@@ -94,7 +96,8 @@ TEST(CheckDataFiles, EitherProfileFileOrALiveLinkPasses) {
         ProcessValues values;
         values.programFolder = dir.path();
         for (const QString& f : c.files) Touch(dir.path() + u'/' + f);
-        if (c.danglingLink) QFile::link(dir.path() + QStringLiteral("/gone.db"), dir.path() + QStringLiteral("/srvdbcfg.db"));
+        if (c.danglingLink)
+            QFile::link(dir.path() + QStringLiteral("/gone.db"), dir.path() + QStringLiteral("/srvdbcfg.db"));
         RecordingBox box;
         EXPECT_EQ(CheckDataFiles(values, box), c.pass) << c.name;
         EXPECT_EQ(box.shown.isEmpty(), c.pass) << c.name;

@@ -10,9 +10,9 @@
 
 #include "logs/LogWriter.h"
 #include "service/StatusModel.h"
-#include "transfer/StatusTexts.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingSink.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ QByteArray Utf16LeRecord(const QString& record) {
 }
 
 class StatusModelTest : public ::testing::Test {
-  protected:
+protected:
     QByteArray LogBytes(const QString& folder) const {
         QFile file(dir_.path() + u'/' + folder + QStringLiteral("/2025-06-15.txt"));
         if (!file.open(QIODevice::ReadOnly)) return {};

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "transfer/StatusTexts.h"
 #include "support/QtPrinters.h"
+#include "transfer/StatusTexts.h"
 
 using namespace StatusTexts;
 

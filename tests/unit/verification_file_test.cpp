@@ -46,13 +46,13 @@ TEST(VerificationFileTest, EachStoreHasItsOwnNameAndLines) {
         SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
         const QString name = QString::fromUtf16(c.name);
         EXPECT_EQ(VerificationFile::FileName(c.store, c.backup), name);
-        const QByteArray expected = (QStringLiteral("客户，您好：\r\n") + QString::fromUtf16(c.storeLine) +
-                                     QStringLiteral("\r\n") + QString::fromUtf16(c.warningLine) +
-                                     QStringLiteral("\r\n2025-06-15 07:24:00\r\n"))
-                                        .toUtf8();
-        EXPECT_EQ(VerificationFile::Content(c.store, c.backup, QStringLiteral("客户"),
-                                            QStringLiteral("2025-06-15 07:24:00")),
-                  expected);
+        const QByteArray expected =
+            (QStringLiteral("客户，您好：\r\n") + QString::fromUtf16(c.storeLine) + QStringLiteral("\r\n") +
+             QString::fromUtf16(c.warningLine) + QStringLiteral("\r\n2025-06-15 07:24:00\r\n"))
+                .toUtf8();
+        EXPECT_EQ(
+            VerificationFile::Content(c.store, c.backup, QStringLiteral("客户"), QStringLiteral("2025-06-15 07:24:00")),
+            expected);
 
         const QString path = VerificationFile::Write(c.store, dir.path(), c.backup, QStringLiteral("客户"));
         EXPECT_EQ(path, dir.filePath(name));

@@ -22,7 +22,9 @@ TEST(VerifyRules, VerdictOnOneFile) {
     const RemoteFile shorter{true, 60, QStringLiteral("a.jpg")};
     const RemoteFile unsized{true, -1, QStringLiteral("a.jpg")};
     const RemoteFile absent{};
-    const auto differs = [](const LocalFile&, const RemoteFile&) { return ContentAnswer{ContentAnswer::Kind::Differs, {}}; };
+    const auto differs = [](const LocalFile&, const RemoteFile&) {
+        return ContentAnswer{ContentAnswer::Kind::Differs, {}};
+    };
     struct Case {
         const char* what;
         LocalFile local;
@@ -118,7 +120,12 @@ TEST(VerifyRules, ReportFieldsAreQuotedAndNeverFormulas) {
 TEST(VerifyRules, ReportIsUtf8WithBomAndCutBackWhenTakenUp) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("r.csv"));
-    const ReportLine line{7, QStringLiteral("总账"), 12, QStringLiteral("图.jpg"), QString(), {QStringLiteral("缺失")},
+    const ReportLine line{7,
+                          QStringLiteral("总账"),
+                          12,
+                          QStringLiteral("图.jpg"),
+                          QString(),
+                          {QStringLiteral("缺失")},
                           QStringLiteral("ftp服务器：图.jpg缺失")};
     qint64 kept = 0;
     {
@@ -134,10 +141,11 @@ TEST(VerifyRules, ReportIsUtf8WithBomAndCutBackWhenTakenUp) {
     again.Finish();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBF") +
-                                  QStringLiteral("账套编号,账套名称,图文编号,系统图文名称,自定义图文名称,ftp服务器,详细信息\r\n"
-                                                 "7,总账,12,图.jpg,,缺失,ftp服务器：图.jpg缺失\r\n")
-                                      .toUtf8());
+    EXPECT_EQ(file.readAll(),
+              QByteArray("\xEF\xBB\xBF") +
+                  QStringLiteral("账套编号,账套名称,图文编号,系统图文名称,自定义图文名称,ftp服务器,详细信息\r\n"
+                                 "7,总账,12,图.jpg,,缺失,ftp服务器：图.jpg缺失\r\n")
+                      .toUtf8());
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
 }
 

@@ -19,10 +19,10 @@ struct BaiduLink {
 
 // Where one entry of a restore comes from and goes to.
 struct BaiduFetch {
-    int index = 0;         // position in the file list, from 0
-    QString entryName;     // the entry as the file list holds it
-    QString remotePath;    // used when the row has no ids: a download by path
-    QString localPath;     // where it goes once complete (PlaceRestoredFile)
+    int index = 0;              // position in the file list, from 0
+    QString entryName;          // the entry as the file list holds it
+    QString remotePath;         // used when the row has no ids: a download by path
+    QString localPath;          // where it goes once complete (PlaceRestoredFile)
     bool replaceLocal = false;  // the verification's test file replaces its older copy
 };
 
@@ -50,8 +50,7 @@ public:
                               ProgressReporter& reporter);
     // One download: by the link, or by the remote path when the link is empty. listedSize:
     // the file's size from its metadata (-1 unknown); no more is taken.
-    EntryResult Download(const QString& link, qint64 listedSize, const BaiduFetch& fetch,
-                         ProgressReporter& reporter);
+    EntryResult Download(const QString& link, qint64 listedSize, const BaiduFetch& fetch, ProgressReporter& reporter);
 
 private:
     QString DownloadUrl(const QString& link, const QString& remotePath);

@@ -7,7 +7,7 @@
 #include "stores/baidu/BaiduTexts.h"
 
 std::function<void(std::initializer_list<QStringView>)> BaiduConfigWriter(const QString& programFolder,
-                                                                           const ServiceSettings& settings) {
+                                                                          const ServiceSettings& settings) {
     return [programFolder, &settings](std::initializer_list<QStringView> keys) {
         WriteServiceKeys(programFolder, settings, keys);
     };
@@ -52,8 +52,7 @@ void BaiduSession::RecordError(const QString& code, const QString& message) cons
 }
 
 QString BaiduSession::Api(const QString& method, const QString& path) const {
-    return QStringLiteral("https://") + setup_.baiduApiHost + path + QStringLiteral("?method=") + method +
-           TokenQuery();
+    return QStringLiteral("https://") + setup_.baiduApiHost + path + QStringLiteral("?method=") + method + TokenQuery();
 }
 
 QString BaiduSession::TokenQuery() const {

@@ -32,7 +32,7 @@ struct BaiduEnv {
 // The writer of learned keys into programFolder's config.ini, with their section and
 // protection.
 std::function<void(std::initializer_list<QStringView>)> BaiduConfigWriter(const QString& programFolder,
-                                                                           const ServiceSettings& settings);
+                                                                          const ServiceSettings& settings);
 
 // The netdisk's two clients and the token they send, for the store's lifetime (a client keeps
 // its connection from one row to the next); each run brings its own BaiduEnv.

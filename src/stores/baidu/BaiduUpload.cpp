@@ -34,8 +34,7 @@ BaiduUploader::Outcome BaiduUploader::Upload(const QString& localPath, const QSt
         Plan plan{remotePath, parts, existing == Existing::Replace ? "3" : "0", {}};
         const QString failure = Send(plan, reporter, outcome.fsId);
         outcome.existed = plan.existed;
-        outcome.result =
-            failure.isEmpty() ? EntryResult::Done() : EntryResult::Failure(OutcomeKind::Refused, failure);
+        outcome.result = failure.isEmpty() ? EntryResult::Done() : EntryResult::Failure(OutcomeKind::Refused, failure);
     } catch (const std::exception& e) {
         const QString message = ErrorText(e);
         if (FailureKindOf(e) == OutcomeKind::Stopped && session_.StopRequested()) {

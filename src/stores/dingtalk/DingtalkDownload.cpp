@@ -81,7 +81,8 @@ void DingtalkRestore::ReadNextPage() {
         index_.started = true;
         index_.startedAtMs = session_.SteadyMs();
     }
-    if (!index_.nextToken.isEmpty()) query += QStringLiteral("&nextToken=") + DingtalkSession::Encoded(index_.nextToken);
+    if (!index_.nextToken.isEmpty())
+        query += QStringLiteral("&nextToken=") + DingtalkSession::Encoded(index_.nextToken);
     QStringList pageIds;
     const QString next = ReadPage(session_.Answer(client.Get(session_.ApiUrl(path, query))), pageIds);
     ++index_.pages;
@@ -173,7 +174,8 @@ DingtalkOutcome DingtalkRestore::Finish(const QString& tempPath, const QString& 
                                         bool replaceLocal) {
     const qint64 received = QFileInfo(tempPath).size();
     if (size < 0 || received != size)
-        return Failed(OutcomeKind::Refused, QStringLiteral("文件大小不符（应为%1字节，收到%2字节）！").arg(size).arg(received));
+        return Failed(OutcomeKind::Refused,
+                      QStringLiteral("文件大小不符（应为%1字节，收到%2字节）！").arg(size).arg(received));
     const RestoredPlace place = PlaceRestoredFile(tempPath, targetPath, replaceLocal);
     if (DingtalkProgress* progress = session_.Env().progress) progress->FinishPart(received);
     DingtalkOutcome done = DingtalkOutcome::Ok();

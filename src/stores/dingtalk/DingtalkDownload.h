@@ -33,10 +33,10 @@ struct DingtalkFolderIndex {
     QHash<QString, DingtalkListedFile> files;
     bool started = false;
     bool complete = false;
-    QString nextToken;      // the next page, while not complete
+    QString nextToken;       // the next page, while not complete
     qint64 startedAtMs = 0;  // when the first page was read, on the steady clock
-    QSet<QString> tokens;   // every nextToken answered so far
-    QStringList lastPage;   // the ids of the last page read
+    QSet<QString> tokens;    // every nextToken answered so far
+    QStringList lastPage;    // the ids of the last page read
     int pages = 0;
 
     void Clear() { *this = {}; }

@@ -11,7 +11,7 @@
 struct DingtalkOutcome {
     OutcomeKind kind = OutcomeKind::Done;
     QString detail;
-    QString note = {};  // of a success: what the transfer list says besides (EntryResult::note)
+    QString note = {};     // of a success: what the transfer list says besides (EntryResult::note)
     bool existed = false;  // an upload refused: the folder holds a file of that name
 
     static DingtalkOutcome Ok() { return {}; }

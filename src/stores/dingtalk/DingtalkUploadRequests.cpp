@@ -62,7 +62,7 @@ DingtalkAnswer<QString> DingtalkUploader::DingtalkUploadInit(const QString& md5,
 }
 
 DingtalkAnswer<QList<DingtalkUploader::PartTarget>> DingtalkUploader::DingtalkUploadQuery(const QString& uploadKey,
-                                                                                           int firstPart, int lastPart) {
+                                                                                          int firstPart, int lastPart) {
     DingtalkAnswer<QList<PartTarget>> targets;
     try {
         const QByteArray json =

@@ -1,8 +1,8 @@
 #include "logs/LocationCodes.h"
-#include "transfer/FileNames.h"
-#include "transfer/StoreRun.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
+#include "transfer/FileNames.h"
+#include "transfer/StoreRun.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "net/FtpClient.h"
-#include "stores/ftp/FtpUploadNames.h"
 #include "stores/StoreEntryLoop.h"
+#include "stores/ftp/FtpUploadNames.h"
 
 // An upload goes to the FTP server in parts of this size, each appended to the remote file.
 inline constexpr qint64 kFtpPartSize = 1'048'576;
@@ -78,7 +78,7 @@ private:
     EntryResult LookUp(const QString& name);
     QString PartFolder() const;
 
-    FtpClient client_;  // MyidFTP
+    FtpClient client_;        // MyidFTP
     FtpLeftovers leftovers_;  // upload attempts a later upload still has to tidy
 
     // The item number is kept from run to run: a failure before the first entry carries the

@@ -53,7 +53,8 @@ qint64 FtpUploader::Upload(const QString& localPath, const QString& partFolder, 
     CheckFtpFileName(finalName);
     // Such a file could never be told from an upload cut short, nor be found by a restore.
     if (IsFtpTemporaryName(finalName))
-        throw AppError(QStringLiteral("图文名称“%1”以%2结尾，与上传时的临时文件名冲突！").arg(finalName, kFtpTemporarySuffix));
+        throw AppError(
+            QStringLiteral("图文名称“%1”以%2结尾，与上传时的临时文件名冲突！").arg(finalName, kFtpTemporarySuffix));
     CheckNameFits(finalName);
     TidyLeftovers();
     if (client_.IsConnected())

@@ -7,11 +7,11 @@
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "logs/LogWriter.h"
+#include "support/RecordingSystem.h"
+#include "system/SystemServices.h"
 #include "ui/DataModuleSlot.h"
 #include "ui/UiServices.h"
 #include "ui/WaitOverlays.h"
-#include "support/RecordingSystem.h"
-#include "system/SystemServices.h"
 #include "ui/support/RecordingDesktop.h"
 
 // A program folder of its own (with the empty profile database the build makes) and the
