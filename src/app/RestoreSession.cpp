@@ -1,12 +1,9 @@
 #include "app/RestoreSession.h"
 
-#include <QElapsedTimer>
 #include <QTextStream>
-#include <atomic>
-#include <thread>
 
 #include "app/RestoreCommand.h"
-#include "platform/termination_signals.h"
+#include "app/TerminationWatch.h"
 #include "restore/RestoreSearch.h"
 #include "restore/RestoreSummary.h"
 #include "service/StoreConfig.h"
@@ -14,8 +11,6 @@
 namespace {
 
 constexpr int kCannotRun = 2;
-constexpr int kProgressEveryMs = 2000;
-constexpr int kSignalPollMs = 200;
 
 }  // namespace
 
@@ -69,26 +64,14 @@ QString RestoreSession::Prepare(const RestoreCommandLine& line, RestoreRequest& 
 
 // A termination signal (Ctrl+C) stops the run: the download under way leaves no file behind.
 RestoreOutcome RestoreSession::RunWithSignals(RestoreRun& run, QTextStream& err) {
-    const int signalFd = platform::WatchTerminationSignals();
-    std::atomic<bool> done{false};
-    std::thread watcher([&] {
-        while (!done.load() && signalFd >= 0) {
-            if (platform::TakeTerminationRequests(signalFd) > 0) run.RequestStop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(kSignalPollMs));
-        }
-    });
-    QElapsedTimer sinceShown;
-    sinceShown.start();
+    TerminationWatch watch([&run] { run.RequestStop(); });
     const RestoreOutcome outcome = run.Run([&](const RestoreProgress& progress) {
-        if (sinceShown.elapsed() < kProgressEveryMs) return;
-        sinceShown.restart();
+        if (!watch.Due()) return;
         err << QStringLiteral("已处理%1/%2条，%3字节")
                    .arg(progress.rowsDone)
                    .arg(progress.rowsTotal)
                    .arg(progress.bytes)
             << Qt::endl;
     });
-    done.store(true);
-    watcher.join();
     return outcome;
 }

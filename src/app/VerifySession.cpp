@@ -1,12 +1,9 @@
 #include "app/VerifySession.h"
 
-#include <QElapsedTimer>
 #include <QTextStream>
-#include <atomic>
-#include <thread>
 
+#include "app/TerminationWatch.h"
 #include "app/VerifyCommand.h"
-#include "platform/termination_signals.h"
 #include "service/StoreConfig.h"
 #include "verify/VerifyRequeue.h"
 #include "verify/VerifySummary.h"
@@ -14,8 +11,6 @@
 namespace {
 
 constexpr int kCannotRun = 2;
-constexpr int kProgressEveryMs = 2000;
-constexpr int kSignalPollMs = 200;
 
 }  // namespace
 
@@ -55,19 +50,9 @@ QString VerifySession::Prepare(const VerifyCommandLine& line, VerifyRequest& req
 // A termination signal (Ctrl+C) stops the run the way the dialog's stop does: the batch under
 // way is dropped and the next verification goes on from the last one finished.
 VerifyOutcome VerifySession::RunWithSignals(VerifyRun& run, QTextStream& err) {
-    const int signalFd = platform::WatchTerminationSignals();
-    std::atomic<bool> done{false};
-    std::thread watcher([&] {
-        while (!done.load() && signalFd >= 0) {
-            if (platform::TakeTerminationRequests(signalFd) > 0) run.RequestStop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(kSignalPollMs));
-        }
-    });
-    QElapsedTimer sinceShown;
-    sinceShown.start();
+    TerminationWatch watch([&run] { run.RequestStop(); });
     const VerifyOutcome outcome = run.Run([&](const VerifyProgress& progress) {
-        if (sinceShown.elapsed() < kProgressEveryMs) return;
-        sinceShown.restart();
+        if (!watch.Due()) return;
         err << QStringLiteral("%1：已校验%2/%3条，每秒%4条")
                    .arg(progress.accountSetName)
                    .arg(progress.rowsDone)
@@ -75,7 +60,5 @@ VerifyOutcome VerifySession::RunWithSignals(VerifyRun& run, QTextStream& err) {
                    .arg(progress.rowsPerSecond, 0, 'f', 1)
             << Qt::endl;
     });
-    done.store(true);
-    watcher.join();
     return outcome;
 }

@@ -23,6 +23,7 @@
 #include "support/FaultCountingStore.h"
 #include "support/FaultFtpPeer.h"
 #include "support/FaultWorkerGate.h"
+#include "support/FileSizeLimit.h"
 #include "support/FtpServerFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
@@ -418,30 +419,6 @@ bool MakeUnwritable(const QString& folder, bool on) {
     return QFile::setPermissions(
         folder, on ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
-
-// Files beyond the size limit fail with EFBIG instead of killing the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { Lift(); }
-    void Lift() {
-        if (lifted_) return;
-        lifted_ = true;
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-    bool lifted_ = false;
-};
 
 struct UnwritableCase {
     const char* name;

@@ -25,6 +25,7 @@
 #include "support/ErrorLogText.h"
 #include "support/FaultCountingStore.h"
 #include "support/FaultWorkerGate.h"
+#include "support/FileSizeLimit.h"
 #include "support/FtpServerFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
@@ -50,30 +51,6 @@ public:
 
 private:
     StoreDriver& inner_;
-};
-
-// Files beyond the size limit fail with EFBIG instead of killing the process: a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { Lift(); }
-    void Lift() {
-        if (lifted_) return;
-        lifted_ = true;
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-    bool lifted_ = false;
 };
 
 // Root reads a file whatever its mode: the threads started while this lives (the service's

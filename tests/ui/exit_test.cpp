@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -174,6 +175,18 @@ TEST_F(ExitTest, AJobThatDoesNotEndIsCountedInTheExitBound) {
     std::mutex mutex;
     std::condition_variable released;
     bool release = false;
+    // The job is let go whatever the test's end, so that it never waits on this frame after
+    // a failed assertion has left it.
+    struct LetGo {
+        std::function<void()> now;
+        ~LetGo() { now(); }
+    } letGo{[&] {
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+    }};
     window->StartJob([&] {
         std::unique_lock lock(mutex);
         released.wait(lock, [&] { return release; });
@@ -187,11 +200,6 @@ TEST_F(ExitTest, AJobThatDoesNotEndIsCountedInTheExitBound) {
     EXPECT_EQ(window->EndBackground(), QStringLiteral("1个后台任务15秒内未结束，程序不再等待"));
     EXPECT_GE(took.elapsed(), 14000);
     EXPECT_LT(took.elapsed(), 20000);
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    released.notify_all();
 }
 
 // Each signal reaches the program once, on the GUI thread; a second one during the exit is

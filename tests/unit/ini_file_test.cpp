@@ -231,26 +231,7 @@ TEST_F(IniFileTest, FileThatCannotBeCreatedThrowsANamedError) {
 
 #ifndef _WIN32
 // A full disk is simulated through the file size limit, which Windows does not have.
-
-// Lowers the largest file this process may write, as a full disk would; root is held by it too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
+#include "support/FileSizeLimit.h"
 
 TEST_F(IniFileTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
     const QByteArray old = Encode(S("[Path_Cfg]\r\nBak_path=D:\\图文\\\r\n"), Enc::Utf16);
