@@ -26,6 +26,7 @@
 #include "db/DataModule.h"
 #include "service/StoreConfig.h"
 #include "transfer/StatusTexts.h"
+#include "ui/AccountSetBox.h"
 #include "ui/Appearance.h"
 #include "ui/DataModuleSlot.h"
 #include "ui/GuiHandOver.h"
@@ -102,31 +103,9 @@ void TFrm_Srv_FileVerify::FormShow() {
 }
 
 void TFrm_Srv_FileVerify::FillAccountSets() {
-    ComboBox1->clear();
-    ComboBox1->addItem(QStringLiteral("正在读取账套……"), -1);
-    ComboBox1->setEnabled(false);
-    const DatabaseSettings db = services_.values.db;
-    const QString driver = services_.setup.odbcDriver;
     const QPointer<TFrm_Srv_FileVerify> self(this);
-    GuiHandOver& handOver = jobs_.handOver;
-    jobs_.start([db, driver, self, &handOver] {
-        QList<AccountSetChoice> choices;
-        QString error;
-        try {
-            choices = ReadAccountSetChoices(db, driver);
-        } catch (const std::exception& e) {
-            error = ErrorText(e);
-        }
-        handOver.Run([&] {
-            if (!self) return;
-            self->ComboBox1->clear();
-            if (!error.isEmpty()) self->LB_Msg->setText(QStringLiteral("    无法读取账套：") + error);
-            if (!choices.isEmpty()) self->ComboBox1->addItem(QStringLiteral("全部账套"), 0);
-            for (const AccountSetChoice& choice : choices)
-                self->ComboBox1->addItem(choice.accountname, choice.sysinfoid);
-            self->ComboBox1->setEnabled(true);
-            self->UpdateResumeHint();
-        });
+    FillAccountSetBox(jobs_, services_.values.db, services_.setup.odbcDriver, ComboBox1, LB_Msg, [self] {
+        if (self) self->UpdateResumeHint();
     });
 }
 

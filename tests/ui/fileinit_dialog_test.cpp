@@ -18,29 +18,34 @@
 
 namespace {
 
+const QString kDate = QStringLiteral("2024-05-01 10:00:00");
+
+// Failed backup (state 2), used-up backup (4 attempts), restored, pending.
+QList<PicRow> FixtureRows() {
+    return {{.picfileid = 1,
+             .snd_state = 2,
+             .snd_times = 2,
+             .snd_date = kDate,
+             .rcv_state = 1,
+             .rcv_times = 1,
+             .rcv_date = kDate},
+            {.picfileid = 2, .snd_state = 0, .snd_times = 4, .rcv_state = 2, .rcv_times = 3, .rcv_date = kDate},
+            {.picfileid = 3,
+             .snd_state = 1,
+             .snd_times = 1,
+             .snd_date = kDate,
+             .rcv_state = 1,
+             .rcv_times = 1,
+             .rcv_date = kDate}};
+}
+
 class FileInitTest : public PgTest {
 public:
     void SetUp() override {
         PgTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
         h.setup.odbcDriver = QStringLiteral("PostgreSQL Unicode");
-        // Failed backup (state 2), used-up backup (4 attempts), restored, pending.
-        accountDb = CreateAccountSetDb(
-            {{.picfileid = 1,
-              .snd_state = 2,
-              .snd_times = 2,
-              .snd_date = kDate,
-              .rcv_state = 1,
-              .rcv_times = 1,
-              .rcv_date = kDate},
-             {.picfileid = 2, .snd_state = 0, .snd_times = 4, .rcv_state = 2, .rcv_times = 3, .rcv_date = kDate},
-             {.picfileid = 3,
-              .snd_state = 1,
-              .snd_times = 1,
-              .snd_date = kDate,
-              .rcv_state = 1,
-              .rcv_times = 1,
-              .rcv_date = kDate}});
+        accountDb = CreateAccountSetDb(FixtureRows());
         systemDb = CreateSystemDb(
             {{.sysinfoid = 7, .accountname = QStringLiteral("分公司账套"), .databasename = accountDb},
              {.sysinfoid = 3, .accountname = QStringLiteral("总公司账套"), .databasename = accountDb},
@@ -87,7 +92,6 @@ public:
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
     }
 
-    static inline const QString kDate = QStringLiteral("2024-05-01 10:00:00");
     UiHarness h;
     GuiHandOver handOver;
     RecordingSink sink;
@@ -140,22 +144,7 @@ TEST_F(FileInitTest, ResetsFailedOrAllRowsInTheChosenDirection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        accountDb = CreateAccountSetDb(
-            {{.picfileid = 1,
-              .snd_state = 2,
-              .snd_times = 2,
-              .snd_date = kDate,
-              .rcv_state = 1,
-              .rcv_times = 1,
-              .rcv_date = kDate},
-             {.picfileid = 2, .snd_state = 0, .snd_times = 4, .rcv_state = 2, .rcv_times = 3, .rcv_date = kDate},
-             {.picfileid = 3,
-              .snd_state = 1,
-              .snd_times = 1,
-              .snd_date = kDate,
-              .rcv_state = 1,
-              .rcv_times = 1,
-              .rcv_date = kDate}});
+        accountDb = CreateAccountSetDb(FixtureRows());
         h.dataModule.Get()->AddConnectionDef(1, QStringLiteral("MSSQL"), Pg().Server(), accountDb, Pg().user,
                                              Pg().password, h.values.connectionDefPrefix + QStringLiteral("3"));
         ASSERT_EQ(States(), before);
