@@ -1,5 +1,7 @@
 #include "config/IniEntries.h"
 
+#include <algorithm>
+
 namespace {
 
 struct KeyLine {
@@ -92,4 +94,22 @@ void SetIniValue(IniDocument& doc, const QString& section, const QString& key, c
     qsizetype insertAt = range.end;
     while (insertAt - 1 > range.first && doc.lines[insertAt - 1].text.trimmed().isEmpty()) --insertAt;
     doc.lines.insert(insertAt, std::move(line));
+}
+
+QList<std::pair<QString, QString>> ListIniKeys(const IniDocument& doc) {
+    QList<std::pair<QString, QString>> names;
+    std::optional<QString> section;
+    for (const IniLine& line : doc.lines) {
+        if (const std::optional<QString> header = SectionName(line.text)) {
+            section = header;
+            continue;
+        }
+        const std::optional<KeyLine> entry = section ? ParseKeyLine(line.text) : std::nullopt;
+        if (!entry) continue;
+        const bool known = std::any_of(names.cbegin(), names.cend(), [&](const auto& name) {
+            return SameName(name.first, *section) && SameName(name.second, entry->key);
+        });
+        if (!known) names.append({*section, entry->key});
+    }
+    return names;
 }

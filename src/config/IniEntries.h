@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <optional>
+#include <utility>
 
 #include "config/IniText.h"
 
@@ -15,3 +17,6 @@ std::optional<QString> FindIniValue(const IniDocument& doc, const QString& secti
 // Replaces the key's line, or adds the key at the end of its section, or adds the section at
 // the end of the document. A value that the reading rules would change is written in quotes.
 void SetIniValue(IniDocument& doc, const QString& section, const QString& key, const QString& value);
+
+// Every (section, key) the reading rules can reach, in file order, each name once.
+QList<std::pair<QString, QString>> ListIniKeys(const IniDocument& doc);

@@ -95,6 +95,32 @@ void IniFile::WriteStrings(const QList<IniWrite>& writes) const {
     ReplaceWholeFile(path_, EncodeIniDocument(doc));
 }
 
+QList<IniReplace> IniFile::ReplaceStrings(const QList<IniReplace>& replacements) const {
+    for (const IniReplace& replace : replacements) {
+        CheckSingleLine(path_, replace.section);
+        CheckSingleLine(path_, replace.key);
+        CheckSingleLine(path_, replace.value);
+    }
+    const IniWriteLock lock(path_);
+    IniDocument doc = DecodeIniBytes(ReadForRewrite(path_));
+    QList<IniReplace> made;
+    for (const IniReplace& replace : replacements) {
+        if (FindIniValue(doc, replace.section, replace.key).value_or(QString()) != replace.expected) continue;
+        SetIniValue(doc, replace.section, replace.key, replace.value);
+        made.append(replace);
+    }
+    if (!made.isEmpty()) ReplaceWholeFile(path_, EncodeIniDocument(doc));
+    return made;
+}
+
+QList<IniWrite> IniFile::ReadAllValues() const {
+    const IniDocument doc = DecodeIniBytes(ReadAllOrEmpty(path_));
+    QList<IniWrite> values;
+    for (const auto& [section, key] : ListIniKeys(doc))
+        values.append({section, key, FindIniValue(doc, section, key).value_or(QString())});
+    return values;
+}
+
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) const {
     WriteString(section, key, QString::number(value));
 }

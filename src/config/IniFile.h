@@ -11,6 +11,14 @@ struct IniWrite {
     QString value;
 };
 
+// One key to replace only while it still holds the expected value.
+struct IniReplace {
+    QString section;
+    QString key;
+    QString expected;
+    QString value;
+};
+
 // One profile (INI) file, read and written one key at a time like the Windows profile
 // functions: nothing is cached, every call opens the file again. Reading never fails: a
 // missing or unreadable file, section or key gives the default. Every write replaces the file
@@ -38,6 +46,12 @@ public:
     // Several keys in one replacement of the file: all of them are written, or (on an error)
     // none, and no other writer comes between them.
     void WriteStrings(const QList<IniWrite>& writes) const;
+    // Like WriteStrings, but a key that no longer holds its expected value (another writer came
+    // first) is left as it is. Returns the replacements made; with none the file is not rewritten.
+    QList<IniReplace> ReplaceStrings(const QList<IniReplace>& replacements) const;
+
+    // Every key of every section with its value, as ReadString reads them, in file order.
+    QList<IniWrite> ReadAllValues() const;
 
 private:
     QString path_;

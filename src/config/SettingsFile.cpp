@@ -12,15 +12,27 @@ namespace {
 
 IniFile ConfigFile(const QString& programFolder) { return IniFile(ConfigFilePath(programFolder)); }
 
-void ReadEntry(const IniFile& ini, const SettingKey& entry, ServiceSettings& settings, const LogWriter& log) {
-    const QString section = entry.section.toString();
-    const QString key = entry.key.toString();
+// False for a secret that does not open.
+bool ReadEntry(const IniFile& ini, const SettingKey& entry, ServiceSettings& settings, const LogWriter& log) {
+    const SettingName name{entry.section.toString(), entry.key.toString()};
     if (entry.type == SettingType::Integer) {
-        entry.Integer(settings) = ini.ReadInteger(section, key, entry.integerDefault);
-        return;
+        entry.Integer(settings) = ini.ReadInteger(name.section, name.key, entry.integerDefault);
+        return true;
     }
-    const QString text = ini.ReadString(section, key, entry.textDefault.toString());
-    entry.Text(settings) = entry.secret ? UnprotectSecret(text, &log, key) : text;
+    const QString text = ini.ReadString(name.section, name.key, entry.textDefault.toString());
+    if (!entry.secret) {
+        entry.Text(settings) = text;
+        return true;
+    }
+    const SecretRead read = ReadSecretText(text, &log, name.Label());
+    entry.Text(settings) = read.value;
+    return !read.unreadable;
+}
+
+// An empty secret is not written over a stored value this process cannot open: that value
+// may still be moved or opened where it was protected.
+bool KeepsUnreadableValue(const IniFile& ini, const IniWrite& write) {
+    return write.value.isEmpty() && IsUnreadableSecret(ini.ReadString(write.section, write.key, QString()));
 }
 
 // The key as it is stored; a secret is protected here, so a protection that fails stops a
@@ -50,13 +62,16 @@ const SettingKey& OtherKey(QStringView name) { return *FindSettingKey(name); }
 
 QString ConfigFilePath(const QString& programFolder) { return programFolder + QStringLiteral("/config.ini"); }
 
-void LoadServiceSettings(const QString& programFolder, ServiceSettings& settings, const LogWriter& log) {
+SettingNames LoadServiceSettings(const QString& programFolder, ServiceSettings& settings, const LogWriter& log) {
     const IniFile ini = ConfigFile(programFolder);
+    SettingNames unreadable;
     for (const SettingKey& entry : AllSettingKeys()) {
-        if (entry.InServiceSettings()) ReadEntry(ini, entry, settings, log);
+        if (entry.InServiceSettings() && !ReadEntry(ini, entry, settings, log))
+            unreadable.append({entry.section.toString(), entry.key.toString()});
     }
     settings.Bak_path = FolderPath::WithSeparator(settings.Bak_path);
     settings.Restore_path = FolderPath::WithSeparator(settings.Restore_path);
+    return unreadable;
 }
 
 QString ReadSettingText(const QString& programFolder, QStringView section, QStringView key,
@@ -68,8 +83,9 @@ int ReadSettingInteger(const QString& programFolder, QStringView section, QStrin
     return ConfigFile(programFolder).ReadInteger(section.toString(), key.toString(), defaultValue);
 }
 
-QString ReadSecret(const QString& programFolder, QStringView section, QStringView key, const LogWriter& log) {
-    return UnprotectSecret(ReadSettingText(programFolder, section, key), &log, key.toString());
+SecretRead ReadSecret(const QString& programFolder, QStringView section, QStringView key, const LogWriter& log) {
+    const SettingName name{section.toString(), key.toString()};
+    return ReadSecretText(ReadSettingText(programFolder, section, key), &log, name.Label());
 }
 
 void WriteSettingText(const QString& programFolder, QStringView section, QStringView key, const QString& value) {
@@ -94,11 +110,14 @@ void WriteServiceKeys(const QString& programFolder, const ServiceSettings& setti
 }
 
 void SaveDialogSettings(const QString& programFolder, const ServiceSettings& settings) {
+    const IniFile ini = ConfigFile(programFolder);
     QList<IniWrite> writes;
     for (const SettingKey& entry : AllSettingKeys()) {
-        if (entry.savedByDialog) writes.append(StoredEntry(entry, settings));
+        if (!entry.savedByDialog) continue;
+        IniWrite write = StoredEntry(entry, settings);
+        if (!entry.secret || !KeepsUnreadableValue(ini, write)) writes.append(std::move(write));
     }
-    ConfigFile(programFolder).WriteStrings(writes);
+    ini.WriteStrings(writes);
 }
 
 int ReadMoreSoft(const QString& programFolder) {

@@ -4,7 +4,9 @@
 #include <QStringView>
 #include <initializer_list>
 
+#include "config/SecretText.h"
 #include "config/ServiceSettings.h"
+#include "config/SettingName.h"
 
 class LogWriter;
 
@@ -17,14 +19,15 @@ class LogWriter;
 QString ConfigFilePath(const QString& programFolder);
 
 // Reads every key of the five transfer sections, in file order and with the table's defaults.
-// A secret that does not open reads as empty and leaves an error record. Both folders end with
-// a separator (FolderPath::WithSeparator), however they were written.
-void LoadServiceSettings(const QString& programFolder, ServiceSettings& settings, const LogWriter& log);
+// A secret that does not open reads as empty, leaves an error record naming it and is among
+// the settings returned, which must be typed again; the file keeps its stored value. Both
+// folders end with a separator (FolderPath::WithSeparator), however they were written.
+SettingNames LoadServiceSettings(const QString& programFolder, ServiceSettings& settings, const LogWriter& log);
 
 QString ReadSettingText(const QString& programFolder, QStringView section, QStringView key,
                         const QString& defaultValue = {});
 int ReadSettingInteger(const QString& programFolder, QStringView section, QStringView key, int defaultValue);
-QString ReadSecret(const QString& programFolder, QStringView section, QStringView key, const LogWriter& log);
+SecretRead ReadSecret(const QString& programFolder, QStringView section, QStringView key, const LogWriter& log);
 
 void WriteSettingText(const QString& programFolder, QStringView section, QStringView key, const QString& value);
 void WriteSettingInteger(const QString& programFolder, QStringView section, QStringView key, int value);
@@ -39,7 +42,8 @@ void WriteServiceKeys(const QString& programFolder, const ServiceSettings& setti
 // The storage dialog's save: exactly the keys the user edits there, in file order, in one
 // replacement of the file; the learned keys stay as they are. On a failure (a secret that
 // cannot be protected, a file that cannot be written) nothing of the save is written, so new
-// folders never stand beside the old stores' settings.
+// folders never stand beside the old stores' settings. A secret left empty whose stored value
+// this process cannot open keeps that stored value until a new one is typed.
 void SaveDialogSettings(const QString& programFolder, const ServiceSettings& settings);
 
 // Section Other.

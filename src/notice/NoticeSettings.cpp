@@ -68,7 +68,8 @@ NoticeSettings LoadNoticeSettings(const QString& programFolder, const LogWriter*
     for (const TextKey& entry : kTextKeys) {
         const QString key = QString::fromUtf16(entry.key);
         const QString text = ini.ReadString(kNoticeSection, key, settings.*entry.field);
-        settings.*entry.field = entry.secret ? UnprotectSecret(text, log, key) : text;
+        const SettingName name{kNoticeSection, key};
+        settings.*entry.field = entry.secret ? UnprotectSecret(text, log, name.Label()) : text;
     }
     for (const IntegerKey& entry : kIntegerKeys) {
         const int value = ini.ReadInteger(kNoticeSection, QString::fromUtf16(entry.key), settings.*entry.field);
@@ -82,14 +83,18 @@ NoticeSettings LoadNoticeSettings(const QString& programFolder, const LogWriter*
 }
 
 void SaveNoticeSettings(const QString& programFolder, const NoticeSettings& settings) {
+    const IniFile ini(ConfigFilePath(programFolder));
     QList<IniWrite> writes;
     for (const TextKey& entry : kTextKeys) {
         const QString& text = settings.*entry.field;
-        writes.append({kNoticeSection, QString::fromUtf16(entry.key), entry.secret ? ProtectSecret(text) : text});
+        const QString key = QString::fromUtf16(entry.key);
+        // A secret that does not open here stays as stored until a new one is typed.
+        if (entry.secret && text.isEmpty() && IsUnreadableSecret(ini.ReadString(kNoticeSection, key, {}))) continue;
+        writes.append({kNoticeSection, key, entry.secret ? ProtectSecret(text) : text});
     }
     for (const IntegerKey& entry : kIntegerKeys)
         writes.append({kNoticeSection, QString::fromUtf16(entry.key), QString::number(settings.*entry.field)});
-    IniFile(ConfigFilePath(programFolder)).WriteStrings(writes);
+    ini.WriteStrings(writes);
 }
 
 namespace {

@@ -182,13 +182,13 @@ TEST_F(SettingsFileTest, PlainSecretWrittenByHandIsReadAsItIs) {
     ServiceSettings loaded;
     LoadServiceSettings(Folder(), loaded, log_);
     EXPECT_EQ(loaded.ftp.F_password, QStringLiteral("typed"));
-    EXPECT_EQ(ReadSecret(Folder(), SettingsSection::kFtp, u"F_password", log_), QStringLiteral("typed"));
+    EXPECT_EQ(ReadSecret(Folder(), SettingsSection::kFtp, u"F_password", log_).value, QStringLiteral("typed"));
 }
 
 TEST_F(SettingsFileTest, SingleKeyWritersAndReaders) {
     WriteSecret(Folder(), SettingsSection::kDingtalk, u"D_access_token", QStringLiteral("tok"));
     EXPECT_TRUE(IsProtectedSecret(ReadSettingText(Folder(), SettingsSection::kDingtalk, u"D_access_token")));
-    EXPECT_EQ(ReadSecret(Folder(), SettingsSection::kDingtalk, u"D_access_token", log_), QStringLiteral("tok"));
+    EXPECT_EQ(ReadSecret(Folder(), SettingsSection::kDingtalk, u"D_access_token", log_).value, QStringLiteral("tok"));
 
     WriteSettingText(Folder(), SettingsSection::kDingtalk, u"D_useruid", QStringLiteral("uid"));
     WriteSettingInteger(Folder(), SettingsSection::kDingtalk, u"D_expires_in", 7200);
