@@ -105,6 +105,7 @@ void RunSteps(QApplication& app, ProcessValues& values, const ProgramEnvironment
     if (!CheckSingleInstance(values, environment.info, instance)) return;
     if (!CheckDataFiles(values, environment.info)) return;
     const LogWriter log(values.programFolder);
+    MoveSecretsAtStart(values, log);
     WaitOverlays wait;
     DataModuleSlot dataModule(values, setup, log);
     UiServices services{values, setup,     log, environment.info, environment.shell, environment.clipboard,

@@ -1,8 +1,12 @@
 #include "app/StartupChecks.h"
 
+#include "base/AppError.h"
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
+#include "config/SecretMove.h"
 #include "config/SettingsFile.h"
+#include "logs/LocationCodes.h"
+#include "logs/LogWriter.h"
 
 #include <QFileInfo>
 
@@ -24,4 +28,13 @@ bool CheckDataFiles(const ProcessValues& values, InfoBox& box) {
     }
     box.ShowInfo(QStringLiteral("映册助手数据库配置文件丢失！"));
     return false;
+}
+
+void MoveSecretsAtStart(const ProcessValues& values, const LogWriter& log) {
+    if (!QFileInfo(ConfigFilePath(values.programFolder)).isWritable()) return;
+    try {
+        MoveSecretsHere(values.programFolder, log);
+    } catch (const std::exception& e) {
+        log.WriteErrorLog(0, 0, -1, LocationCode::kSecretValue, QStringLiteral("已保护的值未能迁移：") + ErrorText(e));
+    }
 }

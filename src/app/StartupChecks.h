@@ -7,6 +7,7 @@
 #include <memory>
 
 class InfoBox;
+class LogWriter;
 class ProcessValues;
 
 // The single-instance token stays in `holder` for as long as the caller keeps it: the
@@ -17,3 +18,10 @@ bool CheckSingleInstance(const ProcessValues& values, InfoBox& box,
 
 // The local profile database (srvdbcfg.mdb or srvdbcfg.db) must lie in the program folder.
 bool CheckDataFiles(const ProcessValues& values, InfoBox& box);
+
+// Secrets of config.ini that this process's scope cannot open are opened with the user's own
+// scope where that still works and protected again in this process's scope, for a config.ini
+// this account can write; those nobody here can open are named in the error log and asked for
+// again where they are shown. Nothing is shown at start; a failure is logged and the start
+// goes on.
+void MoveSecretsAtStart(const ProcessValues& values, const LogWriter& log);

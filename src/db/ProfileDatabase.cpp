@@ -31,7 +31,10 @@ std::optional<SavedConnection> ReadSavedConnection(ConnectionManager& pool, cons
     saved.server = Field(query, QStringLiteral("Srv"));
     saved.database = Field(query, QStringLiteral("DB"));
     saved.user = Field(query, QStringLiteral("User"));
-    saved.password = UnprotectSecret(Field(query, QStringLiteral("PWD")), &log, QStringLiteral("DBConfig.PWD"));
+    const SecretRead password =
+        ReadSecretText(Field(query, QStringLiteral("PWD")), &log, QStringLiteral("DBConfig.PWD"));
+    saved.password = password.value;
+    saved.passwordUnreadable = password.unreadable;
     return saved;
 }
 

@@ -13,6 +13,9 @@ struct SavedConnection {
     QString database;  // DB
     QString user;      // User
     QString password;  // PWD, in the clear here; stored protected
+    // The stored PWD does not open here (protected in another scope or by another user): the
+    // password reads as empty and must be typed again; the row keeps it until a save.
+    bool passwordUnreadable = false;
 };
 
 // The first row of "select * from DBConfig", or nothing when the table is empty. A PWD without

@@ -1,5 +1,6 @@
 #include "base/ProcessValues.h"
 #include "config/ConfigFileCheck.h"
+#include "config/SecretMove.h"
 #include "db/DataModule.h"
 #include "logs/LocationCodes.h"
 #include "service/StartCheck.h"
@@ -34,6 +35,8 @@ void TransferService::StartSequence(bool automaticStart) {
     }
     data_.LoadProfile();
     LoadSettings();
+    const QString retype = RetypeText(UnreadableSecrets());
+    if (!retype.isEmpty()) status_.StatusEntry(EntryKind::kReminder, retype);
     std::shared_ptr<ServiceSettings> settings = Snapshot();
     const StartCheckResult check = CheckStart(*settings, drivers_.Built());
     for (const QString& missing : check.missingDrivers) WriteErrorLog(LocationCode::kServiceStart, missing);

@@ -152,9 +152,15 @@ bool TransferService::StopCheck(int source) {
 
 void TransferService::LoadSettings() {
     auto loaded = std::make_shared<ServiceSettings>();
-    LoadServiceSettings(values_.programFolder, *loaded, log_);
+    SettingNames unreadable = LoadServiceSettings(values_.programFolder, *loaded, log_);
     std::lock_guard lock(settingsMutex_);
     settings_ = std::move(loaded);
+    unreadableSecrets_ = std::move(unreadable);
+}
+
+SettingNames TransferService::UnreadableSecrets() const {
+    std::lock_guard lock(settingsMutex_);
+    return unreadableSecrets_;
 }
 
 std::shared_ptr<ServiceSettings> TransferService::Snapshot() const {

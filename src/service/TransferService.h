@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/ServiceSettings.h"
+#include "config/SettingName.h"
 #include "db/OdbcWorkQueue.h"
 #include "logs/LogWriter.h"
 #include "service/CurrentRow.h"
@@ -87,6 +88,9 @@ public:
     // config.ini into a new snapshot of the service settings; a worker that runs keeps the
     // snapshot it started with.
     void LoadSettings();
+    // The secrets of the last load that did not open here (empty in the settings): to be typed
+    // again; the service's status names them.
+    SettingNames UnreadableSecrets() const;
     // The snapshot as last loaded: the one a worker started since then works with, with
     // what its stores have learned.
     ServiceSettings& Settings();
@@ -149,6 +153,7 @@ private:
     AtomicWorkerState workerState_;
     mutable std::mutex settingsMutex_;
     std::shared_ptr<ServiceSettings> settings_;
+    SettingNames unreadableSecrets_;
     std::atomic<bool> running_{false};
     std::atomic<bool> serviceStarted_{false};  // the service status text
 

@@ -13,6 +13,7 @@
 #include "base/AppError.h"
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
+#include "config/SecretText.h"
 #include "config/SettingsFile.h"
 #include "db/ConnectionPool.h"
 #include "db/DataModule.h"
@@ -265,6 +266,7 @@ DbBoxes TFrm_Srv_DBCfg::MainTakeBoxes(const std::optional<SavedConnection>& save
         Edit_DB->setText(saved->database);
         Edit_User->setText(saved->user);
         Edit_Pwd->setText(saved->password);
+        if (saved->passwordUnreadable) Edit_Pwd->setPlaceholderText(kRetypeSecretText);
     }
     const int code = CB_Soft->currentIndex() < 0 ? -1 : CB_Soft->currentData().toInt();
     return {CB_Server->currentText(), Edit_DB->text(), Edit_User->text(), Edit_Pwd->text(), code};

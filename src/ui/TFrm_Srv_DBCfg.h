@@ -48,6 +48,11 @@ public:
     ~TFrm_Srv_DBCfg() override;
 
     void SetMode(int mode) { mode_ = mode; }
+    // In the service form the service logs in to the databases, as its own account where the
+    // login is Windows authentication (OSAuthent): a line beside the login says so.
+    void SetServiceForm(bool serviceForm);
+    static inline const QString kServiceLoginHintText =
+        QStringLiteral("Windows身份验证：服务以它自己的账户登录数据库，不是当前登录的用户");
     int Mode() const { return mode_; }
     bool IsConnecting() const { return connecting_.load(); }
     int StoredProductCode() const { return storedProductCode_; }
@@ -72,6 +77,7 @@ public:
     QLabel* VersionLabel() const { return LB_Ver; }
     QLabel* LeftPicture() const { return Img_Left; }
     QLabel* ServerLabel() const { return LB_Server; }
+    QLabel* ServiceLoginHint() const { return LB_ServiceLogin; }
 
     void done(int result) override;
     void reject() override;
@@ -140,6 +146,7 @@ private:
     QLineEdit* Edit_User = nullptr;
     QLabel* LB_Pwd = nullptr;
     QLineEdit* Edit_Pwd = nullptr;
+    QLabel* LB_ServiceLogin = nullptr;
     QPushButton* B_Connect = nullptr;
     QPushButton* B_Cancel = nullptr;
     ClickLabel* LB_Copyright = nullptr;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "base/ProcessValues.h"
+#include "platform/database_defaults.h"
 #include "ui/Appearance.h"
 #include "ui/ClickLabel.h"
 #include "ui/TFrm_Srv_DBCfg.h"
@@ -113,8 +114,16 @@ void TFrm_Srv_DBCfg::setupFields(QGridLayout* grid) {
         grid->addWidget(box, row, 2, 1, 4);
         row += 2;
     }
+    LB_ServiceLogin = new QLabel(kServiceLoginHintText, GP_Right);
+    LB_ServiceLogin->setStyleSheet(QStringLiteral("color: grey;"));
+    LB_ServiceLogin->setHidden(true);
+    grid->addWidget(LB_ServiceLogin, row - 1, 0, 1, 6);
     CB_Server->lineEdit()->installEventFilter(this);
     connect(CB_Soft, &QComboBox::currentIndexChanged, this, &TFrm_Srv_DBCfg::CB_SoftChange);
+}
+
+void TFrm_Srv_DBCfg::SetServiceForm(bool serviceForm) {
+    LB_ServiceLogin->setHidden(!(serviceForm && platform::HasOsAuthentication()));
 }
 
 void TFrm_Srv_DBCfg::setupButtons(QGridLayout* grid) {

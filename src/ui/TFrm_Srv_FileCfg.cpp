@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
@@ -73,7 +74,7 @@ void TFrm_Srv_FileCfg::showEvent(QShowEvent* event) {
 
 void TFrm_Srv_FileCfg::ReadValues() {
     ServiceSettings s;
-    LoadServiceSettings(services_.values.programFolder, s, services_.log);
+    const SettingNames unreadable = LoadServiceSettings(services_.values.programFolder, s, services_.log);
     RadioButton1->setChecked(s.M_flag0 != 0);
     if (s.M_flag1 != 0) RadioButton2->setChecked(true);
     if (s.M_flag0 == 0 && s.M_flag1 == 0) {
@@ -101,6 +102,21 @@ void TFrm_Srv_FileCfg::ReadValues() {
     Edit15->setText(s.dingtalk.D_userid);
     Edit16->setText(s.dingtalk.D_spacename);
     Edit13->setText(s.dingtalk.D_folder);
+    MarkUnreadable(unreadable);
+}
+
+// A saved secret that does not open here shows empty and asks to be typed again; until then the
+// file keeps it (SaveDialogSettings).
+void TFrm_Srv_FileCfg::MarkUnreadable(const SettingNames& unreadable) {
+    const std::pair<QStringView, QLineEdit*> fields[] = {
+        {u"B_N_password", Edit2}, {u"B_N_code", Edit3}, {u"F_password", Edit10}, {u"D_clientsecret", Edit18}};
+    for (const SettingName& name : unreadable) {
+        for (const auto& [key, edit] : fields) {
+            if (name.key != key) continue;
+            edit->setPlaceholderText(kRetypeSecretText);
+            edit->setToolTip(QStringLiteral("已保存的值无法读取，") + kRetypeSecretText);
+        }
+    }
 }
 
 void TFrm_Srv_FileCfg::FillDefaults() {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "config/ServiceSettings.h"
+#include "config/SettingName.h"
 #include "transfer/StoreDriver.h"
 #include "ui/DialogJobs.h"
 
@@ -90,6 +91,7 @@ private:
 
     // Values (TFrm_Srv_FileCfg.cpp).
     void ReadValues();
+    void MarkUnreadable(const SettingNames& unreadable);
     void FillDefaults();
     ServiceSettings Boxes() const;
 
