@@ -59,6 +59,17 @@ void CheckSecretProtection() {
     check::Expect(!platform::UnprotectBytes(foreign, &error) && !error.empty(),
                   "a value of another key does not open and says why");
     check::Skip("a value of another Windows user", "a Wine prefix has one user");
+
+    // The service's scope: the machine's data protection, whatever account opens it.
+    const platform::SecretKeeping service{platform::SecretScope::kService, "C:\\ProgramData\\data"};
+    const auto machineBytes = platform::ProtectBytes(service, secret, &error);
+    check::Expect(machineBytes && *machineBytes != secret, "protected for the machine: " + error);
+    if (!machineBytes) return;
+    const auto machinePlain = platform::UnprotectBytes(service, *machineBytes, &error);
+    check::Expect(machinePlain && *machinePlain == secret, "machine-scope round trip: " + error);
+    std::string damagedMachine = *machineBytes;
+    damagedMachine[damagedMachine.size() / 2] ^= 0x5A;
+    check::Expect(!platform::UnprotectBytes(service, damagedMachine, &error), "damaged machine-scope bytes do not open");
 }
 
 void CheckAutostart() {

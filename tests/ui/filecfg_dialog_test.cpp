@@ -20,6 +20,7 @@
 #include "config/SettingsFile.h"
 #include "config/StorageDialogRules.h"
 #include "support/RecordingSink.h"
+#include "support/SecretScopes.h"
 #include "ui/GuiHandOver.h"
 #include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/support/UiHarness.h"
@@ -100,6 +101,31 @@ TEST_F(FileCfgTest, OpensWithTheFileValuesSecretsInClearAndDefaultsForEmptyField
     EXPECT_FALSE(dialog->Pages()->isTabVisible(TFrm_Srv_FileCfg::kWeComTab));
     EXPECT_EQ(dialog->focusWidget(), Get("Edit_BakPath"));
     EXPECT_EQ(dialog->size(), QSize(394, 582));
+}
+
+// A secret saved by the service does not open in this window's scope: its field is empty and
+// asks to be typed again, and a save that leaves it empty keeps what is stored.
+TEST_F(FileCfgTest, ASecretThatDoesNotOpenHereAsksToBeTypedAgainAndIsKept) {
+    const QString folder = h.values.programFolder;
+    {
+        const ScopedServiceSecrets service(folder);
+        WriteSecret(folder, u"Ftp_Cfg", u"F_password", QStringLiteral("ftp密码"));
+    }
+    WriteSecret(folder, u"Dingtalk_Cfg", u"D_clientsecret", QStringLiteral("s3cret"));
+    const QString storedPassword = Config(QStringLiteral("Ftp_Cfg"), QStringLiteral("F_password"));
+    Open();
+    EXPECT_EQ(Get("Edit10")->text(), QString());
+    EXPECT_EQ(Get("Edit10")->placeholderText(), QStringLiteral("请重新输入"));
+    EXPECT_EQ(Get("Edit18")->text(), QStringLiteral("s3cret"));
+    EXPECT_NE(Get("Edit18")->placeholderText(), QStringLiteral("请重新输入"));
+
+    Get<QCheckBox>("CheckBox1")->setChecked(true);
+    for (const char* edit : {"Edit12", "Edit15", "Edit16", "Edit13"}) Get(edit)->setText(QString::fromLatin1(edit));
+    Click("B_Save");
+    ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }));
+    EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("设置成功！")});
+    EXPECT_EQ(Config(QStringLiteral("Ftp_Cfg"), QStringLiteral("F_password")), storedPassword);
+    EXPECT_EQ(Config(QStringLiteral("Dingtalk_Cfg"), QStringLiteral("D_flag")), QStringLiteral("1"));
 }
 
 // Windows keeps the business applications' drive; Linux proposes the folder a server keeps

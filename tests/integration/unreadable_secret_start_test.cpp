@@ -1,0 +1,31 @@
+// A service whose saved secrets do not open in its scope starts with what it has and says which
+// settings to type again; the file keeps them.
+#include <gtest/gtest.h>
+
+#include "config/SettingsFile.h"
+#include "support/ByteFiles.h"
+#include "support/QtPrinters.h"
+#include "support/SecretScopes.h"
+#include "support/ServiceFixture.h"
+#include "transfer/StatusTexts.h"
+
+namespace {
+
+class UnreadableSecretStartTest : public ServiceTest {};
+
+TEST_F(UnreadableSecretStartTest, TheStartNamesTheSettingsToTypeAgainAndKeepsThem) {
+    AddAccountSet(3, QStringLiteral("A"));
+    WriteSettings(FtpBackup());  // the FTP password protected in this user's own scope
+    const QByteArray before = ReadFileBytes(ConfigFilePath(ProgramFolder()));
+    const ScopedServiceSecrets service(ProgramFolder());
+
+    CreateService();
+    SwitchOn();
+    const QString retype = QStringLiteral("以下设置已无法读取，请重新输入：[Ftp_Cfg] F_password");
+    EXPECT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kReminder).contains(retype); }))
+        << TextsOfKind(EntryKind::kReminder).join(u'\n').toStdString();
+    SwitchOff();
+    EXPECT_EQ(ReadFileBytes(ConfigFilePath(ProgramFolder())), before);
+}
+
+}  // namespace
