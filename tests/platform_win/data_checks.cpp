@@ -69,7 +69,8 @@ void CheckSecretProtection() {
     check::Expect(machinePlain && *machinePlain == secret, "machine-scope round trip: " + error);
     std::string damagedMachine = *machineBytes;
     damagedMachine[damagedMachine.size() / 2] ^= 0x5A;
-    check::Expect(!platform::UnprotectBytes(service, damagedMachine, &error), "damaged machine-scope bytes do not open");
+    check::Expect(!platform::UnprotectBytes(service, damagedMachine, &error),
+                  "damaged machine-scope bytes do not open");
 }
 
 void CheckAutostart() {

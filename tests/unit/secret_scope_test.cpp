@@ -88,10 +88,9 @@ TEST_F(SecretScopeTest, AValueOfTheOtherScopeIsUnreadableNamedAndKeptUntilANewOn
         const char* name;
         platform::SecretScope writer;
         platform::SecretScope reader;
-    } cases[] = {{"the service's value read by the user", platform::SecretScope::kService,
-                  platform::SecretScope::kUser},
-                 {"the user's value read by the service", platform::SecretScope::kUser,
-                  platform::SecretScope::kService}};
+    } cases[] = {
+        {"the service's value read by the user", platform::SecretScope::kService, platform::SecretScope::kUser},
+        {"the user's value read by the service", platform::SecretScope::kUser, platform::SecretScope::kService}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(ConfigFilePath(Data()));
@@ -165,10 +164,14 @@ TEST_F(SecretScopeTest, AServiceKeyFolderThatOthersCouldReachIsRefused) {
          [](const QString& keyFolder, const QString& elsewhere) {
              return QDir().rename(keyFolder, elsewhere) && QFile::link(elsewhere, keyFolder);
          }},
-        {"the folder is readable by the group", [](const QString& keyFolder, const QString&) { return Chmod(keyFolder, 0750); }},
-        {"the folder is open to everyone", [](const QString& keyFolder, const QString&) { return Chmod(keyFolder, 0707); }},
+        {"the folder is readable by the group",
+         [](const QString& keyFolder, const QString&) { return Chmod(keyFolder, 0750); }},
+        {"the folder is open to everyone",
+         [](const QString& keyFolder, const QString&) { return Chmod(keyFolder, 0707); }},
         {"the key is readable by others",
-         [](const QString& keyFolder, const QString&) { return Chmod(keyFolder + QStringLiteral("/secret.key"), 0644); }},
+         [](const QString& keyFolder, const QString&) {
+             return Chmod(keyFolder + QStringLiteral("/secret.key"), 0644);
+         }},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -190,7 +193,8 @@ TEST_F(SecretScopeTest, AServiceKeyFolderThatOthersCouldReachIsRefused) {
         } catch (const AppError& e) {
             EXPECT_TRUE(e.Message().contains(QStringLiteral("refused"))) << e.Message().toStdString();
         }
-        EXPECT_EQ(ReadFileBytes(keyFolder + QStringLiteral("/secret.key")), key) << "the key is neither used nor replaced";
+        EXPECT_EQ(ReadFileBytes(keyFolder + QStringLiteral("/secret.key")), key)
+            << "the key is neither used nor replaced";
     }
 }
 
