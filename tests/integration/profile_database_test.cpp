@@ -12,7 +12,9 @@
 #include "config/SetupSettings.h"
 #include "db/DataModule.h"
 #include "db/ProfileDatabase.h"
+#include "db/ProfilePasswordMove.h"
 #include "logs/LogWriter.h"
+#include "support/SecretScopes.h"
 
 namespace {
 
@@ -75,6 +77,37 @@ TEST_F(ProfileDatabaseTest, FirstSaveAppendsLaterSavesOverwriteTheOneRow) {
     EXPECT_EQ(saved->database, QStringLiteral("KIV102_System"));
     EXPECT_EQ(saved->user, QStringLiteral("admin"));
     EXPECT_EQ(saved->password, QString());
+}
+
+// The password a logged-on user saved does not open for the service: it reads as empty and
+// says so, and moves into the service's scope once that user's side has opened it.
+TEST_F(ProfileDatabaseTest, TheSavedPasswordOfAUserMovesIntoTheServicesScope) {
+    InstallEmptyProfile();
+    module_->LoadProfile();
+    Save({QStringLiteral("."), QStringLiteral("KIV51_System"), QStringLiteral("sa"), QStringLiteral("密码;1}")});
+    const QString usersText = RunOnFile(QStringLiteral("select PWD from DBConfig")).toString();
+    const ScopedServiceSecrets service(dir_.path());
+    EXPECT_TRUE(Read()->passwordUnreadable);
+    EXPECT_EQ(Read()->password, QString());
+
+    const std::optional<LockedSecret> locked = LockedProfilePassword(module_->Pool(), values_.profileDefName);
+    ASSERT_TRUE(locked.has_value());
+    EXPECT_EQ(locked->name, kProfilePassword);
+    EXPECT_EQ(locked->stored, usersText);
+    EXPECT_EQ(RunOnFile(QStringLiteral("select PWD from DBConfig")).toString(), usersText) << "listing changes nothing";
+    const QList<OpenedSecret> opened = OpenWithUserScope({*locked});
+    EXPECT_TRUE(StoreMovedProfilePassword(module_->Pool(), values_.profileDefName, *locked, opened));
+
+    EXPECT_TRUE(RunOnFile(QStringLiteral("select PWD from DBConfig")).toString().startsWith(kServiceSecretMarker));
+    const std::optional<SavedConnection> saved = Read();
+    EXPECT_FALSE(saved->passwordUnreadable);
+    EXPECT_EQ(saved->password, QStringLiteral("密码;1}"));
+    EXPECT_EQ(saved->user, QStringLiteral("sa"));
+    EXPECT_FALSE(LockedProfilePassword(module_->Pool(), values_.profileDefName).has_value());
+    // A second hand-over of the same value finds the listed text gone and writes nothing.
+    const QString servicesText = RunOnFile(QStringLiteral("select PWD from DBConfig")).toString();
+    EXPECT_FALSE(StoreMovedProfilePassword(module_->Pool(), values_.profileDefName, *locked, opened));
+    EXPECT_EQ(RunOnFile(QStringLiteral("select PWD from DBConfig")).toString(), servicesText);
 }
 
 TEST_F(ProfileDatabaseTest, PlainPasswordIsReadAndStoredProtectedOnTheNextSave) {
