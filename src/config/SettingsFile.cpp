@@ -74,6 +74,15 @@ SettingNames LoadServiceSettings(const QString& programFolder, ServiceSettings& 
     return unreadable;
 }
 
+SettingNames TypedSettings(const SettingNames& settings) {
+    SettingNames typed;
+    for (const SettingName& name : settings) {
+        const SettingKey* entry = FindSettingKey(name.key);
+        if (entry && entry->savedByDialog && entry->section == name.section) typed.append(name);
+    }
+    return typed;
+}
+
 QString ReadSettingText(const QString& programFolder, QStringView section, QStringView key,
                         const QString& defaultValue) {
     return ConfigFile(programFolder).ReadString(section.toString(), key.toString(), defaultValue);

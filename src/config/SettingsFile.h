@@ -24,6 +24,10 @@ QString ConfigFilePath(const QString& programFolder);
 // folders end with a separator (FolderPath::WithSeparator), however they were written.
 SettingNames LoadServiceSettings(const QString& programFolder, ServiceSettings& settings, const LogWriter& log);
 
+// The settings among these that a user types (the storage dialog's); the others are learned by
+// the stores and learned again.
+SettingNames TypedSettings(const SettingNames& settings);
+
 QString ReadSettingText(const QString& programFolder, QStringView section, QStringView key,
                         const QString& defaultValue = {});
 int ReadSettingInteger(const QString& programFolder, QStringView section, QStringView key, int defaultValue);

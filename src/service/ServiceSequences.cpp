@@ -1,6 +1,7 @@
 #include "base/ProcessValues.h"
 #include "config/ConfigFileCheck.h"
 #include "config/SecretMove.h"
+#include "config/SettingsFile.h"
 #include "db/DataModule.h"
 #include "logs/LocationCodes.h"
 #include "service/StartCheck.h"
@@ -35,7 +36,7 @@ void TransferService::StartSequence(bool automaticStart) {
     }
     data_.LoadProfile();
     LoadSettings();
-    const QString retype = RetypeText(UnreadableSecrets());
+    const QString retype = RetypeText(TypedSettings(UnreadableSecrets()));
     if (!retype.isEmpty()) status_.StatusEntry(EntryKind::kReminder, retype);
     std::shared_ptr<ServiceSettings> settings = Snapshot();
     const StartCheckResult check = CheckStart(*settings, drivers_.Built());

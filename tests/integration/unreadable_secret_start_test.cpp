@@ -1,5 +1,5 @@
 // A service whose saved secrets do not open in its scope starts with what it has and says which
-// settings to type again; the file keeps them.
+// of the settings a user types are to be typed again; the file keeps them.
 #include <gtest/gtest.h>
 
 #include "config/SettingsFile.h"
@@ -16,6 +16,8 @@ class UnreadableSecretStartTest : public ServiceTest {};
 TEST_F(UnreadableSecretStartTest, TheStartNamesTheSettingsToTypeAgainAndKeepsThem) {
     AddAccountSet(3, QStringLiteral("A"));
     WriteSettings(FtpBackup());  // the FTP password protected in this user's own scope
+    // A learned token is learned again: nobody is asked to type it.
+    WriteSecret(ProgramFolder(), u"Baidu_NetDisk_Cfg", u"B_N_access_token", QStringLiteral("learned"));
     const QByteArray before = ReadFileBytes(ConfigFilePath(ProgramFolder()));
     const ScopedServiceSecrets service(ProgramFolder());
 
