@@ -63,7 +63,7 @@ int ChildMode(int argc, wchar_t** argv) {
     }
     if (argc < 3) return -1;
     const std::wstring mode = argv[1];
-    if (mode == L"--acquire") return platform::AcquireSingleInstance(platform::win::Narrow(argv[2])) ? 1 : 0;
+    if (mode == L"--acquire") return platform::AcquireSingleInstance(platform::win::Narrow(argv[2]), "") ? 1 : 0;
     if (mode == L"--raw-mutex") {
         HANDLE handle = ::CreateMutexW(nullptr, TRUE, argv[2]);
         const DWORD error = ::GetLastError();
