@@ -12,13 +12,13 @@ namespace platform {
 //
 // Linux: an exclusive flock on a file named after the token in a folder only this account can
 // write, so no other account can make the file first and keep the program from starting: the
-// user's runtime folder ($XDG_RUNTIME_DIR) when it is the user's own folder of mode 0700, else
-// `privateFolder` (a folder of the program's own under its data folder, made 0700 when missing;
-// YINGCE_LOCK_DIR names another for tests). The kernel frees the lock when the process ends.
-// This keeps one copy per account: the desktop copies of two accounts on one machine do not
-// see each other's lock, each runs its own worker, and where they share a data folder they
-// work the same queue. Such a machine runs the service form instead, which is one per machine
-// (its lock is the service's, in its runtime folder).
+// user's runtime folder ($XDG_RUNTIME_DIR) when it is the user's own folder that no other
+// account may write, else `privateFolder` (a folder of the program's own under its data
+// folder, made 0700 when missing; YINGCE_LOCK_DIR names another for tests). The kernel frees
+// the lock when the process ends. This keeps one copy per account: the desktop copies of two
+// accounts on one machine do not see each other's lock, each runs its own worker, and where
+// they share a data folder they work the same queue. Such a machine runs the service form
+// instead, which is one per machine (its lock is the service's, in its runtime folder).
 class SingleInstanceToken {
 public:
     virtual ~SingleInstanceToken() = default;
