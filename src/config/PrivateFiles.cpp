@@ -55,13 +55,6 @@ bool OpenPlain(QFile& file, const QString& path, QIODevice::OpenMode mode, QStri
     return false;
 }
 
-bool OpenForAppend(QFile& file, const QString& path, unsigned permissions) {
-    std::string error;
-    file.setFileName(path);
-    return OpenOn(file, platform::OpenForAppend(path.toStdString(), permissions, &error),
-                  QIODevice::WriteOnly | QIODevice::Append);
-}
-
 bool ReplaceByRename(const QString& from, const QString& to, QString* why) {
     std::string error;
     if (platform::ReplaceByRename(from.toStdString(), to.toStdString(), &error)) return true;

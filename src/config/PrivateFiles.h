@@ -24,9 +24,6 @@ bool OpenFresh(QFile& file, const QString& path, QIODevice::OpenMode mode, unsig
 // Opens `file` on the existing plain file `path` for reading and writing, never through a link.
 bool OpenPlain(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* why = nullptr);
 
-// Opens `file` on `path` for appending (made when absent), never through a link.
-bool OpenForAppend(QFile& file, const QString& path, unsigned permissions = 0640);
-
 // Gives `from` the name `to`, replacing what stood there (a link as itself, never its target).
 bool ReplaceByRename(const QString& from, const QString& to, QString* why = nullptr);
 

@@ -49,10 +49,8 @@ public:
         std::lock_guard lock(mutex_);
         const QString key = parent + u'|' + QString::number(run);
         if (const auto found = made_.constFind(key); found != made_.cend()) return *found;
-        if (!cleared_.contains(parent)) {
-            MakeParent(parent);
-            ClearLeftovers(parent);
-        }
+        MakeParent(parent);
+        if (!cleared_.contains(parent)) ClearLeftovers(parent);
         const QString prefix = QStringLiteral("p") + QString::number(QCoreApplication::applicationPid()) + u'-';
         QString why;
         const QString folder = PrivateFiles::MakeFreshFolder(parent, prefix, &why);
