@@ -10,10 +10,13 @@
 
 #include <QFileInfo>
 
+QString InstanceLockFolder(const QString& programFolder) { return programFolder + QStringLiteral("/lock"); }
+
 bool CheckSingleInstance(const ProcessValues& values, InfoBox& box,
                          std::unique_ptr<platform::SingleInstanceToken>& holder) {
     if (ReadMoreSoft(values.programFolder) != 0) return true;
-    holder = platform::AcquireSingleInstance(values.ApplicationTitle().toStdString());
+    holder = platform::AcquireSingleInstance(values.ApplicationTitle().toStdString(),
+                                             InstanceLockFolder(values.programFolder).toStdString());
     if (!holder) {
         box.ShowInfo(QStringLiteral("软件已启动，不能重复启动！"));
         return false;

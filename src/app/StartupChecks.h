@@ -13,6 +13,10 @@ class ProcessValues;
 // The single-instance token stays in `holder` for as long as the caller keeps it: the
 // program keeps it until it ends, so the name stays taken exactly while it runs.
 // MoreSoft (section Other of config.ini) other than 0 skips the check.
+// Where the desktop form keeps its lock when the user has no private runtime folder: a folder
+// of its own under the program folder (platform/single_instance.h).
+QString InstanceLockFolder(const QString& programFolder);
+
 bool CheckSingleInstance(const ProcessValues& values, InfoBox& box,
                          std::unique_ptr<platform::SingleInstanceToken>& holder);
 

@@ -2,12 +2,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "base/AppError.h"
 #include "config/IniEntries.h"
 #include "config/IniText.h"
 #include "config/IniWriteLock.h"
+#include "config/PrivateFiles.h"
 
 namespace {
 
@@ -34,11 +34,10 @@ QByteArray ReadForRewrite(const QString& path) {
 }
 
 void ReplaceWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
+    SafeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) ThrowWriteError(path, file.errorString());
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
-        file.cancelWriting();
         ThrowWriteError(path, reason);
     }
     if (!file.commit()) ThrowWriteError(path, file.errorString());

@@ -1,9 +1,11 @@
 #include "logs/LogWriter.h"
 
 #include "base/DateText.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <mutex>
 
@@ -56,8 +58,13 @@ void LogWriter::Append(const QString& folderName, const QString& record) const {
     const QString path = folder + u'/' + DateText::Date(Now().date()) + QStringLiteral(".txt");
     if (path.size() > kMaxUnits) return;
     const std::lock_guard lock(AppendMutex());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    // Never through a link: a link planted under the day's name would take the records elsewhere.
+    // A link there goes as itself, and the day's file is made anew.
+    QFile file;
+    int fd = platform::OpenForAppend(path.toStdString(), 0640, nullptr);
+    if (fd < 0 && QFileInfo(path).isSymLink() && QFile::remove(path))
+        fd = platform::OpenForAppend(path.toStdString(), 0640, nullptr);
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) return;
     // Every record starts with its own byte-order mark; the encoder writes none itself and
     // passes lone surrogates through unchanged.
     QStringEncoder utf16(QStringConverter::Utf16LE);

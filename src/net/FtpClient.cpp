@@ -2,9 +2,9 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 
 #include "base/LocalFileError.h"
+#include "config/PrivateFiles.h"
 
 namespace {
 
@@ -346,7 +346,7 @@ qint64 FtpClient::Retrieve(const QString& name, QIODevice& sink) {
 qint64 FtpClient::Retrieve(const QString& name, const QString& localPath, std::optional<qint64> expectedSize) {
     CheckFtpFileName(name);
     RequireConnected();
-    QSaveFile file(localPath);
+    SafeSaveFile file(localPath, 0666);
     if (!file.open(QIODevice::WriteOnly))
         throw LocalFileError(QStringLiteral("无法写入本地文件%1：%2").arg(localPath, file.errorString()));
     FtpRequest request;
@@ -361,7 +361,7 @@ qint64 FtpClient::Retrieve(const QString& name, const QString& localPath, std::o
         if (session_.Overran()) throw FtpIncompleteDownload(session_.Overrun(), session_.OverrunLimit());
         throw;
     }
-    // An unfinished QSaveFile is discarded when it goes out of scope.
+    // An unfinished SafeSaveFile is discarded when it goes out of scope.
     const qint64 received = file.size();
     if (expectedSize && received != *expectedSize) throw FtpIncompleteDownload(received, *expectedSize);
     if (!expectedSize && received == 0) throw FtpIncompleteDownload();

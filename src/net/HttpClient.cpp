@@ -2,11 +2,11 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include "base/AppError.h"
 #include "base/LocalFileError.h"
+#include "config/PrivateFiles.h"
 #include "net/CurlGlobal.h"
 #include "net/HttpError.h"
 #include "net/HttpMultipart.h"
@@ -104,7 +104,7 @@ HttpResponse HttpClient::Get(const QString& url) {
 }
 
 HttpResponse HttpClient::GetToFile(const QString& url, const QString& filePath, qint64 expectedSize) {
-    QSaveFile file(filePath);
+    SafeSaveFile file(filePath, 0666);
     if (!file.open(QIODevice::WriteOnly))
         throw LocalFileError(FileError(QStringLiteral("无法写入文件"), filePath, file.errorString()));
     Plan plan;

@@ -4,9 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include "base/AppError.h"
+#include "config/PrivateFiles.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void SaveNoticeBacklog(const QString& path, const NoticeBacklog& backlog) {
     QJsonObject channels;
     for (auto it = backlog.begin(); it != backlog.end(); ++it) channels.insert(it.key(), ChannelJson(*it));
     const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("channels"), channels}}).toJson();
-    QSaveFile file(path);
+    SafeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw AppError(QStringLiteral("无法保存未送达的通知：%1（%2）").arg(path, file.errorString()));
 }

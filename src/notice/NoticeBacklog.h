@@ -26,5 +26,5 @@ QString NoticeBacklogPath(const QString& programFolder);
 
 // A missing file is an empty backlog; a damaged one too, with the reason in *error.
 NoticeBacklog LoadNoticeBacklog(const QString& path, QString* error);
-// Replaces the file whole (QSaveFile); throws AppError when it cannot be written.
+// Replaces the file whole (config/PrivateFiles.h); throws AppError when it cannot be written.
 void SaveNoticeBacklog(const QString& path, const NoticeBacklog& backlog);

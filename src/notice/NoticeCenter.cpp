@@ -2,8 +2,8 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
+#include "config/PrivateFiles.h"
 #include "logs/LogWriter.h"
 #include "notice/NoticeBacklog.h"
 #include "notice/NoticeChannels.h"
@@ -95,7 +95,7 @@ QString NoticeCenter::RunningMarkerPath() const { return programFolder_ + QStrin
 
 void NoticeCenter::ProgramStarted() {
     const bool uncleanEnd = QFile::exists(RunningMarkerPath());
-    QSaveFile marker(RunningMarkerPath());
+    SafeSaveFile marker(RunningMarkerPath());
     const QByteArray text = QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1();
     if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit()) {
         if (log_)

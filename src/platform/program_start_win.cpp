@@ -40,11 +40,19 @@ bool HashOf(HANDLE file, std::uint64_t* size, std::string* digest) {
     return false;
 }
 
+std::function<void()>& StartHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
 
 const char* ExecutableSuffix() { return ".exe"; }
 
-bool StartVerifiedProgram(const std::string& path, std::uint64_t size, const std::string& sha256, std::string* error) {
+void SetProgramStartHook(std::function<void()> hook) { StartHook() = std::move(hook); }
+
+bool StartVerifiedProgram(const std::string& path, std::uint64_t size, const std::string& sha256, const std::string&,
+                          std::string* error) {
     // The shell takes "/" for a switch in some places: the path goes in the system's own form.
     std::string native = path;
     std::replace(native.begin(), native.end(), '/', '\\');
@@ -64,6 +72,7 @@ bool StartVerifiedProgram(const std::string& path, std::uint64_t size, const std
                                  std::to_string(size) + " verified); it is not started");
         return false;
     }
+    if (StartHook()) StartHook()();
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;

@@ -22,7 +22,7 @@ constexpr wchar_t kDescriptor[] = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;W
 
 }  // namespace
 
-std::unique_ptr<SingleInstanceToken> AcquireSingleInstance(const std::string& name) {
+std::unique_ptr<SingleInstanceToken> AcquireSingleInstance(const std::string& name, const std::string&) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kDescriptor, SDDL_REVISION_1, &descriptor, nullptr);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};

@@ -4,17 +4,22 @@
 #include <QFileInfo>
 
 #include "base/AppError.h"
+#include "config/PrivateFiles.h"
 #include "restore/RestoreRun.h"
 #include "verify/VerifyReport.h"
 
-void RestoreReport::Fail(const QString& what) const {
-    throw AppError(QStringLiteral("无法%1找回报告%2：%3").arg(what, PartPath(), file_.errorString()));
+void RestoreReport::Fail(const QString& what, const QString& why) const {
+    throw AppError(
+        QStringLiteral("无法%1找回报告%2：%3").arg(what, PartPath(), why.isEmpty() ? file_.errorString() : why));
 }
 
 void RestoreReport::Open() {
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    file_.setFileName(PartPath());
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail(QStringLiteral("创建"));
+    // Made fresh once whatever stood under the name is gone (a link as itself, never followed).
+    PrivateFiles::RemoveTree(PartPath());
+    QString why;
+    if (!PrivateFiles::OpenFresh(file_, PartPath(), QIODevice::WriteOnly, 0640, &why))
+        Fail(QStringLiteral("创建"), why);
     file_.write("\xEF\xBB\xBF");
     Write({QStringLiteral("账套编号"), QStringLiteral("账套名称"), QStringLiteral("图文编号"),
            QStringLiteral("系统图文名称"), QStringLiteral("自定义图文名称"), QStringLiteral("备份日期"),
@@ -40,7 +45,7 @@ void RestoreReport::Append(const RowRestored& row) {
 void RestoreReport::Finish() {
     if (!file_.flush()) Fail(QStringLiteral("写入"));
     file_.close();
-    if (QFile::exists(path_) && !QFile::remove(path_))
-        throw AppError(QStringLiteral("无法替换旧的找回报告%1！").arg(path_));
-    if (!QFile::rename(PartPath(), path_)) throw AppError(QStringLiteral("无法把找回报告命名为%1！").arg(path_));
+    // Replaces an older report of the name, or a link there as itself.
+    if (!PrivateFiles::ReplaceByRename(PartPath(), path_))
+        throw AppError(QStringLiteral("无法把找回报告命名为%1！").arg(path_));
 }

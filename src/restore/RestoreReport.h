@@ -24,7 +24,7 @@ public:
 
 private:
     void Write(const QStringList& fields);
-    [[noreturn]] void Fail(const QString& what) const;
+    [[noreturn]] void Fail(const QString& what, const QString& why = {}) const;
 
     QString path_;
     QFile file_;

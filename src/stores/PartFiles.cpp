@@ -2,16 +2,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "base/LocalFileError.h"
+#include "config/PrivateFiles.h"
 
 namespace {
 
 constexpr qint64 kReadBufferSize = 64 * 1024;
 
 // errorAfter: errno right after the failed call.
-LocalFileError PartError(const QString& partPath, const QSaveFile& part, int errorAfter = 0) {
+LocalFileError PartError(const QString& partPath, const SafeSaveFile& part, int errorAfter = 0) {
     return LocalFileError(
         QStringLiteral("无法写入分片文件%1：%2").arg(partPath, LocalFileError::Reason(part, errorAfter)));
 }
@@ -20,7 +20,7 @@ LocalFileError PartError(const QString& partPath, const QSaveFile& part, int err
 // the end of the file, and then no part file is written.
 qint64 CutOnePart(QFile& file, const PartSet& parts, QByteArray& buffer, const PartBytes& onBytes) {
     const QString partPath = parts.PathOf(parts.count);
-    QSaveFile part(partPath);
+    SafeSaveFile part(partPath, 0600);
     qint64 copied = 0;
     while (copied < parts.partSize) {
         const qint64 got = file.read(buffer.data(), qMin(kReadBufferSize, parts.partSize - copied));

@@ -3,14 +3,20 @@
 #include <QString>
 #include <QtGlobal>
 
-// The part folder of this process: programFolder/folderName/p<process id>. Two copies of
-// the program started from one folder (MoreSoft=1 allows it) then never cut parts into each
-// other's files, whose sizes would still pass every check. The part-file names inside stay
+// The part folder of this process: a fresh folder inside programFolder/folderName, made for it
+// under a name nobody could know beforehand ("p<process id>-" and random characters, only this
+// account may enter it). Two copies of the program started from one folder (MoreSoft=1 allows
+// it) then never cut parts into each other's files, and a name planted there in advance (a
+// link to another folder) is never written into or emptied. The part-file names inside stay
 // "T_BlockList<n>". A folder handed out here is removed, with its parent when that is left
-// empty, when the process ends normally.
+// empty, when the process ends normally; removal never follows a link.
 //
-// While a PartFolderRun lives on the calling thread, the folder is one of that run's own
-// instead: programFolder/folderName/p<process id>v<n>.
+// The first folder made in a parent clears what earlier runs left there when they ended
+// without their clean-up (a crash, a power cut): folders of processes that no longer run,
+// and a link or file under any such name, each removed as itself. Throws LocalFileError when
+// no folder can be made.
+//
+// While a PartFolderRun lives on the calling thread, the folder is one of that run's own.
 QString ProcessPartFolder(const QString& programFolder, const QString& folderName);
 
 // A store run whose part files must not meet the worker's: a storage dialog's verification

@@ -1,10 +1,10 @@
 #include "stores/VerificationFile.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include "base/AppError.h"
 #include "base/DateText.h"
+#include "config/PrivateFiles.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ QByteArray Content(StoreKind store, bool backup, const QString& customerName, co
 QString Write(StoreKind store, const QString& programFolder, bool backup, const QString& customerName) {
     const QString path = QDir(programFolder).filePath(FileName(store, backup));
     const QByteArray content = Content(store, backup, customerName, DateText::Now());
-    QSaveFile file(path);
+    SafeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         throw AppError(QStringLiteral("无法写入验证文件%1：%2").arg(path, file.errorString()));
     return path;

@@ -1,5 +1,6 @@
 #include "system/SystemServices.h"
 
+#include <QFileInfo>
 #include <string>
 
 #include "platform/autostart.h"
@@ -22,8 +23,10 @@ class MachineLauncher final : public ProgramLauncher {
 public:
     bool Start(const VerifiedProgram& program, QString* error) override {
         std::string text;
+        // The upgrader is saved in the program folder: that is the folder it is told to update.
+        const std::string programFolder = QFileInfo(program.path).absolutePath().toStdString();
         if (platform::StartVerifiedProgram(program.path.toStdString(), program.size, program.sha256.toStdString(),
-                                           &text))
+                                           programFolder, &text))
             return true;
         if (error) *error = QString::fromStdString(text);
         return false;

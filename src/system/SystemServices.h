@@ -20,8 +20,9 @@ public:
 class ProgramLauncher {
 public:
     virtual ~ProgramLauncher() = default;
-    // Starts the program on its own, without arguments, when its file still holds the bytes
-    // that were verified. False with *error when it could not or the file has changed.
+    // Starts the program on its own when its file still holds the bytes that were verified;
+    // what runs is those bytes (platform/program_start.h), on Linux told the program folder.
+    // False with *error when it could not or the file has changed.
     virtual bool Start(const VerifiedProgram& program, QString* error) = 0;
 };
 

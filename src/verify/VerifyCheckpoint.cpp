@@ -4,9 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include "base/AppError.h"
+#include "config/PrivateFiles.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void VerifyCheckpoint::Save(const QString& path) const {
                            {QStringLiteral("accountSetIndex"), accountSetIndex},
                            {QStringLiteral("lastRowId"), lastRowId},
                            {QStringLiteral("tally"), TallyJson(tally)}};
-    QSaveFile file(path);
+    SafeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson(QJsonDocument::Compact)) < 0 ||
         !file.commit())
         throw AppError(QStringLiteral("无法保存校验进度%1：%2").arg(path, file.errorString()));

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "base/AppError.h"
+#include "config/PrivateFiles.h"
 
 VerifyReport::VerifyReport(QString path, QStringList storeNames)
     : path_(std::move(path)), storeNames_(std::move(storeNames)) {}
@@ -25,19 +26,27 @@ QString VerifyReport::Field(const QString& text) {
     return QLatin1Char('"') + field + QLatin1Char('"');
 }
 
-void VerifyReport::Fail(const QString& what) const {
-    throw AppError(QStringLiteral("无法%1校验报告%2：%3").arg(what, PartPath(), file_.errorString()));
+void VerifyReport::Fail(const QString& what, const QString& why) const {
+    throw AppError(
+        QStringLiteral("无法%1校验报告%2：%3").arg(what, PartPath(), why.isEmpty() ? file_.errorString() : why));
 }
 
 void VerifyReport::Open(qint64 keepBytes) {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     file_.setFileName(PartPath());
+    // Never through a link: the partial report goes on only in a plain file of that name, and
+    // a new one is made fresh once whatever stood there is gone (a link as itself).
     if (keepBytes >= 0 && file_.exists() && file_.size() >= keepBytes) {
-        if (!file_.open(QIODevice::ReadWrite) || !file_.resize(keepBytes) || !file_.seek(keepBytes))
-            Fail(QStringLiteral("续写"));
+        QString why;
+        if (!PrivateFiles::OpenPlain(file_, PartPath(), QIODevice::ReadWrite, &why) || !file_.resize(keepBytes) ||
+            !file_.seek(keepBytes))
+            Fail(QStringLiteral("续写"), why);
         return;
     }
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail(QStringLiteral("创建"));
+    PrivateFiles::RemoveTree(PartPath());
+    QString why;
+    if (!PrivateFiles::OpenFresh(file_, PartPath(), QIODevice::WriteOnly, 0640, &why))
+        Fail(QStringLiteral("创建"), why);
     file_.write("\xEF\xBB\xBF");
     QStringList header{QStringLiteral("账套编号"), QStringLiteral("账套名称"), QStringLiteral("图文编号"),
                        QStringLiteral("系统图文名称"), QStringLiteral("自定义图文名称")};
@@ -67,7 +76,7 @@ qint64 VerifyReport::Flush() {
 void VerifyReport::Finish() {
     Flush();
     file_.close();
-    if (QFile::exists(path_) && !QFile::remove(path_))
-        throw AppError(QStringLiteral("无法替换旧的校验报告%1！").arg(path_));
-    if (!QFile::rename(PartPath(), path_)) throw AppError(QStringLiteral("无法把校验报告命名为%1！").arg(path_));
+    // Replaces an older report of the name, or a link there as itself.
+    if (!PrivateFiles::ReplaceByRename(PartPath(), path_))
+        throw AppError(QStringLiteral("无法把校验报告命名为%1！").arg(path_));
 }

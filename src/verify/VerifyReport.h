@@ -45,7 +45,7 @@ public:
 
 private:
     void Write(const QString& line);
-    [[noreturn]] void Fail(const QString& what) const;
+    [[noreturn]] void Fail(const QString& what, const QString& why = {}) const;
 
     QString path_;
     QStringList storeNames_;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <algorithm>
 
@@ -54,8 +55,18 @@ QString VerifyRun::CheckpointPath(const QString& programFolder) {
 std::optional<VerifyCheckpoint> VerifyRun::Resumable(const QString& programFolder, const VerifyRequest& request) {
     std::optional<VerifyCheckpoint> checkpoint = VerifyCheckpoint::Load(CheckpointPath(programFolder));
     if (!checkpoint || checkpoint->scope != request.ScopeKey()) return std::nullopt;
+    if (!OwnReport(programFolder, request, checkpoint->reportPath)) return std::nullopt;
     if (!QFile::exists(checkpoint->reportPath + QStringLiteral(".part"))) return std::nullopt;
     return checkpoint;
+}
+
+bool VerifyRun::OwnReport(const QString& programFolder, const VerifyRequest& request, const QString& reportPath) {
+    const QFileInfo report(reportPath);
+    if (report.isSymLink() || QFileInfo(reportPath + QStringLiteral(".part")).isSymLink()) return false;
+    if (!request.reportPath.isEmpty() && reportPath == request.reportPath) return true;
+    const QString reports = QFileInfo(ReportsFolder(programFolder)).canonicalFilePath();
+    return !reports.isEmpty() && !report.fileName().isEmpty() &&
+           QFileInfo(report.absolutePath()).canonicalFilePath() == reports;
 }
 
 void VerifyRun::RequestStop() {
@@ -147,8 +158,16 @@ void VerifyRun::Begin() {
             checkpoint_.reportPath = request_.reportPath;
         }
     } else {
-        if (const std::optional<VerifyCheckpoint> stale = VerifyCheckpoint::Load(CheckpointPath(folder)))
-            QFile::remove(stale->reportPath + QStringLiteral(".part"));
+        if (const std::optional<VerifyCheckpoint> stale = VerifyCheckpoint::Load(CheckpointPath(folder))) {
+            if (OwnReport(folder, request_, stale->reportPath))
+                QFile::remove(stale->reportPath + QStringLiteral(".part"));
+            else
+                world_.log.WriteErrorLog(0, 0, -1, kLocation,
+                                         QStringLiteral("校验进度中的报告%1不在报告文件夹%2内或是链接，"
+                                                        "未续写也未删除它，从头开始校验！")
+                                             .arg(QDir::toNativeSeparators(stale->reportPath),
+                                                  QDir::toNativeSeparators(ReportsFolder(folder))));
+        }
         checkpoint_ = {};
         checkpoint_.scope = request_.ScopeKey();
         checkpoint_.reportPath = !request_.reportPath.isEmpty()

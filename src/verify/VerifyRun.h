@@ -105,6 +105,10 @@ public:
     static QString CheckpointPath(const QString& programFolder);
     // The checkpoint a verification of this scope would go on from.
     static std::optional<VerifyCheckpoint> Resumable(const QString& programFolder, const VerifyRequest& request);
+    // Whether the report a checkpoint names may be written: a file right inside the reports
+    // folder, or the one the request names; neither it nor its partial file a link. A
+    // checkpoint naming any other is not gone on from, and nothing it names is touched.
+    static bool OwnReport(const QString& programFolder, const VerifyRequest& request, const QString& reportPath);
 
 private:
     struct Active {

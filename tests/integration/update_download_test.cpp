@@ -13,6 +13,7 @@
 
 #include "config/SetupSettings.h"
 #include "logs/LogWriter.h"
+#include "platform/program_start.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
 #include "support/HttpTestSupport.h"
@@ -179,7 +180,8 @@ TEST_F(UpdateTest, TheVerifiedUpgraderStartsAndAFileSwappedInIsNeverStarted) {
     QString error;
     EXPECT_TRUE(MachineServices().launcher.Start(verified, &error)) << error.toStdString();
     EXPECT_TRUE(WaitUntilFile(marker)) << "the upgrader ran";
-    EXPECT_TRUE(ReadFileBytes(marker).startsWith("started " + QFile::encodeName(source.programPath)));
+    EXPECT_EQ(ReadFileBytes(marker),
+              "started " + QFile::encodeName(source.programPath) + " for " + QFile::encodeName(dir.path()) + "\n");
 
     QFile::remove(marker);
     QFile::remove(source.programPath);
@@ -193,6 +195,50 @@ TEST_F(UpdateTest, TheVerifiedUpgraderStartsAndAFileSwappedInIsNeverStarted) {
     EXPECT_FALSE(QFile::exists(marker));
     qunsetenv("YINGCE_UPGRADER_MARKER");
 }
+
+#ifndef _WIN32
+// Whoever can write the saved upgrader rewrites it in place once its bytes have passed the
+// check, right before it is started (the same file, other bytes): what runs is still the
+// program that was verified, never the bytes written since.
+TEST_F(UpdateTest, AnUpgraderRewrittenAfterItsCheckStillRunsTheVerifiedBytes) {
+    const QByteArray stub = ReadFileBytes(QStringLiteral(YINGCE_HELPERS_DIR "/upgrader_stub"));
+    ASSERT_FALSE(stub.isEmpty());
+    Publish(stub, key.SignatureFile(stub, 38));
+    ASSERT_EQ(Run(), QString());
+    const QString marker = dir.filePath(QStringLiteral("started.txt"));
+    const QString rewritten = dir.filePath(QStringLiteral("rewritten.txt"));
+    qputenv("YINGCE_UPGRADER_MARKER", QFile::encodeName(marker));
+    const QByteArray other = "#!/bin/sh\necho attacker > '" + QFile::encodeName(rewritten) + "'\n";
+    platform::SetProgramStartHook([&] {
+        QFile file(source.programPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(other);
+    });
+    QString error;
+    const bool started = MachineServices().launcher.Start(verified, &error);
+    platform::SetProgramStartHook({});
+    EXPECT_TRUE(started) << error.toStdString();
+    EXPECT_EQ(ReadFileBytes(source.programPath), other) << "the file was rewritten before the start";
+    EXPECT_TRUE(WaitUntilFile(marker)) << "the verified upgrader ran";
+    EXPECT_TRUE(ReadFileBytes(marker).startsWith("started "));
+    EXPECT_FALSE(QFile::exists(rewritten));
+    qunsetenv("YINGCE_UPGRADER_MARKER");
+}
+
+// A link in the upgrader's place is never followed to a program elsewhere, even one that
+// holds the verified bytes.
+TEST_F(UpdateTest, ALinkInTheUpgradersPlaceIsNotStarted) {
+    const QByteArray stub = ReadFileBytes(QStringLiteral(YINGCE_HELPERS_DIR "/upgrader_stub"));
+    Publish(stub, key.SignatureFile(stub, 38));
+    ASSERT_EQ(Run(), QString());
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QFile::rename(source.programPath, elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, source.programPath));
+    QString error;
+    EXPECT_FALSE(MachineServices().launcher.Start(verified, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+#endif
 
 TEST_F(UpdateTest, AMissingSignatureIsAFailedCheck) {
     SetUpdateRelease(fake, UpdateReleaseFiles().Program(program));

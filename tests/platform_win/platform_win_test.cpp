@@ -63,7 +63,7 @@ int ChildMode(int argc, wchar_t** argv) {
     }
     if (argc < 3) return -1;
     const std::wstring mode = argv[1];
-    if (mode == L"--acquire") return platform::AcquireSingleInstance(platform::win::Narrow(argv[2])) ? 1 : 0;
+    if (mode == L"--acquire") return platform::AcquireSingleInstance(platform::win::Narrow(argv[2]), "") ? 1 : 0;
     if (mode == L"--raw-mutex") {
         HANDLE handle = ::CreateMutexW(nullptr, TRUE, argv[2]);
         const DWORD error = ::GetLastError();
@@ -99,6 +99,7 @@ int wmain(int argc, wchar_t** argv) {
     check::Case("udp exchange", [] { CheckUdpExchange(); });
     check::Case("system roots", [&] { CheckSystemRoots(Argument(argc, argv, L"--root")); });
     check::Case("defaults", [] { CheckDefaults(); });
+    check::Case("private files", [] { CheckPrivateFiles(); });
     check::Skip("clock setter", "built, never run: no test sets the computer's clock");
     std::printf("%d failure(s)\n", check::Failures());
     return check::Failures();

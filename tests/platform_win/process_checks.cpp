@@ -69,14 +69,14 @@ void CheckSingleInstance(const std::wstring& self) {
     const std::wstring name = UniqueName(L"澄枫映册助手1.5-test-");
     const std::wstring quoted = L"\"" + name + L"\"";
     {
-        auto first = platform::AcquireSingleInstance(platform::win::Narrow(name));
+        auto first = platform::AcquireSingleInstance(platform::win::Narrow(name), "");
         check::Expect(first != nullptr, "the first copy takes the token");
         check::Expect(RunChild(self, L"--acquire " + quoted) == 0, "a second process is refused");
-        check::Expect(platform::AcquireSingleInstance(platform::win::Narrow(name)) == nullptr,
+        check::Expect(platform::AcquireSingleInstance(platform::win::Narrow(name), "") == nullptr,
                       "a second take in the same process is refused");
     }
     {
-        auto first = platform::AcquireSingleInstance(platform::win::Narrow(name));
+        auto first = platform::AcquireSingleInstance(platform::win::Narrow(name), "");
         const int raw = RunChild(self, L"--raw-mutex \"Global\\" + name + L"\"");
         check::Expect(
             raw == ERROR_ALREADY_EXISTS || raw == ERROR_ACCESS_DENIED,
@@ -105,7 +105,7 @@ bool StartedAndRan(const std::filesystem::path& program, const platform::Verifie
     // Written with "/" as a path from the Qt side may come.
     std::string path = program.string();
     for (char& c : path) c = c == '\\' ? '/' : c;
-    const bool started = platform::StartVerifiedProgram(path, record.size, record.sha256, error);
+    const bool started = platform::StartVerifiedProgram(path, record.size, record.sha256, "", error);
     ::SetEnvironmentVariableW(L"YINGCE_PLATFORM_CHILD", nullptr);
     bool ran = false;
     for (int i = 0; i < 100 && started && !ran; ++i) {
@@ -149,8 +149,9 @@ void CheckProgramStart(const std::wstring& self, const std::string& signedFile, 
     error.clear();
     check::Expect(!StartedAndRan(upgrader, record, marker, &error), "a planted upgrader is never started");
     check::Expect(error.find("not the program that was verified") != std::string::npos, "and says why: " + error);
-    check::Expect(!platform::StartVerifiedProgram("C:\\no\\such\\program.exe", record.size, record.sha256, &error) &&
-                      !error.empty(),
-                  "a missing program is an error");
+    check::Expect(
+        !platform::StartVerifiedProgram("C:\\no\\such\\program.exe", record.size, record.sha256, "", &error) &&
+            !error.empty(),
+        "a missing program is an error");
     std::filesystem::remove_all(base);
 }

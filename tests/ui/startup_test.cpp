@@ -74,7 +74,8 @@ TEST(Startup, SecondCopyIsRefusedBeforeAnyWindow) {
     Startup s;
     CopyEmptyProfileDb(s.dir.path());
     ProcessValues values;
-    auto first = platform::AcquireSingleInstance(values.ApplicationTitle().toStdString());
+    auto first = platform::AcquireSingleInstance(values.ApplicationTitle().toStdString(),
+                                                 s.dir.filePath(QStringLiteral("lock")).toStdString());
     ASSERT_TRUE(first);
     EXPECT_EQ(s.Run(), 0);
     EXPECT_EQ(s.info.infos, QStringList{QStringLiteral("软件已启动，不能重复启动！")});

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#ifndef _WIN32
+#include <sys/file.h>
+#endif
 
 namespace {
 
@@ -43,22 +48,78 @@ TEST(CheckSingleInstance, SecondCopyIsRefusedUntilTheFirstEnds) {
 
 #ifndef _WIN32
 // (The Linux lock file; Windows uses a named mutex of the machine, checked under Wine.)
-// Another user's session on the same server (its own runtime folder) finds the copy of this one.
-TEST(CheckSingleInstance, OneCopyPerMachineWhateverTheSession) {
+// The lock lies where only this account can write: no other account can make the file first
+// (or hold it) and keep the program from starting.
+class LockPlaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        values.programFolder = dir.filePath(QStringLiteral("data"));
+        ASSERT_TRUE(QDir().mkpath(values.programFolder));
+        qunsetenv("YINGCE_LOCK_DIR");
+    }
+    void TearDown() override {
+        qputenv("YINGCE_LOCK_DIR", savedLockDir);
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+    QString Folder(const QString& name, QFile::Permissions permissions) const {
+        const QString folder = dir.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        EXPECT_TRUE(QFile::setPermissions(folder, permissions));
+        return folder;
+    }
+    QString LockName() const { return values.ApplicationTitle() + QStringLiteral(".lock"); }
+    QString OwnLockFolder() const { return InstanceLockFolder(values.programFolder); }
+
+    const QByteArray savedLockDir = qgetenv("YINGCE_LOCK_DIR");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     QTemporaryDir dir;
     ProcessValues values;
-    values.programFolder = dir.path();
     RecordingBox box;
+};
+
+// A folder every account may write into (as /run/lock and /tmp are), where someone else made
+// the lock file first and holds it: the program starts all the same, with its lock in a folder
+// of its own under the program folder, and still starts only once.
+TEST_F(LockPlaceTest, ALockFileSomeoneElseMadeInASharedFolderDoesNotStopTheStart) {
+    const QFile::Permissions everyone = QFile::Permissions(0x7777);
+    const QString shared = Folder(QStringLiteral("shared"), everyone);
+    QFile planted(shared + u'/' + LockName());
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::flock(planted.handle(), LOCK_EX | LOCK_NB), 0);
+    struct Case {
+        const char* what;
+        QByteArray runtime;
+    };
+    for (const Case& c : {Case{"a shared runtime folder", shared.toLocal8Bit()}, Case{"no runtime folder", {}}}) {
+        SCOPED_TRACE(c.what);
+        qputenv("XDG_RUNTIME_DIR", c.runtime);
+        std::unique_ptr<platform::SingleInstanceToken> first, second;
+        ASSERT_TRUE(CheckSingleInstance(values, box, first));
+        EXPECT_FALSE(CheckSingleInstance(values, box, second)) << "one copy all the same";
+        const QFileInfo lock(OwnLockFolder() + u'/' + LockName());
+        EXPECT_TRUE(lock.isFile());
+        EXPECT_EQ(QFileInfo(OwnLockFolder()).permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
+                  QFile::Permissions());
+    }
+}
+
+// The user's own runtime folder (0700) holds the lock; a link planted under its name is not
+// followed: what it points to is left as it was.
+TEST_F(LockPlaceTest, ThePrivateRuntimeFolderHoldsTheLockAndALinkThereIsNotFollowed) {
+    const QString runtime = Folder(QStringLiteral("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    Touch(victim);
+    ASSERT_TRUE(QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    ASSERT_TRUE(QFile::link(victim, runtime + u'/' + LockName()));
     std::unique_ptr<platform::SingleInstanceToken> first, second;
     ASSERT_TRUE(CheckSingleInstance(values, box, first));
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("other-session")).toLocal8Bit());
     EXPECT_FALSE(CheckSingleInstance(values, box, second));
-    qputenv("XDG_RUNTIME_DIR", runtime);
-    const QFileInfo lock(qEnvironmentVariable("YINGCE_LOCK_DIR") + u'/' + values.ApplicationTitle() +
-                         QStringLiteral(".lock"));
-    ASSERT_TRUE(lock.exists());
-    EXPECT_TRUE(lock.permissions() & QFile::ReadOther) << "another user's copy must be able to open it";
+    const QFileInfo lock(runtime + u'/' + LockName());
+    EXPECT_TRUE(lock.isFile() && !lock.isSymLink());
+    EXPECT_EQ(QFileInfo(victim).permissions(),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadOther);
+    EXPECT_FALSE(QFileInfo::exists(OwnLockFolder()));
 }
 
 #endif
