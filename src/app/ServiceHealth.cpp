@@ -1,5 +1,7 @@
 #include "app/ServiceHealth.h"
 
+#include <algorithm>
+
 #include "platform/system_log.h"
 
 namespace {
