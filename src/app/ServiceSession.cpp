@@ -16,6 +16,7 @@
 #include "platform/system_log.h"
 #include "service/ServiceStatusDocument.h"
 #include "service/TransferService.h"
+#include "service/WorkerState.h"
 #include "transfer/Clock.h"
 #include "ui/DbConnectWorker.h"
 #include "ui/TFrm_Srv_DBCfg.h"
@@ -113,11 +114,13 @@ void ServiceSession::StartTransfers() {
 
 void ServiceSession::KeepStatus() {
     const bool running = service_ && service_->Running();
-    if (health_.Changes() == statusChanges_ && running == statusRunning_ &&
+    if (health_.Changes() == statusChanges_ && running == statusRunning_ && Serving() == statusServing_ &&
         clock_.MonotonicMs() - statusWrittenMs_ < kStatusEveryMs)
         return;
     WriteStatus();
 }
+
+bool ServiceSession::Serving() const { return service_ && service_->Worker().Serving(); }
 
 void ServiceSession::WriteStatus() {
     ServiceStatusDocument document;
@@ -126,8 +129,12 @@ void ServiceSession::WriteStatus() {
     document.version = values_.VersionLabel();
     statusRunning_ = service_ && service_->Running();
     document.transfersOn = statusRunning_;
+    statusServing_ = Serving();
     statusChanges_ = health_.Changes();
     health_.FillIn(document);
+    // Switched on, but the start found nothing to work with (its reminders are in the day's log).
+    if (statusRunning_ && !statusServing_ && service_->Worker().Get() == WorkerState::Idle)
+        document.problems.append(QStringLiteral("传输未能启动：请配置图文（提醒见当天的日志）"));
     document.written = clock_.WallTime();
     statusWrittenMs_ = clock_.MonotonicMs();
     const QString problem = document.WriteTo(ServiceStatusPath(places_.runtimeFolder));

@@ -45,6 +45,7 @@ public:
 private:
     void Told(const QString& text);
     void WriteStatus();
+    bool Serving() const;
     QString LoginProblem(const std::exception& error) const;
 
     ServicePlaces places_;
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<TransferService> service_;
     quint64 statusChanges_ = ~quint64{0};
     bool statusRunning_ = false;
+    bool statusServing_ = false;
     qint64 statusWrittenMs_ = 0;
     QString statusProblem_;
 };

@@ -116,6 +116,8 @@ public:
         SaveConnection(module.Pool(), values.profileDefName, {Pg().Server(), systemDb_, Pg().user, password});
     }
 
+    void SaveWorkingLogin() { SaveLogin(Pg().password); }
+
     // What a service started by systemd has: no display, no session, its places.
     QProcessEnvironment ServiceEnvironment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -241,24 +243,43 @@ TEST_F(ServiceRoleTest, OneServicePerMachineAndAnUncleanEndIsTold) {
     EXPECT_TRUE(service_.waitForFinished(20000));
 }
 
-// A saved login that does not work: the service says so in status.json (degraded, --status
-// exit 1), the error log and the system's log, and is still there to be stopped.
-TEST_F(ServiceRoleTest, ALoginThatDoesNotWorkIsToldInTheStatus) {
-    SaveLogin(QStringLiteral("wrong-password"));
-    StartService();
-    ASSERT_TRUE(WaitFor([this] { return Status() && !Status()->problems.isEmpty(); }, 30000))
-        << service_.readAll().toStdString();
-    EXPECT_TRUE(Status()->problems.first().startsWith(QStringLiteral("数据库无法连接：")))
-        << Status()->problems.first().toStdString();
-    QString out;
-    EXPECT_EQ(StatusCommand(out), 1) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("数据库无法连接"))) << out.toStdString();
-    EXPECT_TRUE(FileText(SystemLog()).contains(QStringLiteral("无法登录数据库（每60秒重试）")))
-        << FileText(SystemLog()).toStdString();
-    EXPECT_EQ(RowsBackedUp(), 0);
-    service_.terminate();
-    ASSERT_TRUE(service_.waitForFinished(20000));
-    EXPECT_EQ(service_.exitCode(), 0);
+// A saved login that does not work, or a start with no store to send to: the service says why
+// in status.json (degraded, --status exit 1), the error log and the system's log, and is still
+// there to be stopped.
+TEST_F(ServiceRoleTest, WhyItDoesNotWorkIsToldInTheStatus) {
+    struct Case {
+        const char* what;
+        std::function<void(ServiceRoleTest&)> prepare;
+        QString problem;
+        QString told;
+    };
+    const QList<Case> cases{
+        {"a login that does not work", [](ServiceRoleTest& t) { t.SaveLogin(QStringLiteral("wrong-password")); },
+         QStringLiteral("数据库无法连接："), QStringLiteral("无法登录数据库（每60秒重试）")},
+        {"no store enabled",
+         [](ServiceRoleTest& t) {
+             t.SaveWorkingLogin();
+             WriteSettingInteger(t.Data(), u"Ftp_Cfg", u"F_flag", 0);
+         },
+         QStringLiteral("传输未能启动："), QStringLiteral("服务已启动")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(SystemLog());
+        c.prepare(*this);
+        StartService();
+        ASSERT_TRUE(WaitFor([this] { return Status() && !Status()->problems.isEmpty(); }, 30000))
+            << service_.readAll().toStdString();
+        EXPECT_TRUE(Status()->problems.first().startsWith(c.problem)) << Status()->problems.first().toStdString();
+        QString out;
+        EXPECT_EQ(StatusCommand(out), 1) << out.toStdString();
+        EXPECT_TRUE(out.contains(c.problem)) << out.toStdString();
+        EXPECT_TRUE(FileText(SystemLog()).contains(c.told)) << FileText(SystemLog()).toStdString();
+        EXPECT_EQ(RowsBackedUp(), 0);
+        service_.terminate();
+        ASSERT_TRUE(service_.waitForFinished(20000));
+        EXPECT_EQ(service_.exitCode(), 0);
+    }
 }
 
 // The role in this process on a fake clock: a login that does not work is tried again every
