@@ -1,7 +1,8 @@
 # The Debian package (cpack -G DEB in the build folder): the executable and the empty profile
-# database in /opt/yingce-helper/bin, a desktop entry and icons; the writable files live in a
-# folder the installing administrator chooses (debconf question yingce-helper/program-folder),
-# named to the executable by the link bin/program-folder -> /etc/opt/yingce-helper/program-folder.
+# database in /opt/yingce-helper/bin with the pointers beside it (program-folder names the data
+# folder /var/lib/yingce-helper, setup-folder names /etc/opt/yingce-helper), setup.ini there as a
+# conffile, the unit yingce-helper.service, a desktop entry and icons. The maintainer scripts
+# make the system user and group yingce-helper and the places' owners and modes.
 include(ProgramVersion)
 
 set(_linux ${PROJECT_SOURCE_DIR}/packaging/linux)
@@ -11,9 +12,11 @@ foreach(size 16 32 64)
   install(FILES ${_pictures}/emblem_${size}.png DESTINATION /usr/share/icons/hicolor/${size}x${size}/apps
           RENAME yingce-helper.png)
 endforeach()
-install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
-  file(CREATE_LINK /etc/opt/yingce-helper/program-folder
-       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/program-folder\" SYMBOLIC)")
+install(FILES ${_linux}/program-folder ${_linux}/setup-folder DESTINATION bin
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+install(FILES ${_linux}/yingce-helper.service DESTINATION /lib/systemd/system)
+# Its group (yingce-helper) is set by postinst: the group does not exist when dpkg unpacks it.
+install(FILES ${_linux}/setup.ini DESTINATION /etc/opt/yingce-helper PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME yingce-helper)
@@ -27,11 +30,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries it links (Qt 6, libcurl, unixODBC's libodbc, libsodium) come from
 # dpkg-shlibdeps; the Qt plugins, the ODBC drivers' registry and FreeTDS are loaded at run time.
+# passwd makes the service's account; init-system-helpers enables the unit.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-odbc, libqt6sql6-sqlite, qt6-qpa-plugins, unixodbc, tdsodbc, passwd, debconf (>= 0.5) | debconf-2.0")
+    "libqt6sql6-odbc, libqt6sql6-sqlite, qt6-qpa-plugins, unixodbc, tdsodbc, passwd, init-system-helpers")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    ${_linux}/templates ${_linux}/config ${_linux}/postinst ${_linux}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_linux}/conffiles ${_linux}/postinst ${_linux}/prerm ${_linux}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "app/ProgramFolder.h"
 #include "base/AppError.h"
 #include "config/SettingsFile.h"
 #include "db/AccountSetChoices.h"
@@ -10,7 +11,7 @@
 #include "service/StoreConfig.h"
 
 CommandInstallation::CommandInstallation(const QString& programFolder)
-    : setup_(LoadSetupSettings(programFolder)), log_(programFolder) {
+    : setup_(LoadSetupSettings(SetupFolderOfProgram(programFolder))), log_(programFolder) {
     values_.programFolder = programFolder;
     values_.InitGlobalNames(setup_.copyrightLabel, setup_.copyrightLine, setup_.webAddress);
 }

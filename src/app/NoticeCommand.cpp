@@ -3,6 +3,7 @@
 #include <QTextStream>
 #include <cstring>
 
+#include "app/ProgramFolder.h"
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "logs/LogWriter.h"
@@ -22,7 +23,7 @@ int Run(const QString& programFolder, QTextStream& out, QTextStream& err) {
     ProcessValues values;
     values.programFolder = programFolder;
     values.customerName = ReadNoticeCustomer(programFolder);
-    const SetupSettings setup = LoadSetupSettings(programFolder);
+    const SetupSettings setup = LoadSetupSettings(SetupFolderOfProgram(programFolder));
     const LogWriter log(programFolder);
     const NoticeSettings settings = LoadNoticeSettings(programFolder, &log);
     if (!settings.AnyConfigured()) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/NoticeWiring.h"
+#include "app/ProgramFolder.h"
 #include "app/StartupChecks.h"
 #include "app/StoreWiring.h"
 #include "base/AppError.h"
@@ -98,7 +99,7 @@ void RunMainWindow(QApplication& app, UiServices& services, const ProgramEnviron
 
 void RunSteps(QApplication& app, ProcessValues& values, const ProgramEnvironment& environment) {
     values.programFolder = environment.programFolder;
-    const SetupSettings setup = LoadSetupSettings(values.programFolder);
+    const SetupSettings setup = LoadSetupSettings(SetupFolderOfProgram(values.programFolder));
     values.InitGlobalNames(setup.copyrightLabel, setup.copyrightLine, setup.webAddress);
     PrepareApplication(app, values);
     std::unique_ptr<platform::SingleInstanceToken> instance;

@@ -1,17 +1,30 @@
 #include "app/StoreWiring.h"
 
-#include <memory>
-
 #include "service/TransferService.h"
 #include "stores/baidu/BaiduStore.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "stores/ftp/FtpStore.h"
 #include "ui/TFrm_Main.h"
 
-// One driver per store, in the service's slots.
+namespace {
+
+constexpr StoreKind kKinds[] = {StoreKind::Baidu, StoreKind::Ftp, StoreKind::Dingtalk};
+
+}  // namespace
+
+StoreDrivers MakeStoreDrivers(const SetupSettings& setup) {
+    StoreDrivers drivers;
+    drivers[static_cast<std::size_t>(StoreKind::Baidu)] = std::make_unique<BaiduStore>(setup);
+    drivers[static_cast<std::size_t>(StoreKind::Ftp)] = std::make_unique<FtpStore>();
+    drivers[static_cast<std::size_t>(StoreKind::Dingtalk)] = std::make_unique<DingtalkStore>(setup);
+    return drivers;
+}
+
 void AttachStoreDrivers(TFrm_Main& window) {
-    const SetupSettings& setup = window.Service().Setup();
-    window.AttachStore(StoreKind::Baidu, std::make_unique<BaiduStore>(setup));
-    window.AttachStore(StoreKind::Ftp, std::make_unique<FtpStore>());
-    window.AttachStore(StoreKind::Dingtalk, std::make_unique<DingtalkStore>(setup));
+    StoreDrivers drivers = MakeStoreDrivers(window.Service().Setup());
+    for (StoreKind kind : kKinds) window.AttachStore(kind, std::move(drivers[static_cast<std::size_t>(kind)]));
+}
+
+void AttachStoreDrivers(TransferService& service, const StoreDrivers& drivers) {
+    for (StoreKind kind : kKinds) service.SetStoreDriver(kind, drivers[static_cast<std::size_t>(kind)].get());
 }

@@ -1,6 +1,6 @@
-// The process entry: a verification, a restore or a test notice from the command line runs
-// without any window (and so without a display); otherwise the application object and the
-// desktop services, then the start-up.
+// The process entry: the service, its status, a verification, a restore or a test notice from
+// the command line runs without any window (and so without a display); otherwise the
+// application object and the desktop services, then the start-up.
 #include <QApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -10,8 +10,11 @@
 #include "app/ProgramFolder.h"
 #include "app/ProgramStart.h"
 #include "app/RestoreCommand.h"
+#include "app/ServiceRole.h"
+#include "app/StatusCommand.h"
 #include "app/VerifyCommand.h"
 #include "platform/console_output.h"
+#include "platform/service_places.h"
 #include "ui/DesktopServices.h"
 
 namespace {
@@ -35,6 +38,11 @@ int main(int argc, char** argv) {
     // matched an expression crashed as it ended. Matching without the JIT needs no such stack.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) qputenv("QT_ENABLE_REGEXP_JIT", "0");
 #endif
+    if (ServiceRole::Requested(argc, argv)) return RunServiceRole(argc, argv);
+    if (StatusCommand::Requested(argc, argv))
+        return RunCommand(argc, argv, [](const QString&, QTextStream& out, QTextStream&) {
+            return StatusCommand::Run(QString::fromStdString(platform::ServiceRuntimeFolder()), out);
+        });
     if (VerifyCommand::Requested(argc, argv))
         return RunCommand(argc, argv, [](const QString& folder, QTextStream& out, QTextStream& err) {
             return VerifyCommand::Run(VerifyCommand::Parse(QCoreApplication::arguments()), folder, out, err);

@@ -62,8 +62,8 @@ int PickInterval(const IniFile& ini, int value) {
 
 }  // namespace
 
-SetupSettings LoadSetupSettings(const QString& programFolder) {
-    const IniFile ini(programFolder + QStringLiteral("/setup.ini"));
+SetupSettings LoadSetupSettings(const QString& setupFolder) {
+    const IniFile ini(setupFolder + QStringLiteral("/setup.ini"));
     SetupSettings s;
     ReadDbSection(ini, s);
     ReadText(ini, u"Http", u"UserAgent", s.userAgent);

@@ -72,5 +72,6 @@ struct SetupSettings {
     int askStepSeconds = 300;  // a clock refresh that would move the clock further asks first
 };
 
-// Reads programFolder + "/setup.ini"; a missing file or key keeps the default.
-SetupSettings LoadSetupSettings(const QString& programFolder);
+// Reads setupFolder + "/setup.ini" (the program folder unless the installation keeps it apart);
+// a missing file or key keeps the default.
+SetupSettings LoadSetupSettings(const QString& setupFolder);

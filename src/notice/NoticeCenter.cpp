@@ -93,7 +93,7 @@ void NoticeCenter::Poll() {
 
 QString NoticeCenter::RunningMarkerPath() const { return programFolder_ + QStringLiteral("/notices-running"); }
 
-void NoticeCenter::ProgramStarted() {
+bool NoticeCenter::ProgramStarted() {
     const bool uncleanEnd = QFile::exists(RunningMarkerPath());
     SafeSaveFile marker(RunningMarkerPath());
     const QByteArray text = QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1();
@@ -104,6 +104,7 @@ void NoticeCenter::ProgramStarted() {
                 QStringLiteral("无法写入运行标记：%1（%2）").arg(RunningMarkerPath(), marker.errorString()));
     }
     if (auto running = Current()) running->events.ProgramStarted(uncleanEnd);
+    return uncleanEnd;
 }
 
 void NoticeCenter::ProgramStopped() {

@@ -41,7 +41,8 @@ public:
     void Poll();
     // The start is told, and whether the run before ended without its stop (a marker file in the
     // program folder, notices-running, stands while the program runs); the stop removes it.
-    void ProgramStarted();
+    // Returns whether the run before ended without its stop.
+    bool ProgramStarted();
     void ProgramStopped();
 
     // "time reason" of the channel's last failed attempt, empty when none (the 通知 tab);

@@ -48,4 +48,26 @@ TEST(ProgramFolder, NamedBesideTheExecutableOrTheExecutablesOwn) {
     }
 }
 
+// setup.ini lies where "setup-folder" says, else in the program folder whatever
+// "program-folder" says: the two pointers are read apart.
+TEST(ProgramFolder, SetupFolderNamedBesideTheExecutableOrTheProgramFolder) {
+    QTemporaryDir dir;
+    const QString exe = dir.path();
+    const QString data = QStringLiteral(ROOT "/var/lib/yingce-helper");
+    auto write = [&exe](const char* name, const QByteArray& text) {
+        QFile file(exe + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("program-folder", data.toUtf8());
+    EXPECT_EQ(SetupFolderFor(exe, ProgramFolderFor(exe)), data) << "no setup-folder: the program folder";
+    write("setup-folder", QByteArray(ROOT "/etc/opt/yingce-helper\n"));
+    EXPECT_EQ(SetupFolderFor(exe, ProgramFolderFor(exe)), QStringLiteral(ROOT "/etc/opt/yingce-helper"));
+    EXPECT_EQ(ProgramFolderFor(exe), data) << "the data folder stays where program-folder says";
+    write("setup-folder", QByteArray("../etc"));
+    EXPECT_EQ(SetupFolderFor(exe, data), QDir::cleanPath(exe + QStringLiteral("/../etc")));
+    write("setup-folder", QByteArray("\n"));
+    EXPECT_EQ(SetupFolderFor(exe, data), data) << "a blank pointer names nothing";
+}
+
 }  // namespace

@@ -1,0 +1,96 @@
+#include "app/ServiceHealth.h"
+
+#include <algorithm>
+
+#include "platform/system_log.h"
+
+namespace {
+
+void Tell(platform::SystemLogLevel level, const QString& text) { platform::WriteSystemLog(level, text.toStdString()); }
+
+QString StoreWork(bool backup) { return backup ? QStringLiteral("上传") : QStringLiteral("下载"); }
+
+}  // namespace
+
+ServiceHealth::ServiceHealth(ServiceObserver& next, Now now) : next_(next), now_(std::move(now)) {}
+
+void ServiceHealth::RowGivenUp(const GivenUpRow& row) {
+    Tell(platform::SystemLogLevel::Warning, QStringLiteral("图文已放弃重试：账套%1，%2，%3：%4")
+                                                .arg(row.accountSet, row.customName, row.fileName, row.why));
+    next_.RowGivenUp(row);
+}
+
+void ServiceHealth::StoreRan(const QString& storeName, bool backup, const QString& failure) {
+    bool wasFailing = false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        auto found = std::find_if(stores_.begin(), stores_.end(),
+                                  [&storeName](const StoreHealth& store) { return store.name == storeName; });
+        if (found == stores_.end()) found = stores_.insert(stores_.end(), StoreHealth{storeName, {}, {}, {}, false});
+        wasFailing = found->failing;
+        found->failing = !failure.isEmpty();
+        if (failure.isEmpty()) {
+            found->lastSuccess = now_();
+        } else {
+            found->lastFailure = now_();
+            found->lastFailureReason = failure;
+        }
+    }
+    Changed();
+    // A store that keeps failing is told once, and again when it works again.
+    if (!failure.isEmpty() && !wasFailing)
+        Tell(platform::SystemLogLevel::Warning, storeName + StoreWork(backup) + QStringLiteral("失败：") + failure);
+    if (failure.isEmpty() && wasFailing)
+        Tell(platform::SystemLogLevel::Info, storeName + QStringLiteral("已恢复") + StoreWork(backup));
+    next_.StoreRan(storeName, backup, failure);
+}
+
+void ServiceHealth::WorkerPass() { next_.WorkerPass(); }
+
+void ServiceHealth::FolderAway(const QString& folderWord, const QString& folder, bool away) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (away) {
+            foldersAway_[folderWord] = folder;
+        } else {
+            foldersAway_.erase(folderWord);
+        }
+    }
+    Changed();
+    if (away) {
+        Tell(platform::SystemLogLevel::Warning, folderWord + QStringLiteral("无法访问：") + folder);
+    } else {
+        Tell(platform::SystemLogLevel::Info, folderWord + QStringLiteral("已恢复访问：") + folder);
+    }
+    next_.FolderAway(folderWord, folder, away);
+}
+
+void ServiceHealth::DatabaseUnreachable(const QString& why) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (databaseProblem_ == why) return;
+        databaseProblem_ = why;
+    }
+    Changed();
+    Tell(platform::SystemLogLevel::Error, QStringLiteral("无法登录数据库（每60秒重试）：") + why);
+}
+
+void ServiceHealth::DatabaseReached() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (databaseProblem_.isEmpty()) return;
+        databaseProblem_.clear();
+    }
+    Changed();
+    Tell(platform::SystemLogLevel::Info, QStringLiteral("已登录数据库"));
+}
+
+void ServiceHealth::FillIn(ServiceStatusDocument& document) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!databaseProblem_.isEmpty()) document.problems.append(QStringLiteral("数据库无法连接：") + databaseProblem_);
+    for (const StoreHealth& store : stores_)
+        if (store.failing) document.problems.append(store.name + QStringLiteral("失败：") + store.lastFailureReason);
+    for (const auto& [word, folder] : foldersAway_)
+        document.problems.append(word + QStringLiteral("无法访问：") + folder);
+    document.stores = stores_;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "service/ServiceObserver.h"
+#include "service/ServiceStatusDocument.h"
+
+// What the service knows of its own health, from what the transfer service tells its observer
+// and from the database login: the problems and each store's last success and failure for the
+// status file, and the system's log at each change (a row given up, a store failing and back,
+// a folder away and back, the database unreachable and reached). Everything is passed on to
+// the next observer (the notices). Any thread.
+class ServiceHealth final : public ServiceObserver {
+public:
+    using Now = std::function<QDateTime()>;
+    ServiceHealth(ServiceObserver& next, Now now);
+
+    void RowGivenUp(const GivenUpRow& row) override;
+    void StoreRan(const QString& storeName, bool backup, const QString& failure) override;
+    void WorkerPass() override;
+    void FolderAway(const QString& folderWord, const QString& folder, bool away) override;
+
+    // The saved login did not work (why) / works again; the first failure and each change of
+    // its reason reach the system's log, not every retry.
+    void DatabaseUnreachable(const QString& why);
+    void DatabaseReached();
+
+    // The problems and stores into the document; the rest of it is the caller's.
+    void FillIn(ServiceStatusDocument& document) const;
+    // Grows at each change, so a writer knows when the file is due again.
+    quint64 Changes() const { return changes_.load(); }
+
+private:
+    void Changed() { ++changes_; }
+
+    ServiceObserver& next_;
+    Now now_;
+    mutable std::mutex mutex_;
+    QString databaseProblem_;
+    std::map<QString, QString> foldersAway_;  // folder word -> folder
+    QList<StoreHealth> stores_;
+    std::atomic<quint64> changes_{0};
+};

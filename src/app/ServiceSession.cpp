@@ -1,0 +1,170 @@
+#include "app/ServiceSession.h"
+
+#include <QFile>
+
+#include "base/AppError.h"
+#include "config/ServiceChoice.h"
+#include "db/DataModule.h"
+#include "db/DbEncryptionHint.h"
+#include "db/DbLoginRefusal.h"
+#include "db/DirectConnection.h"
+#include "db/ProfileDatabase.h"
+#include "logs/LocationCodes.h"
+#include "notice/NoticeSettings.h"
+#include "notice/ProgramIdentity.h"
+#include "platform/service_places.h"
+#include "platform/system_log.h"
+#include "service/ServiceStatusDocument.h"
+#include "service/TransferService.h"
+#include "service/WorkerState.h"
+#include "transfer/Clock.h"
+#include "ui/DbConnectWorker.h"
+#include "ui/TFrm_Srv_DBCfg.h"
+
+namespace {
+
+constexpr qint64 kStatusEveryMs = 30000;
+
+void Tell(platform::SystemLogLevel level, const QString& text) { platform::WriteSystemLog(level, text.toStdString()); }
+
+}  // namespace
+
+ServiceSession::ServiceSession(const ServicePlaces& places, Clock& clock)
+    : places_(places),
+      clock_(clock),
+      setup_(LoadSetupSettings(places.setupFolder)),
+      log_(places.programFolder),
+      sink_([this](const QString& text) { Told(text); }),
+      notices_(places.programFolder, setup_, clock_, &log_, [this] { return ProgramIdentity(values_); }),
+      noticeObserver_(notices_),
+      health_(noticeObserver_, [this] { return clock_.WallTime(); }) {
+    values_.programFolder = places.programFolder;
+    values_.InitGlobalNames(setup_.copyrightLabel, setup_.copyrightLine, setup_.webAddress);
+    values_.startupDialog = false;
+    values_.customerName = ReadNoticeCustomer(places.programFolder);
+}
+
+ServiceSession::~ServiceSession() = default;
+
+void ServiceSession::Begin() {
+    since_ = clock_.WallTime();
+    notices_.Reload();
+    const bool uncleanEnd = notices_.ProgramStarted();
+    Tell(uncleanEnd ? platform::SystemLogLevel::Warning : platform::SystemLogLevel::Info,
+         QStringLiteral("服务已启动") + (uncleanEnd ? QStringLiteral("（上次未正常退出）") : QString()) +
+             QStringLiteral("：数据文件夹 ") + places_.programFolder);
+    WriteStatus();
+}
+
+// The saved login as the database dialog tries it at a start: the profile database, the saved
+// row, a test connection with it, then the account sets it leads to.
+bool ServiceSession::Login() {
+    QString problem;
+    try {
+        if (!data_) {
+            data_ = std::make_unique<DataModule>(values_, setup_, log_);
+            data_->Create();
+        }
+        const std::optional<SavedConnection> saved = ReadSavedConnection(data_->Pool(), values_.profileDefName, log_);
+        if (!saved || saved->database.isEmpty()) {
+            problem = QStringLiteral("还没有保存的数据库登录，请在窗口的“数据库配置”中连接数据库");
+        } else {
+            const DbBoxes boxes{saved->server, saved->database, saved->user, saved->password, -1};
+            { DirectConnection test(DbConnectWorker::TestConnectionParams(boxes), OdbcOptions::From(setup_)); }
+            values_.db = {saved->server, saved->database, saved->user, saved->password};
+            values_.databaseReady = true;
+            data_->LoadProfile();
+        }
+    } catch (const std::exception& e) {
+        problem = LoginProblem(e);
+    }
+    if (problem.isEmpty()) {
+        health_.DatabaseReached();
+    } else {
+        log_.WriteErrorLog(0, 0, -1, LocationCode::kServiceRole,
+                           QStringLiteral("无法登录数据库，60秒后重试：") + problem);
+        health_.DatabaseUnreachable(problem);
+    }
+    WriteStatus();
+    return problem.isEmpty();
+}
+
+QString ServiceSession::LoginProblem(const std::exception& error) const {
+    const QString detail = ErrorText(error);
+    if (dynamic_cast<const DbLoginRefused*>(&error))
+        return QStringLiteral("数据库拒绝了保存的登录（用户名或密码错误）：") + detail;
+    const QString hint = DbEncryptionHint(detail);
+    return QStringLiteral("连接数据库失败：") + detail + (hint.isEmpty() ? QString() : u'\n' + hint);
+}
+
+void ServiceSession::StartTransfers() {
+    RememberNoticeCustomer(values_.programFolder, values_.customerName, log_);
+    drivers_ = MakeStoreDrivers(setup_);
+    service_ = std::make_unique<TransferService>(values_, *data_, setup_, sink_, clock_);
+    AttachStoreDrivers(*service_, drivers_);
+    service_->SetObserver(&health_);
+    if (ReadTransfersSwitchedOn(values_.programFolder)) {
+        service_->SetRunning(true);
+        service_->UpdateService(true);
+    } else {
+        Tell(platform::SystemLogLevel::Info, QStringLiteral("传输按上次的选择保持停止"));
+    }
+    WriteStatus();
+}
+
+void ServiceSession::KeepStatus() {
+    const bool running = service_ && service_->Running();
+    if (health_.Changes() == statusChanges_ && running == statusRunning_ && Serving() == statusServing_ &&
+        clock_.MonotonicMs() - statusWrittenMs_ < kStatusEveryMs)
+        return;
+    WriteStatus();
+}
+
+bool ServiceSession::Serving() const { return service_ && service_->Worker().Serving(); }
+
+void ServiceSession::WriteStatus() {
+    ServiceStatusDocument document;
+    document.runningSince = since_;
+    document.pid = platform::CurrentProcessId();
+    document.version = values_.VersionLabel();
+    statusRunning_ = service_ && service_->Running();
+    document.transfersOn = statusRunning_;
+    statusServing_ = Serving();
+    statusChanges_ = health_.Changes();
+    health_.FillIn(document);
+    // Switched on, but the start found nothing to work with (its reminders are in the day's log).
+    if (statusRunning_ && !statusServing_ && service_->Worker().Get() == WorkerState::Idle)
+        document.problems.append(QStringLiteral("传输未能启动：请配置图文（提醒见当天的日志）"));
+    document.written = clock_.WallTime();
+    statusWrittenMs_ = clock_.MonotonicMs();
+    const QString problem = document.WriteTo(ServiceStatusPath(places_.runtimeFolder));
+    // Told once per cause, not at every write.
+    if (!problem.isEmpty() && problem != statusProblem_)
+        log_.WriteErrorLog(0, 0, -1, LocationCode::kServiceRole, QStringLiteral("无法写入状态文件：") + problem);
+    statusProblem_ = problem;
+}
+
+QString ServiceSession::End() {
+    QString stillRunning;
+    if (service_) {
+        service_->ExitSequence();
+        if (service_->WorkerStillEnding())
+            stillRunning = QStringLiteral("服务的传输15秒内未结束（数据库或存储未响应），服务不再等待");
+        service_->SetObserver(nullptr);
+    }
+    notices_.ProgramStopped();
+    notices_.Stop(stillRunning.isEmpty() ? 5000 : 500);
+    QFile::remove(ServiceStatusPath(places_.runtimeFolder));
+    if (!stillRunning.isEmpty()) {
+        log_.WriteErrorLog(0, 0, -1, LocationCode::kServiceRole, stillRunning);
+        Tell(platform::SystemLogLevel::Warning, stillRunning);
+    }
+    Tell(platform::SystemLogLevel::Info, QStringLiteral("服务已停止"));
+    return stillRunning;
+}
+
+// What a window would show in a box or a tray notice: kept in the error log and the system's log.
+void ServiceSession::Told(const QString& text) {
+    log_.WriteErrorLog(0, values_.currentAccountSetId, -1, LocationCode::kServiceRole, text);
+    Tell(platform::SystemLogLevel::Warning, text);
+}

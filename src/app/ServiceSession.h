@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+#include "app/HeadlessSink.h"
+#include "app/NoticeWiring.h"
+#include "app/ServiceHealth.h"
+#include "app/ServiceRole.h"
+#include "app/StoreWiring.h"
+#include "base/ProcessValues.h"
+#include "config/SetupSettings.h"
+#include "logs/LogWriter.h"
+#include "notice/NoticeCenter.h"
+
+class Clock;
+class DataModule;
+class TransferService;
+
+// One run of the service role, from its start to its stop: the installation's values, the
+// notices, the database login, the transfer service with its drivers, and the status file.
+class ServiceSession {
+public:
+    ServiceSession(const ServicePlaces& places, Clock& clock);
+    ~ServiceSession();
+    ServiceSession(const ServiceSession&) = delete;
+    ServiceSession& operator=(const ServiceSession&) = delete;
+
+    // The start is told (the notices, the system's log) and the status file written.
+    void Begin();
+    // One attempt with the saved login; false (told and in the status) when it does not work.
+    bool Login();
+    // The transfer service with the stores, switched on unless the last choice was off.
+    void StartTransfers();
+    // Writes the status file when something changed, or at least every 30 s of the clock.
+    void KeepStatus();
+    // The exit: the transfers stopped within the exit bound, the notices told, the status
+    // file removed. Returns what still runs after the bound (empty: nothing).
+    QString End();
+
+    TransferService* Service() const { return service_.get(); }
+    ServiceHealth& Health() { return health_; }
+
+private:
+    void Told(const QString& text);
+    void WriteStatus();
+    bool Serving() const;
+    QString LoginProblem(const std::exception& error) const;
+
+    ServicePlaces places_;
+    Clock& clock_;
+    ProcessValues values_;
+    SetupSettings setup_;
+    LogWriter log_;
+    HeadlessSink sink_;
+    NoticeCenter notices_;
+    NoticeServiceObserver noticeObserver_;
+    ServiceHealth health_;
+    QDateTime since_;
+    std::unique_ptr<DataModule> data_;
+    StoreDrivers drivers_;
+    std::unique_ptr<TransferService> service_;
+    quint64 statusChanges_ = ~quint64{0};
+    bool statusRunning_ = false;
+    bool statusServing_ = false;
+    qint64 statusWrittenMs_ = 0;
+    QString statusProblem_;
+};

@@ -1,0 +1,85 @@
+// What the service tells the system's log and its status file of the transfer service's
+// events, and that every event still reaches the notices behind it.
+#include "app/ServiceHealth.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "support/QtPrinters.h"
+
+namespace {
+
+class CountingObserver final : public ServiceObserver {
+public:
+    void RowGivenUp(const GivenUpRow&) override { ++calls; }
+    void StoreRan(const QString&, bool, const QString&) override { ++calls; }
+    void WorkerPass() override { ++calls; }
+    void FolderAway(const QString&, const QString&, bool) override { ++calls; }
+    int calls = 0;
+};
+
+class ServiceHealthTest : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("YINGCE_SYSTEM_LOG", LogPath().toUtf8()); }
+    void TearDown() override { qunsetenv("YINGCE_SYSTEM_LOG"); }
+
+    QString LogPath() const { return dir_.filePath(QStringLiteral("system.log")); }
+    QStringList Told() const {
+        QFile file(LogPath());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    QStringList Problems() const {
+        ServiceStatusDocument document;
+        health_.FillIn(document);
+        return document.problems;
+    }
+
+    QTemporaryDir dir_;
+    CountingObserver next_;
+    QDateTime now_ = QDateTime(QDate(2027, 1, 3), QTime(9, 0));
+    ServiceHealth health_{next_, [this] { return now_; }};
+};
+
+// A store that keeps failing is told once with its reason and again when it works; the status
+// names it while it fails and keeps its last success and failure.
+TEST_F(ServiceHealthTest, AFailingStoreIsToldOnceAndItsRecoveryToo) {
+    health_.StoreRan(QStringLiteral("钉盘"), true, {});
+    health_.StoreRan(QStringLiteral("钉盘"), true, QStringLiteral("授权失败：token无效"));
+    health_.StoreRan(QStringLiteral("钉盘"), true, QStringLiteral("授权失败：token无效"));
+    EXPECT_EQ(Problems(), QStringList{QStringLiteral("钉盘失败：授权失败：token无效")});
+    now_ = now_.addSecs(60);
+    health_.StoreRan(QStringLiteral("钉盘"), true, {});
+    EXPECT_EQ(Told(), (QStringList{QStringLiteral("warning 钉盘上传失败：授权失败：token无效"),
+                                   QStringLiteral("info 钉盘已恢复上传")}));
+    EXPECT_TRUE(Problems().isEmpty());
+    ServiceStatusDocument document;
+    health_.FillIn(document);
+    ASSERT_EQ(document.stores.size(), 1);
+    EXPECT_EQ(document.stores.first().lastSuccess, now_);
+    EXPECT_EQ(document.stores.first().lastFailure, now_.addSecs(-60));
+    EXPECT_EQ(next_.calls, 4);
+}
+
+TEST_F(ServiceHealthTest, RowsGivenUpFoldersAwayAndTheDatabaseAreTold) {
+    health_.RowGivenUp(
+        {QStringLiteral("总账"), QStringLiteral("合同"), QStringLiteral("a.jpg"), QStringLiteral("已失败4次"), true});
+    health_.FolderAway(QStringLiteral("备份文件夹"), QStringLiteral("/mnt/图片/"), true);
+    health_.DatabaseUnreachable(QStringLiteral("连接数据库失败：timeout"));
+    health_.DatabaseUnreachable(QStringLiteral("连接数据库失败：timeout"));  // a retry: nothing new
+    EXPECT_EQ(Problems(), (QStringList{QStringLiteral("数据库无法连接：连接数据库失败：timeout"),
+                                       QStringLiteral("备份文件夹无法访问：/mnt/图片/")}));
+    health_.FolderAway(QStringLiteral("备份文件夹"), QStringLiteral("/mnt/图片/"), false);
+    health_.DatabaseReached();
+    EXPECT_TRUE(Problems().isEmpty());
+    EXPECT_EQ(Told(), (QStringList{QStringLiteral("warning 图文已放弃重试：账套总账，合同，a.jpg：已失败4次"),
+                                   QStringLiteral("warning 备份文件夹无法访问：/mnt/图片/"),
+                                   QStringLiteral("error 无法登录数据库（每60秒重试）：连接数据库失败：timeout"),
+                                   QStringLiteral("info 备份文件夹已恢复访问：/mnt/图片/"),
+                                   QStringLiteral("info 已登录数据库")}));
+    EXPECT_EQ(next_.calls, 3);
+}
+
+}  // namespace
