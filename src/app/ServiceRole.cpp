@@ -9,6 +9,7 @@
 
 #include "app/ProgramFolder.h"
 #include "app/ServiceSession.h"
+#include "config/SecretScope.h"
 #include "platform/service_host.h"
 #include "platform/service_places.h"
 #include "platform/system_log.h"
@@ -73,6 +74,9 @@ int RunServiceRole(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString executableFolder = QCoreApplication::applicationDirPath();
     const QString programFolder = ProgramFolderFor(executableFolder);
+    // The service's secrets are its own, whoever saved them: a change of its account or a
+    // password reset loses none. What a user's scope still holds is moved at the start.
+    UseServiceSecretScope(programFolder);
     SystemClock clock;
     ServiceRole role({programFolder, SetupFolderFor(executableFolder, programFolder),
                       QString::fromStdString(platform::ServiceRuntimeFolder())},

@@ -3,12 +3,14 @@
 #include <QFile>
 
 #include "base/AppError.h"
+#include "config/SecretMove.h"
 #include "config/ServiceChoice.h"
 #include "db/DataModule.h"
 #include "db/DbEncryptionHint.h"
 #include "db/DbLoginRefusal.h"
 #include "db/DirectConnection.h"
 #include "db/ProfileDatabase.h"
+#include "db/ProfilePasswordMove.h"
 #include "logs/LocationCodes.h"
 #include "notice/NoticeSettings.h"
 #include "notice/ProgramIdentity.h"
@@ -58,12 +60,26 @@ void ServiceSession::Begin() {
 
 // The saved login as the database dialog tries it at a start: the profile database, the saved
 // row, a test connection with it, then the account sets it leads to.
+// Secrets a user's scope still holds (an installation of the desktop form moved into the
+// service's folders) are moved into the service's scope while this account can open them;
+// what it cannot open stays as it is and is named to be typed again.
+void ServiceSession::MoveSecrets() {
+    try {
+        MoveSecretsHere(places_.programFolder, log_);
+        if (const std::optional<LockedSecret> locked = LockedProfilePassword(data_->Pool(), values_.profileDefName))
+            StoreMovedProfilePassword(data_->Pool(), values_.profileDefName, *locked, OpenWithUserScope({*locked}));
+    } catch (const std::exception& e) {
+        log_.WriteErrorLog(0, 0, -1, LocationCode::kSecretValue, QStringLiteral("已保护的值未能迁移：") + ErrorText(e));
+    }
+}
+
 bool ServiceSession::Login() {
     QString problem;
     try {
         if (!data_) {
             data_ = std::make_unique<DataModule>(values_, setup_, log_);
             data_->Create();
+            MoveSecrets();
         }
         const std::optional<SavedConnection> saved = ReadSavedConnection(data_->Pool(), values_.profileDefName, log_);
         if (!saved || saved->database.isEmpty()) {

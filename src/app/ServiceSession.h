@@ -43,6 +43,7 @@ public:
     ServiceHealth& Health() { return health_; }
 
 private:
+    void MoveSecrets();
     void Told(const QString& text);
     void WriteStatus();
     bool Serving() const;

@@ -4,7 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+
+#include "config/PrivateFiles.h"
 
 namespace {
 
@@ -64,12 +65,10 @@ std::optional<ServiceStatusDocument> ServiceStatusDocument::FromJson(const QByte
 }
 
 QString ServiceStatusDocument::WriteTo(const QString& path) const {
-    QSaveFile file(path);
+    // Every local account may read the status; a link planted under its name is replaced.
+    SafeSaveFile file(path, 0644);
     const QByteArray json = ToJson();
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                             QFileDevice::ReadOther) ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
         return path + QStringLiteral("：") + file.errorString();
     return {};
 }

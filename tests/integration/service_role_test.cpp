@@ -174,7 +174,8 @@ TEST_F(ServiceRoleTest, BacksUpWithoutAWindowAndEndsWithinTheBoundOnSigterm) {
     ASSERT_TRUE(QFile::link(victim, Runtime() + QStringLiteral("/service.lock")));
     ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("lock"))));
     qputenv("YINGCE_LOCK_DIR", Path(QStringLiteral("lock")).toUtf8());
-    const auto windowLock = platform::AcquireSingleInstance(ProcessValues().ApplicationTitle().toStdString());
+    const auto windowLock = platform::AcquireSingleInstance(ProcessValues().ApplicationTitle().toStdString(),
+                                                            Path(QStringLiteral("lock")).toStdString());
     ASSERT_NE(windowLock, nullptr);
 
     StartService();
