@@ -10,6 +10,7 @@
 #include "app/NoticeWiring.h"
 #include "app/StartupChecks.h"
 #include "app/StoreWiring.h"
+#include "app/SummarySources.h"
 #include "base/AppError.h"
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
@@ -75,6 +76,7 @@ void RunMainWindow(QApplication& app, UiServices& services, const ProgramEnviron
     NoticeCenter notices(values.programFolder, services.setup, noticeClock, &services.log,
                          [&values] { return ProgramIdentity(values); });
     RememberNoticeCustomer(values.programFolder, values.customerName, services.log);
+    notices.SetSources(ProgramNoticeSources(values, services.setup, *services.dataModule.Get(), services.log));
     notices.Reload();
     notices.ProgramStarted();
     NoticeServiceObserver observer(notices);
