@@ -58,17 +58,20 @@ SummaryFigures Gather(const ProcessValues& values, const SetupSettings& setup, D
 
 }  // namespace
 
+std::function<std::optional<VerificationNote>()> LastVerificationSource(const QString& programFolder) {
+    return [programFolder]() -> std::optional<VerificationNote> {
+        const std::optional<VerifyLastRun> last = VerifyLastRun::Load(programFolder);
+        if (!last) return std::nullopt;
+        return VerificationNote{last->endedAt, last->finished, last->problems, last->headline, last->reportName};
+    };
+}
+
 NoticeSources ProgramNoticeSources(const ProcessValues& values, const SetupSettings& setup, DataModule& data,
                                    const LogWriter& log) {
     NoticeSources sources;
     sources.summaryFigures = [&values, &setup, &data, &log](const QDate& day, const std::atomic<bool>& stop) {
         return Gather(values, setup, data, log, day, stop);
     };
-    const QString folder = values.programFolder;
-    sources.lastVerification = [folder]() -> std::optional<VerificationNote> {
-        const std::optional<VerifyLastRun> last = VerifyLastRun::Load(folder);
-        if (!last) return std::nullopt;
-        return VerificationNote{last->endedAt, last->finished, last->problems, last->headline, last->reportName};
-    };
+    sources.lastVerification = LastVerificationSource(values.programFolder);
     return sources;
 }

@@ -29,16 +29,23 @@ void DailySummary::Poll() {
     thread_ = std::thread([this, today, late] { Run(today, late); });
 }
 
+bool DailySummary::WaitIdle(int boundMs) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::milliseconds(boundMs), [this] { return !busy_; });
+}
+
 void DailySummary::Run(const QDate& today, bool late) {
     const QDate day = today.addDays(-1);
     SummaryFigures figures = gather_(day, stop_);
     std::lock_guard lock(mutex_);
+    if (!stop_) {
+        // Remembered before it goes: a restart after this sends it no second time.
+        RememberOldest(figures, today, clock_.WallTime());
+        sentDay_ = today;
+        send_(figures, day, late);
+    }
     busy_ = false;
-    if (stop_) return;
-    // Remembered before it goes: a restart after this sends it no second time.
-    RememberOldest(figures, today, clock_.WallTime());
-    sentDay_ = today;
-    send_(figures, day, late);
+    idle_.notify_all();
 }
 
 // The queue table keeps no date for a row that waits: the first summary that saw a row as the

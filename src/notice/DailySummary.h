@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QTime>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -33,6 +34,8 @@ public:
     DailySummary& operator=(const DailySummary&) = delete;
 
     void Poll();
+    // Until no gathering is under way, at most boundMs of real time; whether it got there.
+    bool WaitIdle(int boundMs);
 
 private:
     void Run(const QDate& today, bool late);
@@ -44,6 +47,7 @@ private:
     const Gather gather_;
     const Send send_;
     std::mutex mutex_;
+    std::condition_variable idle_;
     QDate sentDay_;  // the day of the last summary sent
     bool busy_ = false;
     std::atomic<bool> stop_{false};

@@ -191,5 +191,7 @@ int NoticeCenter::Pending(const QString& channelKey) const {
 
 bool NoticeCenter::WaitUntilEmpty(int boundMs) {
     auto running = Current();
-    return !running || running->delivery.WaitUntilEmpty(boundMs);
+    if (!running) return true;
+    if (running->summary && !running->summary->WaitIdle(boundMs)) return false;
+    return running->delivery.WaitUntilEmpty(boundMs);
 }

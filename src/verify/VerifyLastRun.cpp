@@ -1,5 +1,6 @@
 #include "verify/VerifyLastRun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -39,6 +40,7 @@ void VerifyLastRun::Save(const QString& programFolder, const LogWriter& log) con
                            {QStringLiteral("headline"), headline},
                            {QStringLiteral("report"), reportName}};
     const QByteArray bytes = QJsonDocument(json).toJson();
+    QDir().mkpath(VerifyRun::ReportsFolder(programFolder));
     QSaveFile file(Path(programFolder));
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return;
     log.WriteErrorLog(0, 0, -1, kLocation,
