@@ -135,7 +135,7 @@ void NoticeCenter::LookForVerification(Running& running) {
     running.verificationLookMs = clock_.MonotonicMs();
     const std::optional<VerificationNote> last = sources_.lastVerification();
     const QDateTime seen = running.state.Get().verificationSeen;
-    if (seen.isValid() && (!last || last->endedAt <= seen)) return;
+    if (seen.isValid() && (!last || last->endedAt == seen)) return;
     const QDateTime ended = last ? last->endedAt : QDateTime::fromSecsSinceEpoch(0);
     running.state.Update([&](NoticeStateData& data) { data.verificationSeen = ended; });
     if (seen.isValid() && last) running.events.VerificationEnded(*last);

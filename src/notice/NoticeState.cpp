@@ -16,7 +16,7 @@ NoticeStateData Read(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return data;
     const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
     data.summaryDay = QDate::fromString(json.value(u"summaryDay").toString(), Qt::ISODate);
-    data.verificationSeen = QDateTime::fromString(json.value(u"verificationSeen").toString(), Qt::ISODate);
+    data.verificationSeen = QDateTime::fromString(json.value(u"verificationSeen").toString(), Qt::ISODateWithMs);
     const QJsonObject oldest = json.value(u"oldest").toObject();
     for (auto it = oldest.begin(); it != oldest.end(); ++it) {
         const QJsonObject entry = it.value().toObject();
@@ -49,7 +49,7 @@ void NoticeState::Save(const NoticeStateData& data) const {
         oldest.insert(QString::number(it.key()), QJsonObject{{QStringLiteral("row"), it->rowId},
                                                              {QStringLiteral("since"), it->since.toString(Qt::ISODate)}});
     const QJsonObject json{{QStringLiteral("summaryDay"), data.summaryDay.toString(Qt::ISODate)},
-                           {QStringLiteral("verificationSeen"), data.verificationSeen.toString(Qt::ISODate)},
+                           {QStringLiteral("verificationSeen"), data.verificationSeen.toString(Qt::ISODateWithMs)},
                            {QStringLiteral("oldest"), oldest}};
     const QByteArray bytes = QJsonDocument(json).toJson();
     QSaveFile file(path_);

@@ -33,7 +33,7 @@ VerifyLastRun VerifyLastRun::Of(const VerifyOutcome& outcome, const QDateTime& e
 }
 
 void VerifyLastRun::Save(const QString& programFolder, const LogWriter& log) const {
-    const QJsonObject json{{QStringLiteral("endedAt"), endedAt.toString(Qt::ISODate)},
+    const QJsonObject json{{QStringLiteral("endedAt"), endedAt.toString(Qt::ISODateWithMs)},
                            {QStringLiteral("finished"), finished},
                            {QStringLiteral("allFine"), allFine},
                            {QStringLiteral("problems"), problems},
@@ -52,7 +52,7 @@ std::optional<VerifyLastRun> VerifyLastRun::Load(const QString& programFolder) {
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
     VerifyLastRun last;
-    last.endedAt = QDateTime::fromString(json.value(u"endedAt").toString(), Qt::ISODate);
+    last.endedAt = QDateTime::fromString(json.value(u"endedAt").toString(), Qt::ISODateWithMs);
     if (!last.endedAt.isValid()) return std::nullopt;
     last.finished = json.value(u"finished").toBool();
     last.allFine = json.value(u"allFine").toBool();
