@@ -112,7 +112,7 @@ void NoticeEvents::UpdateEnded(const QString& failure) {
             ? Message(QStringLiteral("update_applied"), false,
                       QStringLiteral("新版本已下载并通过校验，程序退出后开始升级"))
             : Message(QStringLiteral("update_refused"), true,
-                      QStringLiteral("新版本未能升级：") + failure.simplified().left(300));
+                      QStringLiteral("新版本未能升级：%1（原因见错误日志）").arg(failure.simplified().left(300)));
     std::lock_guard lock(mutex_);
     delivery_.Post(message);
 }
