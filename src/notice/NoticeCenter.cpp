@@ -189,6 +189,11 @@ int NoticeCenter::Pending(const QString& channelKey) const {
     return running ? running->delivery.Pending(channelKey) : 0;
 }
 
+QStringList NoticeCenter::ChannelKeys() const {
+    auto running = Current();
+    return running ? running->delivery.ChannelKeys() : QStringList();
+}
+
 bool NoticeCenter::WaitUntilEmpty(int boundMs) {
     auto running = Current();
     if (!running) return true;

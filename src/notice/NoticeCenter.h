@@ -69,6 +69,7 @@ public:
     // kHeartbeatKey: of the heartbeat's last fetch.
     QString LastFailure(const QString& channelKey) const;
     int Pending(const QString& channelKey) const;
+    QStringList ChannelKeys() const;
     // Until no summary is being gathered and every queue is empty (the tests, the exit).
     bool WaitUntilEmpty(int boundMs);
 
