@@ -88,6 +88,8 @@ void Fill(NoticeMessage& message, const SummaryFigures& figures, const QDate& da
     message.itemTotal = int(message.items.size());
     message.rows = int(givenUp);
     message.footer = concerns.isEmpty() ? QString() : QStringLiteral("需要处理：") + concerns.join(QStringLiteral("；"));
+    if (givenUp > 0)
+        message.footer += QStringLiteral("。排除原因后，请在主窗口停止服务，用“重置图文”让已放弃的图文重新排队。");
 }
 
 }  // namespace DailySummaryText
