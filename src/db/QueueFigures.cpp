@@ -12,18 +12,18 @@ namespace QueueFiguresQuery {
 QString Sql(bool backup) {
     const QString p = backup ? QStringLiteral("snd") : QStringLiteral("rcv");
     const QString pending = QStringLiteral("%1_state=0 and %1_times<%2").arg(p).arg(kMaxAttempts);
-    return QStringLiteral("select sum(case when %1_state=1 and %1_date>=? and %1_date<? then 1 else 0 end),"
-                          "sum(case when %2 then 1 else 0 end),"
-                          "min(case when %2 then picfileid end),"
-                          "sum(case when %1_state=2 or (%1_state=0 and %1_times>=%3) then 1 else 0 end) "
-                          "from aa_picfile")
+    return QStringLiteral(
+               "select sum(case when %1_state=1 and %1_date>=? and %1_date<? then 1 else 0 end),"
+               "sum(case when %2 then 1 else 0 end),"
+               "min(case when %2 then picfileid end),"
+               "sum(case when %1_state=2 or (%1_state=0 and %1_times>=%3) then 1 else 0 end) "
+               "from aa_picfile")
         .arg(p, pending)
         .arg(kMaxAttempts);
 }
 
 QueueFigures Read(const QSqlDatabase& db, bool backup, const QDate& day) {
-    QSqlQuery query =
-        RunSql(db, Sql(backup), {QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
+    QSqlQuery query = RunSql(db, Sql(backup), {QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
     QueueFigures figures;
     // An empty table gives one row of nulls.
     if (!query.next()) return figures;

@@ -29,7 +29,9 @@ QString BacklogText(const SummaryFigures& figures, const SummaryAccountSet& set,
     if (set.pending == 0) return QStringLiteral("无待%1").arg(Direction(figures));
     QString text = QStringLiteral("待%1%2条").arg(Direction(figures)).arg(set.pending);
     if (set.oldestPendingId)
-        text += QStringLiteral("，最早一条（picfileid %1）%2").arg(*set.oldestPendingId).arg(Waited(WaitedSeconds(set, now)));
+        text += QStringLiteral("，最早一条（picfileid %1）%2")
+                    .arg(*set.oldestPendingId)
+                    .arg(Waited(WaitedSeconds(set, now)));
     return text;
 }
 
@@ -72,10 +74,11 @@ QStringList Concerns(const SummaryFigures& figures, const QDateTime& now) {
 void Fill(NoticeMessage& message, const SummaryFigures& figures, const QDate& day, const QDateTime& now, bool late) {
     const QStringList concerns = Concerns(figures, now);
     message.problem = !concerns.isEmpty();
-    message.headline = QStringLiteral("每日汇总%1（%2）：%3")
-                           .arg(late ? QStringLiteral("（补发）") : QString(), day.toString(QStringLiteral("yyyy-MM-dd")),
-                                concerns.isEmpty() ? QStringLiteral("一切正常")
-                                                   : QStringLiteral("有%1项需要处理").arg(concerns.size()));
+    message.headline =
+        QStringLiteral("每日汇总%1（%2）：%3")
+            .arg(late ? QStringLiteral("（补发）") : QString(), day.toString(QStringLiteral("yyyy-MM-dd")),
+                 concerns.isEmpty() ? QStringLiteral("一切正常")
+                                    : QStringLiteral("有%1项需要处理").arg(concerns.size()));
     message.items.clear();
     if (!figures.accountSetsFailure.isEmpty())
         message.items << QStringLiteral("账套列表无法读取：") + figures.accountSetsFailure.simplified().left(200);
@@ -87,7 +90,8 @@ void Fill(NoticeMessage& message, const SummaryFigures& figures, const QDate& da
     message.items << VerificationLine(figures);
     message.itemTotal = int(message.items.size());
     message.rows = int(givenUp);
-    message.footer = concerns.isEmpty() ? QString() : QStringLiteral("需要处理：") + concerns.join(QStringLiteral("；"));
+    message.footer =
+        concerns.isEmpty() ? QString() : QStringLiteral("需要处理：") + concerns.join(QStringLiteral("；"));
     if (givenUp > 0)
         message.footer += QStringLiteral("。排除原因后，请在主窗口停止服务，用“重置图文”让已放弃的图文重新排队。");
 }

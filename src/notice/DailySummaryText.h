@@ -37,7 +37,7 @@ struct VerificationNote {
 // own records.
 struct SummaryFigures {
     bool backup = true;
-    QStringList stores;         // the stores the rows go to
+    QStringList stores;          // the stores the rows go to
     QString accountSetsFailure;  // not empty: the list of account sets could not be read
     QList<SummaryAccountSet> accountSets;
     std::optional<VerificationNote> verification;

@@ -97,10 +97,10 @@ void NoticeEvents::DatabaseBack(const QString& accountSet) { Working(DatabaseSub
 
 void NoticeEvents::VerificationEnded(const VerificationNote& verification) {
     if (!verification.problems) return;
-    NoticeMessage message =
-        Message(QStringLiteral("verification_problems"), true, QStringLiteral("备份校验发现问题"));
+    NoticeMessage message = Message(QStringLiteral("verification_problems"), true, QStringLiteral("备份校验发现问题"));
     message.items = {verification.headline};
-    if (!verification.reportName.isEmpty()) message.items.append(QStringLiteral("校验报告：") + verification.reportName);
+    if (!verification.reportName.isEmpty())
+        message.items.append(QStringLiteral("校验报告：") + verification.reportName);
     message.footer = QStringLiteral("请在主窗口用“校验备份”查看缺失或不一致的图文，并重新发送。");
     std::lock_guard lock(mutex_);
     delivery_.Post(message);

@@ -37,9 +37,9 @@ struct NoticeSettings {
     QString mailFrom;
     QString mailTo;  // one or more addresses, separated by "," or ";"
     QString mailLevel = kLevelAll;
-    QString heartbeatUrl;    // N_heartbeat_url: fetched every 5 minutes while the worker is alive
-    int maxPerMinute = 10;   // N_max_per_minute, per channel (the robots block at 20)
-    int outageMinutes = 30;  // N_outage_minutes: a store failing that long is told
+    QString heartbeatUrl;                       // N_heartbeat_url: fetched every 5 minutes while the worker is alive
+    int maxPerMinute = 10;                      // N_max_per_minute, per channel (the robots block at 20)
+    int outageMinutes = 30;                     // N_outage_minutes: a store failing that long is told
     QString dailyAt = QStringLiteral("08:30");  // N_daily_at: the daily summary, local time
 
     bool DingtalkConfigured() const { return !dingtalkUrl.trimmed().isEmpty(); }

@@ -46,8 +46,9 @@ void NoticeState::Update(const std::function<void(NoticeStateData&)>& change) {
 void NoticeState::Save(const NoticeStateData& data) const {
     QJsonObject oldest;
     for (auto it = data.oldest.begin(); it != data.oldest.end(); ++it)
-        oldest.insert(QString::number(it.key()), QJsonObject{{QStringLiteral("row"), it->rowId},
-                                                             {QStringLiteral("since"), it->since.toString(Qt::ISODate)}});
+        oldest.insert(QString::number(it.key()),
+                      QJsonObject{{QStringLiteral("row"), it->rowId},
+                                  {QStringLiteral("since"), it->since.toString(Qt::ISODate)}});
     const QJsonObject json{{QStringLiteral("summaryDay"), data.summaryDay.toString(Qt::ISODate)},
                            {QStringLiteral("verificationSeen"), data.verificationSeen.toString(Qt::ISODateWithMs)},
                            {QStringLiteral("oldest"), oldest}};

@@ -17,9 +17,9 @@ struct NoticeStateData {
         qint32 rowId = 0;
         QDateTime since;
     };
-    QDate summaryDay;              // the day the last summary was sent on
-    QMap<qint32, Oldest> oldest;   // by account-set id
-    QDateTime verificationSeen;    // the end of the last verification told (or found at the first start)
+    QDate summaryDay;             // the day the last summary was sent on
+    QMap<qint32, Oldest> oldest;  // by account-set id
+    QDateTime verificationSeen;   // the end of the last verification told (or found at the first start)
 };
 
 // The file, used from any thread.

@@ -13,13 +13,13 @@
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "logs/LogWriter.h"
+#include "notice/NoticeCenter.h"
 #include "ui/Appearance.h"
 #include "ui/ShellOpener.h"
 #include "ui/TFrm_Main.h"
 #include "ui/UiServices.h"
 #include "ui/WaitOverlays.h"
 #include "ui/WebLinks.h"
-#include "notice/NoticeCenter.h"
 #include "update/UpgraderDownload.h"
 
 namespace {

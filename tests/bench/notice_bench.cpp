@@ -76,9 +76,7 @@ protected:
         timer.start();
         SwitchOn();
         const bool drained = WaitUntil(
-            [&] {
-                return sink_.EntriesOfKind(EntryKind::kSuccess).size() >= expectedDone && GivenUp() >= rows / 10;
-            },
+            [&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() >= expectedDone && GivenUp() >= rows / 10; },
             rows * 2000 + 60000);
         Figures figures;
         figures.seconds = timer.nsecsElapsed() / 1e9;
@@ -125,8 +123,8 @@ protected:
     }
 
     static void Print(const char* what, const Figures& f, int rows) {
-        std::printf("%-34s %4d rows (%d done, %d given up) in %7.2f s  %6.2f rows/s\n", what, rows, f.done,
-                    f.givenUp, f.seconds, rows / f.seconds);
+        std::printf("%-34s %4d rows (%d done, %d given up) in %7.2f s  %6.2f rows/s\n", what, rows, f.done, f.givenUp,
+                    f.seconds, rows / f.seconds);
         if (!f.channels.isEmpty()) std::printf("%s", f.channels.toUtf8().constData());
         std::fflush(stdout);
     }
@@ -146,9 +144,10 @@ TEST_F(NoticeBench, ABackupWithChannelsThatNeverAnswerBesideOneWithoutChannels) 
                 {QStringLiteral("kind"), QStringLiteral("hang")},
                 {QStringLiteral("ms"), 60000},
                 {QStringLiteral("times"), -1}});
-    std::printf("one account set, %d rows of 8 KiB to the FTP server (every tenth without a file), "
-                "PickIntervalMs=100\n",
-                rows);
+    std::printf(
+        "one account set, %d rows of 8 KiB to the FTP server (every tenth without a file), "
+        "PickIntervalMs=100\n",
+        rows);
     const Figures without = Run(rows, false);
     Print("no notice channel", without, rows);
     const Figures with = Run(rows, true);

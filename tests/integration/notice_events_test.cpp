@@ -2,8 +2,8 @@
 // against a PostgreSQL cluster of the test's own, which it stops and starts) and of a real
 // verification that finds a copy missing on the FTP server. The webhook recorder of the HTTPS
 // fake receives them.
-#include <QFileInfo>
 #include <unistd.h>
+#include <QFileInfo>
 
 #include "app/NoticeWiring.h"
 #include "app/SummarySources.h"
@@ -112,7 +112,8 @@ TEST_F(NoticeDatabaseTest, AnAccountSetsDatabaseAwayForTheOutageTimeIsToldOnceAn
     ASSERT_EQ(away.size(), 1);
     EXPECT_EQ(away[0].value(u"level").toString(), QStringLiteral("problem"));
     const QString title = away[0].value(u"title").toString();
-    EXPECT_TRUE(title.startsWith(QStringLiteral("澄枫映册助手1.5：账套“甲账套”的数据库已连续3"))) << title.toStdString();
+    EXPECT_TRUE(title.startsWith(QStringLiteral("澄枫映册助手1.5：账套“甲账套”的数据库已连续3")))
+        << title.toStdString();
     EXPECT_TRUE(title.contains(QStringLiteral("分钟无法访问："))) << title.toStdString();
     EXPECT_TRUE(title.contains(QStringLiteral("Connection refused"), Qt::CaseInsensitive)) << title.toStdString();
     const QList<QJsonObject> back = Documents(QStringLiteral("database_back"));
@@ -163,7 +164,8 @@ protected:
 // not tell it again.
 TEST_F(NoticeVerificationTest, AVerificationThatFindsAMissingCopyIsToldOnceWithItsReport) {
     EnableStore(StoreKind::Ftp);
-    AddAccountSet({{1, QStringLiteral("a.jpg"), PatternBytes(100, 1)}, {2, QStringLiteral("b.jpg"), PatternBytes(80, 2)}});
+    AddAccountSet(
+        {{1, QStringLiteral("a.jpg"), PatternBytes(100, 1)}, {2, QStringLiteral("b.jpg"), PatternBytes(80, 2)}});
     StartNotices();
     NextPass();
     ASSERT_TRUE(Verify().AllFine());

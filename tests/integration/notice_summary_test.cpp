@@ -86,21 +86,39 @@ protected:
 // and one with every attempt spent. Account set 乙: one row done yesterday and nothing else.
 TEST_F(NoticeSummaryTest, SaysPerAccountSetWhatWasBackedUpWhatWaitsAndWhatWasGivenUp) {
     AddAccountSet(3, QStringLiteral("甲账套"),
-                  {{.picfileid = 1, .filename = QStringLiteral("a.jpg"), .snd_state = 1, .snd_times = 1,
+                  {{.picfileid = 1,
+                    .filename = QStringLiteral("a.jpg"),
+                    .snd_state = 1,
+                    .snd_times = 1,
                     .snd_date = QStringLiteral("2026-06-14 00:00:00")},
-                   {.picfileid = 2, .filename = QStringLiteral("b.jpg"), .snd_state = 1, .snd_times = 2,
+                   {.picfileid = 2,
+                    .filename = QStringLiteral("b.jpg"),
+                    .snd_state = 1,
+                    .snd_times = 2,
                     .snd_date = QStringLiteral("2026-06-14 23:59:59")},
-                   {.picfileid = 3, .filename = QStringLiteral("c.jpg"), .snd_state = 1, .snd_times = 1,
+                   {.picfileid = 3,
+                    .filename = QStringLiteral("c.jpg"),
+                    .snd_state = 1,
+                    .snd_times = 1,
                     .snd_date = QStringLiteral("2026-06-13 23:59:59")},
-                   {.picfileid = 4, .filename = QStringLiteral("d.jpg"), .snd_state = 1, .snd_times = 1,
+                   {.picfileid = 4,
+                    .filename = QStringLiteral("d.jpg"),
+                    .snd_state = 1,
+                    .snd_times = 1,
                     .snd_date = QStringLiteral("2026-06-15 00:00:00")},
                    {.picfileid = 7, .filename = QStringLiteral("e.jpg"), .snd_state = 0, .snd_times = 1},
                    {.picfileid = 8, .filename = QStringLiteral("f.jpg")},
-                   {.picfileid = 9, .filename = QStringLiteral("g.jpg"), .snd_state = 2, .snd_times = 4,
+                   {.picfileid = 9,
+                    .filename = QStringLiteral("g.jpg"),
+                    .snd_state = 2,
+                    .snd_times = 4,
                     .snd_date = QStringLiteral("2026-06-14 09:00:00")},
                    {.picfileid = 10, .filename = QStringLiteral("h.jpg"), .snd_state = 0, .snd_times = 4}});
     AddAccountSet(4, QStringLiteral("乙账套"),
-                  {{.picfileid = 1, .filename = QStringLiteral("x.jpg"), .snd_state = 1, .snd_times = 1,
+                  {{.picfileid = 1,
+                    .filename = QStringLiteral("x.jpg"),
+                    .snd_state = 1,
+                    .snd_times = 1,
                     .snd_date = QStringLiteral("2026-06-14 12:00:00")}});
     Prepare();
     clock_.SetWallTime(QDateTime(kToday, QTime(8, 29, 0)));
@@ -133,7 +151,10 @@ TEST_F(NoticeSummaryTest, SaysPerAccountSetWhatWasBackedUpWhatWaitsAndWhatWasGiv
 // Nothing given up, no backlog, the last verification without findings: one glance says so.
 TEST_F(NoticeSummaryTest, AllIsWellWhenNothingWaitsNothingIsGivenUpAndTheLastVerificationFoundNothing) {
     AddAccountSet(3, QStringLiteral("甲账套"),
-                  {{.picfileid = 1, .filename = QStringLiteral("a.jpg"), .snd_state = 1, .snd_times = 1,
+                  {{.picfileid = 1,
+                    .filename = QStringLiteral("a.jpg"),
+                    .snd_state = 1,
+                    .snd_times = 1,
                     .snd_date = QStringLiteral("2026-06-14 10:00:00")}});
     Prepare();
     VerifyOutcome verified;
@@ -151,7 +172,8 @@ TEST_F(NoticeSummaryTest, AllIsWellWhenNothingWaitsNothingIsGivenUpAndTheLastVer
     EXPECT_EQ(summary.value(u"level").toString(), QStringLiteral("info"));
     EXPECT_EQ(summary.value(u"title").toString(), QStringLiteral("澄枫映册助手1.5：每日汇总（2026-06-14）：一切正常"));
     const QString text = summary.value(u"text").toString();
-    EXPECT_TRUE(text.contains(QStringLiteral("最近一次备份校验：2026-06-14 22:00，备份校验完成：共校验1条已备份的图文")))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("最近一次备份校验：2026-06-14 22:00，备份校验完成：共校验1条已备份的图文")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("报告：verify-20260614_220000.csv"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("需要处理"))) << text.toStdString();

@@ -134,7 +134,8 @@ TEST_F(NoticeTabTest, SaveWritesTheChannelsProtectedAndTheRunningNoticesTakeThem
 // The summary's time of day is shown as config.ini holds it and saved as set: a save of the
 // dialog never puts it back to 08:30.
 TEST_F(NoticeTabTest, TheDailySummarysTimeIsShownAndSavedAsSet) {
-    IniFile(ConfigFilePath(h.dir.path())).WriteString(kNoticeSection, QStringLiteral("N_daily_at"), QStringLiteral("21:15"));
+    IniFile(ConfigFilePath(h.dir.path()))
+        .WriteString(kNoticeSection, QStringLiteral("N_daily_at"), QStringLiteral("21:15"));
     Open();
     EXPECT_EQ(Get<QTimeEdit>("T_DailyAt")->time(), QTime(21, 15));
     Get<QCheckBox>("CheckBox4")->setChecked(true);
