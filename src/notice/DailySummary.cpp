@@ -17,8 +17,9 @@ DailySummary::~DailySummary() {
 }
 
 void DailySummary::Poll() {
-    std::lock_guard lock(mutex_);
-    if (busy_) return;
+    // The caller is the worker: while a summary is being handed over it looks again next pass.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || busy_) return;
     const QDateTime now = clock_.WallTime();
     const QDate today = now.date();
     if (sentDay_.isValid() && sentDay_ >= today) return;

@@ -61,7 +61,8 @@ void NoticeCenter::Reload() {
                                              settings, identity_);
     if (!settings.heartbeatUrl.trimmed().isEmpty())
         running->heartbeat = std::make_unique<NoticeHeartbeat>(setup_, settings.heartbeatUrl, clock_, log_);
-    if (sources_.summaryFigures) {
+    // Without a channel nobody would read it: the databases are not asked.
+    if (sources_.summaryFigures && settings.AnyConfigured()) {
         NoticeEvents& events = running->events;
         running->summary = std::make_unique<DailySummary>(
             settings.DailyTime(), clock_, running->state,
