@@ -23,3 +23,11 @@ void NoticeServiceObserver::FolderAway(const QString& folderWord, const QString&
         center_.FolderBack(folderWord);
     }
 }
+
+void NoticeServiceObserver::DatabaseAway(const QString& accountSet, const QString& reason, bool away) {
+    if (away) {
+        center_.DatabaseAway(accountSet, reason);
+    } else {
+        center_.DatabaseBack(accountSet);
+    }
+}

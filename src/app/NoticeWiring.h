@@ -14,6 +14,7 @@ public:
     void StoreRan(const QString& storeName, bool backup, const QString& failure) override;
     void WorkerPass() override;
     void FolderAway(const QString& folderWord, const QString& folder, bool away) override;
+    void DatabaseAway(const QString& accountSet, const QString& reason, bool away) override;
 
 private:
     NoticeCenter& center_;

@@ -11,6 +11,7 @@
 #include "app/ProgramFolder.h"
 #include "app/StartupChecks.h"
 #include "app/StoreWiring.h"
+#include "app/SummarySources.h"
 #include "base/AppError.h"
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
@@ -76,6 +77,7 @@ void RunMainWindow(QApplication& app, UiServices& services, const ProgramEnviron
     NoticeCenter notices(values.programFolder, services.setup, noticeClock, &services.log,
                          [&values] { return ProgramIdentity(values); });
     RememberNoticeCustomer(values.programFolder, values.customerName, services.log);
+    notices.SetSources(ProgramNoticeSources(values, services.setup, *services.dataModule.Get(), services.log));
     notices.Reload();
     notices.ProgramStarted();
     NoticeServiceObserver observer(notices);

@@ -10,12 +10,22 @@
 #include "notice/NoticeDelivery.h"
 #include "notice/NoticeHeartbeat.h"
 #include "notice/NoticeSettings.h"
+#include "notice/NoticeState.h"
+#include "transfer/Clock.h"
+
+namespace {
+
+// How often the passes look for a verification's record.
+constexpr qint64 kVerificationLookMs = 10'000;
+
+}  // namespace
 
 struct NoticeCenter::Running {
-    Running(NoticeChannelList channels, Clock& clock, const QString& backlogPath, const LogWriter* log,
+    Running(NoticeChannelList channels, Clock& clock, const QString& programFolder, const LogWriter* log,
             const NoticeSettings& settings, std::function<NoticeIdentity()> identity)
-        : delivery(std::move(channels), clock, backlogPath, log, Limits(settings)),
-          events(delivery, clock, std::move(identity), settings.outageMinutes) {}
+        : delivery(std::move(channels), clock, NoticeBacklogPath(programFolder), log, Limits(settings)),
+          events(delivery, clock, std::move(identity), settings.outageMinutes),
+          state(NoticeStatePath(programFolder), log) {}
 
     static NoticeDelivery::Limits Limits(const NoticeSettings& settings) {
         NoticeDelivery::Limits limits;
@@ -25,7 +35,11 @@ struct NoticeCenter::Running {
 
     NoticeDelivery delivery;
     NoticeEvents events;
+    NoticeState state;
     std::unique_ptr<NoticeHeartbeat> heartbeat;  // null: no address
+    std::unique_ptr<DailySummary> summary;       // null: no figures to tell
+    std::mutex verificationMutex;
+    std::atomic<qint64> verificationLookMs{-1};  // -1: not looked yet
 };
 
 NoticeCenter::NoticeCenter(QString programFolder, const SetupSettings& setup, Clock& clock, const LogWriter* log,
@@ -38,13 +52,25 @@ NoticeCenter::NoticeCenter(QString programFolder, const SetupSettings& setup, Cl
 
 NoticeCenter::~NoticeCenter() { Stop(); }
 
+void NoticeCenter::SetSources(NoticeSources sources) { sources_ = std::move(sources); }
+
 void NoticeCenter::Reload() {
     Stop();
     const NoticeSettings settings = LoadNoticeSettings(programFolder_, log_);
-    auto running = std::make_shared<Running>(MakeNoticeChannels(settings, setup_), clock_,
-                                             NoticeBacklogPath(programFolder_), log_, settings, identity_);
+    auto running = std::make_shared<Running>(MakeNoticeChannels(settings, setup_), clock_, programFolder_, log_,
+                                             settings, identity_);
     if (!settings.heartbeatUrl.trimmed().isEmpty())
         running->heartbeat = std::make_unique<NoticeHeartbeat>(setup_, settings.heartbeatUrl, clock_, log_);
+    // Without a channel nobody would read it: the databases are not asked.
+    if (sources_.summaryFigures && settings.AnyConfigured()) {
+        NoticeEvents& events = running->events;
+        running->summary = std::make_unique<DailySummary>(
+            settings.DailyTime(), clock_, running->state,
+            [this](const QDate& day, const std::atomic<bool>& stop) { return GatherSummary(day, stop); },
+            [&events](const SummaryFigures& figures, const QDate& day, bool late) {
+                events.DailySummary(figures, day, late);
+            });
+    }
     running->delivery.Start();
     std::lock_guard lock(mutex_);
     running_ = std::move(running);
@@ -56,7 +82,9 @@ void NoticeCenter::Stop(int stopBoundMs) {
         std::lock_guard lock(mutex_);
         running = std::exchange(running_, nullptr);
     }
-    if (running) running->delivery.Stop(stopBoundMs);
+    if (!running) return;
+    running->summary.reset();  // a gathering under way ends before the delivery
+    running->delivery.Stop(stopBoundMs);
 }
 
 std::shared_ptr<NoticeCenter::Running> NoticeCenter::Current() const {
@@ -84,10 +112,49 @@ void NoticeCenter::FolderBack(const QString& folderWord) {
     if (auto running = Current()) running->events.FolderBack(folderWord);
 }
 
+void NoticeCenter::DatabaseAway(const QString& accountSet, const QString& reason) {
+    if (auto running = Current()) running->events.DatabaseAway(accountSet, reason);
+}
+
+void NoticeCenter::DatabaseBack(const QString& accountSet) {
+    if (auto running = Current()) running->events.DatabaseBack(accountSet);
+}
+
+void NoticeCenter::UpdateEnded(const QString& failure) {
+    if (auto running = Current()) running->events.UpdateEnded(failure);
+}
+
+void NoticeCenter::LookForVerification() {
+    if (auto running = Current()) LookForVerification(*running);
+}
+
+// The first look of a program that never told one takes what stands as told already: only a
+// verification that ends after it is news.
+void NoticeCenter::LookForVerification(Running& running) {
+    if (!sources_.lastVerification) return;
+    std::lock_guard lock(running.verificationMutex);
+    running.verificationLookMs = clock_.MonotonicMs();
+    const std::optional<VerificationNote> last = sources_.lastVerification();
+    const QDateTime seen = running.state.Get().verificationSeen;
+    if (seen.isValid() && (!last || last->endedAt == seen)) return;
+    const QDateTime ended = last ? last->endedAt : QDateTime::fromSecsSinceEpoch(0);
+    running.state.Update([&](NoticeStateData& data) { data.verificationSeen = ended; });
+    if (seen.isValid() && last) running.events.VerificationEnded(*last);
+}
+
+SummaryFigures NoticeCenter::GatherSummary(const QDate& day, const std::atomic<bool>& stop) const {
+    SummaryFigures figures = sources_.summaryFigures(day, stop);
+    if (sources_.lastVerification) figures.verification = sources_.lastVerification();
+    return figures;
+}
+
 void NoticeCenter::Poll() {
     auto running = Current();
     if (!running) return;
     running->events.Poll();
+    if (running->summary) running->summary->Poll();
+    const qint64 looked = running->verificationLookMs.load();
+    if (looked < 0 || clock_.MonotonicMs() - looked >= kVerificationLookMs) LookForVerification(*running);
     if (running->heartbeat) running->heartbeat->Alive();
 }
 
@@ -124,7 +191,14 @@ int NoticeCenter::Pending(const QString& channelKey) const {
     return running ? running->delivery.Pending(channelKey) : 0;
 }
 
+QStringList NoticeCenter::ChannelKeys() const {
+    auto running = Current();
+    return running ? running->delivery.ChannelKeys() : QStringList();
+}
+
 bool NoticeCenter::WaitUntilEmpty(int boundMs) {
     auto running = Current();
-    return !running || running->delivery.WaitUntilEmpty(boundMs);
+    if (!running) return true;
+    if (running->summary && !running->summary->WaitIdle(boundMs)) return false;
+    return running->delivery.WaitUntilEmpty(boundMs);
 }

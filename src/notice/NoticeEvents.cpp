@@ -14,6 +14,8 @@ QString RowLine(const GivenUpRowNotice& row) {
 
 QString Minutes(qint64 ms) { return QString::number(ms / 60000); }
 
+QString DatabaseSubject(const QString& accountSet) { return QStringLiteral("账套“%1”的数据库").arg(accountSet); }
+
 }  // namespace
 
 NoticeEvents::NoticeEvents(NoticeDelivery& delivery, Clock& clock, std::function<NoticeIdentity()> identity,
@@ -74,22 +76,60 @@ void NoticeEvents::SendDueRows(qint64 nowMs) {
 }
 
 void NoticeEvents::StoreFailed(const QString& storeName, bool backup, const QString& reason) {
-    Failing(storeName, backup ? QStringLiteral("上传") : QStringLiteral("下载"), reason, false);
+    Failing(storeName, backup ? QStringLiteral("上传") : QStringLiteral("下载"), reason,
+            {QStringLiteral("store_outage"), QStringLiteral("store_recovered")});
 }
 
 void NoticeEvents::StoreSucceeded(const QString& storeName) { Working(storeName); }
 
 void NoticeEvents::FolderAway(const QString& folderWord, const QString& folder) {
-    Failing(folderWord, QStringLiteral("访问"), folder, true);
+    Failing(folderWord, QStringLiteral("访问"), folder, {QStringLiteral("folder_away"), QStringLiteral("folder_back")});
 }
 
 void NoticeEvents::FolderBack(const QString& folderWord) { Working(folderWord); }
 
-void NoticeEvents::Failing(const QString& subject, const QString& verb, const QString& reason, bool folder) {
+void NoticeEvents::DatabaseAway(const QString& accountSet, const QString& reason) {
+    Failing(DatabaseSubject(accountSet), QStringLiteral("访问"), reason,
+            {QStringLiteral("database_away"), QStringLiteral("database_back")});
+}
+
+void NoticeEvents::DatabaseBack(const QString& accountSet) { Working(DatabaseSubject(accountSet)); }
+
+void NoticeEvents::VerificationEnded(const VerificationNote& verification) {
+    if (!verification.problems) return;
+    NoticeMessage message = Message(QStringLiteral("verification_problems"), true, QStringLiteral("备份校验发现问题"));
+    message.items = {verification.headline};
+    if (!verification.reportName.isEmpty())
+        message.items.append(QStringLiteral("校验报告：") + verification.reportName);
+    message.footer = QStringLiteral("请在主窗口用“校验备份”查看缺失或不一致的图文，并重新发送。");
+    std::lock_guard lock(mutex_);
+    delivery_.Post(message);
+}
+
+void NoticeEvents::UpdateEnded(const QString& failure) {
+    NoticeMessage message =
+        failure.isEmpty()
+            ? Message(QStringLiteral("update_applied"), false,
+                      QStringLiteral("新版本已下载并通过校验，程序退出后开始升级"))
+            : Message(QStringLiteral("update_refused"), true,
+                      QStringLiteral("新版本未能升级：%1（原因见错误日志）").arg(failure.simplified().left(300)));
+    std::lock_guard lock(mutex_);
+    delivery_.Post(message);
+}
+
+void NoticeEvents::DailySummary(const SummaryFigures& figures, const QDate& day, bool late) {
+    NoticeMessage message = Message(QStringLiteral("daily_summary"), false, QString());
+    DailySummaryText::Fill(message, figures, day, clock_.WallTime(), late);
+    std::lock_guard lock(mutex_);
+    delivery_.Post(message);
+}
+
+void NoticeEvents::Failing(const QString& subject, const QString& verb, const QString& reason,
+                           const OutageEvents& events) {
     std::lock_guard lock(mutex_);
     const qint64 now = clock_.MonotonicMs();
     auto it = outages_.find(subject);
-    if (it == outages_.end()) it = outages_.insert(subject, Outage{now, verb, {}, folder, false});
+    if (it == outages_.end()) it = outages_.insert(subject, Outage{now, verb, {}, events, false});
     it->verb = verb;
     it->reason = reason.simplified().left(300);
     SendDueOutages(now);
@@ -102,7 +142,7 @@ void NoticeEvents::Working(const QString& subject) {
     if (it->told) {
         const qint64 lasted = clock_.MonotonicMs() - it->sinceMs;
         delivery_.Post(
-            Message(it->folder ? QStringLiteral("folder_back") : QStringLiteral("store_recovered"), true,
+            Message(it->events.back, true,
                     QStringLiteral("%1已恢复%2（此前连续%3分钟失败）").arg(subject, it->verb, Minutes(lasted))));
     }
     outages_.erase(it);
@@ -112,7 +152,7 @@ void NoticeEvents::SendDueOutages(qint64 nowMs) {
     for (auto it = outages_.begin(); it != outages_.end(); ++it) {
         if (it->told || nowMs - it->sinceMs < outageMs_) continue;
         it->told = true;
-        delivery_.Post(Message(it->folder ? QStringLiteral("folder_away") : QStringLiteral("store_outage"), true,
+        delivery_.Post(Message(it->events.away, true,
                                QStringLiteral("%1已连续%2分钟无法%3：%4")
                                    .arg(it.key(), Minutes(nowMs - it->sinceMs), it->verb, it->reason)));
     }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "notice/DailySummaryText.h"
 #include "notice/NoticeMessage.h"
 
 class Clock;
@@ -23,7 +24,8 @@ struct GivenUpRowNotice {
 // Turns what happens to the program into notices: rows given up (gathered for a minute after
 // the first, so that a burst goes as one message; at most one message per ten minutes per
 // channel, summed, naming up to twenty rows), a store failing without a success
-// for outageMinutes and its recovery, the program's start and stop. Any thread; it never
+// for outageMinutes and its recovery (also the work folder and an account set's database), the
+// program's start and stop, a verification's problems, an upgrade, the daily summary. Any thread; it never
 // waits for a channel (the delivery queues).
 class NoticeEvents {
 public:
@@ -42,6 +44,18 @@ public:
     // told like a store's outage, after the same time.
     void FolderAway(const QString& folderWord, const QString& folder);
     void FolderBack(const QString& folderWord);
+    // An account set's database that the worker's pick cannot read, or can read again: told
+    // like a store's outage, after the same time.
+    void DatabaseAway(const QString& accountSet, const QString& reason);
+    void DatabaseBack(const QString& accountSet);
+    // A verification ended: one that found a copy missing or different is told, with its
+    // headline and the report's name.
+    void VerificationEnded(const VerificationNote& verification);
+    // An upgrader's download ended: failure empty, it passed its check and starts when the
+    // program exits; else why it was refused or could not be had.
+    void UpdateEnded(const QString& failure);
+    // The summary of the day before (late: sent after the program was off at its time).
+    void DailySummary(const SummaryFigures& figures, const QDate& day, bool late);
     // Sends what is due by time alone: rows held back past the gap, an outage past its time.
     void Poll();
 
@@ -60,18 +74,23 @@ private:
         qint64 firstHeldMs = 0;
         std::optional<qint64> lastSentMs;
     };
+    // The webhook's events of an outage and of its end.
+    struct OutageEvents {
+        QString away;
+        QString back;
+    };
     struct Outage {
         qint64 sinceMs = 0;
         QString verb;  // what cannot be done: 上传, 下载, 访问
         QString reason;
-        bool folder = false;
+        OutageEvents events;
         bool told = false;
     };
 
     NoticeMessage Message(const QString& event, bool problem, const QString& headline);
     void SendDueRows(qint64 nowMs);     // mutex_ held
     void SendDueOutages(qint64 nowMs);  // mutex_ held
-    void Failing(const QString& subject, const QString& verb, const QString& reason, bool folder);
+    void Failing(const QString& subject, const QString& verb, const QString& reason, const OutageEvents& events);
     void Working(const QString& subject);
     QString Now();
 

@@ -42,6 +42,7 @@ const std::array kTextKeys{
     TextKey{u"N_mail_to", &N::mailTo, false},
     TextKey{u"N_mail_level", &N::mailLevel, false},
     TextKey{u"N_heartbeat_url", &N::heartbeatUrl, true},
+    TextKey{u"N_daily_at", &N::dailyAt, false},
 };
 
 const std::array kIntegerKeys{
@@ -60,6 +61,11 @@ QString Known(const QString& value, const QStringList& words, const QString& fal
 QStringList NoticeSettings::MailRecipients() const {
     static const QRegularExpression separators(QStringLiteral("[,;，；\\s]+"));
     return mailTo.split(separators, Qt::SkipEmptyParts);
+}
+
+QTime NoticeSettings::DailyTime() const {
+    const QTime time = QTime::fromString(dailyAt.trimmed(), QStringLiteral("H:mm"));
+    return time.isValid() ? time : QTime(8, 30);
 }
 
 NoticeSettings LoadNoticeSettings(const QString& programFolder, const LogWriter* log) {

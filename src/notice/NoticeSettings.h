@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 class LogWriter;
 
@@ -36,9 +37,10 @@ struct NoticeSettings {
     QString mailFrom;
     QString mailTo;  // one or more addresses, separated by "," or ";"
     QString mailLevel = kLevelAll;
-    QString heartbeatUrl;    // N_heartbeat_url: fetched every 5 minutes while the worker is alive
-    int maxPerMinute = 10;   // N_max_per_minute, per channel (the robots block at 20)
-    int outageMinutes = 30;  // N_outage_minutes: a store failing that long is told
+    QString heartbeatUrl;                       // N_heartbeat_url: fetched every 5 minutes while the worker is alive
+    int maxPerMinute = 10;                      // N_max_per_minute, per channel (the robots block at 20)
+    int outageMinutes = 30;                     // N_outage_minutes: a store failing that long is told
+    QString dailyAt = QStringLiteral("08:30");  // N_daily_at: the daily summary, local time
 
     bool DingtalkConfigured() const { return !dingtalkUrl.trimmed().isEmpty(); }
     bool WecomConfigured() const { return !wecomUrl.trimmed().isEmpty(); }
@@ -48,6 +50,8 @@ struct NoticeSettings {
         return DingtalkConfigured() || WecomConfigured() || WebhookConfigured() || MailConfigured();
     }
     QStringList MailRecipients() const;
+    // dailyAt as a time of day; a text that is none ("H:mm") reads as 08:30.
+    QTime DailyTime() const;
 };
 
 // Reads the section; a missing key keeps its default, a level or security that is none of

@@ -18,6 +18,10 @@ void ObserverSlot::FolderAway(const QString& folderWord, const QString& folder, 
     if (ServiceObserver* target = target_.load()) target->FolderAway(folderWord, folder, away);
 }
 
+void ObserverSlot::DatabaseAway(const QString& accountSet, const QString& reason, bool away) {
+    if (ServiceObserver* target = target_.load()) target->DatabaseAway(accountSet, reason, away);
+}
+
 std::optional<QString> StoreRunFailure(const StoreResult& result) {
     if (!result.Failed()) return QString();
     if (result.HasFailure(OutcomeKind::Stopped)) return std::nullopt;

@@ -27,6 +27,8 @@ public:
     virtual void WorkerPass() = 0;
     // The folder of the direction ("备份文件夹" / "恢复文件夹") found away, or there again after.
     virtual void FolderAway(const QString& folderWord, const QString& folder, bool away) = 0;
+    // An account set's database that a pick could not read (with the reason), or could again.
+    virtual void DatabaseAway(const QString& accountSet, const QString& reason, bool away) = 0;
 };
 
 // The service's end of it: forwards to the observer set last, or to nobody.
@@ -37,6 +39,7 @@ public:
     void StoreRan(const QString& storeName, bool backup, const QString& failure) override;
     void WorkerPass() override;
     void FolderAway(const QString& folderWord, const QString& folder, bool away) override;
+    void DatabaseAway(const QString& accountSet, const QString& reason, bool away) override;
 
 private:
     std::atomic<ServiceObserver*> target_{nullptr};

@@ -6,6 +6,7 @@
 #include "logs/LocationCodes.h"
 #include "service/CurrentRow.h"
 #include "service/RowQueue.h"
+#include "service/ServiceObserver.h"
 #include "service/StatusModel.h"
 #include "service/TransferWorker.h"
 #include "service/WorkFolder.h"
@@ -47,10 +48,13 @@ void TransferWorker::Pick() {
     context_.shown.SetAccountSet(sets.names.at(cursor));
     context_.ShowStatusPanels();
     queue.SetCursor(cursor + 1);
+    const QString name = sets.names.at(cursor);
     try {
         ReadPendingRow(id);
+        context_.observer.DatabaseAway(name, {}, false);
     } catch (const std::exception& e) {
         context_.status.StatusEntry(EntryKind::kReminder, QStringLiteral("读取数据错误！详细信息：") + ErrorText(e));
+        context_.observer.DatabaseAway(name, ErrorText(e), true);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include "base/ProcessValues.h"
@@ -125,6 +126,11 @@ NoticeTab::NoticeTab(UiServices& services, DialogJobs& jobs, QWidget* parent)
     outageMinutes_->setRange(1, 24 * 60);
     outageMinutes_->setSuffix(QStringLiteral(" 分钟"));
     form->addRow(QStringLiteral("存储连续失败超过："), outageMinutes_);
+    dailyAt_ = new QTimeEdit(page);
+    dailyAt_->setObjectName(QStringLiteral("T_DailyAt"));
+    dailyAt_->setDisplayFormat(QStringLiteral("HH:mm"));
+    form->addRow(QStringLiteral("每日汇总时间："), dailyAt_);
+    form->addRow(Note(QStringLiteral("每天此时发送前一天的汇总；程序当时未运行时，当天稍后补发。"), page));
     lastFailures_ = Note(QString(), page);
     lastFailures_->setObjectName(QStringLiteral("L_LastFailures"));
     form->addRow(lastFailures_);
@@ -186,6 +192,7 @@ void NoticeTab::ReadValues() {
     heartbeatUrl_->setText(s.heartbeatUrl);
     maxPerMinute_->setValue(s.maxPerMinute);
     outageMinutes_->setValue(s.outageMinutes);
+    dailyAt_->setTime(s.DailyTime());
     ShowLastFailures();
 }
 
@@ -209,6 +216,7 @@ NoticeSettings NoticeTab::Values() const {
     s.heartbeatUrl = heartbeatUrl_->text().trimmed();
     s.maxPerMinute = maxPerMinute_->value();
     s.outageMinutes = outageMinutes_->value();
+    s.dailyAt = dailyAt_->time().toString(QStringLiteral("HH:mm"));
     return s;
 }
 

@@ -11,6 +11,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QTimeEdit;
 struct DialogJobs;
 struct UiServices;
 
@@ -58,6 +59,7 @@ private:
     QComboBox* webhookLevel_ = nullptr;
     QLineEdit* heartbeatUrl_ = nullptr;
     QSpinBox* maxPerMinute_ = nullptr;
+    QTimeEdit* dailyAt_ = nullptr;
     QSpinBox* outageMinutes_ = nullptr;
     QLabel* lastFailures_ = nullptr;
     QPlainTextEdit* answer_ = nullptr;

@@ -13,6 +13,7 @@
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "logs/LogWriter.h"
+#include "notice/NoticeCenter.h"
 #include "ui/Appearance.h"
 #include "ui/ShellOpener.h"
 #include "ui/TFrm_Main.h"
@@ -167,6 +168,8 @@ void TFrm_PC_UpdateVer::StartDownload() {
         VerifiedProgram verified;
         const QString outcome =
             UpgraderDownload::Run(source, services.setup, services.log, cancelled, progress, &verified);
+        // A download the user or the exit cancelled is nobody's news.
+        if (services.notices && !cancelled()) services.notices->UpdateEnded(outcome);
         handOver.Run([&] {
             // Once cancelled, the dialog is gone or going: nothing more is shown.
             if (!self || services.values.updateFlag) return;

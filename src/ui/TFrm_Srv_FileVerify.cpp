@@ -24,6 +24,7 @@
 #include "config/SetupSettings.h"
 #include "db/AccountSetChoices.h"
 #include "db/DataModule.h"
+#include "notice/NoticeCenter.h"
 #include "service/StoreConfig.h"
 #include "transfer/StatusTexts.h"
 #include "ui/AccountSetBox.h"
@@ -161,7 +162,8 @@ void TFrm_Srv_FileVerify::BitBtnStartClick() {
     const QPointer<TFrm_Srv_FileVerify> self(this);
     GuiHandOver& handOver = jobs_.handOver;
     const EntryAdder addEntry = addEntry_;
-    jobs_.start([run, request, self, addEntry, &handOver] {
+    NoticeCenter* notices = services_.notices;
+    jobs_.start([run, request, self, addEntry, notices, &handOver] {
         QElapsedTimer shown;
         const VerifyOutcome outcome = run->Run([&](const VerifyProgress& progress) {
             if (shown.isValid() && shown.elapsed() < kProgressEveryMs) return;
@@ -172,6 +174,8 @@ void TFrm_Srv_FileVerify::BitBtnStartClick() {
         });
         if (addEntry)
             addEntry(outcome.AllFine() ? EntryKind::kSuccess : EntryKind::kReminder, VerifySummary::ListText(outcome));
+        // The run has left its record: the notices tell problems at once, whether the service runs or not.
+        if (notices) notices->LookForVerification();
         handOver.Run([&] {
             if (self) self->Finished(outcome, request);
         });

@@ -11,6 +11,7 @@
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "verify/CopyCheckers.h"
+#include "verify/VerifyLastRun.h"
 
 namespace {
 
@@ -98,7 +99,9 @@ VerifyOutcome VerifyRun::Run(const std::function<void(const VerifyProgress&)>& o
         outcome.failure = QStringLiteral("另一个备份校验正在进行，请等它结束后再校验！");
         return outcome;
     }
-    return RunLocked(onProgress);
+    VerifyOutcome ended = RunLocked(onProgress);
+    VerifyLastRun::Of(ended, QDateTime::currentDateTime()).Save(world_.programFolder, world_.log);
+    return ended;
 }
 
 // A backup folder that cannot be read says nothing about the pictures in it: no row is judged.

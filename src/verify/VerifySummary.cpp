@@ -14,6 +14,8 @@ QString Duration(qint64 ms) {
     return QStringLiteral("%1分%2秒").arg(seconds / 60).arg(seconds % 60);
 }
 
+}  // namespace
+
 bool HasProblem(const VerifyTally& tally) {
     for (const StoreTally& store : tally.stores)
         for (CopyState state : {CopyState::Missing, CopyState::SizeDiffers, CopyState::ContentDiffers})
@@ -38,8 +40,6 @@ QString Headline(const VerifyOutcome& outcome) {
     }
     return QStringLiteral("备份校验未能完成：") + outcome.failure;
 }
-
-}  // namespace
 
 QString StoreLine(const StoreTally& store) {
     QString line = store.name + QStringLiteral("：校验%1条").arg(store.rows);

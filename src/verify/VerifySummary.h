@@ -11,6 +11,12 @@ namespace VerifySummary {
 // requests per row, the account sets and stores that could not be checked, the report.
 QString Text(const VerifyOutcome& outcome);
 
+// How it ended, in one sentence ("备份校验完成：共校验100条……").
+QString Headline(const VerifyOutcome& outcome);
+
+// A copy was found missing or different on some store.
+bool HasProblem(const VerifyTally& tally);
+
 // One line for the transfer list.
 QString ListText(const VerifyOutcome& outcome);
 

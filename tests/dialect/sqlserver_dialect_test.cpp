@@ -19,6 +19,7 @@
 #include "db/BackedUpSearch.h"
 #include "db/DataModule.h"
 #include "db/PicFileQueue.h"
+#include "db/QueueFigures.h"
 #include "dialect/RecordingSqlDriver.h"
 #include "logs/LogWriter.h"
 #include "verify/BackedUpRows.h"
@@ -110,6 +111,13 @@ public:
                 connection.Database(),
                 {QStringLiteral("合同_100%[A]!"), {12, 13}, QDate(2026, 6, 1), QDate(2026, 6, 30), 500});
         });
+        for (const bool backup : {true, false})
+            paths.emplace_back(QStringLiteral("figures of the daily summary, ") +
+                                   (backup ? QStringLiteral("backup") : QStringLiteral("restore")),
+                               [this, backup] {
+                                   PooledConnection connection(module_.Pool(), AccountSetDef());
+                                   QueueFiguresQuery::Read(connection.Database(), backup, QDate(2026, 6, 14));
+                               });
         paths.emplace_back(QStringLiteral("re-queue after a verification"), [this] {
             const RequeueResult result =
                 RequeueRows(module_.Pool(), {{7, QStringLiteral("总账套"), AccountSetDef()}}, {{7, 12}, {7, 13}});

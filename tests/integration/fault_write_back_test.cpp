@@ -39,6 +39,7 @@ public:
     void StoreRan(const QString&, bool, const QString&) override {}
     void WorkerPass() override {}
     void FolderAway(const QString&, const QString&, bool) override {}
+    void DatabaseAway(const QString&, const QString&, bool) override {}
     QList<GivenUpRow> Rows() const {
         const std::lock_guard lock(mutex_);
         return rows_;

@@ -60,7 +60,7 @@ void ServiceTest::CreateService(std::array<bool, 3> built) {
     values_ = std::make_unique<ProcessValues>();
     values_->programFolder = ProgramFolder();
     values_->InitGlobalNames(QString(), QString(), QString());
-    values_->db = {Pg().Server(), CreateSystemDb(accountSets_), Pg().user, Pg().password};
+    values_->db = {Pg().Server(), CreateSystemDb(accountSets_, userNames_), Pg().user, Pg().password};
     values_->databaseReady = true;
     log_ = std::make_unique<LogWriter>(ProgramFolder());
     data_ = std::make_unique<DataModule>(*values_, setup_, *log_);

@@ -50,6 +50,7 @@ protected:
     void DestroyService();
 
     TransferService& Service() { return *service_; }
+    DataModule& Data() { return *data_; }
     ScriptedStore& Store(StoreKind kind) { return *stores_[static_cast<int>(kind)]; }
 
     // The service switch, as the main window presses it; SwitchOff waits for the sequences.
@@ -74,6 +75,7 @@ protected:
     Clock* serviceClock_ = nullptr;
     RecordingSink sink_;
     SetupSettings setup_;
+    QStringList userNames_;  // xt_userinfo of the next service's system database (its customer first)
     std::unique_ptr<ProcessValues> values_;
 
 private:

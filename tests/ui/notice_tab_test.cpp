@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimeEdit>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,25 @@ TEST_F(NoticeTabTest, SaveWritesTheChannelsProtectedAndTheRunningNoticesTakeThem
     EXPECT_EQ(robots_.WebhookDocuments()[0].value(u"event").toString(), QStringLiteral("started"));
     h.services.notices = nullptr;
     center.Stop();
+}
+
+// The summary's time of day is shown as config.ini holds it and saved as set: a save of the
+// dialog never puts it back to 08:30.
+TEST_F(NoticeTabTest, TheDailySummarysTimeIsShownAndSavedAsSet) {
+    IniFile(ConfigFilePath(h.dir.path()))
+        .WriteString(kNoticeSection, QStringLiteral("N_daily_at"), QStringLiteral("21:15"));
+    Open();
+    EXPECT_EQ(Get<QTimeEdit>("T_DailyAt")->time(), QTime(21, 15));
+    Get<QCheckBox>("CheckBox4")->setChecked(true);
+    for (const char* edit : {"Edit5", "Edit9", "Edit10", "Edit11"}) Get(edit)->setText(QString::fromLatin1(edit));
+    Get("Edit_BakPath")->setText(h.dir.path());
+    Get<QTimeEdit>("T_DailyAt")->setTime(QTime(7, 5));
+    QTest::mouseClick(Get<QPushButton>("B_Save"), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }, 30000));
+    EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("设置成功！")});
+    EXPECT_EQ(IniFile(ConfigFilePath(h.dir.path())).ReadString(kNoticeSection, QStringLiteral("N_daily_at"), {}),
+              QStringLiteral("07:05"));
+    EXPECT_EQ(LoadNoticeSettings(h.dir.path(), &h.log).DailyTime(), QTime(7, 5));
 }
 
 }  // namespace

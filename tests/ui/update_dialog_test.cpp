@@ -14,10 +14,14 @@
 
 #include "base/ProcessValues.h"
 #include "db/DataModule.h"
+#include "notice/NoticeCenter.h"
+#include "notice/NoticeSettings.h"
 #include "support/ByteFiles.h"
 #include "support/HttpTestSupport.h"
+#include "support/NoticePeers.h"
 #include "support/QtPrinters.h"
 #include "support/UpdateRelease.h"
+#include "transfer/Clock.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_PC_UpdateVer.h"
 #include "ui/support/LiteralText.h"
@@ -189,6 +193,45 @@ TEST_F(UpdateDialogTest, AnUpgraderThatFailsTheCheckIsDeletedReportedAndNeverSta
     window->ExitCommand();
     EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("是否确定退出系统？")});
     EXPECT_TRUE(h.launcher.Started().isEmpty());
+}
+
+// The notices hear of both ends of a download: an upgrader that fails its check as a problem,
+// then one that passes it as news.
+TEST_F(UpdateDialogTest, ARefusedUpgraderAndThenAnAcceptedOneAreToldToTheNotices) {
+    const RobotFake robots(fake);
+    NoticeSettings notices;
+    notices.webhookUrl = robots.WebhookUrl();
+    SaveNoticeSettings(h.values.programFolder, notices);
+    SystemClock clock;
+    NoticeCenter center(h.values.programFolder, h.setup, clock, nullptr, [] {
+        return NoticeIdentity{QStringLiteral("澄枫映册助手1.5"), QStringLiteral("srv-01"), QStringLiteral("客户")};
+    });
+    center.Reload();
+    h.services.notices = &center;
+    Publish(QStringLiteral(R"({"version":38,"title":"2026070101","content":"x"})"));
+    ReleaseSigningKey otherKey;
+    PublishUpgrader(otherKey.SignatureFile(program, 38));
+    TFrm_PC_UpdateVer* dialog = OpenChecked();
+    ASSERT_NE(dialog, nullptr);
+    dialog->UpgradeButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return dialog->UpgradeButton()->isEnabled(); }));
+    PublishUpgrader(key.SignatureFile(program, 38));
+    dialog->UpgradeButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQuitting(); }, 20000));
+    ASSERT_TRUE(center.WaitUntilEmpty(20000));
+    h.services.notices = nullptr;
+
+    const QList<QJsonObject> documents = robots.WebhookDocuments();
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_EQ(documents[0].value(u"event").toString(), QStringLiteral("update_refused"));
+    EXPECT_EQ(documents[0].value(u"level").toString(), QStringLiteral("problem"));
+    EXPECT_EQ(documents[0].value(u"title").toString(),
+              QStringLiteral("澄枫映册助手1.5：新版本未能升级：网络错误或更新文件不存在！（原因见错误日志）"));
+    EXPECT_EQ(documents[1].value(u"event").toString(), QStringLiteral("update_applied"));
+    EXPECT_EQ(documents[1].value(u"level").toString(), QStringLiteral("info"));
+    EXPECT_EQ(documents[1].value(u"title").toString(),
+              QStringLiteral("澄枫映册助手1.5：新版本已下载并通过校验，程序退出后开始升级"));
 }
 
 // The update flag is false from the start of a download until its failure box is dismissed;

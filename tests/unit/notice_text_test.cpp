@@ -1,16 +1,20 @@
 // What the notices write and read without a peer: the Notice_Cfg keys (a secret written in the
 // clear is read, and protected at the next save), the robot's signature, the cut of a long
-// markdown message, the encoded words of mail headers.
+// markdown message, the encoded words of mail headers, what the daily summary finds to need
+// attention, the summary's time of day.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
+#include <vector>
 
 #include "config/IniFile.h"
 #include "config/SecretText.h"
 #include "config/SettingsFile.h"
 #include "logs/LogWriter.h"
+#include "notice/DailySummaryText.h"
 #include "notice/DingtalkRobot.h"
 #include "notice/MailText.h"
 #include "notice/NoticeMessage.h"
@@ -104,6 +108,91 @@ TEST(MailTextTest, HeadersBeyondAsciiBecomeEncodedWordsOfWholeCharacters) {
         decoded += QString::fromUtf8(bytes);
     }
     EXPECT_EQ(decoded, subject);
+}
+
+// What makes the daily summary say it is not all well, one line each; a backlog only once its
+// oldest row has waited a whole day, a verification only when it found a copy missing or
+// different.
+TEST(DailySummaryTextTest, ConcernsNameWhatNeedsAttention) {
+    const QDateTime now(QDate(2026, 6, 15), QTime(8, 30));
+    const auto set = [](const QString& name) {
+        SummaryAccountSet s;
+        s.id = 1;
+        s.name = name;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(SummaryFigures&)> make;
+        QStringList concerns;
+    };
+    const std::vector<Case> cases{
+        {"nothing pending, nothing given up",
+         [&](SummaryFigures& f) { f.accountSets << set(QStringLiteral("甲")); },
+         {}},
+        {"rows given up",
+         [&](SummaryFigures& f) {
+             f.accountSets << set(QStringLiteral("甲"));
+             f.accountSets[0].givenUp = 3;
+         },
+         {QStringLiteral("账套“甲”有3条已放弃")}},
+        {"oldest pending row seen 23 hours ago",
+         [&](SummaryFigures& f) {
+             f.accountSets << set(QStringLiteral("甲"));
+             f.accountSets[0].pending = 5;
+             f.accountSets[0].oldestPendingId = 9;
+             f.accountSets[0].oldestSince = now.addSecs(-23 * 3600);
+         },
+         {}},
+        {"oldest pending row seen a day ago",
+         [&](SummaryFigures& f) {
+             f.accountSets << set(QStringLiteral("甲"));
+             f.accountSets[0].pending = 5;
+             f.accountSets[0].oldestPendingId = 9;
+             f.accountSets[0].oldestSince = now.addDays(-1);
+         },
+         {QStringLiteral("账套“甲”的积压超过一天")}},
+        {"an account set that could not be read",
+         [&](SummaryFigures& f) {
+             f.accountSets << set(QStringLiteral("乙"));
+             f.accountSets[0].failure = QStringLiteral("connection refused");
+             f.accountSets[0].givenUp = 2;  // nothing of it counts
+         },
+         {QStringLiteral("账套“乙”无法读取")}},
+        {"the list of account sets could not be read",
+         [&](SummaryFigures& f) { f.accountSetsFailure = QStringLiteral("login failed"); },
+         {QStringLiteral("账套列表无法读取")}},
+        {"a verification that found nothing, one that was stopped",
+         [&](SummaryFigures& f) {
+             f.verification = VerificationNote{now.addDays(-1), false, false, {}, {}};
+         },
+         {}},
+        {"a verification with problems",
+         [&](SummaryFigures& f) {
+             f.verification = VerificationNote{now.addDays(-1), true, true, {}, {}};
+         },
+         {QStringLiteral("最近一次备份校验发现问题")}},
+    };
+    for (const Case& c : cases) {
+        SummaryFigures figures;
+        c.make(figures);
+        EXPECT_EQ(DailySummaryText::Concerns(figures, now), c.concerns) << c.what;
+        NoticeMessage message;
+        DailySummaryText::Fill(message, figures, now.date().addDays(-1), now, false);
+        EXPECT_EQ(message.problem, !c.concerns.isEmpty()) << c.what;
+    }
+}
+
+TEST(NoticeSettingsTest, TheDailySummarysTimeReadsAsHoursAndMinutesElse0830) {
+    const std::vector<std::pair<QString, QTime>> cases{
+        {QStringLiteral("08:30"), QTime(8, 30)},    {QStringLiteral("7:05"), QTime(7, 5)},
+        {QStringLiteral(" 23:59 "), QTime(23, 59)}, {QStringLiteral("24:00"), QTime(8, 30)},
+        {QStringLiteral("morning"), QTime(8, 30)},  {QString(), QTime(8, 30)}};
+    for (const auto& [text, time] : cases) {
+        NoticeSettings settings;
+        settings.dailyAt = text;
+        EXPECT_EQ(settings.DailyTime(), time) << text.toStdString();
+    }
 }
 
 }  // namespace
