@@ -65,6 +65,24 @@ void ServiceHealth::FolderAway(const QString& folderWord, const QString& folder,
     next_.FolderAway(folderWord, folder, away);
 }
 
+void ServiceHealth::DatabaseAway(const QString& accountSet, const QString& reason, bool away) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (away) {
+            databasesAway_[accountSet] = reason;
+        } else {
+            databasesAway_.erase(accountSet);
+        }
+    }
+    Changed();
+    if (away) {
+        Tell(platform::SystemLogLevel::Warning, QStringLiteral("账套%1的数据库无法读取：%2").arg(accountSet, reason));
+    } else {
+        Tell(platform::SystemLogLevel::Info, QStringLiteral("账套%1的数据库已恢复").arg(accountSet));
+    }
+    next_.DatabaseAway(accountSet, reason, away);
+}
+
 void ServiceHealth::DatabaseUnreachable(const QString& why) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -88,6 +106,8 @@ void ServiceHealth::DatabaseReached() {
 void ServiceHealth::FillIn(ServiceStatusDocument& document) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!databaseProblem_.isEmpty()) document.problems.append(QStringLiteral("数据库无法连接：") + databaseProblem_);
+    for (const auto& [accountSet, reason] : databasesAway_)
+        document.problems.append(QStringLiteral("账套%1的数据库无法读取：%2").arg(accountSet, reason));
     for (const StoreHealth& store : stores_)
         if (store.failing) document.problems.append(store.name + QStringLiteral("失败：") + store.lastFailureReason);
     for (const auto& [word, folder] : foldersAway_)

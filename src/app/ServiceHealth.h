@@ -25,6 +25,7 @@ public:
     void StoreRan(const QString& storeName, bool backup, const QString& failure) override;
     void WorkerPass() override;
     void FolderAway(const QString& folderWord, const QString& folder, bool away) override;
+    void DatabaseAway(const QString& accountSet, const QString& reason, bool away) override;
 
     // The saved login did not work (why) / works again; the first failure and each change of
     // its reason reach the system's log, not every retry.
@@ -43,7 +44,8 @@ private:
     Now now_;
     mutable std::mutex mutex_;
     QString databaseProblem_;
-    std::map<QString, QString> foldersAway_;  // folder word -> folder
+    std::map<QString, QString> foldersAway_;    // folder word -> folder
+    std::map<QString, QString> databasesAway_;  // account set -> why its database could not be read
     QList<StoreHealth> stores_;
     std::atomic<quint64> changes_{0};
 };

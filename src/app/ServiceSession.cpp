@@ -1,4 +1,5 @@
 #include "app/ServiceSession.h"
+#include "app/SummarySources.h"
 
 #include <QFile>
 
@@ -80,6 +81,9 @@ bool ServiceSession::Login() {
             data_ = std::make_unique<DataModule>(values_, setup_, log_);
             data_->Create();
             MoveSecrets();
+            // The daily summary reads its figures through the data module, there from now on.
+            notices_.SetSources(ProgramNoticeSources(values_, setup_, *data_, log_));
+            notices_.Reload();
         }
         const std::optional<SavedConnection> saved = ReadSavedConnection(data_->Pool(), values_.profileDefName, log_);
         if (!saved || saved->database.isEmpty()) {

@@ -17,6 +17,7 @@ public:
     void StoreRan(const QString&, bool, const QString&) override { ++calls; }
     void WorkerPass() override { ++calls; }
     void FolderAway(const QString&, const QString&, bool) override { ++calls; }
+    void DatabaseAway(const QString&, const QString&, bool) override { ++calls; }
     int calls = 0;
 };
 
@@ -80,6 +81,18 @@ TEST_F(ServiceHealthTest, RowsGivenUpFoldersAwayAndTheDatabaseAreTold) {
                                    QStringLiteral("info 备份文件夹已恢复访问：/mnt/图片/"),
                                    QStringLiteral("info 已登录数据库")}));
     EXPECT_EQ(next_.calls, 3);
+}
+
+// An account set's database the pick cannot read degrades the service until it reads again, and
+// the notices hear of it too.
+TEST_F(ServiceHealthTest, AnAccountSetsDatabaseAwayIsAProblemUntilItIsReadAgain) {
+    health_.DatabaseAway(QStringLiteral("总账"), QStringLiteral("timeout"), true);
+    EXPECT_EQ(Problems(), QStringList{QStringLiteral("账套总账的数据库无法读取：timeout")});
+    health_.DatabaseAway(QStringLiteral("总账"), QString(), false);
+    EXPECT_TRUE(Problems().isEmpty());
+    EXPECT_EQ(Told(), (QStringList{QStringLiteral("warning 账套总账的数据库无法读取：timeout"),
+                                   QStringLiteral("info 账套总账的数据库已恢复")}));
+    EXPECT_EQ(next_.calls, 2);
 }
 
 }  // namespace
