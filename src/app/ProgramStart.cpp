@@ -11,6 +11,7 @@
 #include "app/StartupChecks.h"
 #include "app/StoreWiring.h"
 #include "base/AppError.h"
+#include "base/BandwidthBudget.h"
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
@@ -109,6 +110,9 @@ void RunSteps(QApplication& app, ProcessValues& values, const ProgramEnvironment
     DataModuleSlot dataModule(values, setup, log);
     UiServices services{values, setup,     log, environment.info, environment.shell, environment.clipboard,
                         wait,   dataModule};
+    // One budget for every transfer of this process, whichever store, file or row it serves.
+    BandwidthBudget bandwidth;
+    services.bandwidth = &bandwidth;
     // Until the main window runs, a session end leaves whatever loop runs (the dialog's).
     std::function<void()> onSessionEnd = [] { QCoreApplication::exit(0); };
     const SessionEndWatcher session([&onSessionEnd] { onSessionEnd(); });

@@ -24,12 +24,13 @@ inline const QString kDingtalkUploadInit = QStringLiteral("F_10016");
 inline const QString kDingtalkUploadQuery = QStringLiteral("F_10017");
 inline const QString kDingtalkDownload = QStringLiteral("Dtk_10000");  // DingTalk folder listing and download
 inline const QString kVersionCheck = QStringLiteral("geturlinfo_10002");
-inline const QString kSecretValue = QStringLiteral("Cfg_10000");     // a protected value that does not open
-inline const QString kServiceStart = QStringLiteral("Srv_10000");    // an enabled store without a driver
-inline const QString kUnsafeFileName = QStringLiteral("Srv_10001");  // a file name of aa_picfile that is refused
-inline const QString kServiceWorker = QStringLiteral("Srv_10002");   // an error escaping the worker or a sequence
-inline const QString kWorkFolder = QStringLiteral("Srv_10003");      // the backup or restore folder is away
-inline const QString kLocalDisk = QStringLiteral("Srv_10004");       // a local file cannot be read or written
+inline const QString kSecretValue = QStringLiteral("Cfg_10000");         // a protected value that does not open
+inline const QString kServiceStart = QStringLiteral("Srv_10000");        // an enabled store without a driver
+inline const QString kUnsafeFileName = QStringLiteral("Srv_10001");      // a file name of aa_picfile that is refused
+inline const QString kServiceWorker = QStringLiteral("Srv_10002");       // an error escaping the worker or a sequence
+inline const QString kWorkFolder = QStringLiteral("Srv_10003");          // the backup or restore folder is away
+inline const QString kLocalDisk = QStringLiteral("Srv_10004");           // a local file cannot be read or written
+inline const QString kBandwidthTimetable = QStringLiteral("Srv_10007");  // a bandwidth timetable that does not parse
 // Database dialog: Soft_ID could not be written, or a step of the connect worker failed.
 inline const QString kDbDialog = QStringLiteral("Ui_10000");
 // No notification area on this desktop: the main window stays shown.

@@ -190,7 +190,7 @@ HttpResponse HttpClient::Perform(const QString& url, const Plan& plan) {
     const std::unique_ptr<curl_slist, ListDeleter> headers(BuildHeaders(plan.contentType));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     HttpTransfer transfer(h, {config_.maxBodyBytes, config_.sendTimeoutMs, config_.responseTimeoutMs, sendProgress_,
-                              receiveProgress_, &abortRequested_});
+                              receiveProgress_, &abortRequested_, budget_});
     CURLcode code = CURLE_OK;
     long osErrno = 0;
     {

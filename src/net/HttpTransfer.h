@@ -9,6 +9,8 @@
 
 #include "net/HttpTypes.h"
 
+class BandwidthBudget;
+
 // One request while curl runs it: collects the answer's status line and headers, sends
 // the body into memory (up to a cap) or into a device, reads an upload body from a
 // device, reports progress and watches for silence. The client sets the request options
@@ -28,6 +30,8 @@ public:
         HttpProgress send;
         HttpProgress receive;
         const std::atomic<bool>* abortRequested = nullptr;
+        // Drawn from by the body going out and the answer coming in (null: no limit).
+        BandwidthBudget* budget = nullptr;
     };
     // Why the transfer stopped before curl finished it.
     enum class Stop { None, Aborted, TimedOut, TooLarge, BeyondExpected, SinkFailed, SourceFailed, CallbackThrew };
@@ -67,6 +71,9 @@ private:
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
     static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
 
+    // Whether a transfer held back by the budget must stop: an abort request or a progress
+    // callback that says so, asked while it waits.
+    bool HeldStopped(bool sending);
     bool WriteToMemory(const char* data, qsizetype size);
     bool CheckProgress(qint64 dlTotal, qint64 dlNow, qint64 ulTotal, qint64 ulNow);
     bool CallProgress(const HttpProgress& progress, qint64 length, qint64 count);

@@ -7,6 +7,7 @@
 #include "transfer/StoreDriver.h"
 #include "ui/DialogJobs.h"
 
+class BandwidthTab;
 class ClickLabel;
 class NoticeTab;
 class QCheckBox;
@@ -32,6 +33,7 @@ public:
     static constexpr int kDingtalkTab = 1;
     static constexpr int kWeComTab = 2;
     static constexpr int kNoticeTab = 3;
+    static constexpr int kBandwidthTab = 4;
 
     TFrm_Srv_FileCfg(UiServices& services, DialogJobs jobs, QWidget* owner);
 
@@ -56,6 +58,7 @@ public:
 
     QTabWidget* Pages() const { return PageControl1; }
     NoticeTab* Notices() const { return noticeTab_; }
+    BandwidthTab* Bandwidth() const { return bandwidthTab_; }
 
     // A save or verification of this dialog has started and not ended yet.
     bool JobRunning() const { return jobRunning_; }
@@ -150,4 +153,5 @@ private:
     ClickLabel* LB_Copyright = nullptr;
     ClickLabel* LB_Web = nullptr;
     NoticeTab* noticeTab_ = nullptr;
+    BandwidthTab* bandwidthTab_ = nullptr;
 };
