@@ -131,6 +131,23 @@ bool BandwidthBudget::TakeAll(Direction direction, qint64 wanted, const std::fun
     return true;
 }
 
+void BandwidthBudget::GiveBack(Direction direction, qint64 bytes) {
+    if (bytes <= 0) return;
+    GrantRecorder recorder;
+    qint64 nowMs = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        nowMs = time_.nowMs();
+        Refill(nowMs);
+        Bucket& bucket = Of(direction);
+        bucket.granted -= bytes;
+        if (bucket.rate > 0)
+            bucket.milliBytes = std::min(BurstOf(bucket.rate) * 1000, bucket.milliBytes + bytes * 1000);
+        recorder = recorder_;
+    }
+    if (recorder) recorder(direction, nowMs, -bytes);
+}
+
 void BandwidthBudget::SetGrantRecorder(GrantRecorder recorder) {
     const std::lock_guard lock(mutex_);
     recorder_ = std::move(recorder);

@@ -50,6 +50,9 @@ public:
     // Waits until some of wanted bytes may go and takes them: between 1 and wanted, or 0 when
     // stop() became true first. Without a limit (and no pause) all of wanted at once.
     qint64 Take(Direction direction, qint64 wanted, const std::function<bool()>& stop);
+    // Bytes taken and then not sent (the file ended first) go back into the bucket; the
+    // recorder is told of them as a negative grant.
+    void GiveBack(Direction direction, qint64 bytes);
     // Takes all of wanted, in as many draws as it needs; false when stop() came first.
     bool TakeAll(Direction direction, qint64 wanted, const std::function<bool()>& stop);
 

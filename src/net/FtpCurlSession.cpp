@@ -238,6 +238,7 @@ size_t FtpCurlSession::OnRead(char* buffer, size_t size, size_t count, void* sel
     }
     errno = 0;
     const qint64 got = source->read(buffer, room);
+    if (session->budget_) session->budget_->GiveBack(BandwidthBudget::Direction::Up, room - qMax<qint64>(got, 0));
     if (got >= 0) return size_t(got);
     session->localError_ = DeviceFailure(QStringLiteral("读取本地数据失败"), *source, errno);
     return CURL_READFUNC_ABORT;

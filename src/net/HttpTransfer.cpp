@@ -95,6 +95,8 @@ size_t HttpTransfer::OnRead(char* buffer, size_t size, size_t count, void* self)
     }
     errno = 0;
     const qint64 read = source->read(buffer, wanted);
+    if (BandwidthBudget* budget = transfer->settings_.budget)
+        budget->GiveBack(BandwidthBudget::Direction::Up, wanted - qMax<qint64>(read, 0));
     // A file that shrank or failed would leave the server waiting for the promised bytes.
     if (read <= 0) {
         transfer->stop_ = Stop::SourceFailed;
