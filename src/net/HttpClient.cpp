@@ -124,6 +124,8 @@ HttpResponse HttpClient::PostMultipart(const QString& url, const MultipartForm& 
     Plan plan;
     plan.setup = [&](CURL* h, HttpTransfer& t) {
         body = std::make_unique<HttpMultipartBody>(h, form);
+        body->SetPace(
+            {[&t](qint64 wanted) { return t.DrawToSend(wanted); }, [&t](qint64 unused) { t.GiveBackUnsent(unused); }});
         curl_easy_setopt(h, CURLOPT_MIMEPOST, body->Mime());
         t.SetBodySize(-1);
     };

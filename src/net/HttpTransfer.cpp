@@ -88,15 +88,11 @@ size_t HttpTransfer::OnRead(char* buffer, size_t size, size_t count, void* self)
     QIODevice* source = transfer->source_;
     qint64 wanted = qMin(qint64(size * count), transfer->bodySize_ - source->pos());
     if (wanted <= 0) return 0;
-    if (BandwidthBudget* budget = transfer->settings_.budget) {
-        wanted =
-            budget->Take(BandwidthBudget::Direction::Up, wanted, [transfer] { return transfer->HeldStopped(true); });
-        if (wanted == 0) return CURL_READFUNC_ABORT;
-    }
+    wanted = transfer->DrawToSend(wanted);
+    if (wanted == 0) return CURL_READFUNC_ABORT;
     errno = 0;
     const qint64 read = source->read(buffer, wanted);
-    if (BandwidthBudget* budget = transfer->settings_.budget)
-        budget->GiveBack(BandwidthBudget::Direction::Up, wanted - qMax<qint64>(read, 0));
+    transfer->GiveBackUnsent(wanted - qMax<qint64>(read, 0));
     // A file that shrank or failed would leave the server waiting for the promised bytes.
     if (read <= 0) {
         transfer->stop_ = Stop::SourceFailed;
@@ -136,6 +132,15 @@ bool HttpTransfer::CheckProgress(qint64 dlTotal, qint64 dlNow, qint64 ulTotal, q
         return CallProgress(settings_.send, upTotal, ulNow);
     }
     return CallProgress(settings_.receive, dlTotal > 0 ? dlTotal : -1, dlNow);
+}
+
+qint64 HttpTransfer::DrawToSend(qint64 wanted) {
+    if (!settings_.budget) return wanted;
+    return settings_.budget->Take(BandwidthBudget::Direction::Up, wanted, [this] { return HeldStopped(true); });
+}
+
+void HttpTransfer::GiveBackUnsent(qint64 unused) {
+    if (settings_.budget) settings_.budget->GiveBack(BandwidthBudget::Direction::Up, unused);
 }
 
 bool HttpTransfer::HeldStopped(bool sending) {

@@ -56,6 +56,12 @@ public:
 
     CURLcode Run();
 
+    // The budget's share for bytes of a body that curl reads through a callback of its own
+    // (a form's file): between 1 and wanted, or 0 when the transfer must stop; and the
+    // bytes drawn but not sent. Without a budget all of wanted.
+    qint64 DrawToSend(qint64 wanted);
+    void GiveBackUnsent(qint64 unused);
+
     HttpResponse& Response() { return response_; }
     Stop StopReason() const { return stop_; }
     qint64 SinkLimit() const { return sinkMax_; }
