@@ -129,9 +129,11 @@ bool HttpTransfer::CheckProgress(qint64 dlTotal, qint64 dlNow, qint64 ulTotal, q
     }
     if (sending) {
         lastUp_ = ulNow;
+        upLength_ = upTotal;
         return CallProgress(settings_.send, upTotal, ulNow);
     }
-    return CallProgress(settings_.receive, dlTotal > 0 ? dlTotal : -1, dlNow);
+    downLength_ = dlTotal > 0 ? dlTotal : -1;
+    return CallProgress(settings_.receive, downLength_, dlNow);
 }
 
 qint64 HttpTransfer::DrawToSend(qint64 wanted) {
@@ -148,10 +150,11 @@ bool HttpTransfer::HeldStopped(bool sending) {
         stop_ = Stop::Aborted;
         return true;
     }
-    // The silence of a held transfer is ours, not the peer's.
+    // The silence of a held transfer is ours, not the peer's. Its progress is asked again as
+    // it was last reported, for the stop it may say.
     sinceMove_.restart();
-    return sending ? !CallProgress(settings_.send, bodySize_, seenUp_)
-                   : !CallProgress(settings_.receive, -1, seenDown_);
+    return sending ? !CallProgress(settings_.send, upLength_, seenUp_)
+                   : !CallProgress(settings_.receive, downLength_, seenDown_);
 }
 
 bool HttpTransfer::Stalled(bool sending, qint64 dlNow, qint64 ulNow) {

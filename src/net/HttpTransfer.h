@@ -101,4 +101,6 @@ private:
     qint64 lastUp_ = -1;  // upload count last reported to the send progress
     qint64 seenUp_ = 0;   // counts at the last move, for the time-out
     qint64 seenDown_ = 0;
+    qint64 upLength_ = -1;  // the lengths last reported to the send and receive progress
+    qint64 downLength_ = -1;
 };
