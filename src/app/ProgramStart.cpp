@@ -13,6 +13,7 @@
 #include "app/StoreWiring.h"
 #include "app/SummarySources.h"
 #include "base/AppError.h"
+#include "base/BandwidthBudget.h"
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
@@ -113,6 +114,9 @@ void RunSteps(QApplication& app, ProcessValues& values, const ProgramEnvironment
     DataModuleSlot dataModule(values, setup, log);
     UiServices services{values, setup,     log, environment.info, environment.shell, environment.clipboard,
                         wait,   dataModule};
+    // One budget for every transfer of this process, whichever store, file or row it serves.
+    BandwidthBudget bandwidth;
+    services.bandwidth = &bandwidth;
     // Until the main window runs, a session end leaves whatever loop runs (the dialog's).
     std::function<void()> onSessionEnd = [] { QCoreApplication::exit(0); };
     const SessionEndWatcher session([&onSessionEnd] { onSessionEnd(); });

@@ -58,6 +58,8 @@ struct ServiceSettings {
     BaiduSettings baidu;
     FtpSettings ftp;
     DingtalkSettings dingtalk;
+    // Transfer_Cfg: the bandwidth timetable (BandwidthTimetable); empty: no limit.
+    QString T_bandwidth_limit;
 
     bool IsBackup() const { return M_flag0 == 1; }
 };

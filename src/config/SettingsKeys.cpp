@@ -62,6 +62,7 @@ constexpr std::array kKeys{
     Text(S::kDingtalk, u"D_folder", &Of<&SS::dingtalk, &DingtalkSettings::D_folder>, kDialog),
     Text(S::kDingtalk, u"D_folderid", &Of<&SS::dingtalk, &DingtalkSettings::D_folderid>, kPlain),
     Text(S::kDingtalk, u"D_folderuid", &Of<&SS::dingtalk, &DingtalkSettings::D_folderuid>, kPlain),
+    Text(S::kTransfer, u"T_bandwidth_limit", &Top<&SS::T_bandwidth_limit>, kDialog),
     Int(S::kOther, u"MoreSoft", 0, nullptr, kPlain),
     Int(S::kOther, u"Soft_ID", -1, nullptr, kPlain),
 };

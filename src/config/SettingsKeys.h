@@ -14,6 +14,7 @@ inline constexpr QStringView kPath = u"Path_Cfg";
 inline constexpr QStringView kBaidu = u"Baidu_NetDisk_Cfg";
 inline constexpr QStringView kFtp = u"Ftp_Cfg";
 inline constexpr QStringView kDingtalk = u"Dingtalk_Cfg";
+inline constexpr QStringView kTransfer = u"Transfer_Cfg";
 inline constexpr QStringView kOther = u"Other";
 }  // namespace SettingsSection
 

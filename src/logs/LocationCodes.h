@@ -31,6 +31,7 @@ inline const QString kServiceWorker = QStringLiteral("Srv_10002");   // an error
 inline const QString kWorkFolder = QStringLiteral("Srv_10003");      // the backup or restore folder is away
 inline const QString kLocalDisk = QStringLiteral("Srv_10004");       // a local file cannot be read or written
 inline const QString kServiceRole = QStringLiteral("Srv_10005");  // the service without a window: login, status, stop
+inline const QString kBandwidthTimetable = QStringLiteral("Srv_10007");  // a bandwidth timetable that does not parse
 // Database dialog: Soft_ID could not be written, or a step of the connect worker failed.
 inline const QString kDbDialog = QStringLiteral("Ui_10000");
 // No notification area on this desktop: the main window stays shown.

@@ -75,6 +75,8 @@ public:
     void SetSecurity(FtpSecurity security) { security_ = std::move(security); }
     // Called on the transferring thread for every data transfer.
     void SetWorkCallback(FtpWorkCallback callback) { session_.SetWorkCallback(std::move(callback)); }
+    // The process's bandwidth budget for the transfers to come (null: none).
+    void SetBudget(BandwidthBudget* budget) { session_.SetBudget(budget); }
 
     // Logs in and asks for the server's features (FEAT). Disconnects first when connected.
     void Connect(const QString& host, int port, const QString& user, const QString& password);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/AppError.h"
+#include "base/BandwidthBudget.h"
 #include "base/LocalFileError.h"
 #include "net/CurlGlobal.h"
 
@@ -79,6 +80,7 @@ CURLcode FtpCurlSession::Perform(const FtpRequest& request) {
     lastBytes_ = 0;
     written_ = 0;
     overrun_ = 0;
+    heldStop_ = false;
     lastTotal_ = request.source ? request.sourceSize : request.expectedSize;
     errorBuffer_[0] = '\0';
     request_ = &request;
@@ -90,6 +92,7 @@ CURLcode FtpCurlSession::Perform(const FtpRequest& request) {
     CURLcode result = CURLE_OK;
     if (transfers && !Report(FtpWorkEvent::Kind::Begin, 0, lastTotal_)) result = CURLE_ABORTED_BY_CALLBACK;
     if (result == CURLE_OK) result = Drive();
+    if (heldStop_) result = CURLE_ABORTED_BY_CALLBACK;
     curl_off_t moved = 0;
     curl_easy_getinfo(handle_.get(), request.source ? CURLINFO_SIZE_UPLOAD_T : CURLINFO_SIZE_DOWNLOAD_T, &moved);
     lastBytes_ = qint64(moved);
@@ -204,6 +207,13 @@ int FtpCurlSession::OnDebug(CURL*, curl_infotype type, char* data, size_t size, 
     return 0;
 }
 
+bool FtpCurlSession::HeldStopped() {
+    const bool stop =
+        DisconnectRequested() || callbackError_ || !Report(FtpWorkEvent::Kind::Progress, lastBytes_, lastTotal_);
+    if (stop) heldStop_ = true;
+    return stop;
+}
+
 int FtpCurlSession::OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {
     auto* session = static_cast<FtpCurlSession*>(self);
     // Checked on every call, so a stalled transfer stops too: curl calls at least once a second.
@@ -220,8 +230,15 @@ int FtpCurlSession::OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow,
 size_t FtpCurlSession::OnRead(char* buffer, size_t size, size_t count, void* self) {
     auto* session = static_cast<FtpCurlSession*>(self);
     QIODevice* source = session->request_->source;
+    qint64 room = qint64(size * count);
+    if (session->budget_) {
+        room =
+            session->budget_->Take(BandwidthBudget::Direction::Up, room, [session] { return session->HeldStopped(); });
+        if (room == 0) return CURL_READFUNC_ABORT;
+    }
     errno = 0;
-    const qint64 got = source->read(buffer, qint64(size * count));
+    const qint64 got = source->read(buffer, room);
+    if (session->budget_) session->budget_->GiveBack(BandwidthBudget::Direction::Up, room - qMax<qint64>(got, 0));
     if (got >= 0) return size_t(got);
     session->localError_ = DeviceFailure(QStringLiteral("读取本地数据失败"), *source, errno);
     return CURL_READFUNC_ABORT;
@@ -240,6 +257,9 @@ size_t FtpCurlSession::OnWrite(char* data, size_t size, size_t count, void* self
         session->overrunLimit_ = request.expectedSize;
         return 0;
     }
+    if (session->budget_ && !session->budget_->TakeAll(BandwidthBudget::Direction::Down, wanted,
+                                                       [session] { return session->HeldStopped(); }))
+        return 0;
     QIODevice* sink = request.sink;
     session->written_ += wanted;
     errno = 0;

@@ -16,6 +16,8 @@
 #include "net/FtpWorkEvent.h"
 #include "net/HttpTrust.h"
 
+class BandwidthBudget;
+
 // Where and how to log in; texts already in the bytes of the control connection.
 struct FtpLogin {
     QString host;
@@ -77,6 +79,9 @@ public:
     void Close();
 
     void SetWorkCallback(FtpWorkCallback callback) { work_ = std::move(callback); }
+    // The budget every transfer of the process draws from (null: none). While it holds a
+    // transfer back, the disconnect request and the work callback are still asked.
+    void SetBudget(BandwidthBudget* budget) { budget_ = budget; }
     void RequestDisconnect() { disconnectRequested_.store(true); }
     bool DisconnectRequested() const { return disconnectRequested_.load(); }
     void ClearDisconnectRequest() { disconnectRequested_.store(false); }
@@ -107,6 +112,9 @@ private:
     void ApplyBaseOptions();
     void ApplyRequestOptions(const FtpRequest& request);
     bool Report(FtpWorkEvent::Kind kind, qint64 bytes, qint64 total);
+    // Whether a transfer held back by the budget must stop; the held stop ends the request
+    // as a progress callback's abort does.
+    bool HeldStopped();
 
     // CURL and CURLM are both void to C++, so each needs its own deleter type.
     struct MultiDeleter {
@@ -123,6 +131,8 @@ private:
     curl_slist* postQuote_ = nullptr;
 
     FtpWorkCallback work_;
+    BandwidthBudget* budget_ = nullptr;
+    bool heldStop_ = false;
     std::atomic<bool> disconnectRequested_{false};
     FtpReplyLog log_;
     const FtpRequest* request_ = nullptr;

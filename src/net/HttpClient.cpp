@@ -124,6 +124,8 @@ HttpResponse HttpClient::PostMultipart(const QString& url, const MultipartForm& 
     Plan plan;
     plan.setup = [&](CURL* h, HttpTransfer& t) {
         body = std::make_unique<HttpMultipartBody>(h, form);
+        body->SetPace(
+            {[&t](qint64 wanted) { return t.DrawToSend(wanted); }, [&t](qint64 unused) { t.GiveBackUnsent(unused); }});
         curl_easy_setopt(h, CURLOPT_MIMEPOST, body->Mime());
         t.SetBodySize(-1);
     };
@@ -190,7 +192,7 @@ HttpResponse HttpClient::Perform(const QString& url, const Plan& plan) {
     const std::unique_ptr<curl_slist, ListDeleter> headers(BuildHeaders(plan.contentType));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     HttpTransfer transfer(h, {config_.maxBodyBytes, config_.sendTimeoutMs, config_.responseTimeoutMs, sendProgress_,
-                              receiveProgress_, &abortRequested_});
+                              receiveProgress_, &abortRequested_, budget_});
     CURLcode code = CURLE_OK;
     long osErrno = 0;
     {

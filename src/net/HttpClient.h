@@ -13,6 +13,7 @@
 #include "net/HttpTrust.h"
 #include "net/HttpTypes.h"
 
+class BandwidthBudget;
 class HttpTransfer;
 
 // How one named client is set up.
@@ -69,6 +70,8 @@ public:
     // Called on every progress report of the body going out / the answer coming in.
     void SetSendProgress(HttpProgress progress) { sendProgress_ = std::move(progress); }
     void SetReceiveProgress(HttpProgress progress) { receiveProgress_ = std::move(progress); }
+    // The process's bandwidth budget for the requests to come (null: none).
+    void SetBudget(BandwidthBudget* budget) { budget_ = budget; }
 
     // Safe from any thread: the running request (and every later one, until cleared)
     // stops within about a second with HttpAborted.
@@ -112,6 +115,7 @@ private:
     HttpHeaders customHeaders_;
     HttpProgress sendProgress_;
     HttpProgress receiveProgress_;
+    BandwidthBudget* budget_ = nullptr;
     std::atomic<bool> abortRequested_{false};
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };

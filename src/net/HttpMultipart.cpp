@@ -35,9 +35,14 @@ void HttpMultipartBody::AddFilePart(const MultipartForm& form) {
 
 size_t HttpMultipartBody::OnRead(char* buffer, size_t size, size_t count, void* self) {
     auto* body = static_cast<HttpMultipartBody*>(self);
-    const qint64 wanted = qMin(qint64(size * count), body->fileSize_ - body->file_.pos());
+    qint64 wanted = qMin(qint64(size * count), body->fileSize_ - body->file_.pos());
     if (wanted <= 0) return 0;
+    if (body->pace_.draw) {
+        wanted = body->pace_.draw(wanted);
+        if (wanted == 0) return CURL_READFUNC_ABORT;
+    }
     const qint64 read = body->file_.read(buffer, wanted);
+    if (body->pace_.giveBack) body->pace_.giveBack(wanted - qMax<qint64>(read, 0));
     if (read <= 0) {
         body->fileFailed_ = true;
         return CURL_READFUNC_ABORT;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/BandwidthBudget.h"
 #include "base/LocalFileError.h"
 
 HttpTransfer::HttpTransfer(CURL* handle, Settings settings) : handle_(handle), settings_(std::move(settings)) {}
@@ -49,6 +50,10 @@ size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
 size_t HttpTransfer::OnWrite(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<HttpTransfer*>(self);
     const auto bytes = qsizetype(size * count);
+    if (BandwidthBudget* budget = transfer->settings_.budget;
+        budget &&
+        !budget->TakeAll(BandwidthBudget::Direction::Down, bytes, [transfer] { return transfer->HeldStopped(false); }))
+        return 0;
     if (!transfer->sink_ || !transfer->response_.IsSuccess())
         return transfer->WriteToMemory(data, bytes) ? size * count : 0;
     if (transfer->sinkMax_ >= 0 && transfer->sinkBytes_ + bytes > transfer->sinkMax_) {
@@ -81,10 +86,13 @@ bool HttpTransfer::WriteToMemory(const char* data, qsizetype size) {
 size_t HttpTransfer::OnRead(char* buffer, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<HttpTransfer*>(self);
     QIODevice* source = transfer->source_;
-    const qint64 wanted = qMin(qint64(size * count), transfer->bodySize_ - source->pos());
+    qint64 wanted = qMin(qint64(size * count), transfer->bodySize_ - source->pos());
     if (wanted <= 0) return 0;
+    wanted = transfer->DrawToSend(wanted);
+    if (wanted == 0) return CURL_READFUNC_ABORT;
     errno = 0;
     const qint64 read = source->read(buffer, wanted);
+    transfer->GiveBackUnsent(wanted - qMax<qint64>(read, 0));
     // A file that shrank or failed would leave the server waiting for the promised bytes.
     if (read <= 0) {
         transfer->stop_ = Stop::SourceFailed;
@@ -121,9 +129,32 @@ bool HttpTransfer::CheckProgress(qint64 dlTotal, qint64 dlNow, qint64 ulTotal, q
     }
     if (sending) {
         lastUp_ = ulNow;
+        upLength_ = upTotal;
         return CallProgress(settings_.send, upTotal, ulNow);
     }
-    return CallProgress(settings_.receive, dlTotal > 0 ? dlTotal : -1, dlNow);
+    downLength_ = dlTotal > 0 ? dlTotal : -1;
+    return CallProgress(settings_.receive, downLength_, dlNow);
+}
+
+qint64 HttpTransfer::DrawToSend(qint64 wanted) {
+    if (!settings_.budget) return wanted;
+    return settings_.budget->Take(BandwidthBudget::Direction::Up, wanted, [this] { return HeldStopped(true); });
+}
+
+void HttpTransfer::GiveBackUnsent(qint64 unused) {
+    if (settings_.budget) settings_.budget->GiveBack(BandwidthBudget::Direction::Up, unused);
+}
+
+bool HttpTransfer::HeldStopped(bool sending) {
+    if (settings_.abortRequested && settings_.abortRequested->load()) {
+        stop_ = Stop::Aborted;
+        return true;
+    }
+    // The silence of a held transfer is ours, not the peer's. Its progress is asked again as
+    // it was last reported, for the stop it may say.
+    sinceMove_.restart();
+    return sending ? !CallProgress(settings_.send, upLength_, seenUp_)
+                   : !CallProgress(settings_.receive, downLength_, seenDown_);
 }
 
 bool HttpTransfer::Stalled(bool sending, qint64 dlNow, qint64 ulNow) {

@@ -9,6 +9,8 @@
 
 #include "net/HttpTypes.h"
 
+class BandwidthBudget;
+
 // One request while curl runs it: collects the answer's status line and headers, sends
 // the body into memory (up to a cap) or into a device, reads an upload body from a
 // device, reports progress and watches for silence. The client sets the request options
@@ -28,6 +30,8 @@ public:
         HttpProgress send;
         HttpProgress receive;
         const std::atomic<bool>* abortRequested = nullptr;
+        // Drawn from by the body going out and the answer coming in (null: no limit).
+        BandwidthBudget* budget = nullptr;
     };
     // Why the transfer stopped before curl finished it.
     enum class Stop { None, Aborted, TimedOut, TooLarge, BeyondExpected, SinkFailed, SourceFailed, CallbackThrew };
@@ -52,6 +56,12 @@ public:
 
     CURLcode Run();
 
+    // The budget's share for bytes of a body that curl reads through a callback of its own
+    // (a form's file): between 1 and wanted, or 0 when the transfer must stop; and the
+    // bytes drawn but not sent. Without a budget all of wanted.
+    qint64 DrawToSend(qint64 wanted);
+    void GiveBackUnsent(qint64 unused);
+
     HttpResponse& Response() { return response_; }
     Stop StopReason() const { return stop_; }
     qint64 SinkLimit() const { return sinkMax_; }
@@ -67,6 +77,9 @@ private:
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
     static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
 
+    // Whether a transfer held back by the budget must stop: an abort request or a progress
+    // callback that says so, asked while it waits.
+    bool HeldStopped(bool sending);
     bool WriteToMemory(const char* data, qsizetype size);
     bool CheckProgress(qint64 dlTotal, qint64 dlNow, qint64 ulTotal, qint64 ulNow);
     bool CallProgress(const HttpProgress& progress, qint64 length, qint64 count);
@@ -88,4 +101,6 @@ private:
     qint64 lastUp_ = -1;  // upload count last reported to the send progress
     qint64 seenUp_ = 0;   // counts at the last move, for the time-out
     qint64 seenDown_ = 0;
+    qint64 upLength_ = -1;  // the lengths last reported to the send and receive progress
+    qint64 downLength_ = -1;
 };

@@ -198,6 +198,7 @@ RestoreRun::Attempt RestoreRun::Download(StoreKind kind, const FoundRow& row) {
     run.restorePath = target_;
     run.rowId = row.record.id;
     run.rowRemoteId = row.record.remoteIds;
+    run.budget = world_.budget;
     run.programFolder = world_.programFolder;
     run.stopAsked = [this] { return stop_.load(); };
     const LogWriter& log = world_.log;

@@ -18,6 +18,7 @@
 #include "transfer/Clock.h"
 #include "transfer/StoreDriver.h"
 
+class BandwidthBudget;
 class LogWriter;
 class RestoreReport;
 
@@ -43,6 +44,8 @@ struct RestoreWorld {
     const LogWriter& log;
     CheckerFactory makeChecker = {};
     DriverFactory makeDriver = {};
+    // The bandwidth budget the downloads draw from with the service's transfers (null: none).
+    BandwidthBudget* budget = nullptr;
 };
 
 struct RestoreProgress {

@@ -142,6 +142,7 @@ StoreResult RowDispatcher::RunDriver(StoreDriver& driver) {
     run.rowRemoteId = row_.rowRemoteId;
     run.programFolder = context_.programFolder;
     run.customerName = context_.customerName;
+    run.budget = context_.budget;
     const AtomicWorkerState& state = context_.state;
     run.stopAsked = [&state] { return state.StopAsked(); };
     const WorkerContext& context = context_;

@@ -6,6 +6,7 @@
 #include "logs/LocationCodes.h"
 #include "service/TransferWorker.h"
 #include "service/WorkerContext.h"
+#include "transfer/Clock.h"
 #include "transfer/UiSink.h"
 
 TransferService::TransferService(ProcessValues& values, DataModule& data, const SetupSettings& setup, UiSink& sink,
@@ -20,6 +21,7 @@ TransferService::TransferService(ProcessValues& values, DataModule& data, const 
       rows_(data, values, log_),
       status_(sink, log_, [this] { return CurrentContext(); }),
       notices_(sink, clock, [this] { return values_.ApplicationTitle(); }),
+      bandwidth_([&clock] { return clock.WallTime(); }),
       settings_(std::make_shared<ServiceSettings>()) {}
 
 TransferService::~TransferService() {
@@ -100,6 +102,11 @@ void TransferService::WaitForBackgroundThreads() {
     for (SequenceThread& t : threads) t.thread.join();
 }
 
+void TransferService::SetBandwidthBudget(BandwidthBudget* budget) {
+    budget_ = budget;
+    bandwidth_.Attach(budget);
+}
+
 void TransferService::LaunchWorker(std::shared_ptr<ServiceSettings> settings) {
     JoinWorker();
     std::lock_guard lock(threadsMutex_);
@@ -125,7 +132,9 @@ void TransferService::LaunchWorker(std::shared_ptr<ServiceSettings> settings) {
                           .shown = shown_,
                           .serviceStarted = serviceStarted_,
                           .programFolder = values_.programFolder,
-                          .customerName = values_.customerName};
+                          .customerName = values_.customerName,
+                          .bandwidth = &bandwidth_,
+                          .budget = budget_};
     worker_ = std::thread([context = std::move(context)]() mutable {
         const ThreadConnectionsRelease release;
         TransferWorker(std::move(context)).Run();
@@ -153,6 +162,8 @@ bool TransferService::StopCheck(int source) {
 void TransferService::LoadSettings() {
     auto loaded = std::make_shared<ServiceSettings>();
     SettingNames unreadable = LoadServiceSettings(values_.programFolder, *loaded, log_);
+    bandwidth_.Reload(values_.programFolder,
+                      [this](const QString& code, const QString& message) { WriteErrorLog(code, message); });
     std::lock_guard lock(settingsMutex_);
     settings_ = std::move(loaded);
     unreadableSecrets_ = std::move(unreadable);

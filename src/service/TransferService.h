@@ -13,6 +13,7 @@
 #include "config/SettingName.h"
 #include "db/OdbcWorkQueue.h"
 #include "logs/LogWriter.h"
+#include "service/BandwidthSchedule.h"
 #include "service/CurrentRow.h"
 #include "service/DriverSlots.h"
 #include "service/GiveUpNotices.h"
@@ -101,6 +102,11 @@ public:
     bool WorkerStillEnding() const { return workerState_.StillEnding(); }
 
     StatusModel& Status() { return status_; }
+    // The bandwidth timetable in force; it sets the budget once one is given.
+    BandwidthSchedule& Bandwidth() { return bandwidth_; }
+    // The budget every store run of the service draws from (null: no limit). Set before the
+    // first start; it must outlive the service.
+    void SetBandwidthBudget(BandwidthBudget* budget);
     GiveUpNotices& Notices() { return notices_; }
     // Who hears of rows given up and of the stores' runs beyond the window; null: nobody.
     // The observer must outlive the worker.
@@ -151,6 +157,8 @@ private:
     ObserverSlot observer_;
     DriverSlots drivers_;
     AtomicWorkerState workerState_;
+    BandwidthSchedule bandwidth_;
+    BandwidthBudget* budget_ = nullptr;
     mutable std::mutex settingsMutex_;
     std::shared_ptr<ServiceSettings> settings_;
     SettingNames unreadableSecrets_;

@@ -2,6 +2,7 @@
 
 #include "config/SetupSettings.h"
 #include "db/WorkQueue.h"
+#include "service/BandwidthSchedule.h"
 #include "service/CurrentRow.h"
 #include "service/GiveUpNotices.h"
 #include "service/RowDispatcher.h"
@@ -48,12 +49,14 @@ void TransferWorker::Begin() {
     lastPickMs_ = context_.clock.MonotonicMs();
     markUpdateSecond_ = now;
     accountSetsReadSecond_ = now;  // the start sequence has just read them
+    bandwidthReadSecond_ = now;    // and the bandwidth setting with the others
     context_.status.StatusEntry(EntryKind::kStart, QStringLiteral("启动服务！"));
     activityMarks_.clear();
 }
 
 void TransferWorker::Pass() {
     Pause();
+    ReadBandwidthAgain();
     if (context_.state.Get() == WorkerState::Picked) {
         PassProcess();
     } else {
@@ -70,7 +73,10 @@ void TransferWorker::PassPick() {
         case WorkerState::Ready:
             Pause();
             pickCheckMs_ = context_.clock.MonotonicMs();
-            if (pickCheckMs_ - lastPickMs_ >= context_.setup.pickIntervalMs) {
+            if (BandwidthPaused()) {
+                // No new row while the timetable pauses; the status bar says until when.
+                Tick(kBetweenPicksMarkSeconds, MarkKind::kBetween);
+            } else if (pickCheckMs_ - lastPickMs_ >= context_.setup.pickIntervalMs) {
                 Pick();
             } else {
                 Pause();
@@ -120,5 +126,16 @@ void TransferWorker::Tick(int intervalSeconds, int markKind) {
 }
 
 void TransferWorker::Pause() { context_.clock.SleepMs(kPauseMs); }
+
+void TransferWorker::ReadBandwidthAgain() {
+    const qint64 now = NowSeconds();
+    if (!context_.bandwidth || now - bandwidthReadSecond_ < kRetryClockSeconds) return;
+    bandwidthReadSecond_ = now;
+    context_.bandwidth->Reload(context_.programFolder, [this](const QString& code, const QString& message) {
+        context_.WriteErrorLog(code, message);
+    });
+}
+
+bool TransferWorker::BandwidthPaused() const { return context_.bandwidth && context_.bandwidth->Paused(); }
 
 qint64 TransferWorker::NowSeconds() { return context_.clock.MonotonicSeconds(); }

@@ -38,6 +38,9 @@ private:
     void Tick(int intervalSeconds, int markKind);
     void Pause();
     qint64 NowSeconds();
+    // The bandwidth setting, read again every 60 s of the clock.
+    void ReadBandwidthAgain();
+    bool BandwidthPaused() const;
 
     // Pick (WorkerPick.cpp).
     void Pick();
@@ -65,4 +68,5 @@ private:
     qint64 clockStartSecond_ = 0;
     qint64 markUpdateSecond_ = 0;
     qint64 accountSetsReadSecond_ = 0;  // when the account-set list was last read
+    qint64 bandwidthReadSecond_ = 0;    // when the bandwidth setting was last read
 };

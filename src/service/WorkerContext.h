@@ -10,6 +10,8 @@
 #include "db/QueueRow.h"
 
 class AtomicWorkerState;
+class BandwidthBudget;
+class BandwidthSchedule;
 class Clock;
 class CurrentRow;
 class DriverSlots;
@@ -57,6 +59,10 @@ struct WorkerContext {
     QString customerName;
     // The worker's memory of rows whose outcome the database refused; set by the worker.
     WriteBacks* writeBacks = nullptr;
+    // The bandwidth timetable, read again at every tick of the 60-second clock (null: none),
+    // and the budget the store runs draw from (null: no limit).
+    BandwidthSchedule* bandwidth = nullptr;
+    BandwidthBudget* budget = nullptr;
 
     const ServiceSettings& Settings() const { return *settings; }
     bool Backup() const { return settings->IsBackup(); }

@@ -9,6 +9,7 @@
 #include "transfer/StoreDriver.h"
 #include "transfer/StoreResult.h"
 
+class BandwidthBudget;
 class Clock;
 class UiSink;
 struct SetupSettings;
@@ -49,6 +50,8 @@ struct StoreRun {
     std::function<bool()> stopAsked = [] { return false; };
     // An error record: location code and message (the account set is the caller's).
     std::function<void(const QString&, const QString&)> writeErrorLog = [](const QString&, const QString&) {};
+    // The bandwidth budget shared by every transfer of the process (null: no limit).
+    BandwidthBudget* budget = nullptr;
 
     // --- outputs
     StoreResult result;

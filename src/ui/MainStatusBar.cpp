@@ -32,6 +32,11 @@ MainStatusBar::MainStatusBar(QWidget* parent, NowFunction now) : QStatusBar(pare
     givenUp_->setStyleSheet(QStringLiteral("color: red;"));
     insertWidget(3, givenUp_);
     givenUp_->hide();
+    bandwidth_ = new QLabel(this);
+    bandwidth_->setTextFormat(Qt::PlainText);
+    bandwidth_->setContentsMargins(4, 0, 4, 0);
+    insertWidget(4, bandwidth_);
+    bandwidth_->hide();
     Timer_RunTime.setInterval(kRefreshMs);
     connect(&Timer_RunTime, &QTimer::timeout, this, &MainStatusBar::RefreshRunningTime);
 }
@@ -48,6 +53,15 @@ void MainStatusBar::Start(const QDateTime& startTime) {
 void MainStatusBar::RefreshRunningTime() {
     if (!startTime_.isValid()) return;
     panels_[1]->setText(StatusTexts::RunningTimeText(startTime_.secsTo(Now())));
+    if (!bandwidthSource_) return;
+    const QString text = bandwidthSource_();
+    bandwidth_->setText(text);
+    bandwidth_->setVisible(!text.isEmpty());
+}
+
+void MainStatusBar::SetBandwidthSource(std::function<QString()> source) {
+    bandwidthSource_ = std::move(source);
+    RefreshRunningTime();
 }
 
 void MainStatusBar::SetPanels(const QString& accountPanel, const QString& statusPanel) {

@@ -23,9 +23,13 @@ public:
     // Rows given up since the start: hidden until the first, then between the account set and
     // the state, where the narrow window still shows it.
     void SetGivenUpPanel(const QString& text, const QString& hint);
+    // The bandwidth limit in force ("限速 512 KiB/s，至 12:00"), asked at every refresh:
+    // hidden while the text is empty, between the given-up count and the state.
+    void SetBandwidthSource(std::function<QString()> source);
 
     QString PanelText(int panel) const;
     const QLabel* GivenUpPanel() const { return givenUp_; }
+    const QLabel* BandwidthPanel() const { return bandwidth_; }
     bool IsRefreshing() const { return Timer_RunTime.isActive(); }
 
 private:
@@ -36,4 +40,6 @@ private:
     QTimer Timer_RunTime;
     QList<QLabel*> panels_;
     QLabel* givenUp_ = nullptr;
+    QLabel* bandwidth_ = nullptr;
+    std::function<QString()> bandwidthSource_;
 };

@@ -19,8 +19,10 @@
 TFrm_Main::TFrm_Main(UiServices& services, DataModule& data) : services_(services), data_(data) {
     setupWindow();
     service_ = std::make_unique<TransferService>(services_.values, data_, services_.setup, *this, clock_);
+    service_->SetBandwidthBudget(services_.bandwidth);
     setupTray();
     statusBar_->Start(QDateTime::currentDateTime());
+    statusBar_->SetBandwidthSource([this] { return service_->Bandwidth().StatusText(); });
 }
 
 TFrm_Main::~TFrm_Main() {

@@ -20,6 +20,7 @@
 #include "stores/StoreVerification.h"
 #include "stores/baidu/BaiduTexts.h"
 #include "ui/Appearance.h"
+#include "ui/BandwidthTab.h"
 #include "ui/NoticeTab.h"
 #include "ui/ShellOpener.h"
 #include "ui/UiServices.h"
@@ -56,6 +57,7 @@ TFrm_Srv_FileCfg::TFrm_Srv_FileCfg(UiServices& services, DialogJobs jobs, QWidge
     PageControl1->addTab(setupDingtalkTab(), QStringLiteral("钉盘配置"));
     PageControl1->addTab(new QWidget, QStringLiteral("企业微信配置"));
     PageControl1->addTab(noticeTab_ = new NoticeTab(services_, jobs_, this), QStringLiteral("通知"));
+    PageControl1->addTab(bandwidthTab_ = new BandwidthTab(this), QStringLiteral("传输限速"));
     column->addWidget(PageControl1, 1);
     column->addWidget(setupBottom());
 }
@@ -102,6 +104,7 @@ void TFrm_Srv_FileCfg::ReadValues() {
     Edit15->setText(s.dingtalk.D_userid);
     Edit16->setText(s.dingtalk.D_spacename);
     Edit13->setText(s.dingtalk.D_folder);
+    bandwidthTab_->SetText(s.T_bandwidth_limit);
     MarkUnreadable(unreadable);
 }
 
@@ -154,6 +157,7 @@ ServiceSettings TFrm_Srv_FileCfg::Boxes() const {
     s.dingtalk.D_userid = Edit15->text();
     s.dingtalk.D_spacename = Edit16->text();
     s.dingtalk.D_folder = Edit13->text();
+    s.T_bandwidth_limit = bandwidthTab_->Text();
     return s;
 }
 

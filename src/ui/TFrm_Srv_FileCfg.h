@@ -8,6 +8,7 @@
 #include "transfer/StoreDriver.h"
 #include "ui/DialogJobs.h"
 
+class BandwidthTab;
 class ClickLabel;
 class NoticeTab;
 class QCheckBox;
@@ -33,6 +34,7 @@ public:
     static constexpr int kDingtalkTab = 1;
     static constexpr int kWeComTab = 2;
     static constexpr int kNoticeTab = 3;
+    static constexpr int kBandwidthTab = 4;
 
     TFrm_Srv_FileCfg(UiServices& services, DialogJobs jobs, QWidget* owner);
 
@@ -57,6 +59,7 @@ public:
 
     QTabWidget* Pages() const { return PageControl1; }
     NoticeTab* Notices() const { return noticeTab_; }
+    BandwidthTab* Bandwidth() const { return bandwidthTab_; }
 
     // A save or verification of this dialog has started and not ended yet.
     bool JobRunning() const { return jobRunning_; }
@@ -152,4 +155,5 @@ private:
     ClickLabel* LB_Copyright = nullptr;
     ClickLabel* LB_Web = nullptr;
     NoticeTab* noticeTab_ = nullptr;
+    BandwidthTab* bandwidthTab_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 
 #include "base/InfoBox.h"
+#include "ui/BandwidthTab.h"
 #include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/UiServices.h"
 
@@ -49,6 +50,8 @@ QList<TFrm_Srv_FileCfg::Check> TFrm_Srv_FileCfg::SaveChecks() {
                        QStringLiteral("恢复图文时，只能选择百度网盘或ftp服务器其中一个进行恢复！"), -1, nullptr});
     }
     if (CheckBox3->isChecked()) checks.append(BaiduChecks());
+    const QString bandwidthProblem = bandwidthTab_->Problem();
+    checks.append({!bandwidthProblem.isEmpty(), bandwidthProblem, kBandwidthTab, bandwidthTab_->Edit()});
     return checks;
 }
 

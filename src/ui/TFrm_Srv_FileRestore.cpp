@@ -245,8 +245,9 @@ void TFrm_Srv_FileRestore::Restore(QList<FoundRow> rows) {
     const int store = ComboStore->currentData().toInt();
     if (store >= 0) request.from = StoreKind(store);
     request.targetFolder = QDir::fromNativeSeparators(ComboTarget->currentText().trimmed());
-    const auto run = std::make_shared<RestoreRun>(
-        RestoreWorld{settings_, services_.setup, services_.values.programFolder, services_.log}, request);
+    RestoreWorld world{settings_, services_.setup, services_.values.programFolder, services_.log};
+    world.budget = services_.bandwidth;
+    const auto run = std::make_shared<RestoreRun>(std::move(world), request);
     SetBusy(true);
     stop_ = [run] { run->RequestStop(); };
     PB_Rows->setRange(0, int(request.rows.size()));

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class BandwidthBudget;
 class ClipboardWriter;
 class DataModuleSlot;
 class InfoBox;
@@ -31,4 +32,6 @@ struct UiServices {
     // The running notices (the 通知 tab shows each channel's last failure and reloads them
     // after a save); null: none run.
     NoticeCenter* notices = nullptr;
+    // The bandwidth budget every transfer of the service draws from; null: no limit.
+    BandwidthBudget* bandwidth = nullptr;
 };

@@ -6,11 +6,14 @@
 #include <QFile>
 #include <QLockFile>
 
+#include "base/BandwidthBudget.h"
 #include "db/PicFileQueue.h"
 #include "restore/RestoreRun.h"
 #include "restore/RestoreSearch.h"
 #include "restore/RestoreSummary.h"
+#include "support/BudgetLedger.h"
 #include "support/ByteFiles.h"
+#include "support/FakeClock.h"
 #include "support/QtPrinters.h"
 #include "support/VerifyFixture.h"
 
@@ -50,8 +53,11 @@ protected:
         return {std::move(rows), Enabled(), from, std::move(target), ProgramFolder() + QStringLiteral("/report.csv")};
     }
     RestoreOutcome Restore(RestoreRequest request,
-                           const std::function<void(RestoreRun&, const RestoreProgress&)>& onProgress = {}) {
-        RestoreRun run({settings_, setup_, ProgramFolder(), *log_}, std::move(request));
+                           const std::function<void(RestoreRun&, const RestoreProgress&)>& onProgress = {},
+                           BandwidthBudget* budget = nullptr) {
+        RestoreWorld world{settings_, setup_, ProgramFolder(), *log_};
+        world.budget = budget;
+        RestoreRun run(std::move(world), std::move(request));
         return run.Run([&](const RestoreProgress& progress) {
             if (onProgress) onProgress(run, progress);
         });
@@ -113,6 +119,28 @@ TEST_F(RestoreTest, PictureDeletedLocallyIsFoundAndComesBackFromEachStoreByteFor
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1,账套,1,合同甲.jpg,自定义合同甲.jpg,"))) << Shown(lines[0]);
     EXPECT_TRUE(lines[0].contains(QStringLiteral(",已找回,钉盘,合同甲.jpg；l_合同甲.jpg；s_合同甲.jpg,")))
         << Shown(lines[0]);
+}
+
+// Every store's download draws from the bandwidth budget the service's transfers share.
+TEST_F(RestoreTest, DownloadsOfEveryStoreDrawFromTheBandwidthBudget) {
+    EnableAll();
+    const QByteArray bytes = PatternBytes(600 * 1024, 3);
+    AddAccountSet({{1, QStringLiteral("a.jpg"), bytes, {QStringLiteral("l_")}}});
+    for (StoreKind kind : kStores) {
+        SCOPED_TRACE(StoreName(kind).toStdString());
+        DeleteLocal(QStringLiteral("a.jpg"));
+        DeleteLocal(QStringLiteral("l_a.jpg"));
+        FakeClock clock(0);
+        BandwidthBudget budget(TimeOf(clock));
+        const qint64 rate = 256 * 1024;
+        budget.SetLimits({0, rate, false});
+        BudgetLedger ledger(budget, BandwidthBudget::Direction::Down);
+        const RestoreOutcome outcome = Restore(Request(Missing(), kind), {}, &budget);
+        ASSERT_EQ(outcome.Restored(), 1) << Shown(outcome.rows.value(0).why);
+        EXPECT_EQ(ReadFileBytes(BakFolder() + QStringLiteral("l_a.jpg")), bytes);
+        EXPECT_GE(ledger.Total(), 2 * bytes.size());
+        EXPECT_LE(ledger.MostInAnyWindow(1000), rate + BandwidthBudget::BurstOf(rate));
+    }
 }
 
 TEST_F(RestoreTest, SearchMatchesPartOfEitherNameInAnyLetterCaseAndTheBackupDates) {

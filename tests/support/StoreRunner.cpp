@@ -13,6 +13,7 @@ StoreResult RunStore(StoreDriver& driver, int mode, const StoreRunInputs& inputs
     run.rowRemoteId = inputs.rowRemoteId;
     run.programFolder = inputs.programFolder;
     run.customerName = kTestCustomer;
+    run.budget = inputs.budget;
     const std::atomic<bool>& stop = inputs.stop;
     run.stopAsked = [&stop] { return stop.load(); };
     const LogWriter log(inputs.programFolder);

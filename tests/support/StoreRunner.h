@@ -12,6 +12,7 @@
 #include "transfer/StoreDriver.h"
 #include "transfer/StoreResult.h"
 
+class BandwidthBudget;
 class Clock;
 class UiSink;
 struct SetupSettings;
@@ -25,6 +26,7 @@ struct StoreRunInputs {
     QStringList files;
     QString rowRemoteId;
     const std::atomic<bool>& stop;  // the stop query of the run
+    BandwidthBudget* budget = nullptr;
 };
 
 inline const QString kTestCustomer = QStringLiteral("澄枫测试客户");

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -251,6 +252,45 @@ TEST_F(FileCfgTest, SaveWritesTheFieldsProtectsSecretsAndCloses) {
               QStringLiteral("learned"))
         << "learned values are not the dialog's";
     EXPECT_EQ(h.wait.Shield(), nullptr) << "overlay removed";
+}
+
+// The timetable's tab shows the week it makes while the user types; Save refuses a text that
+// does not parse, names the bad token and sends the focus there, and writes a good one.
+TEST_F(FileCfgTest, BandwidthTimetableIsPreviewedAndCheckedOnSave) {
+    const QString folder = h.values.programFolder;
+    WriteSettingText(folder, u"Transfer_Cfg", u"T_bandwidth_limit",
+                     QStringLiteral("08:00,512 12:00,off 13:00,512 18:00,off"));
+    Open();
+    QLineEdit* edit = Get("Edit_Bandwidth");
+    QLabel* preview = Get<QLabel>("LB_BandwidthPreview");
+    EXPECT_EQ(edit->text(), QStringLiteral("08:00,512 12:00,off 13:00,512 18:00,off"));
+    EXPECT_EQ(preview->text(), QStringLiteral("周一至周日 00:00–08:00 不限速；08:00–12:00 上传 512 KiB/s；12:00–13:00 "
+                                              "不限速；13:00–18:00 上传 512 KiB/s；18:00–24:00 不限速"));
+
+    edit->setText(QStringLiteral("Mon-08:00,512:2048 Sat-00:00,pause Sun-12:00,off"));
+    EXPECT_EQ(preview->text(), QStringLiteral("周一 00:00–08:00 不限速；08:00–24:00 上传 512 KiB/s，下载 2048 KiB/s\n"
+                                              "周二至周五 00:00–24:00 上传 512 KiB/s，下载 2048 KiB/s\n"
+                                              "周六 00:00–24:00 暂停传输\n"
+                                              "周日 00:00–12:00 暂停传输；12:00–24:00 不限速"));
+
+    edit->setText(QStringLiteral("08:00,512 18:00,fast"));
+    const QString refusal =
+        QStringLiteral("限速时间表中的“18:00,fast”无效：值应为 KiB/s 的正整数（上传）、“上传:下载”、off 或 pause！");
+    EXPECT_EQ(preview->text(), refusal);
+    dialog->Pages()->setCurrentIndex(0);
+    Click("B_Save");
+    EXPECT_EQ(h.info.infos, QStringList{refusal});
+    EXPECT_EQ(dialog->Pages()->currentIndex(), TFrm_Srv_FileCfg::kBandwidthTab);
+    EXPECT_EQ(dialog->focusWidget(), edit);
+    EXPECT_TRUE(threads.empty()) << "nothing saved";
+
+    h.info.infos.clear();
+    edit->setText(QStringLiteral("  08:00,256   18:00,off "));
+    Click("B_Save");
+    ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }));
+    EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("设置成功！")});
+    EXPECT_EQ(Config(QStringLiteral("Transfer_Cfg"), QStringLiteral("T_bandwidth_limit")),
+              QStringLiteral("08:00,256 18:00,off"));
 }
 
 TEST_F(FileCfgTest, SaveThatCannotWriteReportsAndStaysOpen) {

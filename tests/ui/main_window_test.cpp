@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/AppError.h"
+#include "config/SettingsFile.h"
 #include "db/DataModule.h"
 #include "service/TransferService.h"
 #include "transfer/StatusTexts.h"
@@ -81,6 +82,22 @@ TEST_F(MainWindowTest, LayoutMenusAndToolBar) {
                              "帮助(&H)|在线升级|-|官方网站|关于我们"));
     EXPECT_FALSE(window->Progress()->isVisible());
     EXPECT_TRUE(window->Status()->PanelText(0).startsWith(QStringLiteral("启动时间：")));
+}
+
+// The limit in force shows beside the other panels once the service has read the timetable,
+// and goes again when the setting is emptied.
+TEST_F(MainWindowTest, StatusBarShowsTheBandwidthLimitInForce) {
+    const QLabel* panel = window->Status()->BandwidthPanel();
+    EXPECT_TRUE(panel->isHidden()) << "no timetable yet";
+    WriteSettingText(h.values.programFolder, u"Transfer_Cfg", u"T_bandwidth_limit", QStringLiteral("00:00,300"));
+    ShowAndWaitForStart();
+    ASSERT_TRUE(WaitFor([&] { return panel->text() == QStringLiteral("限速 300 KiB/s"); }));
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(window->Status()->PanelText(3), QStringLiteral("状态：已启动服务"));
+
+    WriteSettingText(h.values.programFolder, u"Transfer_Cfg", u"T_bandwidth_limit", QString());
+    window->Service().LoadSettings();
+    ASSERT_TRUE(WaitFor([&] { return panel->isHidden(); }));
 }
 
 TEST_F(MainWindowTest, FirstShowStartsTheServiceOnceAndCommandsAreRefusedWhileItRuns) {

@@ -29,6 +29,8 @@ void BaiduSession::StartRun(BaiduEnv env) {
     tokenRenewed_ = false;
     apiClient_->ClearAbortRequest();
     transferClient_->ClearAbortRequest();
+    apiClient_->SetBudget(env_->budget);
+    transferClient_->SetBudget(env_->budget);
 }
 
 void BaiduSession::RequestAbort() {

@@ -16,6 +16,8 @@ struct SetupSettings;
 
 // What one Baidu run gives the protocol steps: the Baidu keys of the service settings (read,
 // and the learned tokens written), and the ways out.
+class BandwidthBudget;
+
 struct BaiduEnv {
     ServiceSettings& settings;
     QString programFolder;
@@ -27,6 +29,8 @@ struct BaiduEnv {
     std::function<bool()> stopRequested;
     // The local time, for the token's age and the date a new one is stored with.
     std::function<QDateTime()> now;
+    // The process's bandwidth budget every request draws from (null: none).
+    BandwidthBudget* budget = nullptr;
 };
 
 // The writer of learned keys into programFolder's config.ini, with their section and

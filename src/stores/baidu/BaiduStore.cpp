@@ -33,6 +33,7 @@ void BaiduStore::BeginRun() {
     env.errorRecord = [&run](const QString& code, const QString& message) { run.writeErrorLog(code, message); };
     env.stopRequested = [&run] { return run.StopAsked(); };
     env.now = [&run] { return run.clock.WallTime(); };
+    env.budget = run.budget;
     session_->StartRun(std::move(env));
 }
 

@@ -41,6 +41,7 @@ DingtalkSession::DingtalkSession(DingtalkEnv env)
 DingtalkSession::~DingtalkSession() = default;
 
 void DingtalkSession::WireStopChecks(HttpClient& client) {
+    client.SetBudget(env_.budget);
     const HttpProgress stopOnly = [this](qint64, qint64) { return !StopRequested(); };
     client.SetSendProgress(stopOnly);
     client.SetReceiveProgress(stopOnly);

@@ -27,6 +27,8 @@ public:
 
 // What the DingTalk protocol steps are given: the DingTalk keys of the service settings
 // (read, and the learned ones written), the installation's hosts, and the ways out.
+class BandwidthBudget;
+
 struct DingtalkEnv {
     ServiceSettings& settings;
     const SetupSettings& setup;
@@ -43,6 +45,8 @@ struct DingtalkEnv {
     // Milliseconds of a clock that never goes back, for the age of what is kept from run to
     // run; the machine's steady clock when unset.
     std::function<qint64()> steadyMs = {};
+    // The process's bandwidth budget every request draws from (null: none).
+    BandwidthBudget* budget = nullptr;
 };
 
 // The writer of learned keys into programFolder's config.ini, with their section and

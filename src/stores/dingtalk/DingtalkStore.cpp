@@ -63,6 +63,7 @@ void DingtalkStore::BeginRun() {
     env.stopRequested = [&run] { return run.StopAsked(); };
     env.now = [&run] { return run.clock.WallTime(); };
     env.steadyMs = [&run] { return run.clock.MonotonicMs(); };
+    env.budget = run.budget;
     auto session = std::make_unique<DingtalkSession>(std::move(env));
     restore_.reset();
     uploader_.reset();

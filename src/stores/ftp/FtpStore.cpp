@@ -21,6 +21,7 @@ void FtpStore::RequestDisconnect() { client_.RequestDisconnect(); }
 void FtpStore::Open() {
     detailFlag_ = 1;
     const ServiceSettings& settings = Settings();
+    client_.SetBudget(CurrentRun().budget);
     LogInFtpStore(client_, settings.ftp, CurrentRun().setup);
     if (RestoringRows()) {
         EnterExistingFtpFolder(client_, settings.ftp.F_folder);
