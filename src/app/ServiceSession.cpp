@@ -122,6 +122,7 @@ void ServiceSession::StartTransfers() {
     drivers_ = MakeStoreDrivers(setup_);
     service_ = std::make_unique<TransferService>(values_, *data_, setup_, sink_, clock_);
     AttachStoreDrivers(*service_, drivers_);
+    service_->SetBandwidthBudget(&bandwidth_);
     service_->SetObserver(&health_);
     if (ReadTransfersSwitchedOn(values_.programFolder)) {
         service_->SetRunning(true);

@@ -9,6 +9,7 @@
 #include "app/ServiceHealth.h"
 #include "app/ServiceRole.h"
 #include "app/StoreWiring.h"
+#include "base/BandwidthBudget.h"
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "logs/LogWriter.h"
@@ -55,6 +56,7 @@ private:
     SetupSettings setup_;
     LogWriter log_;
     HeadlessSink sink_;
+    BandwidthBudget bandwidth_;  // one budget for every transfer of the service; outlives it
     NoticeCenter notices_;
     NoticeServiceObserver noticeObserver_;
     ServiceHealth health_;
