@@ -46,3 +46,6 @@ void CheckPrivilege();
 void CheckUdpExchange();
 void CheckSystemRoots(const std::string& rootCertificate);
 void CheckDefaults();
+void CheckServiceOutsideManager();
+// The test service run.sh registers: returns the service's exit code.
+int ServiceChild(const std::wstring& file);
