@@ -1,0 +1,24 @@
+#include "platform/drive_connection.h"
+
+#include "platform/win_text.h"
+// windows.h first (win_text.h).
+#include <winnetwk.h>
+
+namespace platform {
+
+std::string DriveConnection(const std::string& drive) {
+    const std::wstring name = win::Widen(drive);
+    wchar_t remote[1024];
+    DWORD length = sizeof remote / sizeof remote[0];
+    if (::WNetGetConnectionW(name.c_str(), remote, &length) == NO_ERROR) return win::Narrow(remote);
+    // A SUBST drive: its device is "\??\" followed by the folder it names.
+    wchar_t device[1024];
+    if (::QueryDosDeviceW(name.c_str(), device, sizeof device / sizeof device[0]) > 0) {
+        const std::wstring target = device;
+        const std::wstring prefix = L"\\??\\";
+        if (target.rfind(prefix, 0) == 0) return win::Narrow(target.substr(prefix.size()));
+    }
+    return {};
+}
+
+}  // namespace platform
