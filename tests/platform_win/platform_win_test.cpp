@@ -102,6 +102,7 @@ int wmain(int argc, wchar_t** argv) {
     check::Case("system roots", [&] { CheckSystemRoots(Argument(argc, argv, L"--root")); });
     check::Case("defaults", [] { CheckDefaults(); });
     check::Case("service host outside the manager", [] { CheckServiceOutsideManager(); });
+    check::Case("drive connection", [] { CheckDriveConnection(); });
     check::Skip("clock setter", "built, never run: no test sets the computer's clock");
     std::printf("%d failure(s)\n", check::Failures());
     return check::Failures();
