@@ -33,7 +33,7 @@ SetCompressor /SOLID lzma
 !define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\${SERVICE}"
 ; The earlier per-user installation.
 !define OLD_UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\YingceHelper${VERSION}"
-!define OLD_FOLDER "$LOCALAPPDATA\Programs\${TITLE}"
+!define OLD_FOLDER "$OldFolder"
 ; Windows 10 1809 / Server 2019: Qt 6 starts on nothing older.
 !define MIN_WINDOWS_BUILD 17763
 ; Well-known SIDs, the same whatever the system's language.
@@ -79,6 +79,7 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "© 澄枫软件"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
 Var DataPlace  ; %ProgramData%\澄枫映册助手
+Var OldFolder  ; the earlier per-user installation: %LOCALAPPDATA%\Programs\澄枫映册助手1.5
 
 ; ---- Shared steps (installer and uninstaller) ----
 
@@ -218,6 +219,10 @@ Function .onInit
         Quit
     ${EndIf}
     StrCpy $DataPlace "$APPDATA\${PLACE_NAME}"  ; all users: %ProgramData%
+    ; The installing account's own folder (for all users, $LOCALAPPDATA would be ProgramData).
+    SetShellVarContext current
+    StrCpy $OldFolder "$LOCALAPPDATA\Programs\${TITLE}"
+    SetShellVarContext all
 FunctionEnd
 
 Function StartWindowUnelevated

@@ -189,8 +189,21 @@ for name, data in re.findall(r'^"((?:[^"\\]|\\.)*)"="((?:[^"\\]|\\.)*)"\r?$', te
 PY
 }
 service_installed() { wine_quiet sc query YingceHelper; }
+# The manager answers no query while a start it was asked for is pending (at most 30 s).
+wait_for_service_installed() {
+    local _
+    for _ in $(seq 1 45); do service_installed && return 0; sleep 1; done
+    return 1
+}
 service_state() { LC_ALL=C.UTF-8 "$WINE" sc query YingceHelper 2>/dev/null | tr -d '\r' | awk '/STATE/ {print $4}'; }
 first_line() { head -n 1 "$1" 2>/dev/null | tr -d '\r'; }
+
+# Wine starts the machine's Run entries at every start of its session, and the proof starts the
+# window itself: the entry the installer wrote (checked first) is set aside, and put back for the
+# uninstaller to remove.
+RUN_ENTRY="\"C:\\Program Files\\$PLACE_NAME\\YingceHelper.exe\" -KivSrv 5000"
+set_autostart_aside() { wine_quiet reg delete "$RUN_KEY" /v "$TITLE" /f; }
+put_autostart_back() { wine_quiet reg add "$RUN_KEY" /v "$TITLE" /d "$RUN_ENTRY" /f; }
 
 # This build's program has the service role where its sources have it; the installer registers
 # and starts the service either way.
@@ -263,10 +276,11 @@ install_program() {
         fail "pointers: '$(first_line "$INSTALL_DIR/program-folder")' '$(first_line "$INSTALL_DIR/setup-folder")'"
     [[ -f "$SETUP_DIR/setup.ini" && -f "$DATA_DIR/srvdbcfg.db" && -d "$SETUP_DIR/run" ]] &&
         pass "setup.ini, data\\srvdbcfg.db and run\\ in ProgramData" || fail "ProgramData: $(ls -R "$SETUP_DIR" 2>/dev/null | tr '\n' ' ')"
-    check "the service YingceHelper is installed (sc query)" service_installed
-    [[ "$(registry_value "$RUN_KEY" "$TITLE")" == "\"C:\\Program Files\\$PLACE_NAME\\YingceHelper.exe\" -KivSrv 5000" ]] &&
+    check "the service YingceHelper is installed (sc query)" wait_for_service_installed
+    [[ "$(registry_value "$RUN_KEY" "$TITLE")" == "$RUN_ENTRY" ]] &&
         pass "the window starts at every logon from Program Files (HKLM Run)" ||
-        fail "Run value: $(LC_ALL=C.UTF-8 "$WINE" reg query "$RUN_KEY" 2>/dev/null | tr -d '\r' | grep -F "$TITLE")"
+        fail "Run value: '$(registry_value "$RUN_KEY" "$TITLE")'"
+    set_autostart_aside
     if has_service_role; then
         [[ "$(service_state)" == RUNNING ]] && pass "the installer started the service" || fail "service state: $(service_state)"
     fi
@@ -386,6 +400,7 @@ uninstall() {
 
 uninstall_keeps_data() {
     echo "== Uninstalling"
+    put_autostart_back
     uninstall
     local kept=1 f
     for f in setup.ini data/config.ini data/srvdbcfg.db data/BakLog data/RestoreLog; do [[ -e "$SETUP_DIR/$f" ]] || kept=0; done
@@ -399,6 +414,7 @@ uninstall_keeps_data() {
     ! wine_quiet reg query 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\YingceHelper' &&
         pass "the uninstaller removed the event source" || fail "the event source is left"
     LC_ALL=C.UTF-8 timeout 300 "$WINE" "$INSTALLER" /S
+    set_autostart_aside
     without_service_role_keep_service_still
     [[ "$(sqlite3 "$DATA_DIR/srvdbcfg.db" 'select count(*) from DBConfig')" == 1 ]] &&
         pass "installing again keeps the saved login in srvdbcfg.db" || fail "installing again replaced srvdbcfg.db"
