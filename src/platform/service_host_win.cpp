@@ -26,6 +26,7 @@ struct Host {
     SERVICE_STATUS status{};
     std::mutex statusMutex;
     std::atomic<bool> stopAsked{false};
+    bool stopped = false;    // STOPPED reported: nothing is reported after it (statusMutex)
     HANDLE ended = nullptr;  // set when run() has returned
     int exitCode = 0;
 };
@@ -33,6 +34,9 @@ Host host;
 
 void Report(DWORD state, DWORD waitHint) {
     std::lock_guard<std::mutex> lock(host.statusMutex);
+    // A stop asked for just as run() ended by itself must not report the service stopping again.
+    if (host.stopped) return;
+    host.stopped = state == SERVICE_STOPPED;
     host.status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     host.status.dwCurrentState = state;
     host.status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
@@ -51,7 +55,7 @@ void Report(DWORD state, DWORD waitHint) {
 
 void ReportAgain() {
     std::lock_guard<std::mutex> lock(host.statusMutex);
-    ::SetServiceStatus(host.handle, &host.status);
+    if (!host.stopped) ::SetServiceStatus(host.handle, &host.status);
 }
 
 void AskToStop() {
@@ -83,7 +87,12 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
     Report(SERVICE_START_PENDING, kStartWaitHintMs);
     host.ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread work([] {
-        host.exitCode = host.calls->run();
+        try {
+            host.exitCode = host.calls->run();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "the service's work ended with an error: %s\n", e.what());
+            host.exitCode = 1;
+        }
         ::SetEvent(host.ended);
     });
     Report(SERVICE_RUNNING, 0);
