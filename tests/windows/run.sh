@@ -378,13 +378,23 @@ transfer() {
     if [[ $column == snd_state ]]; then check_backup; fi
 }
 
+# What an upgrade must keep: every file of the data, the saved login, the store settings. (The
+# program that runs again after it writes its logs and may store what it learned anew.)
+data_summary() {
+    (cd "$DATA_DIR" && find . -type f | sort)
+    sqlite3 "$DATA_DIR/srvdbcfg.db" 'select Srv, DB, "User" from DBConfig'
+    config_text | tr -d '\r' | grep -E '^(M_flag0|Bak_path|Restore_path|F_host|F_port|F_username|D_clientid|D_userid)='
+}
+
 upgrade_keeps_data() {
     echo "== Upgrading to the next build of the release"
-    local before
-    before="$(cd "$DATA_DIR" && sha256sum config.ini srvdbcfg.db && find BakLog -type f | sort)"
+    local before after
+    before="$(data_summary)"
     install_program "$INSTALLER"
-    [[ "$(cd "$DATA_DIR" && sha256sum config.ini srvdbcfg.db && find BakLog -type f | sort)" == "$before" ]] &&
-        pass "the upgrade kept config.ini, srvdbcfg.db and the logs" || fail "the upgrade changed the data"
+    after="$(data_summary)"
+    [[ -z "$(comm -23 <(sort <<<"$before") <(sort <<<"$after"))" ]] &&
+        pass "the upgrade kept every file of the data, the saved login and the store settings" ||
+        fail "the upgrade lost: $(comm -23 <(sort <<<"$before") <(sort <<<"$after") | tr '\n' ' ')"
     check "the upgrade replaced the program (1.5.$RELEASE.$SERIAL)" /usr/bin/python3 "$HERE/version_resource.py" \
         "$INSTALL_DIR/YingceHelper.exe" 1.5 "1.5.$RELEASE.$SERIAL" "1.5 Build2026061501"
     [[ "$(LC_ALL=C.UTF-8 "$WINE" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null |
