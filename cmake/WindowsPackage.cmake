@@ -56,6 +56,7 @@ add_custom_target(installer
   COMMAND ${CMAKE_COMMAND} -DDEPLOY=${YINGCE_DEPLOY_DIR} -DOUT=${PROJECT_BINARY_DIR}/installer_files.nsh
           -P ${PROJECT_SOURCE_DIR}/packaging/windows/files_nsh.cmake
   COMMAND ${YINGCE_MAKENSIS} -V2 -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION} -DBUILD=${YINGCE_BUILD_NUMBER}
+          -DFILE_VERSION=${YINGCE_FILE_VERSION}
           -DDEPLOY=${YINGCE_DEPLOY_DIR} -DFILES_NSH=${PROJECT_BINARY_DIR}/installer_files.nsh
           -DOUTFILE=${YINGCE_INSTALLER} -DICON=${_ico} ${_nsis_sign}
           ${PROJECT_SOURCE_DIR}/packaging/windows/installer.nsi

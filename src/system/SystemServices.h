@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "base/VerifiedProgram.h"
 
 // What the system commands act on beyond the program's own files: the autostart place, the
-// computer's clock and the start of another program. The program uses the machine's own
+// computer's clock, the start of another program, whether the program's service is installed
+// and what a drive letter stands for. The program uses the machine's own
 // (MachineServices); tests give a temporary folder and recorders, so that no test ever sets
 // the clock, writes the real autostart place or starts a program.
 
@@ -30,6 +32,10 @@ struct SystemServices {
     QString autostartPlace;  // registry key (Windows) or folder (Linux), see platform/autostart.h
     ClockSetter& clock;
     ProgramLauncher& launcher;
+    // True where the program's service is installed (the service form); empty: it is not.
+    std::function<bool()> serviceInstalled = {};
+    // What a drive letter ("Z:") of this session stands for (MappedDrive); empty: nothing.
+    std::function<QString(const QString&)> driveConnection = {};
 };
 
 // The machine's own: the system-wide autostart place, the real clock, the system's start.

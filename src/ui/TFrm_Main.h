@@ -86,6 +86,8 @@ public:
     int JobsRunning() const;  // GUI thread
     GuiHandOver& HandOver() { return handOver_; }
     SystemServices& System() const;
+    // The service is installed: it starts with the machine, the window attaches to it.
+    bool ServiceForm() const;
 
     // UiSink.
     void AddListEntry(const ListEntry& entry) override;

@@ -65,7 +65,19 @@ void TFrm_Main::JoinJobs() {
     jobs_.clear();
 }
 
+bool TFrm_Main::ServiceForm() const {
+    const SystemServices& system = System();
+    return system.serviceInstalled && system.serviceInstalled();
+}
+
 void TFrm_Main::AutostartCommand() {
+    if (ServiceForm()) {
+        // The service starts with the machine and the installer starts this window at every
+        // logon: there is no entry of its own to write.
+        N_Autostart->setChecked(true);
+        services_.info.ShowInfo(QStringLiteral("服务随计算机启动，窗口在每个用户登录时启动，无需设置开机启动。"));
+        return;
+    }
     bool checked = N_Autostart->isChecked();
     // The action toggled its mark when it was triggered; the entry decides what it shows.
     checked = !checked;
@@ -78,6 +90,11 @@ void TFrm_Main::AutostartCommand() {
 }
 
 void TFrm_Main::setupAutostartMark() {
+    if (ServiceForm()) {
+        N_Autostart->setChecked(true);
+        N_Autostart->setToolTip(QStringLiteral("服务随计算机启动"));
+        return;
+    }
     bool checked = false;
     Autostart::SetAutostart(0, EntryFor(System(), services_.values), &checked);
     N_Autostart->setChecked(checked);

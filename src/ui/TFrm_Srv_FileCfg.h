@@ -105,6 +105,7 @@ private:
     QList<Check> FtpChecks() const;
     QList<Check> DingtalkChecks() const;
     bool PassChecks(const QList<Check>& checks);
+    void OfferSharePath();
     void ChooseFolder(QLineEdit* edit, const QString& title, const QString& emptyMessage, const QString& longMessage);
     bool FocusNextField(QObject* field);
     void FocusAtEnd(QLineEdit* edit);

@@ -7,6 +7,8 @@
 #include <QTabWidget>
 
 #include "base/InfoBox.h"
+#include "system/MappedDrive.h"
+#include "system/SystemServices.h"
 #include "ui/BandwidthTab.h"
 #include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/UiServices.h"
@@ -79,9 +81,22 @@ bool TFrm_Srv_FileCfg::PassChecks(const QList<Check>& checks) {
     return true;
 }
 
+// The service does the transfers in a session of its own, where a drive the user mapped is not
+// there: the folder of the direction goes through the share's own path when the user agrees.
+void TFrm_Srv_FileCfg::OfferSharePath() {
+    const SystemServices& system = services_.system ? *services_.system : MachineServices();
+    if (!system.serviceInstalled || !system.serviceInstalled() || !system.driveConnection) return;
+    QLineEdit* edit = RadioButton1->isChecked() ? Edit_BakPath : Edit_RestorePath;
+    const std::optional<MappedDrive::Proposal> proposal =
+        MappedDrive::ProposalFor(edit->text(), system.driveConnection);
+    if (!proposal) return;
+    if (services_.info.AskYesNo(MappedDrive::Question(edit->text(), *proposal))) edit->setText(proposal->folder);
+}
+
 void TFrm_Srv_FileCfg::B_SaveClick() {
     if (RefuseWhileBusy()) return;
     if (!PassChecks(SaveChecks())) return;
+    OfferSharePath();
     Edit8Exit();
     if (CheckBox4->isChecked() && !PassChecks(FtpChecks())) return;
     if (CheckBox1->isChecked() && !PassChecks(DingtalkChecks())) return;

@@ -47,3 +47,7 @@ void CheckUdpExchange();
 void CheckSystemRoots(const std::string& rootCertificate);
 void CheckDefaults();
 void CheckPrivateFiles();
+void CheckServiceOutsideManager();
+void CheckDriveConnection();
+// The test service run.sh registers: returns the service's exit code.
+int ServiceChild(const std::wstring& file);

@@ -7,6 +7,7 @@
 // Child modes (started by the checks themselves):
 //   --acquire NAME    exit 0 when the single-instance token NAME is refused, 1 when taken
 //   --raw-mutex NAME  exit with the error CreateMutex reports for NAME
+//   --service-child FILE  be the test service the Service Control Manager starts (run.sh)
 //   YINGCE_PLATFORM_CHILD=FILE in the environment: write FILE and exit (the program start)
 
 #include <windows.h>
@@ -64,6 +65,7 @@ int ChildMode(int argc, wchar_t** argv) {
     if (argc < 3) return -1;
     const std::wstring mode = argv[1];
     if (mode == L"--acquire") return platform::AcquireSingleInstance(platform::win::Narrow(argv[2]), "") ? 1 : 0;
+    if (mode == L"--service-child") return ServiceChild(argv[2]);
     if (mode == L"--raw-mutex") {
         HANDLE handle = ::CreateMutexW(nullptr, TRUE, argv[2]);
         const DWORD error = ::GetLastError();
@@ -100,6 +102,8 @@ int wmain(int argc, wchar_t** argv) {
     check::Case("system roots", [&] { CheckSystemRoots(Argument(argc, argv, L"--root")); });
     check::Case("defaults", [] { CheckDefaults(); });
     check::Case("private files", [] { CheckPrivateFiles(); });
+    check::Case("service host outside the manager", [] { CheckServiceOutsideManager(); });
+    check::Case("drive connection", [] { CheckDriveConnection(); });
     check::Skip("clock setter", "built, never run: no test sets the computer's clock");
     std::printf("%d failure(s)\n", check::Failures());
     return check::Failures();

@@ -74,7 +74,50 @@ if [ ! -x "$WINE" ] || ! timeout 300 "$WINE" wineboot --init >/dev/null 2>&1; th
 fi
 
 # Wine speaks to the console in the code page of the locale; UTF-8 keeps the names readable.
+status=0
 LC_ALL=C.UTF-8 timeout 300 "$WINE" "$BUILD/platform_win_test.exe" \
   --signed "Z:$WORK/maker.exe" --other-signer "Z:$WORK/other.exe" --tampered "Z:$WORK/tampered.exe" \
   --appended "Z:$WORK/appended.exe" --padded "Z:$WORK/padded.exe" --root "Z:$WORK/root.cer" --pin "$PIN" \
-  --other-pin "$OTHER_PIN"
+  --other-pin "$OTHER_PIN" || status=$?
+
+# The service host under Wine's Service Control Manager: the test program registered as a
+# service, started with net start, stopped with net stop. Wine's net stop does not wait, so the
+# states are read with sc query until the service has stopped: STOP_PENDING with a wait hint,
+# then STOPPED with the service's own exit code (7). The prefix's server made anew as one that
+# persists keeps the manager (a system process) alive between the commands.
+echo "[ RUN  ] service host under the Service Control Manager"
+"$WINESERVER" -k >/dev/null 2>&1 || true
+"$WINESERVER" -p
+service_failures=0
+service_fail() { echo "  FAIL $*"; service_failures=$((service_failures + 1)); }
+service_state() { LC_ALL=C.UTF-8 "$WINE" sc query YingceTestService | tr -d '\r' | awk '/STATE/ {print $4}'; }
+SERVICE_FILE="$WORK/service-ran.txt"
+LC_ALL=C.UTF-8 "$WINE" sc create YingceTestService \
+  binPath= "\"Z:${BUILD//\//\\}\\platform_win_test.exe\" --service-child Z:${SERVICE_FILE//\//\\}" \
+  start= demand DisplayName= "映册测试服务" >/dev/null || service_fail "sc create"
+started=0
+for attempt in 1 2 3 4 5; do  # the manager may still be starting with the prefix
+  if LC_ALL=C.UTF-8 "$WINE" net start YingceTestService >/dev/null 2>&1; then started=1; break; fi
+  sleep 1
+done
+[ "$started" = 1 ] || service_fail "net start"
+[ "$(service_state)" = RUNNING ] && echo "  ok   RUNNING after net start" || service_fail "state after net start: $(service_state)"
+[ "$(cat "$SERVICE_FILE" 2>/dev/null)" = running ] && echo "  ok   the service's work runs" || service_fail "no work ran"
+LC_ALL=C.UTF-8 "$WINE" net stop YingceTestService >/dev/null 2>&1 || service_fail "net stop"
+seen=""
+for i in $(seq 1 100); do
+  state="$(service_state)"
+  [ "$state" = STOP_PENDING ] && seen="$seen $(LC_ALL=C.UTF-8 "$WINE" sc query YingceTestService | tr -d '\r' | awk '/CHECKPOINT/ {print $3}')"
+  [ "$state" = STOPPED ] && break
+  sleep 0.2
+done
+query="$(LC_ALL=C.UTF-8 "$WINE" sc query YingceTestService | tr -d '\r')"
+echo "$query" | sed 's/^/       /'
+[ -n "$seen" ] && echo "  ok   STOP_PENDING while the work ends (checkpoints$seen)" || service_fail "no STOP_PENDING seen"
+case "$seen" in *0x2*) echo "  ok   the stop's progress reported again while it lasts" ;; *) service_fail "no second checkpoint" ;; esac
+echo "$query" | grep -q 'STATE *: 1 *STOPPED' && echo "  ok   STOPPED" || service_fail "not stopped"
+echo "$query" | grep -q 'SERVICE_EXIT_CODE *: 7 ' && echo "  ok   the exit code 7 reported" || service_fail "exit code"
+[ "$(cat "$SERVICE_FILE" 2>/dev/null)" = stopped ] && echo "  ok   the work ended after the stop" || service_fail "the work did not end"
+LC_ALL=C.UTF-8 "$WINE" sc delete YingceTestService >/dev/null || service_fail "sc delete"
+echo "[ $([ $service_failures = 0 ] && echo ' OK ' || echo FAIL) ] service host under the Service Control Manager"
+[ "$status" = 0 ] && [ "$service_failures" = 0 ]

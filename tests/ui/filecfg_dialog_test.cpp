@@ -369,3 +369,39 @@ TEST_F(FileCfgTest, ScreenshotsOfBothTabs) {
     dialog->Pages()->setCurrentIndex(1);
     EXPECT_FALSE(SaveScreenshot(*dialog, QStringLiteral("filecfg_dingtalk.png")).isEmpty());
 }
+
+// A service works in a session of its own, where no drive the user mapped is there.
+TEST_F(FileCfgTest, InTheServiceFormAFolderOnAMappedDriveIsProposedThroughItsShare) {
+    h.system.driveConnection = [](const QString& drive) {
+        return drive == QStringLiteral("Z:") ? QStringLiteral("\\\\nas\\pictures") : QString();
+    };
+    const struct {
+        const char* name;
+        bool service;
+        bool agree;
+        const char* folder;
+        bool asked;
+        const char* saved;
+    } cases[] = {
+        {"service form, agreed", true, true, "Z:\\2026", true, "\\\\nas\\pictures\\2026\\"},
+        {"service form, declined", true, false, "Z:\\2026", true, "Z:\\2026\\"},
+        {"service form, a disk of the machine", true, true, "D:\\2026", false, "D:\\2026\\"},
+        {"desktop form", false, true, "Z:\\2026", false, "Z:\\2026\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.system.serviceInstalled = [&c] { return c.service; };
+        h.info.answer = c.agree;
+        h.info.questions.clear();
+        h.info.infos.clear();
+        Open();
+        Get<QRadioButton>("RadioButton1")->setChecked(true);
+        Get("Edit_BakPath")->setText(QString::fromUtf8(c.folder));
+        Click("B_Save");
+        ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }));
+        EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("设置成功！")});
+        EXPECT_EQ(h.info.questions.size(), c.asked ? 1 : 0);
+        if (c.asked) EXPECT_TRUE(h.info.questions.first().contains(QStringLiteral("服务看不到")));
+        EXPECT_EQ(Config(QStringLiteral("Path_Cfg"), QStringLiteral("Bak_path")), QString::fromUtf8(c.saved));
+    }
+}

@@ -77,3 +77,15 @@ TEST_F(SystemCommandsTest, TheUpdateDialogIsRefusedWhileTheServiceRuns) {
 }
 
 }  // namespace
+
+TEST_F(SystemCommandsTest, InTheServiceFormAutostartShowsTheServiceAndWritesNoEntry) {
+    h.system.serviceInstalled = [] { return true; };
+    MakeWindow();
+    QAction* item = window->AutostartItem();
+    EXPECT_TRUE(item->isChecked()) << "the service starts with the machine";
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_FALSE(QFile::exists(EntryPath()));
+    EXPECT_EQ(h.info.infos,
+              QStringList{QStringLiteral("服务随计算机启动，窗口在每个用户登录时启动，无需设置开机启动。")});
+}

@@ -3,17 +3,23 @@
 # (scripts/win-toolchain), signs it with a test certificate made here, makes the installer,
 # and then, in a fresh Wine prefix on a virtual display (Xvfb):
 #   - the core unit tests built for Windows pass;
-#   - the installer installs silently into the account's own folder, with its Start-menu entry;
-#     the executable, the installer and the uninstaller carry valid signatures of the test
-#     certificate, and the executable its version resource;
+#   - the installer refuses a Windows older than 10 1809 and installs nothing there;
+#   - it installs silently for the machine (Wine runs it elevated): the program in Program Files
+#     with its Start-menu entry and the pointers program-folder and setup-folder, setup.ini, data\
+#     and run\ in ProgramData, the service YingceHelper registered, the window's autostart in the
+#     machine's Run key; an earlier per-user installation's settings, data and logs are moved in
+#     and that installation removed; the executable, the installer and the uninstaller carry
+#     valid signatures of the test certificate and the release's version resource;
 #   - the installed program starts, the database dialog connects through Wine's ODBC (which
 #     hands the calls to the host's unixODBC and its "PostgreSQL Unicode" driver) with the saved
 #     login and closes by itself, and the service backs the demo rows up to the FTP server and
 #     to the netdisk and drive stand-ins; a screenshot of the main window is saved;
 #   - config.ini holds the secrets the program learned in DPAPI form; the logs are UTF-16 with
 #     the Chinese names intact; the program ends within its bound when the session ends;
+#   - the next build of the release installed over it keeps the settings, the data and the logs;
 #   - switched to restore, it brings every file back byte for byte;
-#   - the uninstaller keeps the user's files unless asked to remove them.
+#   - the uninstaller removes the program, the service and the Run value and keeps settings and
+#     data unless asked (/PURGE) to remove them too.
 # Without the toolchain it says "skipped: no Windows toolchain" and succeeds, unless
 # YINGCE_REQUIRE_WINDOWS_PROOF=1 (CI with a ready toolchain archive), where it fails.
 #
@@ -27,6 +33,12 @@ TOOLCHAIN="${YINGCE_WIN_TOOLCHAIN:-/opt/yingce-win-toolchain}"
 WAIT_SECONDS=300
 EXIT_BOUND_SECONDS=20   # the program's own bound is 15 s
 TITLE="澄枫映册助手1.5"
+PLACE_NAME="澄枫映册助手"
+RELEASE="$(sed -n 's/.*kUpdateReleaseNumber = \([0-9]*\).*/\1/p' "$ROOT/src/ui/TFrm_Main.h")"
+RUN_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+# The build of the release installed first; the upgrade installs the next one over it.
+PREVIOUS_SERIAL=1
+SERIAL=2
 
 if [[ ! -f "$TOOLCHAIN/stamps/all" ]]; then
     if [[ "${YINGCE_REQUIRE_WINDOWS_PROOF:-0}" == 1 ]]; then
@@ -90,9 +102,15 @@ build() {
     fi
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/windows-mingw.cmake" "${launcher[@]}" \
-        -DYINGCE_SIGN_PKCS12="$SIGN_P12" >"$WORK/configure.log" 2>&1 || { tail -n 40 "$WORK/configure.log"; exit 1; }
+        -DYINGCE_SIGN_PKCS12="$SIGN_P12" -DYINGCE_BUILD_SERIAL=$PREVIOUS_SERIAL >"$WORK/configure.log" 2>&1 ||
+        { tail -n 40 "$WORK/configure.log"; exit 1; }
     cmake --build "$BUILD" -j"$(nproc)" >"$WORK/build.log" 2>&1 || { grep -E 'error|FAILED' "$WORK/build.log" | head -n 40; exit 1; }
     cmake --build "$BUILD" --target installer >"$WORK/installer.log" 2>&1 || { tail -n 40 "$WORK/installer.log"; exit 1; }
+    PREVIOUS_INSTALLER="$WORK/previous-setup.exe"
+    cp "$(ls "$BUILD"/YingceHelper-*-setup.exe)" "$PREVIOUS_INSTALLER"
+    # The next build of the same release: only the version resource and the installer change.
+    cmake -DYINGCE_BUILD_SERIAL=$SERIAL "$BUILD" >>"$WORK/configure.log" 2>&1 || { tail -n 40 "$WORK/configure.log"; exit 1; }
+    cmake --build "$BUILD" --target installer >>"$WORK/installer.log" 2>&1 || { tail -n 40 "$WORK/installer.log"; exit 1; }
     INSTALLER="$(ls "$BUILD"/YingceHelper-*-setup.exe)"
     echo "built in $((SECONDS - started)) s; installer $(basename "$INSTALLER"): $(stat -c %s "$INSTALLER") bytes"
 }
@@ -102,8 +120,10 @@ signed_by_test_root() { osslsigncode verify -CAfile "$ROOT_PEM" -in "$1" >/dev/n
 check_build() {
     check "the executable is signed by the test certificate" signed_by_test_root "$BUILD/deploy/YingceHelper.exe"
     check "the installer is signed by the test certificate" signed_by_test_root "$INSTALLER"
-    check "version resource 1.5 / 1.5.2026.61501, build 2026061501" /usr/bin/python3 "$HERE/version_resource.py" \
-        "$BUILD/deploy/YingceHelper.exe" 1.5 1.5.2026.61501 "1.5 Build2026061501"
+    check "version resource 1.5 / 1.5.$RELEASE.$SERIAL, build 2026061501" /usr/bin/python3 "$HERE/version_resource.py" \
+        "$BUILD/deploy/YingceHelper.exe" 1.5 "1.5.$RELEASE.$SERIAL" "1.5 Build2026061501"
+    check "the installer's version 1.5.$RELEASE.$SERIAL" /usr/bin/python3 "$HERE/version_resource.py" \
+        "$INSTALLER" 1.5 "1.5.$RELEASE.$SERIAL" "1.5 Build2026061501" "$TITLE"
 }
 
 start_display() {
@@ -123,6 +143,8 @@ start_wine() {
     # A crash ends the program with its backtrace in the program's log instead of a dialog
     # that would wait on the virtual display for nobody.
     "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    # A new prefix says Windows 7; the installer asks for 10 1809 or newer.
+    "$WINE" winecfg /v win10 >/dev/null 2>&1
     WIN_HOME="$WINEPREFIX/drive_c/users/$(id -un)"
 }
 
@@ -152,17 +174,125 @@ run_unit_tests() {
         fail "$failed of $ran unit test programs failed under Wine (logs in $WORK)"
 }
 
+wine_quiet() { LC_ALL=C.UTF-8 "$WINE" "$@" >/dev/null 2>&1; }
+# A value's data, read from the key's export (reg query prints names in the console's code page).
+registry_value() {
+    local file="$WORK/registry-value.reg"
+    rm -f "$file"
+    wine_quiet reg export "$1" "$(program_path "$file")" /y || return 0
+    /usr/bin/python3 - "$file" "$2" <<'PY'
+import re, sys
+text = open(sys.argv[1], "rb").read().decode("utf-16")
+for name, data in re.findall(r'^"((?:[^"\\]|\\.)*)"="((?:[^"\\]|\\.)*)"\r?$', text, re.M):
+    if name.replace('\\\\', '\\') == sys.argv[2]:
+        print(re.sub(r'\\(.)', r'\1', data))
+PY
+}
+service_installed() { wine_quiet sc query YingceHelper; }
+# The manager answers no query while a start it was asked for is pending (at most 30 s).
+wait_for_service_installed() {
+    local _
+    for _ in $(seq 1 45); do service_installed && return 0; sleep 1; done
+    return 1
+}
+service_state() { LC_ALL=C.UTF-8 "$WINE" sc query YingceHelper 2>/dev/null | tr -d '\r' | awk '/STATE/ {print $4}'; }
+first_line() { head -n 1 "$1" 2>/dev/null | tr -d '\r'; }
+
+# Wine starts the machine's Run entries at every start of its session, and the proof starts the
+# window itself: the entry the installer wrote (checked first) is set aside, and put back for the
+# uninstaller to remove.
+RUN_ENTRY="\"C:\\Program Files\\$PLACE_NAME\\YingceHelper.exe\" -KivSrv 5000"
+set_autostart_aside() { wine_quiet reg delete "$RUN_KEY" /v "$TITLE" /f; }
+put_autostart_back() { wine_quiet reg add "$RUN_KEY" /v "$TITLE" /d "$RUN_ENTRY" /f; }
+
+# This build's program has the service role where its sources have it; the installer registers
+# and starts the service either way.
+has_service_role() { [[ -f "$ROOT/src/app/ServiceRole.cpp" ]]; }
+
+# Without the service role the program started as the service would be the window: it is set
+# to start on demand only and every process of the session is ended, so the window runs alone.
+without_service_role_keep_service_still() {
+    has_service_role && return 0
+    wine_quiet reg add 'HKLM\SYSTEM\CurrentControlSet\Services\YingceHelper' /v Start /t REG_DWORD /d 3 /f
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    "$WINESERVER" -w >/dev/null 2>&1 || true
+}
+
+too_old_windows_refused() {
+    echo "== A Windows older than 10 1809 refused"
+    local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion' saved code=0
+    saved="$(registry_value "$key" CurrentBuildNumber)"
+    wine_quiet reg add "$key" /v CurrentBuildNumber /d 9600 /f
+    LC_ALL=C.UTF-8 timeout 300 "$WINE" "$INSTALLER" /S || code=$?
+    wine_quiet reg add "$key" /v CurrentBuildNumber /d "$saved" /f
+    [[ $code -ne 0 && ! -e "$PROGRAM_FILES/YingceHelper.exe" ]] &&
+        pass "on build 9600 the installer stops (exit code $code) and installs nothing" ||
+        fail "on build 9600: exit code $code, $(ls "$PROGRAM_FILES" 2>/dev/null | wc -l) files installed"
+    [[ "$saved" -ge 17763 ]] || fail "Wine's own build number $saved is below 17763"
+}
+
+# An installation of the earlier per-user layout, with its own settings, login and log.
+make_earlier_installation() {
+    OLD_DIR="$WIN_HOME/AppData/Local/Programs/$TITLE"
+    mkdir -p "$OLD_DIR/ErrorLog"
+    cp "$BUILD/deploy/YingceHelper.exe" "$OLD_DIR/"
+    printf 'earlier config.ini\r\n' >"$OLD_DIR/config.ini"
+    printf 'earlier setup.ini\r\n' >"$OLD_DIR/setup.ini"
+    printf 'earlier log\r\n' >"$OLD_DIR/ErrorLog/2026-06-01.txt"
+    cp "$BUILD/deploy/srvdbcfg.db" "$OLD_DIR/srvdbcfg.db"
+    sqlite3 "$OLD_DIR/srvdbcfg.db" "insert into DBConfig (Srv, DB, \"User\", PWD) values ('earlier', 'db', 'user', 'pw')"
+    wine_quiet reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\YingceHelper1.5' /v DisplayName /d "$TITLE" /f
+    wine_quiet reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v "$TITLE" /d "C:\\users\\old\\$TITLE\\YingceHelper.exe" /f
+}
+
+earlier_installation_moved() {
+    [[ "$(first_line "$DATA_DIR/config.ini")" == "earlier config.ini" &&
+        "$(first_line "$SETUP_DIR/setup.ini")" == "earlier setup.ini" &&
+        "$(first_line "$DATA_DIR/ErrorLog/2026-06-01.txt")" == "earlier log" &&
+        "$(sqlite3 "$DATA_DIR/srvdbcfg.db" 'select Srv from DBConfig')" == earlier ]] &&
+        pass "the earlier installation's config.ini, setup.ini, srvdbcfg.db and logs moved into ProgramData" ||
+        fail "the earlier installation's files were not moved: $(ls -R "$SETUP_DIR" 2>/dev/null | tr '\n' ' ')"
+    [[ ! -e "$OLD_DIR" ]] && ! wine_quiet reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\YingceHelper1.5' &&
+        [[ -z "$(registry_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' "$TITLE")" ]] &&
+        pass "the earlier installation, its uninstall key and its own Run value are gone" ||
+        fail "the earlier installation is still there: $(ls "$OLD_DIR" 2>/dev/null | tr '\n' ' ')"
+}
+
 install_program() {
-    echo "== Installing silently"
-    LC_ALL=C.UTF-8 timeout 300 "$WINE" "$INSTALLER" /S
-    INSTALL_DIR="$WIN_HOME/AppData/Local/Programs/$TITLE"
-    check "installed into the account's own folder" test -f "$INSTALL_DIR/YingceHelper.exe"
-    check "Start-menu entry" test -f "$WIN_HOME/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$TITLE/$TITLE.lnk"
+    local installer=$1
+    echo "== Installing $(basename "$installer") silently, for the machine"
+    LC_ALL=C.UTF-8 timeout 300 "$WINE" "$installer" /S || fail "the installer ended with exit code $?"
+    INSTALL_DIR="$PROGRAM_FILES"
+    check "installed into Program Files" test -f "$INSTALL_DIR/YingceHelper.exe"
+    check "Start-menu entry for all users" test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$TITLE/$TITLE.lnk"
     check "the uninstaller is signed by the test certificate" signed_by_test_root "$INSTALL_DIR/uninstall.exe"
     local plugin
-    for plugin in platforms/qwindows.dll sqldrivers/qsqlodbc.dll sqldrivers/qsqlite.dll srvdbcfg.db; do
+    for plugin in platforms/qwindows.dll sqldrivers/qsqlodbc.dll sqldrivers/qsqlite.dll; do
         [[ -f "$INSTALL_DIR/$plugin" ]] || fail "not installed: $plugin"
     done
+    [[ "$(first_line "$INSTALL_DIR/program-folder")" == "C:\\ProgramData\\$PLACE_NAME\\data" &&
+        "$(first_line "$INSTALL_DIR/setup-folder")" == "C:\\ProgramData\\$PLACE_NAME" ]] &&
+        pass "the pointers name the data folder and the settings' folder in ProgramData" ||
+        fail "pointers: '$(first_line "$INSTALL_DIR/program-folder")' '$(first_line "$INSTALL_DIR/setup-folder")'"
+    [[ -f "$SETUP_DIR/setup.ini" && -f "$DATA_DIR/srvdbcfg.db" && -d "$SETUP_DIR/run" ]] &&
+        pass "setup.ini, data\\srvdbcfg.db and run\\ in ProgramData" || fail "ProgramData: $(ls -R "$SETUP_DIR" 2>/dev/null | tr '\n' ' ')"
+    check "the service YingceHelper is installed (sc query)" wait_for_service_installed
+    [[ "$(registry_value "$RUN_KEY" "$TITLE")" == "$RUN_ENTRY" ]] &&
+        pass "the window starts at every logon from Program Files (HKLM Run)" ||
+        fail "Run value: '$(registry_value "$RUN_KEY" "$TITLE")'"
+    set_autostart_aside
+    if has_service_role; then
+        [[ "$(service_state)" == RUNNING ]] && pass "the installer started the service" || fail "service state: $(service_state)"
+    fi
+    without_service_role_keep_service_still
+}
+
+# The setup.ini the demo wrote goes where this build's program reads it: the settings' folder
+# the setup-folder pointer names, where the program follows that pointer.
+place_setup_ini() {
+    if grep -q SetupFolderFor "$ROOT/src/app/ProgramFolder.h"; then
+        mv "$DATA_DIR/setup.ini" "$SETUP_DIR/setup.ini"
+    fi
 }
 
 # Starts the installed program and waits until no row has the state column at 0.
@@ -206,7 +336,7 @@ check_backup() {
     /usr/bin/python3 "$HERE/check_stores.py" --pictures "$PICTURES" --ftp "$FTP_ROOT/yingce_backup" \
         --baidu-json "$(netdisk_control GET baidu/files)" --dingtalk-json "$(netdisk_control GET dingtalk/files)" &&
         pass "FTP server, netdisk and drive hold every picture, identical" || fail "the stores' copies differ"
-    /usr/bin/python3 "$HERE/check_program_files.py" "$INSTALL_DIR" &&
+    /usr/bin/python3 "$HERE/check_program_files.py" "$DATA_DIR" &&
         pass "config.ini secrets in DPAPI form, logs UTF-16 with the Chinese names" || fail "config.ini or logs"
     import -display "$DISPLAY" -window root "$BUILD/screenshots/windows-main-window.png" 2>/dev/null &&
         pass "screenshot $BUILD/screenshots/windows-main-window.png" || fail "no screenshot"
@@ -220,25 +350,87 @@ check_restore() {
     [[ $bad -eq 0 ]] && pass "restore brought every file back byte for byte" || fail "restore"
 }
 
-uninstall_keeps_user_files() {
-    echo "== Uninstalling"
-    LC_ALL=C.UTF-8 timeout 120 "$WINE" "$INSTALL_DIR/uninstall.exe" /S
+# The service, with no window open, backs up (or restores) every row: started anew so it reads
+# the demo's configuration.
+run_service_until_done() {
+    local column=$1 started=$SECONDS
+    wine_quiet net stop YingceHelper
+    for _ in $(seq 1 50); do [[ "$(service_state)" == STOPPED ]] && break; sleep 0.2; done
+    wine_quiet net start YingceHelper || fail "net start YingceHelper"
+    while [[ "$(pending_rows "$column")" -ne 0 && $((SECONDS - started)) -lt $WAIT_SECONDS ]]; do sleep 2; done
+    [[ "$(pending_rows "$column")" -eq 0 ]] && pass "the service with no window open did every row ($column) in $((SECONDS - started)) s" ||
+        { fail "rows still pending ($column) after $((SECONDS - started)) s of the service"; report || true; }
+}
+
+# The transfers of one direction: by the service where this build has its role, else by the window.
+transfer() {
+    local column=$1
+    if has_service_role; then
+        run_service_until_done "$column"
+    else
+        echo "skipped: the transfers by the service with no window open (this build's program has no --service); the window does them"
+        run_program_until_done "$column"
+        sleep 2  # the last entry reaches the list
+        if [[ $column == snd_state ]]; then check_backup; fi
+        end_session_within_bound
+        return 0
+    fi
+    if [[ $column == snd_state ]]; then check_backup; fi
+}
+
+# What an upgrade must keep: every file of the data, the saved login, the store settings. (The
+# program that runs again after it writes its logs and may store what it learned anew.)
+data_summary() {
+    (cd "$DATA_DIR" && find . -type f | sort)
+    sqlite3 "$DATA_DIR/srvdbcfg.db" 'select Srv, DB, "User" from DBConfig'
+    config_text | tr -d '\r' | grep -E '^(M_flag0|Bak_path|Restore_path|F_host|F_port|F_username|D_clientid|D_userid)='
+}
+
+upgrade_keeps_data() {
+    echo "== Upgrading to the next build of the release"
+    local before after
+    before="$(data_summary)"
+    install_program "$INSTALLER"
+    after="$(data_summary)"
+    [[ -z "$(comm -23 <(sort <<<"$before") <(sort <<<"$after"))" ]] &&
+        pass "the upgrade kept every file of the data, the saved login and the store settings" ||
+        fail "the upgrade lost: $(comm -23 <(sort <<<"$before") <(sort <<<"$after") | tr '\n' ' ')"
+    check "the upgrade replaced the program (1.5.$RELEASE.$SERIAL)" /usr/bin/python3 "$HERE/version_resource.py" \
+        "$INSTALL_DIR/YingceHelper.exe" 1.5 "1.5.$RELEASE.$SERIAL" "1.5 Build2026061501"
+    [[ "$(LC_ALL=C.UTF-8 "$WINE" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null |
+        tr -d '\r' | grep -c 'YingceHelper')" -eq 1 ]] && pass "one uninstall entry" || fail "more than one uninstall entry"
+}
+
+uninstall() {
+    LC_ALL=C.UTF-8 timeout 120 "$WINE" "$INSTALL_DIR/uninstall.exe" /S "$@"
     local i
     for i in $(seq 1 60); do [[ ! -e "$INSTALL_DIR/YingceHelper.exe" ]] && break; sleep 0.5; done
     "$WINESERVER" -w >/dev/null 2>&1 || true
+}
+
+uninstall_keeps_data() {
+    echo "== Uninstalling"
+    put_autostart_back
+    uninstall
     local kept=1 f
-    for f in config.ini setup.ini srvdbcfg.db BakLog RestoreLog; do [[ -e "$INSTALL_DIR/$f" ]] || kept=0; done
-    [[ $kept -eq 1 && ! -e "$INSTALL_DIR/YingceHelper.exe" && ! -e "$INSTALL_DIR/platforms" ]] &&
-        pass "the uninstaller removed the program and kept config.ini, setup.ini, srvdbcfg.db and the logs" ||
-        fail "uninstall: $(ls "$INSTALL_DIR" 2>/dev/null | tr '\n' ' ')"
+    for f in setup.ini data/config.ini data/srvdbcfg.db data/BakLog data/RestoreLog; do [[ -e "$SETUP_DIR/$f" ]] || kept=0; done
+    [[ $kept -eq 1 ]] && pass "the uninstaller kept setup.ini, config.ini, srvdbcfg.db and the logs" ||
+        fail "uninstall lost data: $(ls -R "$SETUP_DIR" 2>/dev/null | tr '\n' ' ')"
+    [[ ! -e "$INSTALL_DIR/YingceHelper.exe" && ! -e "$INSTALL_DIR/platforms" && ! -e "$INSTALL_DIR/program-folder" &&
+        ! -e "$INSTALL_DIR/setup-folder" ]] && pass "the uninstaller removed the program and its pointers" ||
+        fail "left in Program Files: $(ls "$INSTALL_DIR" 2>/dev/null | tr '\n' ' ')"
+    ! service_installed && pass "the uninstaller removed the service" || fail "the service is still installed"
+    [[ -z "$(registry_value "$RUN_KEY" "$TITLE")" ]] && pass "the uninstaller removed the Run value" || fail "the Run value is left"
+    ! wine_quiet reg query 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\YingceHelper' &&
+        pass "the uninstaller removed the event source" || fail "the event source is left"
     LC_ALL=C.UTF-8 timeout 300 "$WINE" "$INSTALLER" /S
-    [[ "$(sqlite3 "$INSTALL_DIR/srvdbcfg.db" 'select count(*) from DBConfig')" == 1 ]] &&
+    set_autostart_aside
+    without_service_role_keep_service_still
+    [[ "$(sqlite3 "$DATA_DIR/srvdbcfg.db" 'select count(*) from DBConfig')" == 1 ]] &&
         pass "installing again keeps the saved login in srvdbcfg.db" || fail "installing again replaced srvdbcfg.db"
-    LC_ALL=C.UTF-8 timeout 120 "$WINE" "$INSTALL_DIR/uninstall.exe" /S /PURGE
-    for i in $(seq 1 60); do [[ ! -e "$INSTALL_DIR" ]] && break; sleep 0.5; done
-    "$WINESERVER" -w >/dev/null 2>&1 || true
-    [[ ! -e "$INSTALL_DIR" ]] && pass "asked to (/PURGE), the uninstaller removed the user's files too" ||
-        fail "after /PURGE: $(ls "$INSTALL_DIR" 2>/dev/null | tr '\n' ' ')"
+    uninstall /PURGE
+    [[ ! -e "$SETUP_DIR" && ! -e "$INSTALL_DIR" ]] && pass "asked to (/PURGE), the uninstaller removed settings and data too" ||
+        fail "after /PURGE: $(ls -R "$SETUP_DIR" "$INSTALL_DIR" 2>/dev/null | tr '\n' ' ')"
 }
 
 main() {
@@ -249,35 +441,45 @@ main() {
     check_build
     start_display
     start_wine
+    PROGRAM_FILES="$WINEPREFIX/drive_c/Program Files/$PLACE_NAME"
+    SETUP_DIR="$WINEPREFIX/drive_c/ProgramData/$PLACE_NAME"
+    DATA_DIR="$SETUP_DIR/data"
     run_unit_tests
-    install_program
+    too_old_windows_refused
+    make_earlier_installation
+    install_program "$PREVIOUS_INSTALLER"
+    earlier_installation_moved
 
-    PROGRAM_DIR="$INSTALL_DIR"
+    PROGRAM_DIR="$DATA_DIR"
     DB_PREFIX=yingce_win_test
     NETDISK_HOST=localhost
     # shellcheck source=../peers/demo_world.sh
     source "$ROOT/tests/peers/demo_world.sh"
     program_path() { printf 'Z:%s' "${1//\//\\}"; }
-    "$ROOT/tests/peers/postgres.sh" start >/dev/null 2>&1
+    # The server the environment names (as for ctest) where one answers there, else the test cluster.
+    if [[ -n "${YINGCE_PG_PORT:-}" ]] && pg_isready -q -h "${YINGCE_PG_HOST:-127.0.0.1}" -p "$YINGCE_PG_PORT"; then
+        PG_HOST="${YINGCE_PG_HOST:-127.0.0.1}" PG_PORT="$YINGCE_PG_PORT"
+    else
+        "$ROOT/tests/peers/postgres.sh" start >/dev/null 2>&1
+    fi
     create_databases >/dev/null
     make_pictures >/dev/null
     start_ftp_server >/dev/null
     start_netdisk >/dev/null
     write_configuration >/dev/null
+    place_setup_ini
 
     echo "== Backup under Wine"
-    run_program_until_done snd_state
-    sleep 2  # the last entry reaches the list
-    check_backup
-    end_session_within_bound
+    transfer snd_state
+
+    upgrade_keeps_data
 
     echo "== Restore under Wine"
     set_direction restore
-    run_program_until_done rcv_state
-    end_session_within_bound
+    transfer rcv_state
     check_restore
 
-    uninstall_keeps_user_files
+    uninstall_keeps_data
     echo "Windows proof: $FAILURES failure(s)"
     [[ $FAILURES -eq 0 ]]
 }

@@ -2,6 +2,7 @@
 """Checks the version resource of a Windows executable.
 
     version_resource.py <file.exe> <ProductVersion> <binary file version a.b.c.d> <FileVersion text>
+                        [<ProductName>]       (default 澄枫映册助手)
 """
 import sys
 
@@ -10,6 +11,7 @@ import pefile
 
 def main():
     path, product, binary, file_text = sys.argv[1:5]
+    product_name = sys.argv[5] if len(sys.argv) > 5 else "澄枫映册助手"
     pe = pefile.PE(path)
     fixed = pe.VS_FIXEDFILEINFO[0]
     ms, ls = fixed.FileVersionMS, fixed.FileVersionLS
@@ -26,7 +28,7 @@ def main():
         problems.append("ProductVersion %r" % strings.get("ProductVersion"))
     if strings.get("FileVersion") != file_text:
         problems.append("FileVersion %r" % strings.get("FileVersion"))
-    if strings.get("ProductName") != "澄枫映册助手":
+    if strings.get("ProductName") != product_name:
         problems.append("ProductName %r" % strings.get("ProductName"))
     for p in problems:
         print("  " + p, file=sys.stderr)

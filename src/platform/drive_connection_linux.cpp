@@ -1,0 +1,7 @@
+#include "platform/drive_connection.h"
+
+namespace platform {
+
+std::string DriveConnection(const std::string&) { return {}; }
+
+}  // namespace platform
