@@ -48,7 +48,8 @@ void WriteSystemLog(SystemLogLevel level, const std::string& utf8Text) {
     if (!source) return;
     const std::wstring text = win::Widen(utf8Text);
     const wchar_t* strings[] = {text.c_str()};
-    ::ReportEventW(source, EventType(level), 0, 0, nullptr, 1, 0, strings, nullptr);
+    // Event 1 of the message table the installer registers: its text is the one insertion string.
+    ::ReportEventW(source, EventType(level), 0, 1, nullptr, 1, 0, strings, nullptr);
 }
 
 }  // namespace platform

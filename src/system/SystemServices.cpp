@@ -6,6 +6,7 @@
 #include "platform/autostart.h"
 #include "platform/clock_setter.h"
 #include "platform/program_start.h"
+#include "platform/service_places.h"
 #include "system/MappedDrive.h"
 
 namespace {
@@ -36,7 +37,7 @@ public:
 
 // Whether the service is installed here. YINGCE_SERVICE_INSTALLED=1 says so; the machine's own
 // answer (the service registered with the system) takes this place where it is built.
-bool ServiceInstalledHere() { return qEnvironmentVariable("YINGCE_SERVICE_INSTALLED") == QStringLiteral("1"); }
+bool ServiceInstalledHere() { return platform::ServiceInstalled(); }
 
 }  // namespace
 
