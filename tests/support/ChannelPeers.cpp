@@ -79,3 +79,35 @@ QList<std::pair<QString, QJsonObject>> RecordingRequests::Received() const {
     std::lock_guard lock(mutex_);
     return received_;
 }
+
+bool WaitUntilTrue(const std::function<bool()>& condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::function<void(ChannelState, const QString&)> ClientStates::Listener() {
+    return [this](ChannelState state, const QString& text) {
+        std::lock_guard lock(mutex_);
+        states_.append({state, text});
+    };
+}
+
+QList<std::pair<ChannelState, QString>> ClientStates::All() const {
+    std::lock_guard lock(mutex_);
+    return states_;
+}
+
+int ClientStates::Count(ChannelState state) const {
+    std::lock_guard lock(mutex_);
+    int count = 0;
+    for (const auto& entry : states_) count += entry.first == state ? 1 : 0;
+    return count;
+}
+
+bool ClientStates::WaitForCount(ChannelState state, int count, int timeoutMs) const {
+    return WaitUntilTrue([&] { return Count(state) >= count; }, timeoutMs);
+}

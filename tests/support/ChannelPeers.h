@@ -10,12 +10,14 @@
 #include <QTemporaryDir>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "channel/ChannelClient.h"
 #include "channel/ServiceRequests.h"
 #include "platform/local_channel.h"
 
@@ -72,4 +74,20 @@ public:
 private:
     mutable std::mutex mutex_;
     QList<std::pair<QString, QJsonObject>> received_;
+};
+
+// Polls `condition` in real time until it holds or the bound has passed; whether it held.
+bool WaitUntilTrue(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+// Every state a window's client reported, in order.
+class ClientStates {
+public:
+    std::function<void(ChannelState, const QString&)> Listener();
+    QList<std::pair<ChannelState, QString>> All() const;
+    int Count(ChannelState state) const;
+    bool WaitForCount(ChannelState state, int count, int timeoutMs = 20000) const;
+
+private:
+    mutable std::mutex mutex_;
+    QList<std::pair<ChannelState, QString>> states_;
 };
