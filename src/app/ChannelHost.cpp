@@ -5,8 +5,7 @@
 #include "channel/ChannelFrames.h"
 #include "channel/ChannelMessages.h"
 #include "channel/ChannelServer.h"
-#include "config/IniFile.h"
-#include "config/SettingsFile.h"
+#include "config/TransfersChoice.h"
 #include "platform/local_channel.h"
 #include "service/TransferService.h"
 #include "transfer/UiSink.h"
@@ -55,8 +54,7 @@ public:
 private:
     ChannelAnswer Switch(bool on) {
         // Kept first: a choice that cannot be kept is not made at all.
-        IniFile(ConfigFilePath(programFolder_))
-            .WriteInteger(QStringLiteral("Service"), QStringLiteral("TransfersOn"), on ? 1 : 0);
+        SaveTransfersOn(programFolder_, on);
         service_->SetRunning(on);
         service_->UpdateService();
         return {true, QString(), {}};

@@ -73,6 +73,8 @@ protected:
     // When set before CreateService, the service runs on it instead (a benchmark's real clock).
     Clock* serviceClock_ = nullptr;
     RecordingSink sink_;
+    // When set before CreateService, the service tells this sink instead (one that also tells sink_).
+    UiSink* serviceSink_ = nullptr;
     SetupSettings setup_;
     std::unique_ptr<ProcessValues> values_;
 
