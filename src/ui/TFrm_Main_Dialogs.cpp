@@ -2,6 +2,7 @@
 // the service is stopped; all run their background steps as the window's jobs.
 #include "service/TransferService.h"
 #include "ui/DialogJobs.h"
+#include "ui/ServiceLink.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/TFrm_Srv_FileInit.h"
@@ -10,7 +11,7 @@
 
 DialogJobs TFrm_Main::JobsForDialogs() {
     return {handOver_, [this](std::function<void()> job) { StartJob(std::move(job)); },
-            [this] { return service_->Running(); }, *this, [this] { return service_->WorkerStillEnding(); }};
+            [this] { return link_->TransfersOn(); }, *this, [this] { return link_->WorkerStillEnding(); }};
 }
 
 void TFrm_Main::B_X_BfhfpzClick() {
@@ -32,6 +33,7 @@ void TFrm_Main::B_X_CshztsjClick() {
 // A verification only reads, on connections and logins of its own, so it may run beside the
 // service; its window stays open beside the main window, one at a time.
 void TFrm_Main::VerifyBackupsCommand() {
+    if (RefuseWhenAttached()) return;
     if (auto* open = findChild<TFrm_Srv_FileVerify*>()) {
         open->raise();
         open->activateWindow();
@@ -48,6 +50,7 @@ void TFrm_Main::VerifyBackupsCommand() {
 // connections and logins of its own, so it may run beside the service too; one window at a
 // time (and one restore at a time, across programs, by the restore's own lock).
 void TFrm_Main::RestorePicturesCommand() {
+    if (RefuseWhenAttached()) return;
     if (auto* open = findChild<TFrm_Srv_FileRestore*>()) {
         open->raise();
         open->activateWindow();

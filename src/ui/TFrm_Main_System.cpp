@@ -66,6 +66,10 @@ void TFrm_Main::JoinJobs() {
 }
 
 void TFrm_Main::AutostartCommand() {
+    if (RefuseWhenAttached()) {
+        setupAutostartMark();  // the mark the trigger toggled goes back
+        return;
+    }
     bool checked = N_Autostart->isChecked();
     // The action toggled its mark when it was triggered; the entry decides what it shows.
     checked = !checked;
@@ -84,6 +88,7 @@ void TFrm_Main::setupAutostartMark() {
 }
 
 void TFrm_Main::ClockRefreshCommand() {
+    if (RefuseWhenAttached()) return;
     StartJob([this] {
         const ClockRefreshSettings settings{services_.setup.ntpServer, services_.setup.askStepSeconds};
         // The question goes to the window thread; once the window is closing it throws and
