@@ -135,8 +135,7 @@ ChannelAnswer ChannelClient::Request(const QString& name, const QJsonObject& fie
     request.insert(QStringLiteral("name"), name);
     const bool sent = Send(ChannelMessage(ChannelKind::kRequest, request));
     std::unique_lock lock(mutex_);
-    if (sent)
-        changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return pending_[id].has_value(); });
+    if (sent) changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return pending_[id].has_value(); });
     std::optional<ChannelAnswer> answer = pending_[id];
     pending_.erase(id);
     if (!sent) return {false, kLostText, {}};

@@ -128,8 +128,7 @@ public:
     ~SocketListener() override {
         // Only the socket file this listener made: a later service may have replaced it.
         struct stat now {};
-        if (::lstat(path_.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) && now.st_ino == inode_)
-            ::unlink(path_.c_str());
+        if (::lstat(path_.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) && now.st_ino == inode_) ::unlink(path_.c_str());
         ::close(fd_);
         ::close(stopRead_);
         ::close(stopWrite_);

@@ -84,7 +84,7 @@ public:
         if (!got) {
             const DWORD error = ::GetLastError();
             return (error == ERROR_BROKEN_PIPE || ::WaitForSingleObject(closeEvent_.value, 0) == WAIT_OBJECT_0) ? 0
-                                                                                                                 : -1;
+                                                                                                                : -1;
         }
         return static_cast<long>(*got);
     }
@@ -109,8 +109,7 @@ std::vector<BYTE> AccountSid(const std::string& name) {
     if (sidSize == 0) return {};
     std::vector<BYTE> sid(sidSize);
     std::wstring domain(domainSize, L'\0');
-    if (!::LookupAccountNameW(nullptr, wide.c_str(), sid.data(), &sidSize, domain.data(), &domainSize, &use))
-        return {};
+    if (!::LookupAccountNameW(nullptr, wide.c_str(), sid.data(), &sidSize, domain.data(), &domainSize, &use)) return {};
     return sid;
 }
 
@@ -192,9 +191,9 @@ private:
             return false;
         SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
         const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-        HANDLE pipe =
-            ::CreateNamedPipeW(name_.c_str(), openMode, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_REJECT_REMOTE_CLIENTS,
-                               PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, &attributes);
+        HANDLE pipe = ::CreateNamedPipeW(name_.c_str(), openMode,
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_REJECT_REMOTE_CLIENTS,
+                                         PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, &attributes);
         ::LocalFree(descriptor);
         if (pipe == INVALID_HANDLE_VALUE) return false;
         next_.value = pipe;
@@ -226,8 +225,8 @@ private:
             OVERLAPPED overlapped{};
             Handle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
             overlapped.hEvent = event.value;
-            if (::WriteFile(pipe, access_.refusalBytes.data(), static_cast<DWORD>(access_.refusalBytes.size()),
-                            nullptr, &overlapped) ||
+            if (::WriteFile(pipe, access_.refusalBytes.data(), static_cast<DWORD>(access_.refusalBytes.size()), nullptr,
+                            &overlapped) ||
                 ::GetLastError() == ERROR_IO_PENDING) {
                 if (::WaitForSingleObject(event.value, 1000) != WAIT_OBJECT_0) ::CancelIoEx(pipe, &overlapped);
                 DWORD ignored = 0;
@@ -285,17 +284,16 @@ std::unique_ptr<ChannelListener> ListenOnChannel(const std::string& address, con
     const std::wstring name = Widen(address);
     const std::wstring sddl = PipeSddl(AccountSid(access.groupName));
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(),
-                                                                SDDL_REVISION_1, &descriptor, nullptr)) {
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
         error = ErrorText("the pipe's security descriptor cannot be made", ::GetLastError());
         return nullptr;
     }
     SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
     // The first instance: a pipe of that name made by anyone else before makes this fail.
-    HANDLE first = ::CreateNamedPipeW(
-        name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0,
-        &attributes);
+    HANDLE first =
+        ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                           PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, PIPE_UNLIMITED_INSTANCES,
+                           65536, 65536, 0, &attributes);
     const DWORD createError = ::GetLastError();
     ::LocalFree(descriptor);
     if (first == INVALID_HANDLE_VALUE) {
@@ -329,8 +327,8 @@ std::unique_ptr<ChannelConnection> ConnectToChannel(const std::string& address, 
         const std::optional<DWORD> service = ServiceProcess(Widen(serviceName), error);
         if (!service) return nullptr;
         if (*service != server) {
-            error = "the pipe " + address + " is held by process " + std::to_string(server) +
-                    ", not by the service " + serviceName;
+            error = "the pipe " + address + " is held by process " + std::to_string(server) + ", not by the service " +
+                    serviceName;
             return nullptr;
         }
     }

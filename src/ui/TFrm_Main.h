@@ -40,8 +40,7 @@ class TFrm_Main : public QMainWindow, public UiSink {
 public:
     static inline const QString kRefusedWhileRunning = QStringLiteral("当前已开启服务，请先停止服务！");
 
-    static inline const QString kNotThroughServiceText =
-        QStringLiteral("此功能暂不能在连接服务的窗口中使用！");
+    static inline const QString kNotThroughServiceText = QStringLiteral("此功能暂不能在连接服务的窗口中使用！");
 
     // The data module exists: the database dialog has connected before the window is made.
     TFrm_Main(UiServices& services, DataModule& data);

@@ -10,9 +10,9 @@
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "service/TransferService.h"
+#include "ui/ServiceLink.h"
 #include "ui/ShellOpener.h"
 #include "ui/TFrm_About.h"
-#include "ui/ServiceLink.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_DBCfg.h"
 #include "ui/UiServices.h"
@@ -39,9 +39,7 @@ bool TFrm_Main::RefuseWhileRunning() {
     return true;
 }
 
-void TFrm_Main::B_X_GsxxClick() {
-    link_->RequestTransfers(!link_->TransfersOn());
-}
+void TFrm_Main::B_X_GsxxClick() { link_->RequestTransfers(!link_->TransfersOn()); }
 
 void TFrm_Main::B_X_SjkpzClick() {
     if (RefuseWhileRunning()) return;

@@ -8,10 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
 #include <QFile>
 #include <cstring>
 #include <mutex>
-#include <poll.h>
 
 #include <gtest/gtest.h>
 

@@ -145,7 +145,8 @@ TEST_F(ChannelServerTest, LateWindowIsBroughtUpToDateFirst) {
     ASSERT_TRUE(laterStates.WaitForCount(ChannelState::Attached, 1));
     ASSERT_TRUE(WaitUntilTrue([&] { return later.Entries().size() == ChannelSink::kReplayedEntries; }));
     ASSERT_TRUE(WaitUntilTrue([&] { return !later.GivenUpPanels().isEmpty(); }));
-    EXPECT_EQ(later.StatusPanels(), (QList<std::pair<QString, QString>>{{QStringLiteral("账套B"), QStringLiteral("服务已停止")}}));
+    EXPECT_EQ(later.StatusPanels(),
+              (QList<std::pair<QString, QString>>{{QStringLiteral("账套B"), QStringLiteral("服务已停止")}}));
     EXPECT_TRUE(later.StatusPanel3().filter(QStringLiteral("服务运行中...")).isEmpty());
     EXPECT_TRUE(later.WaitTexts().isEmpty());
 }

@@ -73,7 +73,8 @@ protected:
 };
 
 TEST_F(ChannelServiceE2eTest, AttachedWindowSwitchesTheServiceOnAndSeesTheRowGo) {
-    const QString db = AddAccountSet(3, QStringLiteral("账套A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
+    const QString db =
+        AddAccountSet(3, QStringLiteral("账套A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
     BakFile(QStringLiteral("a.jpg"), QByteArrayLiteral("the picture"));
     FtpServerFixture server;
     StartHostedService(server);

@@ -5,9 +5,9 @@
 
 #include <QToolButton>
 
+#include <QLabel>
 #include "channel/ChannelServer.h"
 #include "support/ChannelPeers.h"
-#include <QLabel>
 
 #include "ui/MainStatusBar.h"
 #include "ui/ServiceLink.h"
