@@ -46,3 +46,4 @@ void CheckPrivilege();
 void CheckUdpExchange();
 void CheckSystemRoots(const std::string& rootCertificate);
 void CheckDefaults();
+void CheckLocalChannel();

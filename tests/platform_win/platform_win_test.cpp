@@ -99,6 +99,7 @@ int wmain(int argc, wchar_t** argv) {
     check::Case("udp exchange", [] { CheckUdpExchange(); });
     check::Case("system roots", [&] { CheckSystemRoots(Argument(argc, argv, L"--root")); });
     check::Case("defaults", [] { CheckDefaults(); });
+    check::Case("local channel", [] { CheckLocalChannel(); });
     check::Skip("clock setter", "built, never run: no test sets the computer's clock");
     std::printf("%d failure(s)\n", check::Failures());
     return check::Failures();
