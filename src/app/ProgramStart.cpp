@@ -42,6 +42,14 @@ void PrepareApplication(QApplication& app, const ProcessValues& values) {
 
 constexpr int kExitBoundMs = 15000;
 constexpr const char* kServiceName = "YingceHelper";
+// Starting the service takes an administrator: the window cannot do it for a group member.
+#ifdef _WIN32
+const QString kServiceNotRunningText = QStringLiteral(
+    "服务未运行：请管理员在“服务”中启动 YingceHelper（或运行 net start YingceHelper），窗口将自动连接。");
+#else
+const QString kServiceNotRunningText =
+    QStringLiteral("服务未运行：请管理员以 root 身份运行 systemctl start yingce-helper，窗口将自动连接。");
+#endif
 
 // Work that has not ended within the exit bound does not keep the program from ending: the
 // process ends without waiting for it (every file the program writes is replaced whole,
@@ -103,6 +111,7 @@ void RunAttachedWindow(UiServices& services, const ProgramEnvironment& environme
                        std::function<void()>& onSessionEnd) {
     // On Windows the pipe's server must be this service's process before anything is sent.
     ChannelClient::Options channel{environment.serviceChannel, kServiceName};
+    channel.notRunningText = kServiceNotRunningText;
     auto window = std::make_unique<TFrm_Main>(services, channel);
     if (environment.mainWindowCreated) environment.mainWindowCreated(*window);
     onSessionEnd = [w = window.get()] { w->EndSession(); };

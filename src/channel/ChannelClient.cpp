@@ -47,7 +47,7 @@ void ChannelClient::Run() {
             attached_ = false;
         }
         FailPending(kLostText);
-        if (!refused) Report(ChannelState::Lost, kLostText);
+        if (!refused) Report(ChannelState::Lost, LostText());
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, std::chrono::milliseconds(options_.retryMs), [&] { return stopping_; });
         if (stopping_) return;
@@ -71,6 +71,7 @@ bool ChannelClient::Serve(platform::ChannelConnection& connection) {
                 {
                     std::lock_guard lock(mutex_);
                     attached_ = true;
+                    everAttached_ = true;
                 }
                 Report(ChannelState::Attached, QString());
             } else if (kind == ChannelKind::kRefused) {
@@ -105,6 +106,11 @@ bool ChannelClient::Send(const QJsonObject& message) {
     return connection->Write(frame.constData(), static_cast<std::size_t>(frame.size()));
 }
 
+QString ChannelClient::LostText() const {
+    std::lock_guard lock(mutex_);
+    return everAttached_ ? kLostText : options_.notRunningText;
+}
+
 void ChannelClient::Report(ChannelState state, const QString& text) {
     {
         std::lock_guard lock(mutex_);
@@ -112,7 +118,11 @@ void ChannelClient::Report(ChannelState state, const QString& text) {
         reported_ = state;
         reportedText_ = text;
     }
-    if (onState_) onState_(state, text);
+    try {
+        if (onState_) onState_(state, text);
+    } catch (...) {
+        // A window that cannot show the state now is told the next one.
+    }
 }
 
 void ChannelClient::FailPending(const QString& text) {

@@ -32,9 +32,12 @@ public:
         std::string address;      // platform::ChannelAddress
         std::string serviceName;  // whose process must hold the pipe (Windows); empty: no check
         int retryMs = 2000;       // between two attempts to attach
+        // Said while no service has answered yet: a service that is not running.
+        QString notRunningText = kNotRunningText;
     };
 
     inline static const QString kLostText = QStringLiteral("与服务的连接已断开，正在重新连接…");
+    inline static const QString kNotRunningText = QStringLiteral("服务未运行，窗口将在服务启动后自动连接。");
 
     // `onState` is told of every change, with the text to show (its own thread).
     ChannelClient(Options options, UiSink& sink, std::function<void(ChannelState, const QString&)> onState);
@@ -56,6 +59,7 @@ private:
     bool Serve(platform::ChannelConnection& connection);
     bool Send(const QJsonObject& message);
     void Report(ChannelState state, const QString& text);
+    QString LostText() const;
     void FailPending(const QString& text);
 
     Options options_;
@@ -66,6 +70,7 @@ private:
     std::condition_variable changed_;
     std::shared_ptr<platform::ChannelConnection> connection_;
     bool attached_ = false;
+    bool everAttached_ = false;  // since then, no answer means the service was lost
     bool stopping_ = false;
     std::optional<ChannelState> reported_;
     QString reportedText_;

@@ -24,6 +24,10 @@ void AttachedLink::RequestTransfers(bool on) {
     startJob_([this, on] {
         const ChannelAnswer answer =
             client_.Request(ServiceRequest::kSwitch, {{QStringLiteral("on"), on}}, kRequestBoundMs);
-        if (!answer.ok) window_.ShowInfo(answer.text);
+        try {
+            if (!answer.ok) window_.ShowInfo(answer.text);
+        } catch (...) {
+            // The window is closing: nobody is left to tell.
+        }
     });
 }

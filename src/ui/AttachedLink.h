@@ -15,8 +15,9 @@
 // detaches: the service goes on.
 class AttachedLink final : public ServiceLink, private UiSink {
 public:
-    // How long a request may wait for the service's answer.
-    static constexpr int kRequestBoundMs = 20000;
+    // How long a request may wait for the service's answer: within the exit's 15 s, so a
+    // request never holds the window's end.
+    static constexpr int kRequestBoundMs = 10000;
 
     AttachedLink(ChannelClient::Options options, UiSink& window, std::function<void(std::function<void()>)> startJob);
     ~AttachedLink() override;

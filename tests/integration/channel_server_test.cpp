@@ -194,6 +194,7 @@ TEST_F(ChannelServerTest, WindowThatLostTheServiceSaysSoAndAttachesToTheNext) {
     ClientStates states;
     auto client = Attach(window, states);
     ASSERT_TRUE(states.WaitForCount(ChannelState::Lost, 1));  // nobody listens yet
+    EXPECT_EQ(states.All().first().second, ChannelClient::kNotRunningText);
     auto server = StartServer();
     ASSERT_TRUE(server);
     ASSERT_TRUE(states.WaitForCount(ChannelState::Attached, 1));

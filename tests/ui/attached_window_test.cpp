@@ -105,6 +105,18 @@ TEST_F(AttachedWindowTest, CommandsOfTheDesktopFormAreRefusedPlainly) {
     EXPECT_TRUE(h.clock.Times().isEmpty());
 }
 
+TEST_F(AttachedWindowTest, ServiceNotRunningYetIsSaidAndAttachedWhenItStarts) {
+    service.reset();
+    window = std::make_unique<TFrm_Main>(h.services, ChannelClient::Options{place.Address(), {}, 50});
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->Status()->PanelText(3) == ChannelClient::kNotRunningText; }));
+    window->ServiceSwitch()->click();  // asked of nobody: said, not waited for
+    ASSERT_TRUE(WaitFor([&] { return h.info.infos.size() == 1; }));
+    EXPECT_TRUE(h.info.infos.first().startsWith(QStringLiteral("未连接到服务"))) << h.info.infos.first().toStdString();
+    StartService();
+    ASSERT_TRUE(WaitFor([&] { return service->AttachedWindows() == 1; }));
+}
+
 TEST_F(AttachedWindowTest, LostServiceIsSaidAndFoundAgain) {
     OpenWindow();
     service.reset();
