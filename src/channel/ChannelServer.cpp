@@ -13,8 +13,11 @@ struct ChannelServer::Window {
     Window(int number, std::unique_ptr<platform::ChannelConnection> connection)
         : number(number), connection(std::move(connection)) {}
 
-    // False when the window is closed or has just been closed for falling behind.
+    // False when the window is closed or has just been closed for falling behind. A frame
+    // longer than any window takes is left out: sent, it would cut the window off, and the
+    // catch-up after its return would do it again.
     bool Push(const QByteArray& frame, bool last = false) {
+        if (frame.size() - 4 > kMaxFrameBytes) return true;
         std::lock_guard lock(mutex);
         if (closed || ending) return false;
         if (static_cast<int>(queue.size()) >= kMaxQueuedFrames) {

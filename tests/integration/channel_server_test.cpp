@@ -189,6 +189,27 @@ TEST_F(ChannelServerTest, WindowThatDoesNotReadIsDroppedWithoutHoldingTheSink) {
     EXPECT_TRUE(again.NextOfKind(ChannelKind::kWelcome));
 }
 
+// An event longer than a frame may be is left out for the windows (the service's own list and
+// log have it); the windows stay attached, and one attaching later is not cut off by it either.
+TEST_F(ChannelServerTest, EventLongerThanAFrameIsLeftOutAndTheWindowsStay) {
+    auto server = StartServer();
+    ASSERT_TRUE(server);
+    RecordingSink window;
+    ClientStates states;
+    auto client = Attach(window, states);
+    ASSERT_TRUE(states.WaitForCount(ChannelState::Attached, 1));
+    server->Sink().AddListEntry(Entry(1, QString(kMaxFrameBytes / 2, QChar(u'图'))));  // 3 bytes each in UTF-8
+    server->Sink().AddListEntry(Entry(2));
+    ASSERT_TRUE(WaitUntilTrue([&] { return window.Entries().size() == 1; }));
+    EXPECT_EQ(window.Entries().first().status, QStringLiteral("成功[2]"));
+    RecordingSink late;
+    ClientStates lateStates;
+    auto second = Attach(late, lateStates);
+    ASSERT_TRUE(WaitUntilTrue([&] { return late.Entries().size() == 1; }));
+    EXPECT_EQ(states.Count(ChannelState::Lost) + lateStates.Count(ChannelState::Lost), 0);
+    EXPECT_EQ(server->AttachedWindows(), 2);
+}
+
 TEST_F(ChannelServerTest, WindowThatLostTheServiceSaysSoAndAttachesToTheNext) {
     RecordingSink window;
     ClientStates states;
