@@ -9,6 +9,9 @@
 #include "channel/ServiceRequests.h"
 
 class ChannelServer;
+class DataModule;
+class ProcessValues;
+struct SetupSettings;
 class TransferService;
 class UiSink;
 
@@ -21,6 +24,7 @@ class UiSink;
 //   UiSinkFanOut sink{&ownSink, &channel.Sink()};
 //   TransferService service(values, data, setup, sink, clock);
 //   channel.Serve(service, values.programFolder);
+//   channel.ServeDatabases(values, setup, data);
 class ChannelHost {
 public:
     ChannelHost(const std::string& address, const std::string& groupName, std::function<void(const QString&)> log);
@@ -38,6 +42,9 @@ public:
     // From now on the requests are run by `service`; its choices are kept in the program
     // folder's config.ini. The service must outlive the host or Stop must come first.
     void Serve(TransferService& service, const QString& programFolder);
+    // From now on the account sets are listed and rows reset in these databases (while the
+    // transfers are off). All three must outlive the host or Stop must come first.
+    void ServeDatabases(ProcessValues& values, const SetupSettings& setup, DataModule& data);
     // Closes the channel and every window.
     void Stop();
 

@@ -10,6 +10,11 @@
 namespace ServiceRequest {
 // {on: bool} — transfers on or off; the choice is kept for the service's next start.
 inline const QString kSwitch = QStringLiteral("switch");
+// {} — answered with {sets: [{id, name}]}, the account sets in use.
+inline const QString kAccountSets = QStringLiteral("accountSets");
+// {sysinfoid, backup: bool, failedOnly: bool} — the reset's outcome text; refused while the
+// transfers run.
+inline const QString kResetRows = QStringLiteral("resetRows");
 }  // namespace ServiceRequest
 
 class ServiceRequests {

@@ -1,6 +1,7 @@
 #include "ui/AttachedLink.h"
 
 #include "channel/ServiceRequests.h"
+#include "ui/AttachedResets.h"
 
 AttachedLink::AttachedLink(ChannelClient::Options options, UiSink& window,
                            std::function<void(std::function<void()>)> startJob)
@@ -31,3 +32,5 @@ void AttachedLink::RequestTransfers(bool on) {
         }
     });
 }
+
+std::shared_ptr<RowResets> AttachedLink::Resets() { return std::make_shared<AttachedResets>(client_); }

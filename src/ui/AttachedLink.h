@@ -28,6 +28,7 @@ public:
     void Exit() override { client_.Stop(); }
     bool WorkerStillEnding() const override { return false; }
     bool AttachedToService() const override { return true; }
+    std::shared_ptr<RowResets> Resets() override;
 
     bool Attached() const { return client_.Attached(); }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+class RowResets;
+
 // What the main window asks of the transfer service, whether it runs in this process
 // (InProcessLink, the desktop form) or is the system's service the window attaches to
 // (AttachedLink). Called on the window thread; nothing here waits on a service without a bound.
@@ -20,4 +24,6 @@ public:
     virtual bool WorkerStillEnding() const = 0;
     // The window is a view of the system's service, which owns the work.
     virtual bool AttachedToService() const = 0;
+    // The reset dialog's account sets and reset through this link; empty: the window's own.
+    virtual std::shared_ptr<RowResets> Resets() { return nullptr; }
 };

@@ -140,7 +140,8 @@ private:
     void setupTray();
     void setupAutostartMark();
 
-    bool RefuseWhileRunning();
+    // throughService: the command also works in a window attached to the service.
+    bool RefuseWhileRunning(bool throughService = false);
     // Attached to the service: what only the desktop form does yet is refused, and said.
     bool RefuseWhenAttached();
     DialogJobs JobsForDialogs();

@@ -32,8 +32,8 @@ bool TFrm_Main::RefuseWhenAttached() {
     return true;
 }
 
-bool TFrm_Main::RefuseWhileRunning() {
-    if (RefuseWhenAttached()) return true;
+bool TFrm_Main::RefuseWhileRunning(bool throughService) {
+    if (!throughService && RefuseWhenAttached()) return true;
     if (!link_->TransfersOn()) return false;
     services_.info.ShowInfo(kRefusedWhileRunning);
     return true;

@@ -10,8 +10,12 @@
 #include "ui/TFrm_Srv_FileVerify.h"
 
 DialogJobs TFrm_Main::JobsForDialogs() {
-    return {handOver_, [this](std::function<void()> job) { StartJob(std::move(job)); },
-            [this] { return link_->TransfersOn(); }, *this, [this] { return link_->WorkerStillEnding(); }};
+    return {handOver_,
+            [this](std::function<void()> job) { StartJob(std::move(job)); },
+            [this] { return link_->TransfersOn(); },
+            *this,
+            [this] { return link_->WorkerStillEnding(); },
+            link_->Resets()};
 }
 
 void TFrm_Main::B_X_BfhfpzClick() {
@@ -26,7 +30,7 @@ void TFrm_Main::B_X_BfhfpzClick() {
 }
 
 void TFrm_Main::B_X_CshztsjClick() {
-    if (RefuseWhileRunning()) return;
+    if (RefuseWhileRunning(true)) return;
     ShowModal(new TFrm_Srv_FileInit(services_, JobsForDialogs(), this));
 }
 

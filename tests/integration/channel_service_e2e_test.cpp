@@ -14,6 +14,7 @@
 #include "support/StoreLogins.h"
 #include "transfer/StatusTexts.h"
 #include "transfer/UiSinkFanOut.h"
+#include "ui/AttachedResets.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ protected:
         ftp_ = std::make_unique<FtpStore>();
         Service().SetStoreDriver(StoreKind::Ftp, ftp_.get());
         host_->Serve(Service(), ProgramFolder());
+        host_->ServeDatabases(*values_, setup_, Data());
     }
 
     void AttachWindow() {
@@ -89,11 +91,18 @@ TEST_F(ChannelServiceE2eTest, AttachedWindowSwitchesTheServiceOnAndSeesTheRowGo)
     EXPECT_EQ(ReadFileBytes(QDir(server.PathOf(QStringLiteral("图文备份"))).filePath(QStringLiteral("a.jpg"))),
               QByteArrayLiteral("the picture"));
     EXPECT_EQ(windowSink_.ServiceSwitches().last(), (std::pair<QString, int>{QStringLiteral("已启动服务"), 0}));
+    // The service keeps its own rule: no reset beside its running transfers.
+    AttachedResets resets(*window_);
+    EXPECT_EQ(resets.Reset(3, true, false), QStringLiteral("重置失败！详细信息：当前已开启服务，请先停止服务！"));
+    EXPECT_EQ(ReadPicRow(db, 1).snd_state, 1);
 
     const ChannelAnswer off = Switch(false);
     EXPECT_TRUE(off.ok) << off.text.toStdString();
     ASSERT_TRUE(WaitUntil([&] { return windowSink_.ServiceSwitches().last().first == QStringLiteral("已停止服务"); }));
     Service().WaitForBackgroundThreads();
+    ASSERT_TRUE(WaitUntil([&] { return !Service().WorkerStillEnding(); }));
+    EXPECT_EQ(resets.Reset(3, true, false), QStringLiteral("重置成功！"));
+    EXPECT_EQ(ReadPicRow(db, 1).snd_state, 0);
     // The window's list is the service's own, entry for entry.
     ASSERT_TRUE(WaitUntil([&] { return windowSink_.Entries().size() == sink_.Entries().size(); }));
     QList<QStringList> shown, made;

@@ -50,6 +50,7 @@ protected:
     void DestroyService();
 
     TransferService& Service() { return *service_; }
+    DataModule& Data() { return *data_; }
     ScriptedStore& Store(StoreKind kind) { return *stores_[static_cast<int>(kind)]; }
 
     // The service switch, as the main window presses it; SwitchOff waits for the sequences.

@@ -3,6 +3,8 @@
 // reach it as a window of the service makes them, and a lost service is said and found again.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QJsonArray>
 #include <QToolButton>
 
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include "ui/MainStatusBar.h"
 #include "ui/ServiceLink.h"
 #include "ui/TFrm_Main.h"
+#include "ui/TFrm_Srv_FileInit.h"
 #include "ui/TransferListModel.h"
 #include "ui/TransferListView.h"
 #include "ui/support/UiHarness.h"
@@ -94,15 +97,41 @@ TEST_F(AttachedWindowTest, CommandsOfTheDesktopFormAreRefusedPlainly) {
     OpenWindow();
     window->B_X_SjkpzClick();
     window->B_X_BfhfpzClick();
-    window->B_X_CshztsjClick();
     window->VerifyBackupsCommand();
     window->RestorePicturesCommand();
     window->UpdateCommand();
     window->ClockRefreshCommand();
     window->OpenFolderCommand(QString());
-    EXPECT_EQ(h.info.infos, QStringList(8, TFrm_Main::kNotThroughServiceText));
+    EXPECT_EQ(h.info.infos, QStringList(7, TFrm_Main::kNotThroughServiceText));
     EXPECT_TRUE(h.shell.opened.isEmpty());
     EXPECT_TRUE(h.clock.Times().isEmpty());
+}
+
+// 重置图文 asks the service: refused while the service's transfers run, and the dialog's list
+// comes from the service once they are off.
+TEST_F(AttachedWindowTest, ResetDialogAsksTheService) {
+    service->Sink().SetServiceSwitch(QStringLiteral("已启动服务"), 0);
+    OpenWindow();
+    ASSERT_TRUE(WaitFor([&] { return window->Link().TransfersOn(); }));
+    window->B_X_CshztsjClick();
+    EXPECT_EQ(h.info.infos, QStringList{TFrm_Main::kRefusedWhileRunning});
+    EXPECT_EQ(window->findChild<TFrm_Srv_FileInit*>(), nullptr);
+
+    service->Sink().SetServiceSwitch(QStringLiteral("已停止服务"), 1);
+    ASSERT_TRUE(WaitFor([&] { return !window->Link().TransfersOn(); }));
+    requests.answer = {
+        true,
+        QString(),
+        {{QStringLiteral("sets"),
+          QJsonArray{QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("name"), QStringLiteral("总公司账套")}}}}}};
+    window->B_X_CshztsjClick();
+    auto* dialog = window->findChild<TFrm_Srv_FileInit*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* sets = dialog->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    ASSERT_TRUE(WaitFor([&] { return sets->count() == 2; }));
+    EXPECT_EQ(sets->itemText(1), QStringLiteral("总公司账套"));
+    EXPECT_EQ(requests.Received().last().first, QStringLiteral("accountSets"));
+    dialog->close();
 }
 
 TEST_F(AttachedWindowTest, ServiceNotRunningYetIsSaidAndAttachedWhenItStarts) {
