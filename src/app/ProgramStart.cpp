@@ -44,6 +44,15 @@ void PrepareApplication(QApplication& app, const ProcessValues& values) {
 }
 
 constexpr int kExitBoundMs = 15000;
+constexpr const char* kServiceName = "YingceHelper";
+// Starting the service takes an administrator: the window cannot do it for a group member.
+#ifdef _WIN32
+const QString kServiceNotRunningText = QStringLiteral(
+    "服务未运行：请管理员在“服务”中启动 YingceHelper（或运行 net start YingceHelper），窗口将自动连接。");
+#else
+const QString kServiceNotRunningText =
+    QStringLiteral("服务未运行：请管理员以 root 身份运行 systemctl start yingce-helper，窗口将自动连接。");
+#endif
 
 // Work that has not ended within the exit bound does not keep the program from ending: the
 // process ends without waiting for it (every file the program writes is replaced whole,
@@ -100,11 +109,38 @@ void RunMainWindow(QApplication& app, UiServices& services, const ProgramEnviron
     if (!stillRunning.isEmpty()) EndWithoutWaiting(services, stillRunning);
 }
 
+// The window of the system's service: the service owns the database, the worker, the logs and
+// the notices; the window only shows them and asks. Its exit detaches and ends the loop.
+void RunAttachedWindow(UiServices& services, const ProgramEnvironment& environment,
+                       std::function<void()>& onSessionEnd) {
+    // On Windows the pipe's server must be this service's process before anything is sent.
+    ChannelClient::Options channel{environment.serviceChannel, kServiceName};
+    channel.notRunningText = kServiceNotRunningText;
+    auto window = std::make_unique<TFrm_Main>(services, channel);
+    if (environment.mainWindowCreated) environment.mainWindowCreated(*window);
+    onSessionEnd = [w = window.get()] { w->EndSession(); };
+    window->show();
+    QApplication::exec();
+    onSessionEnd = [] {};
+    window->EndBackground();
+}
+
 void RunSteps(QApplication& app, ProcessValues& values, const ProgramEnvironment& environment) {
     values.programFolder = environment.programFolder;
     const SetupSettings setup = LoadSetupSettings(SetupFolderOfProgram(values.programFolder));
     values.InitGlobalNames(setup.copyrightLabel, setup.copyrightLine, setup.webAddress);
     PrepareApplication(app, values);
+    if (!environment.serviceChannel.empty()) {
+        const LogWriter log(values.programFolder);
+        WaitOverlays wait;
+        DataModuleSlot dataModule(values, setup, log);
+        UiServices services{values, setup,     log, environment.info, environment.shell, environment.clipboard,
+                            wait,   dataModule};
+        std::function<void()> onSessionEnd = [] { QCoreApplication::exit(0); };
+        const SessionEndWatcher session([&onSessionEnd] { onSessionEnd(); });
+        RunAttachedWindow(services, environment, onSessionEnd);
+        return;
+    }
     std::unique_ptr<platform::SingleInstanceToken> instance;
     if (!CheckSingleInstance(values, environment.info, instance)) return;
     if (!CheckDataFiles(values, environment.info)) return;

@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class GuiHandOver;
+class RowResets;
 class UiSink;
 
 // What a configuration dialog needs for its background steps, given by its opener (the main
@@ -21,6 +23,8 @@ struct DialogJobs {
     std::function<bool()> serviceRunning;
     UiSink& sink;
     std::function<bool()> workerStillEnding = {};
+    // Who lists the account sets and resets rows; empty: this process (InProcessResets).
+    std::shared_ptr<RowResets> resets = {};
 
     bool WorkerStillEnding() const { return workerStillEnding && workerStillEnding(); }
     static inline const QString kWorkerStillEndingText = QStringLiteral("传输线程尚未结束，请稍候再试！");

@@ -9,6 +9,8 @@
 #include "base/ProcessValues.h"
 #include "service/TransferService.h"
 #include "ui/Appearance.h"
+#include "ui/AttachedLink.h"
+#include "ui/InProcessLink.h"
 #include "ui/MainStatusBar.h"
 #include "ui/ProgressStrip.h"
 #include "ui/TransferListView.h"
@@ -16,13 +18,23 @@
 #include "ui/UiServices.h"
 #include "ui/WaitOverlays.h"
 
-TFrm_Main::TFrm_Main(UiServices& services, DataModule& data) : services_(services), data_(data) {
+TFrm_Main::TFrm_Main(UiServices& services, DataModule& data) : services_(services), data_(&data) {
     setupWindow();
-    service_ = std::make_unique<TransferService>(services_.values, data_, services_.setup, *this, clock_);
+    service_ = std::make_unique<TransferService>(services_.values, data, services_.setup, *this, clock_);
     service_->SetBandwidthBudget(services_.bandwidth);
+    link_ = std::make_unique<InProcessLink>(*service_);
     setupTray();
     statusBar_->Start(QDateTime::currentDateTime());
     statusBar_->SetBandwidthSource([this] { return service_->Bandwidth().StatusText(); });
+}
+
+// Attached to the service: the limit in force is the service's, and no panel shows it here.
+TFrm_Main::TFrm_Main(UiServices& services, const ChannelClient::Options& channel)
+    : services_(services), data_(nullptr) {
+    setupWindow();
+    link_ = std::make_unique<AttachedLink>(channel, *this, [this](std::function<void()> job) { StartJob(job); });
+    setupTray();
+    statusBar_->Start(QDateTime::currentDateTime());
 }
 
 TFrm_Main::~TFrm_Main() {
@@ -31,6 +43,7 @@ TFrm_Main::~TFrm_Main() {
     handOver_.Close();
     if (exitThread_.joinable()) exitThread_.join();
     JoinJobs();
+    link_.reset();
     service_.reset();
     services_.wait.SetMainMenu(nullptr);
 }
@@ -41,14 +54,13 @@ void TFrm_Main::AttachStore(StoreKind kind, std::unique_ptr<StoreDriver> driver)
     drivers_[slot] = std::move(driver);
 }
 
-bool TFrm_Main::WorkerStillEnding() const { return service_->WorkerStillEnding(); }
+bool TFrm_Main::WorkerStillEnding() const { return link_->WorkerStillEnding(); }
 
 void TFrm_Main::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (firstShown_) return;
     firstShown_ = true;
-    service_->SetRunning(true);
-    service_->UpdateService(true);
+    link_->Begin();
 }
 
 void TFrm_Main::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "channel/ChannelClient.h"
 #include "transfer/Clock.h"
 #include "transfer/StoreDriver.h"
 #include "transfer/UiSink.h"
@@ -21,6 +22,7 @@ class QAction;
 class QDialog;
 class QMenu;
 class QToolButton;
+class ServiceLink;
 class TransferListView;
 class TransferService;
 class TrayIcon;
@@ -28,7 +30,8 @@ struct DialogJobs;
 struct SystemServices;
 struct UiServices;
 
-// The main window: owner of the transfer service and its store drivers, the transfer list,
+// The main window: owner of the transfer service and its store drivers (or, attached to the
+// system's service, a view of that service's work), the transfer list,
 // the progress panel and the status bar, the tool bar, the menus and the tray icon. It lives
 // in the notification area: minimising or closing hides it, only the exit command ends the
 // program. It is the service's UiSink: every call runs on the GUI thread, and a caller on
@@ -37,11 +40,17 @@ class TFrm_Main : public QMainWindow, public UiSink {
 public:
     static inline const QString kRefusedWhileRunning = QStringLiteral("当前已开启服务，请先停止服务！");
 
+    static inline const QString kNotThroughServiceText = QStringLiteral("此功能暂不能在连接服务的窗口中使用！");
+
     // The data module exists: the database dialog has connected before the window is made.
     TFrm_Main(UiServices& services, DataModule& data);
+    // The window of the system's service at `channel`: no database, no worker of its own.
+    TFrm_Main(UiServices& services, const ChannelClient::Options& channel);
     ~TFrm_Main() override;  // drops window work still asked for, then stops the service
 
+    // The window's own service (the desktop form only).
     TransferService& Service() { return *service_; }
+    ServiceLink& Link() { return *link_; }
     // Puts a store driver in its slot; the window keeps it for as long as the service lives.
     void AttachStore(StoreKind kind, std::unique_ptr<StoreDriver> driver);
     // After the exit wait: true when a worker was asked to stop and has not ended yet.
@@ -133,7 +142,10 @@ private:
     void setupTray();
     void setupAutostartMark();
 
-    bool RefuseWhileRunning();
+    // throughService: the command also works in a window attached to the service.
+    bool RefuseWhileRunning(bool throughService = false);
+    // Attached to the service: what only the desktop form does yet is refused, and said.
+    bool RefuseWhenAttached();
     DialogJobs JobsForDialogs();
     void ShowModal(QDialog* dialog);
     void BeginExit();
@@ -144,12 +156,13 @@ private:
     void JoinJobs();
 
     UiServices& services_;
-    DataModule& data_;
+    DataModule* data_;  // null when attached
     SystemClock clock_;
     GuiHandOver handOver_;
     // Declared before the service: the drivers outlive it.
     std::array<std::unique_ptr<StoreDriver>, 3> drivers_;
     std::unique_ptr<TransferService> service_;
+    std::unique_ptr<ServiceLink> link_;
     std::unique_ptr<TrayIcon> tray_;
     bool firstShown_ = false;
     bool exiting_ = false;

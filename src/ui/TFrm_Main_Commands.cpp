@@ -10,6 +10,7 @@
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "service/TransferService.h"
+#include "ui/ServiceLink.h"
 #include "ui/ShellOpener.h"
 #include "ui/TFrm_About.h"
 #include "ui/TFrm_Main.h"
@@ -25,16 +26,20 @@ void TFrm_Main::ShowModal(QDialog* dialog) {
     dialog->show();
 }
 
-bool TFrm_Main::RefuseWhileRunning() {
-    if (!service_->Running()) return false;
+bool TFrm_Main::RefuseWhenAttached() {
+    if (!link_->AttachedToService()) return false;
+    services_.info.ShowInfo(kNotThroughServiceText);
+    return true;
+}
+
+bool TFrm_Main::RefuseWhileRunning(bool throughService) {
+    if (!throughService && RefuseWhenAttached()) return true;
+    if (!link_->TransfersOn()) return false;
     services_.info.ShowInfo(kRefusedWhileRunning);
     return true;
 }
 
-void TFrm_Main::B_X_GsxxClick() {
-    service_->SetRunning(!service_->Running());
-    service_->UpdateService();
-}
+void TFrm_Main::B_X_GsxxClick() { link_->RequestTransfers(!link_->TransfersOn()); }
 
 void TFrm_Main::B_X_SjkpzClick() {
     if (RefuseWhileRunning()) return;
@@ -45,6 +50,8 @@ void TFrm_Main::B_X_SjkpzClick() {
 }
 
 void TFrm_Main::OpenFolderCommand(const QString& folderName) {
+    // The data folder is the service's: an attached window never opens it.
+    if (RefuseWhenAttached()) return;
     const QString folder =
         folderName.isEmpty() ? services_.values.programFolder : services_.values.programFolder + u'/' + folderName;
     if (!QDir(folder).exists()) {
@@ -74,7 +81,7 @@ void TFrm_Main::ExitCommand() {
 void TFrm_Main::RunExitThread() {
     exitThread_ = std::thread([this] {
         try {
-            service_->ExitSequence();  // overlay, and at most 15 s for the worker
+            link_->Exit();
         } catch (const std::exception& e) {
             services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, LocationCode::kMainWindow,
                                         ErrorText(e));
@@ -84,7 +91,7 @@ void TFrm_Main::RunExitThread() {
 }
 
 void TFrm_Main::FinishExit() {
-    data_.Pool().Close();
+    if (data_) data_->Pool().Close();
     quitting_ = true;
     QApplication::quit();
     if (UpgradePending()) StartUpgrader();

@@ -2,6 +2,7 @@
 // the service is stopped; all run their background steps as the window's jobs.
 #include "service/TransferService.h"
 #include "ui/DialogJobs.h"
+#include "ui/ServiceLink.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/TFrm_Srv_FileInit.h"
@@ -9,8 +10,12 @@
 #include "ui/TFrm_Srv_FileVerify.h"
 
 DialogJobs TFrm_Main::JobsForDialogs() {
-    return {handOver_, [this](std::function<void()> job) { StartJob(std::move(job)); },
-            [this] { return service_->Running(); }, *this, [this] { return service_->WorkerStillEnding(); }};
+    return {handOver_,
+            [this](std::function<void()> job) { StartJob(std::move(job)); },
+            [this] { return link_->TransfersOn(); },
+            *this,
+            [this] { return link_->WorkerStillEnding(); },
+            link_->Resets()};
 }
 
 void TFrm_Main::B_X_BfhfpzClick() {
@@ -25,13 +30,14 @@ void TFrm_Main::B_X_BfhfpzClick() {
 }
 
 void TFrm_Main::B_X_CshztsjClick() {
-    if (RefuseWhileRunning()) return;
+    if (RefuseWhileRunning(true)) return;
     ShowModal(new TFrm_Srv_FileInit(services_, JobsForDialogs(), this));
 }
 
 // A verification only reads, on connections and logins of its own, so it may run beside the
 // service; its window stays open beside the main window, one at a time.
 void TFrm_Main::VerifyBackupsCommand() {
+    if (RefuseWhenAttached()) return;
     if (auto* open = findChild<TFrm_Srv_FileVerify*>()) {
         open->raise();
         open->activateWindow();
@@ -48,6 +54,7 @@ void TFrm_Main::VerifyBackupsCommand() {
 // connections and logins of its own, so it may run beside the service too; one window at a
 // time (and one restore at a time, across programs, by the restore's own lock).
 void TFrm_Main::RestorePicturesCommand() {
+    if (RefuseWhenAttached()) return;
     if (auto* open = findChild<TFrm_Srv_FileRestore*>()) {
         open->raise();
         open->activateWindow();

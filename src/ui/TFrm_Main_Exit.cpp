@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "service/TransferService.h"
+#include "ui/ServiceLink.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_DBCfg.h"
 
@@ -23,7 +24,7 @@ void TFrm_Main::EndSession() {
     if (exiting_) return;
     BeginExit();
     handOver_.Close();
-    service_->ExitSequence();
+    link_->Exit();
     FinishExit();
 }
 
@@ -38,7 +39,7 @@ QString TFrm_Main::EndBackground() {
 }
 
 QString TFrm_Main::BackgroundStillRunning() const {
-    if (service_->WorkerStillEnding()) return QStringLiteral("传输线程15秒内未结束，程序不再等待");
+    if (link_->WorkerStillEnding()) return QStringLiteral("传输线程15秒内未结束，程序不再等待");
     if (const int jobs = JobsRunning(); jobs > 0)
         return QStringLiteral("%1个后台任务15秒内未结束，程序不再等待").arg(jobs);
     // The dialog class has no meta-object of its own: found among the dialogs by its type.

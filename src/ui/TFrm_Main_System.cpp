@@ -78,6 +78,10 @@ void TFrm_Main::AutostartCommand() {
         services_.info.ShowInfo(QStringLiteral("服务随计算机启动，窗口在每个用户登录时启动，无需设置开机启动。"));
         return;
     }
+    if (RefuseWhenAttached()) {
+        setupAutostartMark();  // the mark the trigger toggled goes back
+        return;
+    }
     bool checked = N_Autostart->isChecked();
     // The action toggled its mark when it was triggered; the entry decides what it shows.
     checked = !checked;
@@ -101,6 +105,7 @@ void TFrm_Main::setupAutostartMark() {
 }
 
 void TFrm_Main::ClockRefreshCommand() {
+    if (RefuseWhenAttached()) return;
     StartJob([this] {
         const ClockRefreshSettings settings{services_.setup.ntpServer, services_.setup.askStepSeconds};
         // The question goes to the window thread; once the window is closing it throws and

@@ -14,11 +14,11 @@
 #include "config/SetupSettings.h"
 #include "db/AccountSetChoices.h"
 #include "db/DataModule.h"
-#include "db/PicFileQueue.h"
 #include "ui/Appearance.h"
 #include "ui/ClickLabel.h"
 #include "ui/DataModuleSlot.h"
 #include "ui/GuiHandOver.h"
+#include "ui/RowResets.h"
 #include "ui/UiServices.h"
 #include "ui/WaitOverlays.h"
 #include "ui/WebLinks.h"
@@ -139,16 +139,15 @@ void TFrm_Srv_FileInit::showEvent(QShowEvent* event) {
 // A list that cannot be read leaves only the empty item, without a message: the reset
 // then answers that no account set was chosen.
 void TFrm_Srv_FileInit::FormShow() {
-    const DatabaseSettings db = services_.values.db;
-    const OdbcOptions driver = OdbcOptions::From(services_.setup);
+    const std::shared_ptr<RowResets> resets = Resets();
     UiServices& services = services_;
     GuiHandOver& handOver = jobs_.handOver;
     const QPointer<TFrm_Srv_FileInit> self(this);
     services_.wait.ShowWait(true, services_.values.loadingWaitText, this);
-    jobs_.start([db, driver, self, &services, &handOver] {
+    jobs_.start([resets, self, &services, &handOver] {
         QList<AccountSetChoice> choices;
         try {
-            choices = ReadAccountSetChoices(db, driver);
+            choices = resets->AccountSets();
         } catch (...) {
         }
         handOver.Run([&] {
@@ -182,8 +181,8 @@ void TFrm_Srv_FileInit::BitBtn1Click() {
 }
 
 void TFrm_Srv_FileInit::StartReset() {
-    DataModule* module = services_.dataModule.Get();
-    const QString definition = services_.values.connectionDefPrefix + QString::number(ComboBox1->currentData().toInt());
+    const std::shared_ptr<RowResets> resets = Resets();
+    const qint32 sysinfoid = ComboBox1->currentData().toInt();
     const bool backup = ComboBox2->currentIndex() != 1;
     const bool failedOnly = CheckBox3->isChecked();
     UiServices& services = services_;
@@ -191,8 +190,7 @@ void TFrm_Srv_FileInit::StartReset() {
     const QPointer<TFrm_Srv_FileInit> self(this);
     services_.wait.ShowWait(true, QStringLiteral("正在重置数据，请稍候......"), this);
     jobs_.start([=, &services, &handOver] {
-        const QString outcome = module ? ResetRows(module->Pool(), definition, backup, failedOnly)
-                                       : QStringLiteral("重置失败！详细信息：未连接数据库");
+        const QString outcome = resets->Reset(sysinfoid, backup, failedOnly);
         handOver.Run([&] {
             // A closed dialog took its overlay along; the menu comes back all the same.
             services.wait.ShowWait(false, QString(), self.data());
@@ -201,6 +199,11 @@ void TFrm_Srv_FileInit::StartReset() {
             if (self && outcome == kResetSuccess) self->accept();
         });
     });
+}
+
+std::shared_ptr<RowResets> TFrm_Srv_FileInit::Resets() {
+    if (jobs_.resets) return jobs_.resets;
+    return std::make_shared<InProcessResets>(services_);
 }
 
 void TFrm_Srv_FileInit::LB_CopyRight_SClick() { services_.info.ShowInfo(services_.values.copyrightLine); }

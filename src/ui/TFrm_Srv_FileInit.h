@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 #include "ui/DialogJobs.h"
 
@@ -9,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class RowResets;
 struct UiServices;
 
 // The reset dialog ("重置图文"): makes the rows of one account set's aa_picfile pending again
@@ -34,6 +36,7 @@ private:
     void setupButtons();
     void FormShow();
     void StartReset();
+    std::shared_ptr<RowResets> Resets();
 
     UiServices& services_;
     DialogJobs jobs_;

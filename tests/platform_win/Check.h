@@ -51,3 +51,4 @@ void CheckServiceOutsideManager();
 void CheckDriveConnection();
 // The test service run.sh registers: returns the service's exit code.
 int ServiceChild(const std::wstring& file);
+void CheckLocalChannel();

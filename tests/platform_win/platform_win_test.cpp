@@ -104,6 +104,7 @@ int wmain(int argc, wchar_t** argv) {
     check::Case("private files", [] { CheckPrivateFiles(); });
     check::Case("service host outside the manager", [] { CheckServiceOutsideManager(); });
     check::Case("drive connection", [] { CheckDriveConnection(); });
+    check::Case("local channel", [] { CheckLocalChannel(); });
     check::Skip("clock setter", "built, never run: no test sets the computer's clock");
     std::printf("%d failure(s)\n", check::Failures());
     return check::Failures();

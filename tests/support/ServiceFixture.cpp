@@ -66,7 +66,7 @@ void ServiceTest::CreateService(std::array<bool, 3> built) {
     data_ = std::make_unique<DataModule>(*values_, setup_, *log_);
     data_->LoadProfile();
     Clock& clock = serviceClock_ ? *serviceClock_ : clock_;
-    service_ = std::make_unique<TransferService>(*values_, *data_, setup_, sink_, clock);
+    service_ = std::make_unique<TransferService>(*values_, *data_, setup_, serviceSink_ ? *serviceSink_ : sink_, clock);
     for (int i = 0; i < 3; ++i) {
         if (!built[i]) continue;
         stores_[i] = std::make_unique<ScriptedStore>(*service_, static_cast<StoreKind>(i));

@@ -74,6 +74,8 @@ protected:
     // When set before CreateService, the service runs on it instead (a benchmark's real clock).
     Clock* serviceClock_ = nullptr;
     RecordingSink sink_;
+    // When set before CreateService, the service tells this sink instead (one that also tells sink_).
+    UiSink* serviceSink_ = nullptr;
     SetupSettings setup_;
     QStringList userNames_;  // xt_userinfo of the next service's system database (its customer first)
     std::unique_ptr<ProcessValues> values_;

@@ -1,5 +1,7 @@
 // The reset dialog against a real PostgreSQL server: the account-set list, the checks and
-// the question, and the reset of failed or all rows in each direction.
+// the question, and the reset of failed or all rows in each direction. Each test runs in both
+// forms: the dialog reading and writing the databases itself, and the dialog of a window
+// attached to the service, asking the service's host over the real channel.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -9,9 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/ChannelHost.h"
+#include "channel/ChannelClient.h"
 #include "db/DataModule.h"
+#include "support/ChannelPeers.h"
 #include "support/PgFixture.h"
 #include "support/RecordingSink.h"
+#include "ui/AttachedResets.h"
 #include "ui/GuiHandOver.h"
 #include "ui/TFrm_Srv_FileInit.h"
 #include "ui/support/UiHarness.h"
@@ -39,7 +45,9 @@ QList<PicRow> FixtureRows() {
              .rcv_date = kDate}};
 }
 
-class FileInitTest : public PgTest {
+enum class Form { InProcess, Attached };
+
+class FileInitTest : public PgTest, public ::testing::WithParamInterface<Form> {
 public:
     void SetUp() override {
         PgTest::SetUp();
@@ -53,18 +61,33 @@ public:
         h.values.db = {Pg().Server(), systemDb, Pg().user, Pg().password};
         h.dataModule.Create();
         h.dataModule.Get()->LoadProfile();
+        if (GetParam() == Form::Attached) AttachToTheService();
+    }
+
+    // The service's host over this process's databases, and a window's client attached to it.
+    void AttachToTheService() {
+        host = std::make_unique<ChannelHost>(place.Address(), std::string(), [](const QString&) {});
+        ASSERT_TRUE(host->Listening()) << host->Error().toStdString();
+        host->ServeDatabases(h.values, h.setup, *h.dataModule.Get());
+        client = std::make_unique<ChannelClient>(ChannelClient::Options{place.Address(), {}, 50}, clientSink,
+                                                 states.Listener());
+        client->Start();
+        ASSERT_TRUE(states.WaitForCount(ChannelState::Attached, 1));
     }
 
     void TearDown() override {
         dialog.reset();
         handOver.Close();
+        client.reset();  // a job still waiting for an answer gets one now
         for (std::thread& t : threads) t.join();
+        if (host) host->Stop();
         PgTest::TearDown();
     }
 
     TFrm_Srv_FileInit& Open() {
         DialogJobs jobs{handOver, [this](std::function<void()> job) { threads.emplace_back(std::move(job)); },
                         [] { return false; }, sink, [this] { return workerStillEnding; }};
+        if (client) jobs.resets = std::make_shared<AttachedResets>(*client);
         dialog = std::make_unique<TFrm_Srv_FileInit>(h.services, jobs, nullptr);
         dialog->show();
         EXPECT_TRUE(WaitFor([&] { return Box("ComboBox2")->count() == 2; }));
@@ -100,11 +123,16 @@ public:
     std::unique_ptr<TFrm_Srv_FileInit> dialog;
     QString accountDb;
     QString systemDb;
+    ChannelPlace place;
+    std::unique_ptr<ChannelHost> host;
+    RecordingSink clientSink;
+    ClientStates states;
+    std::unique_ptr<ChannelClient> client;
 };
 
 }  // namespace
 
-TEST_F(FileInitTest, ListsTheAccountSetsInUseAfterAnEmptyItem) {
+TEST_P(FileInitTest, ListsTheAccountSetsInUseAfterAnEmptyItem) {
     Open();
     QComboBox* sets = Box("ComboBox1");
     ASSERT_EQ(sets->count(), 3);
@@ -118,7 +146,7 @@ TEST_F(FileInitTest, ListsTheAccountSetsInUseAfterAnEmptyItem) {
     SaveScreenshot(*dialog, QStringLiteral("fileinit.png"));
 }
 
-TEST_F(FileInitTest, UnreadableListLeavesTheEmptyItemWithoutAMessage) {
+TEST_P(FileInitTest, UnreadableListLeavesTheEmptyItemWithoutAMessage) {
     h.values.db.password = QStringLiteral("wrong");
     Open();
     EXPECT_EQ(Box("ComboBox1")->count(), 1);
@@ -128,7 +156,7 @@ TEST_F(FileInitTest, UnreadableListLeavesTheEmptyItemWithoutAMessage) {
     EXPECT_EQ(dialog->focusWidget(), Box("ComboBox1"));
 }
 
-TEST_F(FileInitTest, ResetsFailedOrAllRowsInTheChosenDirection) {
+TEST_P(FileInitTest, ResetsFailedOrAllRowsInTheChosenDirection) {
     struct Case {
         const char* name;
         int direction;
@@ -159,7 +187,7 @@ TEST_F(FileInitTest, ResetsFailedOrAllRowsInTheChosenDirection) {
     }
 }
 
-TEST_F(FileInitTest, NoToTheQuestionChangesNothing) {
+TEST_P(FileInitTest, NoToTheQuestionChangesNothing) {
     h.info.answer = false;
     Reset(1, 0, false);
     EXPECT_EQ(h.info.questions.size(), 1);
@@ -170,7 +198,7 @@ TEST_F(FileInitTest, NoToTheQuestionChangesNothing) {
 }
 
 // A worker past its stop time-out would write its outcomes back over the reset rows.
-TEST_F(FileInitTest, RefusedWhileAWorkerStillEnds) {
+TEST_P(FileInitTest, RefusedWhileAWorkerStillEnds) {
     workerStillEnding = true;
     Reset(1, 0, false);
     EXPECT_EQ(h.info.infos, QStringList{DialogJobs::kWorkerStillEndingText});
@@ -179,7 +207,7 @@ TEST_F(FileInitTest, RefusedWhileAWorkerStillEnds) {
     EXPECT_TRUE(dialog->isVisible());
 }
 
-TEST_F(FileInitTest, FailedResetKeepsTheRowsAndTheDialog) {
+TEST_P(FileInitTest, FailedResetKeepsTheRowsAndTheDialog) {
     // An account set whose database has no aa_picfile: the update fails and is rolled back.
     const QString empty = CreateDatabase();
     h.dataModule.Get()->AddConnectionDef(1, QStringLiteral("MSSQL"), Pg().Server(), empty, Pg().user, Pg().password,
@@ -191,9 +219,14 @@ TEST_F(FileInitTest, FailedResetKeepsTheRowsAndTheDialog) {
     EXPECT_TRUE(dialog->isVisible());
 }
 
-TEST_F(FileInitTest, EscapeClosesWithoutAQuestion) {
+TEST_P(FileInitTest, EscapeClosesWithoutAQuestion) {
     Open();
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(h.info.questions.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothForms, FileInitTest, ::testing::Values(Form::InProcess, Form::Attached),
+                         [](const ::testing::TestParamInfo<Form>& info) {
+                             return info.param == Form::InProcess ? "InProcess" : "Attached";
+                         });

@@ -7,14 +7,19 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QDir>
+
 #include "app/ProgramStart.h"
 #include "base/ProcessValues.h"
+#include "channel/ChannelServer.h"
 #include "config/IniFile.h"
 #include "db/ConnectionManager.h"
 #include "db/DataModule.h"
 #include "db/ProfileDatabase.h"
 #include "platform/single_instance.h"
+#include "support/ChannelPeers.h"
 #include "support/PgFixture.h"
+#include "ui/ServiceLink.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_DBCfg.h"
 #include "ui/TransferListModel.h"
@@ -138,4 +143,35 @@ TEST_F(StartupWithDatabase, SavedLoginLeadsToTheMainWindowAndExitEndsTheLoop) {
     EXPECT_EQ(s.mainWindows, 1);
     EXPECT_TRUE(s.info.infos.isEmpty()) << s.info.infos.join(u'|').toStdString();
     EXPECT_EQ(s.info.questions, QStringList{QStringLiteral("是否确定退出系统？")});
+}
+
+// Where the service is installed, the start needs no profile database and shows no database
+// dialog: the main window attaches to the service, and its exit ends the loop, nothing else.
+TEST(Startup, WithTheServiceTheWindowAttachesAndOpensNoDatabase) {
+    Startup s;  // no srvdbcfg.db: the desktop form would stop at once
+    ChannelPlace place;
+    RecordingRequests requests;
+    std::string error;
+    auto listener = platform::ListenOnChannel(place.Address(), {}, error);
+    ASSERT_TRUE(listener) << error;
+    ChannelServer service(std::move(listener), requests, [](const QString&) {});
+    service.Sink().AddListEntry({.status = QStringLiteral("成功[1]"), .text = QStringLiteral("from the service")});
+    s.environment.serviceChannel = place.Address();
+    bool shown = false;
+    s.onMainWindow = [&](TFrm_Main& window) {
+        When(
+            &window,
+            [&] { return window.Link().AttachedToService() && window.TransferList()->Model()->Entries().size() == 1; },
+            [&] {
+                shown = true;
+                s.info.answer = true;
+                window.ExitCommand();
+            });
+    };
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(s.dialogs, 0);
+    EXPECT_EQ(s.mainWindows, 1);
+    EXPECT_TRUE(requests.Received().isEmpty());
+    EXPECT_TRUE(QDir(s.dir.path()).entryList(QDir::Files).isEmpty());  // nothing written beside the program
 }

@@ -1,0 +1,159 @@
+#include "app/ChannelHost.h"
+
+#include <QJsonArray>
+#include <mutex>
+
+#include "base/ProcessValues.h"
+#include "channel/ChannelFrames.h"
+#include "channel/ChannelMessages.h"
+#include "channel/ChannelServer.h"
+#include "config/SetupSettings.h"
+#include "config/TransfersChoice.h"
+#include "db/AccountSetChoices.h"
+#include "db/ConnectionPool.h"
+#include "db/DataModule.h"
+#include "db/PicFileQueue.h"
+#include "platform/local_channel.h"
+#include "service/TransferService.h"
+#include "transfer/UiSink.h"
+
+namespace {
+
+class SilentSink final : public UiSink {
+public:
+    void AddListEntry(const ListEntry&) override {}
+    void SetStoreCaption(const QString&) override {}
+    void ProgressPanel(int, int) override {}
+    void ShowPartProgress(const PartProgressView&) override {}
+    void SetStatusPanels(const QString&, const QString&) override {}
+    void SetStatusPanel(const QString&) override {}
+    void SetServiceSwitch(const QString&, int) override {}
+    void ShowWait(const QString&) override {}
+    void HideWait() override {}
+    void ShowInfo(const QString&) override {}
+    void ShowTrayNotice(const QString&, const QString&) override {}
+    void SetGivenUpPanel(const QString&, const QString&) override {}
+};
+
+}  // namespace
+
+// The requests over the transfer service, run one at a time: two windows pressing the switch
+// at once are served in turn, as two presses of one window would be.
+class ChannelHost::Requests final : public ServiceRequests {
+public:
+    void Serve(TransferService& service, const QString& programFolder) {
+        std::lock_guard lock(mutex_);
+        service_ = &service;
+        programFolder_ = programFolder;
+    }
+    void ServeDatabases(ProcessValues& values, const SetupSettings& setup, DataModule& data) {
+        std::lock_guard lock(mutex_);
+        values_ = &values;
+        setup_ = &setup;
+        data_ = &data;
+    }
+    void Leave() {
+        std::lock_guard lock(mutex_);
+        service_ = nullptr;
+        data_ = nullptr;
+    }
+
+    ChannelAnswer Handle(const QString& name, const QJsonObject& fields) override {
+        std::lock_guard lock(mutex_);
+        // Pooled connections a request opened close with it, not at the end of the window's thread.
+        const ThreadConnectionsRelease release;
+        if (name == ServiceRequest::kSwitch) {
+            if (!service_) return NotReady();
+            return Switch(fields.value(QStringLiteral("on")).toBool());
+        }
+        if (name == ServiceRequest::kAccountSets) {
+            if (!data_) return NotReady();
+            return AccountSets();
+        }
+        if (name == ServiceRequest::kResetRows) {
+            if (!data_) return NotReady();
+            return Reset(fields);
+        }
+        return UnknownRequestAnswer(name);
+    }
+
+private:
+    static ChannelAnswer NotReady() { return {false, QStringLiteral("服务尚未就绪，请稍候再试！"), {}}; }
+
+    ChannelAnswer AccountSets() {
+        QJsonArray sets;
+        for (const AccountSetChoice& choice : ReadAccountSetChoices(values_->db, OdbcOptions::From(*setup_)))
+            sets.append(
+                QJsonObject{{QStringLiteral("id"), choice.sysinfoid}, {QStringLiteral("name"), choice.accountname}});
+        return {true, QString(), {{QStringLiteral("sets"), sets}}};
+    }
+
+    // The service's own rule, whatever the window believed when it opened its dialog.
+    ChannelAnswer Reset(const QJsonObject& fields) {
+        if (service_ && service_->Running()) return {false, QStringLiteral("当前已开启服务，请先停止服务！"), {}};
+        if (service_ && service_->WorkerStillEnding())
+            return {false, QStringLiteral("传输线程尚未结束，请稍候再试！"), {}};
+        const QString definition =
+            values_->connectionDefPrefix + QString::number(fields.value(QStringLiteral("sysinfoid")).toInt());
+        return {true,
+                ResetRows(data_->Pool(), definition, fields.value(QStringLiteral("backup")).toBool(),
+                          fields.value(QStringLiteral("failedOnly")).toBool()),
+                {}};
+    }
+
+    ChannelAnswer Switch(bool on) {
+        // Kept first: a choice that cannot be kept is not made at all.
+        SaveTransfersOn(programFolder_, on);
+        service_->SetRunning(on);
+        service_->UpdateService();
+        return {true, QString(), {}};
+    }
+
+    std::mutex mutex_;
+    TransferService* service_ = nullptr;
+    QString programFolder_;
+    ProcessValues* values_ = nullptr;
+    const SetupSettings* setup_ = nullptr;
+    DataModule* data_ = nullptr;
+};
+
+QString ChannelHost::AccessRefusalText(const std::string& groupName) {
+    return QStringLiteral("本账户不是组%1的成员，无权连接服务！请管理员将本账户加入该组，重新登录后再试。")
+        .arg(QString::fromStdString(groupName));
+}
+
+ChannelHost::ChannelHost(const std::string& address, const std::string& groupName,
+                         std::function<void(const QString&)> log)
+    : requests_(std::make_unique<Requests>()), silent_(std::make_unique<SilentSink>()) {
+    platform::ChannelAccess access;
+    access.groupName = groupName;
+    access.refusalBytes = EncodeFrame(RefusedMessage(AccessRefusalText(groupName))).toStdString();
+    access.onRefused = [log](const std::string& why) {
+        log(QStringLiteral("拒绝了窗口的连接：%1").arg(QString::fromStdString(why)));
+    };
+    std::string error;
+    auto listener = platform::ListenOnChannel(address, access, error);
+    if (!listener) {
+        error_ = QStringLiteral("窗口的连接通道无法打开：%1").arg(QString::fromStdString(error));
+        log(error_);
+        return;
+    }
+    server_ = std::make_unique<ChannelServer>(std::move(listener), *requests_, log);
+}
+
+ChannelHost::~ChannelHost() { Stop(); }
+
+UiSink& ChannelHost::Sink() { return server_ ? server_->Sink() : *silent_; }
+
+void ChannelHost::Serve(TransferService& service, const QString& programFolder) {
+    requests_->Serve(service, programFolder);
+}
+
+void ChannelHost::ServeDatabases(ProcessValues& values, const SetupSettings& setup, DataModule& data) {
+    requests_->ServeDatabases(values, setup, data);
+}
+
+void ChannelHost::Stop() {
+    if (server_) server_->Stop();
+    requests_->Leave();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "channel/ServiceRequests.h"
+
+class ChannelServer;
+class DataModule;
+class ProcessValues;
+struct SetupSettings;
+class TransferService;
+class UiSink;
+
+// What the service offers its windows: the attach channel at `address` for the members of
+// `groupName`, its UI sink (to be set beside the service's own sink, so it exists before the
+// transfer service that talks to it) and the requests, answered by the transfer service once
+// Serve has named it.
+//
+//   ChannelHost channel(platform::ChannelAddress(runtimeFolder), "yingce-helper", log);
+//   UiSinkFanOut sink{&ownSink, &channel.Sink()};
+//   TransferService service(values, data, setup, sink, clock);
+//   channel.Serve(service, values.programFolder);
+//   channel.ServeDatabases(values, setup, data);
+class ChannelHost {
+public:
+    ChannelHost(const std::string& address, const std::string& groupName, std::function<void(const QString&)> log);
+    ~ChannelHost();
+    ChannelHost(const ChannelHost&) = delete;
+    ChannelHost& operator=(const ChannelHost&) = delete;
+
+    // Whether the channel listens; if not, why (the service then runs without windows).
+    bool Listening() const { return server_ != nullptr; }
+    const QString& Error() const { return error_; }
+
+    // The sink whose calls every attached window receives (one that drops them when the
+    // channel does not listen).
+    UiSink& Sink();
+    // From now on the requests are run by `service`; its choices are kept in the program
+    // folder's config.ini. The service must outlive the host or Stop must come first.
+    void Serve(TransferService& service, const QString& programFolder);
+    // From now on the account sets are listed and rows reset in these databases (while the
+    // transfers are off). All three must outlive the host or Stop must come first.
+    void ServeDatabases(ProcessValues& values, const SetupSettings& setup, DataModule& data);
+    // Closes the channel and every window.
+    void Stop();
+
+    // The access rule's refusal, as the refused window shows it.
+    static QString AccessRefusalText(const std::string& groupName);
+
+private:
+    class Requests;
+
+    std::unique_ptr<Requests> requests_;
+    std::unique_ptr<UiSink> silent_;
+    std::unique_ptr<ChannelServer> server_;
+    QString error_;
+};

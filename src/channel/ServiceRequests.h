@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include "channel/ChannelMessages.h"
+
+// The requests a window may make of the service, by name, and their answers. The service
+// implements them over its own transfer service; the channel only carries them.
+namespace ServiceRequest {
+// {on: bool} — transfers on or off; the choice is kept for the service's next start.
+inline const QString kSwitch = QStringLiteral("switch");
+// {} — answered with {sets: [{id, name}]}, the account sets in use.
+inline const QString kAccountSets = QStringLiteral("accountSets");
+// {sysinfoid, backup: bool, failedOnly: bool} — the reset's outcome text; refused while the
+// transfers run.
+inline const QString kResetRows = QStringLiteral("resetRows");
+}  // namespace ServiceRequest
+
+class ServiceRequests {
+public:
+    virtual ~ServiceRequests() = default;
+    // Runs the request `name` with its fields (on the asking window's own thread of the
+    // server; requests of two windows may run at once). A name it does not know is answered
+    // not ok.
+    virtual ChannelAnswer Handle(const QString& name, const QJsonObject& fields) = 0;
+};
+
+// The answer to a request nobody knows.
+inline ChannelAnswer UnknownRequestAnswer(const QString& name) {
+    return {false, QStringLiteral("服务不认识此请求：%1").arg(name), {}};
+}

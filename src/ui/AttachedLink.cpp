@@ -1,0 +1,36 @@
+#include "ui/AttachedLink.h"
+
+#include "channel/ServiceRequests.h"
+#include "ui/AttachedResets.h"
+
+AttachedLink::AttachedLink(ChannelClient::Options options, UiSink& window,
+                           std::function<void(std::function<void()>)> startJob)
+    : window_(window),
+      startJob_(std::move(startJob)),
+      client_(std::move(options), *this, [this](ChannelState state, const QString& text) { Changed(state, text); }) {}
+
+AttachedLink::~AttachedLink() { client_.Stop(); }
+
+void AttachedLink::Changed(ChannelState state, const QString& text) {
+    // Attached: the service's own panels follow at once.
+    if (state != ChannelState::Attached) window_.SetStatusPanel(text);
+}
+
+void AttachedLink::SetServiceSwitch(const QString& caption, int imageIndex) {
+    transfersOn_ = imageIndex == 0;
+    window_.SetServiceSwitch(caption, imageIndex);
+}
+
+void AttachedLink::RequestTransfers(bool on) {
+    startJob_([this, on] {
+        const ChannelAnswer answer =
+            client_.Request(ServiceRequest::kSwitch, {{QStringLiteral("on"), on}}, kRequestBoundMs);
+        try {
+            if (!answer.ok) window_.ShowInfo(answer.text);
+        } catch (...) {
+            // The window is closing: nobody is left to tell.
+        }
+    });
+}
+
+std::shared_ptr<RowResets> AttachedLink::Resets() { return std::make_shared<AttachedResets>(client_); }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+class RowResets;
+
+// What the main window asks of the transfer service, whether it runs in this process
+// (InProcessLink, the desktop form) or is the system's service the window attaches to
+// (AttachedLink). Called on the window thread; nothing here waits on a service without a bound.
+class ServiceLink {
+public:
+    virtual ~ServiceLink() = default;
+
+    // The transfers run (as last told, for an attached window).
+    virtual bool TransfersOn() const = 0;
+    // The switch: asks for the transfers on or off and returns at once; the switch's caption
+    // follows when the service has done it.
+    virtual void RequestTransfers(bool on) = 0;
+    // The window's first showing.
+    virtual void Begin() = 0;
+    // The exit (exit thread or session end): what must end with the window.
+    virtual void Exit() = 0;
+    // A worker of this process was asked to stop and has not ended yet.
+    virtual bool WorkerStillEnding() const = 0;
+    // The window is a view of the system's service, which owns the work.
+    virtual bool AttachedToService() const = 0;
+    // The reset dialog's account sets and reset through this link; empty: the window's own.
+    virtual std::shared_ptr<RowResets> Resets() { return nullptr; }
+};
