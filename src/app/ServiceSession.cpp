@@ -5,7 +5,7 @@
 
 #include "base/AppError.h"
 #include "config/SecretMove.h"
-#include "config/ServiceChoice.h"
+#include "config/TransfersChoice.h"
 #include "db/DataModule.h"
 #include "db/DbEncryptionHint.h"
 #include "db/DbLoginRefusal.h"
@@ -15,6 +15,7 @@
 #include "logs/LocationCodes.h"
 #include "notice/NoticeSettings.h"
 #include "notice/ProgramIdentity.h"
+#include "platform/local_channel.h"
 #include "platform/service_places.h"
 #include "platform/system_log.h"
 #include "service/ServiceStatusDocument.h"
@@ -38,6 +39,9 @@ ServiceSession::ServiceSession(const ServicePlaces& places, Clock& clock)
       setup_(LoadSetupSettings(places.setupFolder)),
       log_(places.programFolder),
       sink_([this](const QString& text) { Told(text); }),
+      channel_(platform::ChannelAddress(places.runtimeFolder.toStdString()), platform::ServiceAdminGroup(),
+               [this](const QString& text) { log_.WriteErrorLog(0, 0, -1, LocationCode::kServiceRole, text); }),
+      sinks_{&sink_, &channel_.Sink()},
       notices_(places.programFolder, setup_, clock_, &log_, [this] { return ProgramIdentity(values_); }),
       noticeObserver_(notices_),
       health_(noticeObserver_, [this] { return clock_.WallTime(); }) {
@@ -47,7 +51,7 @@ ServiceSession::ServiceSession(const ServicePlaces& places, Clock& clock)
     values_.customerName = ReadNoticeCustomer(places.programFolder);
 }
 
-ServiceSession::~ServiceSession() = default;
+ServiceSession::~ServiceSession() { channel_.Stop(); }
 
 void ServiceSession::Begin() {
     since_ = clock_.WallTime();
@@ -56,6 +60,8 @@ void ServiceSession::Begin() {
     Tell(uncleanEnd ? platform::SystemLogLevel::Warning : platform::SystemLogLevel::Info,
          QStringLiteral("服务已启动") + (uncleanEnd ? QStringLiteral("（上次未正常退出）") : QString()) +
              QStringLiteral("：数据文件夹 ") + places_.programFolder);
+    if (!channel_.Listening())
+        Tell(platform::SystemLogLevel::Error, QStringLiteral("窗口无法连接服务：") + channel_.Error());
     WriteStatus();
 }
 
@@ -120,11 +126,13 @@ QString ServiceSession::LoginProblem(const std::exception& error) const {
 void ServiceSession::StartTransfers() {
     RememberNoticeCustomer(values_.programFolder, values_.customerName, log_);
     drivers_ = MakeStoreDrivers(setup_);
-    service_ = std::make_unique<TransferService>(values_, *data_, setup_, sink_, clock_);
+    service_ = std::make_unique<TransferService>(values_, *data_, setup_, sinks_, clock_);
     AttachStoreDrivers(*service_, drivers_);
     service_->SetBandwidthBudget(&bandwidth_);
     service_->SetObserver(&health_);
-    if (ReadTransfersSwitchedOn(values_.programFolder)) {
+    channel_.Serve(*service_, values_.programFolder);
+    channel_.ServeDatabases(values_, setup_, *data_);
+    if (SavedTransfersOn(values_.programFolder)) {
         service_->SetRunning(true);
         service_->UpdateService(true);
     } else {
@@ -167,6 +175,7 @@ void ServiceSession::WriteStatus() {
 
 QString ServiceSession::End() {
     QString stillRunning;
+    channel_.Stop();  // no window asks for anything while the transfers end
     if (service_) {
         service_->ExitSequence();
         if (service_->WorkerStillEnding())

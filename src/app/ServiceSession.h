@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/ChannelHost.h"
 #include "app/HeadlessSink.h"
 #include "app/NoticeWiring.h"
 #include "app/ServiceHealth.h"
@@ -14,6 +15,7 @@
 #include "config/SetupSettings.h"
 #include "logs/LogWriter.h"
 #include "notice/NoticeCenter.h"
+#include "transfer/UiSinkFanOut.h"
 
 class Clock;
 class DataModule;
@@ -56,6 +58,8 @@ private:
     SetupSettings setup_;
     LogWriter log_;
     HeadlessSink sink_;
+    ChannelHost channel_;        // the windows attach from the start, while the login is still tried
+    UiSinkFanOut sinks_;         // the service's own sink and the attached windows'
     BandwidthBudget bandwidth_;  // one budget for every transfer of the service; outlives it
     NoticeCenter notices_;
     NoticeServiceObserver noticeObserver_;

@@ -14,6 +14,7 @@
 #include "app/StatusCommand.h"
 #include "app/VerifyCommand.h"
 #include "platform/console_output.h"
+#include "platform/local_channel.h"
 #include "platform/service_places.h"
 #include "ui/DesktopServices.h"
 
@@ -59,5 +60,9 @@ int main(int argc, char** argv) {
     DesktopShell shell;
     SystemClipboard clipboard;
     MessageBoxInfo info;
-    return RunProgram(app, {ProgramFolderFor(QCoreApplication::applicationDirPath()), info, shell, clipboard});
+    ProgramEnvironment environment{ProgramFolderFor(QCoreApplication::applicationDirPath()), info, shell, clipboard};
+    // Where the service is installed, even stopped, the window only attaches to it.
+    if (platform::ServiceInstalled())
+        environment.serviceChannel = platform::ChannelAddress(platform::ServiceRuntimeFolder());
+    return RunProgram(app, environment);
 }

@@ -16,6 +16,10 @@ std::string ServiceRuntimeFolder();
 // /etc/systemd/system; Windows: the service YingceHelper is registered.
 bool ServiceInstalled();
 
+// The local group whose members administer the service through its windows' channel: Linux
+// yingce-helper (the package makes it), Windows YingceHelperAdmins (the installer makes it).
+std::string ServiceAdminGroup();
+
 // The service's single-instance lock, held while the returned token lives.
 class ServiceLock {
 public:

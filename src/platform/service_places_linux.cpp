@@ -54,6 +54,8 @@ std::string ServiceRuntimeFolder() {
     return "/run/yingce-helper";
 }
 
+std::string ServiceAdminGroup() { return "yingce-helper"; }
+
 bool ServiceInstalled() {
     if (const char* chosen = EnvValue("YINGCE_SERVICE_INSTALLED")) return std::strcmp(chosen, "0") != 0;
     return ::access("/lib/systemd/system/yingce-helper.service", F_OK) == 0 ||

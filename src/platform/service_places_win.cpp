@@ -43,6 +43,8 @@ std::string ServiceRuntimeFolder() {
     return win::Narrow(ProgramDataFolder() + L"\\澄枫映册助手\\run");
 }
 
+std::string ServiceAdminGroup() { return "YingceHelperAdmins"; }
+
 bool ServiceInstalled() {
     if (const char* chosen = EnvValue("YINGCE_SERVICE_INSTALLED")) return std::strcmp(chosen, "0") != 0;
     SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);

@@ -17,21 +17,26 @@
 
 #include "app/ServiceRole.h"
 #include "base/ProcessValues.h"
+#include "channel/ChannelClient.h"
 #include "config/IniFile.h"
-#include "config/ServiceChoice.h"
 #include "config/SettingsFile.h"
+#include "config/TransfersChoice.h"
 #include "db/DataModule.h"
 #include "db/ProfileDatabase.h"
 #include "logs/LogWriter.h"
+#include "platform/local_channel.h"
 #include "platform/single_instance.h"
 #include "service/ServiceStatusDocument.h"
 #include "support/ByteFiles.h"
+#include "support/ChannelPeers.h"
 #include "support/ErrorLogText.h"
 #include "support/FakeClock.h"
 #include "support/FtpServerFixture.h"
 #include "support/PgFixture.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingSink.h"
 #include "support/StoreLogins.h"
+#include "transfer/StatusTexts.h"
 
 namespace {
 
@@ -221,6 +226,29 @@ TEST_F(ServiceRoleTest, BacksUpWithoutAWindowAndEndsWithinTheBoundOnSigterm) {
 
 // A second service on the same runtime folder does not start while the first holds the lock;
 // a start after a killed run says that the last one did not end cleanly.
+// A window attaches to the service it did not start: it sees every row's entry as the service
+// makes it, and the switch it sends stops the transfers and is kept for the next start.
+TEST_F(ServiceRoleTest, AWindowAttachesSeesTheRowsGoAndItsSwitchIsKept) {
+    SaveLogin(Pg().password);
+    StartService();
+    RecordingSink window;
+    ClientStates states;
+    ChannelClient client({platform::ChannelAddress(Runtime().toStdString()), {}, 50}, window, states.Listener());
+    client.Start();
+    ASSERT_TRUE(states.WaitForCount(ChannelState::Attached, 1)) << service_.readAll().toStdString();
+    ASSERT_TRUE(WaitFor([this] { return RowsBackedUp() == kRows; }, 60000)) << RowsBackedUp() << " of " << kRows;
+    ASSERT_TRUE(WaitFor([&] { return window.EntriesOfKind(EntryKind::kSuccess).size() >= kRows; }, 10000))
+        << window.EntryTexts().join(u'\n').toStdString();
+
+    const ChannelAnswer off = client.Request(QStringLiteral("switch"), {{QStringLiteral("on"), false}}, 20000);
+    EXPECT_TRUE(off.ok) << off.text.toStdString();
+    EXPECT_FALSE(SavedTransfersOn(Data()));
+    ASSERT_TRUE(WaitFor([this] { return Status() && !Status()->transfersOn; }, 10000));
+    client.Stop();
+    service_.terminate();
+    ASSERT_TRUE(service_.waitForFinished(20000));
+}
+
 TEST_F(ServiceRoleTest, OneServicePerMachineAndAnUncleanEndIsTold) {
     SaveLogin(Pg().password);
     StartService();
@@ -294,7 +322,7 @@ TEST_F(ServiceRoleTest, RetriesTheSavedLoginEverySixtySecondsOfTheClock) {
     };
     for (const Case c : {Case{"switch last off", false}, Case{"switch last on", true}}) {
         SCOPED_TRACE(c.what);
-        WriteTransfersSwitchedOn(Data(), c.switchedOn);
+        SaveTransfersOn(Data(), c.switchedOn);
         SaveLogin(QStringLiteral("wrong-password"));
         QDir(Data() + QStringLiteral("/ErrorLog")).removeRecursively();
         qputenv("YINGCE_SYSTEM_LOG", SystemLog().toUtf8());
