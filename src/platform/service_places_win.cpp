@@ -2,6 +2,9 @@
 
 #include "platform/win_text.h"
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -22,11 +25,15 @@ const char* EnvValue(const char* name) {
     return value && *value ? value : nullptr;
 }
 
+// The known folder rather than the environment: a service's environment may name another
+// folder for ProgramData (Wine gives its services C:\users\Public), and the installer put the
+// program's folders into the known one.
 std::wstring ProgramDataFolder() {
-    wchar_t buffer[MAX_PATH];
-    const DWORD length = ::GetEnvironmentVariableW(L"ProgramData", buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return L"C:\\ProgramData";
-    return std::wstring(buffer, length);
+    PWSTR path = nullptr;
+    std::wstring folder = L"C:\\ProgramData";
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &path)) && path) folder = path;
+    ::CoTaskMemFree(path);
+    return folder;
 }
 
 std::wstring ModuleFileName(HANDLE process) {
