@@ -6,7 +6,10 @@
     its own, marked "Wine Crypt32 ok"), not in the clear and not in the Linux form;
   - the backup log is UTF-16LE with its byte order mark and holds the rows' Chinese names.
 
-    check_program_files.py <program folder>
+    check_program_files.py <program folder> [<marker>]
+
+The marker is "enc:v1:" (the user's scope, the default) or "enc:svc1:" (the service's
+machine scope, where the service learned the tokens).
 """
 import base64
 import glob
@@ -30,6 +33,7 @@ def text_of(path):
 
 def main():
     folder = sys.argv[1]
+    marker = sys.argv[2] if len(sys.argv) > 2 else "enc:v1:"
     problems = []
     config = text_of(os.path.join(folder, "config.ini"))
     for key in LEARNED:
@@ -38,10 +42,10 @@ def main():
             problems.append("config.ini has no %s" % key)
             continue
         value = match.group(1)
-        if not value.startswith("enc:v1:"):
+        if not value.startswith(marker):
             problems.append("%s is stored in the clear" % key)
             continue
-        blob = base64.b64decode(value[len("enc:v1:"):])
+        blob = base64.b64decode(value[len(marker):])
         if not blob.startswith(DPAPI_HEADER) and not blob.startswith(WINE_DPAPI_HEADER):
             problems.append("%s is not a DPAPI blob (starts %s)" % (key, blob[:20].hex()))
     logs = glob.glob(os.path.join(folder, "BakLog", "*.txt"))

@@ -146,6 +146,10 @@ start_wine() {
     # A new prefix says Windows 7; the installer asks for 10 1809 or newer.
     "$WINE" winecfg /v win10 >/dev/null 2>&1
     WIN_HOME="$WINEPREFIX/drive_c/users/$(id -un)"
+    # Wine ends its services with the last program of the session: the service of the proof
+    # runs with no window, so the session stays until the proof ends it.
+    # (A server that still runs for the commands above cannot be told so: it ends first.)
+    if has_service_role; then "$WINESERVER" -w && "$WINESERVER" -p; fi
 }
 
 # The host path as the Windows program names it (Wine's Z: is /).
@@ -165,9 +169,10 @@ run_unit_tests() {
             timeout 300 "$WINE" "$test" --gtest_brief=1 >"$WORK/$(basename "$test").log" 2>&1; then
             :
         else
+            local code=$?
             failed=$((failed + 1))
-            echo "-- $(basename "$test") failed:"
-            grep -E '^\[  FAILED  \]|Failure|error' "$WORK/$(basename "$test").log" | head -n 20
+            echo "-- $(basename "$test") failed (exit code $code):"
+            grep -aE '^\[  FAILED  \]|Failure|error' "$WORK/$(basename "$test").log" | head -n 20 || true
         fi
     done
     [[ $ran -gt 0 && $failed -eq 0 ]] && pass "$ran unit test programs passed under Wine" ||
@@ -336,8 +341,10 @@ check_backup() {
     /usr/bin/python3 "$HERE/check_stores.py" --pictures "$PICTURES" --ftp "$FTP_ROOT/yingce_backup" \
         --baidu-json "$(netdisk_control GET baidu/files)" --dingtalk-json "$(netdisk_control GET dingtalk/files)" &&
         pass "FTP server, netdisk and drive hold every picture, identical" || fail "the stores' copies differ"
-    /usr/bin/python3 "$HERE/check_program_files.py" "$DATA_DIR" &&
-        pass "config.ini secrets in DPAPI form, logs UTF-16 with the Chinese names" || fail "config.ini or logs"
+    local marker=enc:v1: scope="the user's"
+    if has_service_role; then marker=enc:svc1: scope="the machine's (the service)"; fi
+    /usr/bin/python3 "$HERE/check_program_files.py" "$DATA_DIR" "$marker" &&
+        pass "config.ini secrets in DPAPI form of $scope scope, logs UTF-16 with the Chinese names" || fail "config.ini or logs"
     import -display "$DISPLAY" -window root "$BUILD/screenshots/windows-main-window.png" 2>/dev/null &&
         pass "screenshot $BUILD/screenshots/windows-main-window.png" || fail "no screenshot"
 }
@@ -381,7 +388,8 @@ transfer() {
 # What an upgrade must keep: every file of the data, the saved login, the store settings. (The
 # program that runs again after it writes its logs and may store what it learned anew.)
 data_summary() {
-    (cd "$DATA_DIR" && find . -type f | sort)
+    # Part files are no data: a program that starts clears what ended programs left there.
+    (cd "$DATA_DIR" && find . -type f -not -path './*_BlockList/*' | sort)
     sqlite3 "$DATA_DIR/srvdbcfg.db" 'select Srv, DB, "User" from DBConfig'
     config_text | tr -d '\r' | grep -E '^(M_flag0|Bak_path|Restore_path|F_host|F_port|F_username|D_clientid|D_userid)='
 }
@@ -405,7 +413,14 @@ uninstall() {
     LC_ALL=C.UTF-8 timeout 120 "$WINE" "$INSTALL_DIR/uninstall.exe" /S "$@"
     local i
     for i in $(seq 1 60); do [[ ! -e "$INSTALL_DIR/YingceHelper.exe" ]] && break; sleep 0.5; done
-    "$WINESERVER" -w >/dev/null 2>&1 || true
+    # The uninstaller runs on as a copy of itself in the temporary folder (Un_A.exe, Au_.exe in
+    # older releases) while the one started returns; a session kept for the service never ends
+    # by itself, so the copy is what is waited for.
+    if has_service_role; then
+        for i in $(seq 1 240); do pgrep -f 'Un_A\.exe|Au_\.exe' >/dev/null || break; sleep 0.5; done
+    else
+        "$WINESERVER" -w >/dev/null 2>&1 || true
+    fi
 }
 
 uninstall_keeps_data() {
