@@ -26,7 +26,13 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /opt/yingce-helper)
 set(CPACK_PACKAGE_CONTACT "Yingce Helper maintainers <maintainers@yingce-helper.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Backs up the picture files of the business applications to FTP, Baidu Netdisk and DingTalk")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The file named as Debian names it: without the epoch, whose colon many tools take for a host.
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE _arch OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT _arch)
+  set(_arch amd64)
+endif()
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${_arch})
+set(CPACK_DEBIAN_FILE_NAME ${CPACK_PACKAGE_NAME}_${YINGCE_DEB_VERSION}_${_arch}.deb)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries it links (Qt 6, libcurl, unixODBC's libodbc, libsodium) come from
