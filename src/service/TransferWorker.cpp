@@ -53,7 +53,8 @@ void TransferWorker::Begin() {
 }
 
 void TransferWorker::Pass() {
-    Pause();
+    // A picked row is handled at once: the time since its pick counts towards the next one.
+    if (context_.state.Get() != WorkerState::Picked) PauseBeforePick();
     if (context_.state.Get() == WorkerState::Picked) {
         PassProcess();
     } else {
@@ -68,12 +69,10 @@ void TransferWorker::Pass() {
 void TransferWorker::PassPick() {
     switch (context_.state.Get()) {
         case WorkerState::Ready:
-            Pause();
             pickCheckMs_ = context_.clock.MonotonicMs();
-            if (pickCheckMs_ - lastPickMs_ >= context_.setup.pickIntervalMs) {
+            if (pickCheckMs_ >= NextPickMs()) {
                 Pick();
             } else {
-                Pause();
                 Tick(kBetweenPicksMarkSeconds, MarkKind::kBetween);
             }
             break;
@@ -87,7 +86,6 @@ void TransferWorker::PassPick() {
 }
 
 void TransferWorker::PassProcess() {
-    Pause();
     if (!row_.fileList.isEmpty()) {
         RowDispatcher(context_, row_, outage_, localDisk_, missing_).Run();
         row_.rowId = -1;
@@ -120,5 +118,19 @@ void TransferWorker::Tick(int intervalSeconds, int markKind) {
 }
 
 void TransferWorker::Pause() { context_.clock.SleepMs(kPauseMs); }
+
+// The pick interval is a minimum distance between the starts of two picks, so a row that took
+// longer than the interval is followed by the next pick at once, and a pause never runs past
+// the moment the next pick is due.
+void TransferWorker::PauseBeforePick() {
+    if (context_.state.Get() != WorkerState::Ready) {
+        Pause();
+        return;
+    }
+    const qint64 leftMs = NextPickMs() - context_.clock.MonotonicMs();
+    if (leftMs > 0) context_.clock.SleepMs(int(qMin<qint64>(leftMs, kPauseMs)));
+}
+
+qint64 TransferWorker::NextPickMs() const { return lastPickMs_ + context_.setup.pickIntervalMs; }
 
 qint64 TransferWorker::NowSeconds() { return context_.clock.MonotonicSeconds(); }
