@@ -3,6 +3,7 @@
 #include "config/SetupSettings.h"
 #include "db/WorkQueue.h"
 #include "service/CurrentRow.h"
+#include "service/DriverSlots.h"
 #include "service/GiveUpNotices.h"
 #include "service/RowDispatcher.h"
 #include "service/ServiceObserver.h"
@@ -61,6 +62,7 @@ void TransferWorker::Pass() {
         PassPick();
     }
     context_.ShowRunningStatus(activityMarks_);
+    if (context_.state.Get() != WorkerState::Picked) context_.drivers.EndIdleSessions(context_.clock.MonotonicMs());
     writeBacks_.RetryDue(context_, NowSeconds());
     context_.notices.Poll();
     context_.observer.WorkerPass();
@@ -96,6 +98,8 @@ void TransferWorker::PassProcess() {
 }
 
 void TransferWorker::Finish() {
+    // The stores' logins end with the service: a new start reads the settings again.
+    context_.RunLogged([this] { context_.drivers.EndSessions(); });
     context_.shown.Clear();
     context_.status.StatusEntry(EntryKind::kStop, QStringLiteral("停止服务！"));
     context_.rows.Release();
