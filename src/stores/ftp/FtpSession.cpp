@@ -19,7 +19,13 @@ QStringList FtpStore::LoginKey() const {
 bool FtpStore::LogIn() {
     EndSession();
     const ServiceSettings& settings = Settings();
-    LogInFtpStore(client_, settings.ftp, CurrentRun().setup);
+    try {
+        LogInFtpStore(client_, settings.ftp, CurrentRun().setup);
+    } catch (...) {
+        // "421 Too many connections": the server's greeting, before any login.
+        turnedAway_ = client_.LastReply().code == 421;
+        throw;
+    }
     bool made = false;
     if (RestoringRows()) {
         EnterExistingFtpFolder(client_, settings.ftp.F_folder);

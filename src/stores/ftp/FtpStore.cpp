@@ -13,7 +13,7 @@
 #include "stores/ftp/FtpRemoteFolder.h"
 #include "transfer/Clock.h"
 
-FtpStore::FtpStore() {
+FtpStore::FtpStore(int lane) : lane_(lane) {
     client_.SetWorkCallback([this](const FtpWorkEvent& event) { return OnWorkEvent(event); });
 }
 
@@ -22,6 +22,7 @@ void FtpStore::RequestDisconnect() { client_.RequestDisconnect(); }
 void FtpStore::Open() {
     detailFlag_ = 1;
     resumed_ = false;
+    turnedAway_ = false;
     if (keptLogin_ && *keptLogin_ == LoginKey() && client_.IsConnected()) {
         ResumeLogin();
         return;
@@ -83,7 +84,8 @@ void FtpStore::CheckStop() {
 }
 
 QString FtpStore::PartFolder() const {
-    return ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("F_BlockList"));
+    const QString name = QStringLiteral("F_BlockList");
+    return ProcessPartFolder(CurrentRun().programFolder, lane_ == 0 ? name : name + QString::number(lane_));
 }
 
 bool FtpStore::OnWorkEvent(const FtpWorkEvent& event) {

@@ -43,11 +43,15 @@ inline constexpr qint64 kFtpSessionIdleEndMs = 100'000;
 
 class FtpStore final : public StoreEntryLoop {
 public:
-    FtpStore();
+    // lane: which of the store's connections this is (FtpLanes); each has a part folder of
+    // its own, as lanes cut their files into parts at the same time.
+    explicit FtpStore(int lane = 0);
 
     void RequestDisconnect() override;  // any thread
     void EndIdleSession(qint64 nowMs) override;
     void EndSession() override;
+    // The last run's login was turned away for the server's number of connections (421).
+    bool TurnedAway() const { return turnedAway_; }
 
     // The outcome of every entry, or the failure of the run as a whole, and the FTP elapsed
     // text.
@@ -100,11 +104,13 @@ private:
     bool KeepsLogin() const;
     QString PartFolder() const;
 
+    const int lane_;
     FtpClient client_;                      // MyidFTP
     FtpLeftovers leftovers_;                // upload attempts a later upload still has to tidy
     std::optional<QStringList> keptLogin_;  // what the kept login was made for
     qint64 lastUseMs_ = 0;                  // when the kept login's last run ended
     bool resumed_ = false;                  // the run's login was kept, and no entry has used it yet
+    bool turnedAway_ = false;
 
     // The item number is kept from run to run: a failure before the first entry carries the
     // last one.
