@@ -57,6 +57,7 @@ def parse_args():
     parser.add_argument("--no-rename-onto", action="store_true")
     parser.add_argument("--retr-extra", type=int, default=0, metavar="BYTES")
     parser.add_argument("--long-replies", type=int, default=0, metavar="N")
+    parser.add_argument("--host", default="127.0.0.1", help="address to listen on")
     parser.add_argument("--max-cons-per-ip", type=int, default=0, metavar="N",
                         help="sessions at once from one address; more are answered 421")
     parser.add_argument("--tls-dir", help="serve explicit TLS with a test CA made here")
@@ -264,7 +265,7 @@ def main():
     handler = make_handler(args)
     handler.authorizer = authorizer
 
-    server = FTPServer(("127.0.0.1", 0), handler)
+    server = FTPServer((args.host, 0), handler)
     server.max_cons_per_ip = args.max_cons_per_ip
     port = server.socket.getsockname()[1]
     if args.port_file:
