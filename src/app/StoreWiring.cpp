@@ -3,7 +3,7 @@
 #include "service/TransferService.h"
 #include "stores/baidu/BaiduStore.h"
 #include "stores/dingtalk/DingtalkStore.h"
-#include "stores/ftp/FtpStore.h"
+#include "stores/ftp/FtpLanes.h"
 #include "ui/TFrm_Main.h"
 
 namespace {
@@ -15,7 +15,7 @@ constexpr StoreKind kKinds[] = {StoreKind::Baidu, StoreKind::Ftp, StoreKind::Din
 StoreDrivers MakeStoreDrivers(const SetupSettings& setup) {
     StoreDrivers drivers;
     drivers[static_cast<std::size_t>(StoreKind::Baidu)] = std::make_unique<BaiduStore>(setup);
-    drivers[static_cast<std::size_t>(StoreKind::Ftp)] = std::make_unique<FtpStore>();
+    drivers[static_cast<std::size_t>(StoreKind::Ftp)] = std::make_unique<FtpLanes>();
     drivers[static_cast<std::size_t>(StoreKind::Dingtalk)] = std::make_unique<DingtalkStore>(setup);
     return drivers;
 }

@@ -1,5 +1,7 @@
 #include "config/SetupSettings.h"
 
+#include <algorithm>
+
 #include "config/IniFile.h"
 
 namespace {
@@ -83,6 +85,8 @@ SetupSettings LoadSetupSettings(const QString& setupFolder) {
     if (missing >= 0) s.missingAfterMinutes = missing;
     s.listMaxEntries = ini.ReadInteger(QStringLiteral("List"), QStringLiteral("MaxEntries"), s.listMaxEntries);
     s.pickIntervalMs = PickInterval(ini, s.pickIntervalMs);
+    s.parallelFiles =
+        std::clamp(ini.ReadInteger(QStringLiteral("Transfer"), QStringLiteral("ParallelFiles"), s.parallelFiles), 1, 8);
     ReadText(ini, u"Time", u"NtpServer", s.ntpServer);
     s.askStepSeconds = ini.ReadInteger(QStringLiteral("Time"), QStringLiteral("AskStepSeconds"), s.askStepSeconds);
     return s;

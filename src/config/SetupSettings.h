@@ -67,6 +67,9 @@ struct SetupSettings {
     // [Service] the worker's rhythm: the least time between two picks of a row, also the rest
     // at the end of each cycle over the account sets (at least 100 ms).
     int pickIntervalMs = 2000;
+    // [Transfer] files of a backup row one store sends at once, each on a connection of its
+    // own (1 to 8)
+    int parallelFiles = 4;
     // [Time]
     QString ntpServer = QStringLiteral("ntp.aliyun.com");
     int askStepSeconds = 300;  // a clock refresh that would move the clock further asks first

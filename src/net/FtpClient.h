@@ -130,6 +130,8 @@ public:
     // count as not listed, and memory stays bounded however big the folder.
     bool IsListed(const QString& name);
     bool ListingCut() const { return listings_.Cut(); }
+    // The listings IsListed() keeps are read again at their next use (the folder changed).
+    void ForgetListings() { listings_.Clear(); }
     void SetListingCap(qint64 maxBytes) { listingCap_ = maxBytes; }
     qint64 ListingCap() const { return listingCap_; }
     // SIZE of a file in the current folder; nullopt when the server gives no size (no such

@@ -16,3 +16,13 @@ void DriverSlots::RequestDisconnectAll() const {
     for (const StoreKind kind : StoreConfig::kAllStores)
         if (StoreDriver* driver = Get(kind)) driver->RequestDisconnect();
 }
+
+void DriverSlots::EndIdleSessions(qint64 nowMs) const {
+    for (const StoreKind kind : StoreConfig::kAllStores)
+        if (StoreDriver* driver = Get(kind)) driver->EndIdleSession(nowMs);
+}
+
+void DriverSlots::EndSessions() const {
+    for (const StoreKind kind : StoreConfig::kAllStores)
+        if (StoreDriver* driver = Get(kind)) driver->EndSession();
+}

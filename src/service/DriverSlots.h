@@ -16,6 +16,9 @@ public:
     std::array<bool, 3> Built() const;
     // Every driver: a request waiting on a silent peer ends now, not at its time-out.
     void RequestDisconnectAll() const;
+    // Every driver, on the worker's thread: sessions idle for too long end, or all of them.
+    void EndIdleSessions(qint64 nowMs) const;
+    void EndSessions() const;
 
 private:
     std::array<std::atomic<StoreDriver*>, 3> drivers_{};

@@ -1,6 +1,9 @@
 #include "service/RowDispatcher.h"
 
+#include <exception>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/AppError.h"
 #include "config/SetupSettings.h"
@@ -9,6 +12,7 @@
 #include "service/LateFiles.h"
 #include "service/LocalDiskOutage.h"
 #include "service/MissingRows.h"
+#include "service/ParallelStorePanel.h"
 #include "service/RowFate.h"
 #include "service/RowQueue.h"
 #include "service/ServiceObserver.h"
@@ -107,32 +111,77 @@ void RowDispatcher::EscapedError() {
     context_.state.Move(WorkerState::Waiting);
 }
 
+// A backup sends the row to its stores at the same time, each on a thread of its own; a restore
+// asks them in turn, since each of them may put the same local files in place.
 StoreResults RowDispatcher::CallStores() {
-    StoreResults results;
-    for (const StoreKind kind : StoreConfig::kAllStores) results[StoreConfig::Index(kind)] = CallStore(kind);
+    QList<StoreKind> ready;
+    for (const StoreKind kind : StoreConfig::kAllStores)
+        if (StoreConfig::Ready(context_.Settings(), kind) && !row_.fileList.isEmpty()) ready.append(kind);
+    StoreResults results = ready.size() > 1 && context_.Backup() ? CallStoresTogether(ready) : CallStoresInTurn(ready);
+    for (const StoreKind kind : ready) {
+        const std::optional<StoreResult>& result = results[StoreConfig::Index(kind)];
+        // The new remote id, when the store produced one, stays with the row.
+        if (result && result->newRemoteId) row_.newRemoteId = *result->newRemoteId;
+    }
     return results;
 }
 
-std::optional<StoreResult> RowDispatcher::CallStore(StoreKind kind) {
-    if (!StoreConfig::Ready(context_.Settings(), kind) || row_.fileList.isEmpty()) return std::nullopt;
-    const QString name = StoreConfig::Name(kind);
-    const QString direction = context_.Backup() ? QStringLiteral("备份中...]") : QStringLiteral("恢复中...]");
-    context_.sink.SetStoreCaption(u'[' + name + direction);
+StoreResults RowDispatcher::CallStoresInTurn(const QList<StoreKind>& kinds) {
+    StoreResults results;
+    for (const StoreKind kind : kinds) {
+        context_.sink.SetStoreCaption(u'[' + StoreConfig::Name(kind) + Direction());
+        results[StoreConfig::Index(kind)] = CallStore(kind, context_.sink);
+    }
+    return results;
+}
+
+// Every store's typed result is in before the row's fate is decided; an error escaping a store
+// escapes the row once every store is done.
+StoreResults RowDispatcher::CallStoresTogether(const QList<StoreKind>& kinds) {
+    StoreResults results;
+    std::array<std::exception_ptr, 3> errors;
+    ParallelStorePanel panel(context_.sink, row_.fileList, Direction());
+    panel.Begin(kinds);
+    std::vector<std::thread> threads;
+    threads.reserve(kinds.size());
+    for (const StoreKind kind : kinds) {
+        const int i = StoreConfig::Index(kind);
+        threads.emplace_back([this, kind, i, &panel, &results, &errors] {
+            try {
+                results[i] = CallStore(kind, panel.SinkOf(kind));
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+            panel.Done(kind);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    panel.End();
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
+    return results;
+}
+
+QString RowDispatcher::Direction() const {
+    return context_.Backup() ? QStringLiteral("备份中...]") : QStringLiteral("恢复中...]");
+}
+
+std::optional<StoreResult> RowDispatcher::CallStore(StoreKind kind, UiSink& sink) const {
     StoreDriver* driver = context_.drivers.Get(kind);
     if (!driver) {
         // Reached only if a driver was taken away after the start check: it must not pass.
         StoreResult missing;
-        missing.runFailure = EntryResult::Failure(OutcomeKind::Refused, MissingDriverText(name));
+        missing.runFailure = EntryResult::Failure(OutcomeKind::Refused, MissingDriverText(StoreConfig::Name(kind)));
         return missing;
     }
-    return RunDriver(*driver);
+    return RunDriver(*driver, sink);
 }
 
-// The store's run over the row with the worker's settings, folders, sink, clock, stop and
-// error log; the new remote id, when the store produced one, stays with the row.
-StoreResult RowDispatcher::RunDriver(StoreDriver& driver) {
+// The store's run over the row with the worker's settings, folders, clock, stop and error log,
+// reporting to the sink given.
+StoreResult RowDispatcher::RunDriver(StoreDriver& driver, UiSink& sink) const {
     const ServiceSettings& settings = context_.Settings();
-    StoreRun run(*context_.settings, context_.setup, context_.sink, context_.clock);
+    StoreRun run(*context_.settings, context_.setup, sink, context_.clock);
     run.mode = StoreMode::kTransfer;
     run.backup = settings.IsBackup();
     run.fileList = row_.fileList;
@@ -150,7 +199,6 @@ StoreResult RowDispatcher::RunDriver(StoreDriver& driver) {
         context.WriteErrorLog(code, message);
     };
     driver.Run(run);
-    if (run.result.newRemoteId) row_.newRemoteId = *run.result.newRemoteId;
     return std::move(run.result);
 }
 

@@ -12,10 +12,12 @@ class MissingRows;
 struct RowInHand;
 struct RowFate;
 struct StoreRun;
+class UiSink;
 struct WorkerContext;
 
-// Hands the picked row's file list to every ready store in the order Baidu, FTP, DingTalk,
-// whatever the store before returned, then records the row's fate (DecideRowFate: missing
+// Hands the picked row's file list to every ready store, whatever another store returned (in a
+// backup all at once, each store on a thread of its own; in a restore in the order Baidu, FTP,
+// DingTalk), then records the row's fate (DecideRowFate: missing
 // everywhere, success, or a failure counted only when every failure was a refusal), adds its
 // entry and moves the worker on: ready, or waiting for the next tick after a failure. An
 // error escaping (restore folder cannot be made, ...) adds "异常", records nothing, and the
@@ -32,8 +34,12 @@ public:
 private:
     void Prepare();
     StoreResults CallStores();
-    std::optional<StoreResult> CallStore(StoreKind kind);
-    StoreResult RunDriver(StoreDriver& driver);
+    StoreResults CallStoresInTurn(const QList<StoreKind>& kinds);
+    StoreResults CallStoresTogether(const QList<StoreKind>& kinds);
+    QString Direction() const;
+    // Any thread: reads the row and the context only.
+    std::optional<StoreResult> CallStore(StoreKind kind, UiSink& sink) const;
+    StoreResult RunDriver(StoreDriver& driver, UiSink& sink) const;
     void SendLateFiles(LateFiles& late, StoreResults& results);
     void HoldMissingRow(RowFate& fate);
     void Conclude(const StoreResults& results);

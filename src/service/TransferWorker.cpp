@@ -4,6 +4,7 @@
 #include "db/WorkQueue.h"
 #include "service/BandwidthSchedule.h"
 #include "service/CurrentRow.h"
+#include "service/DriverSlots.h"
 #include "service/GiveUpNotices.h"
 #include "service/RowDispatcher.h"
 #include "service/ServiceObserver.h"
@@ -55,7 +56,8 @@ void TransferWorker::Begin() {
 }
 
 void TransferWorker::Pass() {
-    Pause();
+    // A picked row is handled at once: the time since its pick counts towards the next one.
+    if (context_.state.Get() != WorkerState::Picked) PauseBeforePick();
     ReadBandwidthAgain();
     if (context_.state.Get() == WorkerState::Picked) {
         PassProcess();
@@ -63,6 +65,7 @@ void TransferWorker::Pass() {
         PassPick();
     }
     context_.ShowRunningStatus(activityMarks_);
+    if (context_.state.Get() != WorkerState::Picked) context_.drivers.EndIdleSessions(context_.clock.MonotonicMs());
     writeBacks_.RetryDue(context_, NowSeconds());
     context_.notices.Poll();
     context_.observer.WorkerPass();
@@ -71,15 +74,13 @@ void TransferWorker::Pass() {
 void TransferWorker::PassPick() {
     switch (context_.state.Get()) {
         case WorkerState::Ready:
-            Pause();
             pickCheckMs_ = context_.clock.MonotonicMs();
             if (BandwidthPaused()) {
                 // No new row while the timetable pauses; the status bar says until when.
                 Tick(kBetweenPicksMarkSeconds, MarkKind::kBetween);
-            } else if (pickCheckMs_ - lastPickMs_ >= context_.setup.pickIntervalMs) {
+            } else if (pickCheckMs_ >= NextPickMs()) {
                 Pick();
             } else {
-                Pause();
                 Tick(kBetweenPicksMarkSeconds, MarkKind::kBetween);
             }
             break;
@@ -93,7 +94,6 @@ void TransferWorker::PassPick() {
 }
 
 void TransferWorker::PassProcess() {
-    Pause();
     if (!row_.fileList.isEmpty()) {
         RowDispatcher(context_, row_, outage_, localDisk_, missing_).Run();
         row_.rowId = -1;
@@ -104,6 +104,8 @@ void TransferWorker::PassProcess() {
 }
 
 void TransferWorker::Finish() {
+    // The stores' logins end with the service: a new start reads the settings again.
+    context_.RunLogged([this] { context_.drivers.EndSessions(); });
     context_.shown.Clear();
     context_.status.StatusEntry(EntryKind::kStop, QStringLiteral("停止服务！"));
     context_.rows.Release();
@@ -137,5 +139,19 @@ void TransferWorker::ReadBandwidthAgain() {
 }
 
 bool TransferWorker::BandwidthPaused() const { return context_.bandwidth && context_.bandwidth->Paused(); }
+
+// The pick interval is a minimum distance between the starts of two picks, so a row that took
+// longer than the interval is followed by the next pick at once, and a pause never runs past
+// the moment the next pick is due.
+void TransferWorker::PauseBeforePick() {
+    if (context_.state.Get() != WorkerState::Ready) {
+        Pause();
+        return;
+    }
+    const qint64 leftMs = NextPickMs() - context_.clock.MonotonicMs();
+    if (leftMs > 0) context_.clock.SleepMs(int(qMin<qint64>(leftMs, kPauseMs)));
+}
+
+qint64 TransferWorker::NextPickMs() const { return lastPickMs_ + context_.setup.pickIntervalMs; }
 
 qint64 TransferWorker::NowSeconds() { return context_.clock.MonotonicSeconds(); }

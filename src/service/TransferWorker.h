@@ -13,8 +13,9 @@
 
 struct PendingRow;
 
-// The transfer worker's thread body: a loop of about 200 ms passes that picks one account
-// set at a time (at most once per pick interval, 2 s unless setup.ini says otherwise),
+// The transfer worker's thread body: a loop of passes of at most 100 ms that picks one account
+// set at a time (picks at least the pick interval apart, 2 s unless setup.ini says otherwise,
+// measured from pick to pick so that the row's own work runs within the interval),
 // selects its oldest pending row, hands the row to the row dispatcher and waits for the next
 // tick of the free-running 60-second clock after a failure. Lives on the worker thread; the rows
 // come from the context's WorkQueue and their outcomes go back to it. Its state moves as WorkerState.h draws it: the
@@ -37,6 +38,8 @@ private:
     void Finish();
     void Tick(int intervalSeconds, int markKind);
     void Pause();
+    void PauseBeforePick();
+    qint64 NextPickMs() const;
     qint64 NowSeconds();
     // The bandwidth setting, read again every 60 s of the clock.
     void ReadBandwidthAgain();

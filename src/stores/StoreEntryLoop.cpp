@@ -70,7 +70,7 @@ void StoreEntryLoop::UseTestFile() {
 void StoreEntryLoop::Entry(int index, const QString& entry) {
     if (run_->StopAsked()) RaiseStop();
     run_->sink.ProgressPanel(ProgressOp::kStep, 0);
-    itemNumber_ = index + 1;
+    itemNumber_ = index < run_->entryNumbers.size() ? run_->entryNumbers.at(index) : index + 1;
     BeginEntry();
     if (run_->backup) {
         run_->result.entries.append(BackupEntry(index, entry));

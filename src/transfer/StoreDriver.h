@@ -22,4 +22,10 @@ public:
     // Called by the service's stop on another thread: make a running request end soon.
     // Only flags are touched here; the driver's own thread drops its connections.
     virtual void RequestDisconnect() {}
+
+    // On the thread of the runs, between them: a driver that keeps its session (a login, its
+    // connections) from one run to the next ends it once it has been idle for longer than
+    // its own limit (nowMs on the runs' clock), or at once when the worker ends.
+    virtual void EndIdleSession(qint64 /*nowMs*/) {}
+    virtual void EndSession() {}
 };

@@ -39,6 +39,9 @@ struct StoreRun {
     QString rowRemoteId;  // snd_b_n_fs_id of the row (restore)
     QString programFolder;
     QString customerName;
+    // The item number ("序号") of each entry of the file list when it is part of a longer list
+    // (a store sending a row's files on several connections); empty: its position from 1.
+    QList<int> entryNumbers;
     // The store's own settings; learned values (tokens, ids) are written back here and to
     // config.ini in the program folder.
     ServiceSettings& settings;

@@ -184,9 +184,11 @@ TEST_F(BaiduE2eTest, AStopCutsAWaitingRequestAndTheAttemptIsNotCounted) {
     EXPECT_FALSE(fake_.BaiduFile(kRemoteFolder + QStringLiteral("a.jpg")).has_value());
 }
 
-// The same stop with the FTP store enabled after the netdisk: the FTP store, called after
-// the stop, reports it without logging in, and the row is still not counted.
-TEST_F(BaiduE2eTest, AStopDuringTheNetdiskReachesTheFtpStoreTooAndIsNotCounted) {
+// The FTP store runs beside the netdisk: while the netdisk hangs, the FTP server gets the
+// file, and the panel's caption names both stores at first and then the netdisk alone. A stop
+// then ends the netdisk's run; the row's fate is decided once, from both results: a failure
+// of the netdisk alone, not counted.
+TEST_F(BaiduE2eTest, TheFtpStoreGoesOnBesideAHangingNetdiskAndAStopThenCountsNothing) {
     const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
     BakFile(QStringLiteral("a.jpg"), PatternBytes(1000));
     fake_.Fail(QJsonObject{{QStringLiteral("route"), QStringLiteral("precreate")},
@@ -195,20 +197,21 @@ TEST_F(BaiduE2eTest, AStopDuringTheNetdiskReachesTheFtpStoreTooAndIsNotCounted) 
                            {QStringLiteral("times"), -1}});
     FtpServerFixture server;
     StartService(Settings(true, &server));
-    ASSERT_TRUE(WaitUntil([&] { return sink_.StoreCaptions().contains(QStringLiteral("[百度网盘备份中...]")); }));
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(server.PathOf(QStringLiteral("图文备份/a.jpg"))); }));
+    ASSERT_TRUE(WaitUntil([&] { return sink_.StoreCaptions().contains(QStringLiteral("[百度网盘备份中...]a.jpg")); }));
     SwitchOff();
 
     EXPECT_EQ(Service().Worker().Get(), WorkerState::Ended);
+    EXPECT_TRUE(sink_.StoreCaptions().contains(QStringLiteral("[百度网盘备份中...] [ftp服务器备份中...]")));
     const QStringList failures = TextsOfKind(EntryKind::kFailure);
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(
-        failures.first().startsWith(QStringLiteral("其它异常(60秒后自动重试)[百度网盘][ftp服务器](序号1：终止传输！")))
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("其它异常(60秒后自动重试)[百度网盘](序号1：终止传输！")))
         << failures.first().toStdString();
-    for (const QString& command : server.Commands()) EXPECT_FALSE(command.startsWith(QStringLiteral("USER")));
+    EXPECT_TRUE(TextsOfKind(EntryKind::kSuccess).isEmpty());
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 0);
-    EXPECT_FALSE(QFile::exists(server.PathOf(QStringLiteral("图文备份/a.jpg"))));
+    EXPECT_EQ(ReadFileBytes(server.PathOf(QStringLiteral("图文备份/a.jpg"))), PatternBytes(1000));
 }
 
 }  // namespace

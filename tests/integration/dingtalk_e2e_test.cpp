@@ -148,25 +148,31 @@ TEST_F(DingtalkE2eTest, RowsGoToBothStoresAndComeBackFromTheDriveByteForByte) {
     EXPECT_TRUE(sink_.StoreCaptions().contains(QStringLiteral("[钉盘恢复中...]")));
 }
 
-// A stop while the FTP store sends a part, with the DingTalk store after it: the DingTalk
-// store reports the stop without a single request, and the attempt is not counted.
-TEST_F(DingtalkE2eTest, AStopDuringTheFtpStoreReachesTheDriveTooAndIsNotCounted) {
+// The FTP store runs beside the drive: while the drive's part upload hangs, the FTP server
+// gets the file. A stop then ends the drive's run, and the row's one fate is a failure of the
+// drive alone, not counted.
+TEST_F(DingtalkE2eTest, TheFtpStoreGoesOnBesideAHangingDriveAndAStopThenCountsNothing) {
     const QString db = AddAccountSet(3, QStringLiteral("A"), {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}});
-    BakFile(QStringLiteral("a.jpg"), PatternBytes(8 * 1'048'576));
-    setup_.ftpPartPauseMs = 400;
+    const QByteArray bytes = PatternBytes(3 * 1'048'576);
+    BakFile(QStringLiteral("a.jpg"), bytes);
+    fake_.Fail(QJsonObject{{QStringLiteral("route"), QStringLiteral("oss_part")},
+                           {QStringLiteral("kind"), QStringLiteral("hang")},
+                           {QStringLiteral("ms"), 120000},
+                           {QStringLiteral("times"), -1}});
     FtpServerFixture server;
     StartService(Settings(true, &server));
-    ASSERT_TRUE(WaitUntil([&] {
-        return server.Commands().join(u'\n').contains(QStringLiteral("APPE")) ||
-               server.Commands().join(u'\n').contains(QStringLiteral("STOR"));
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(server.PathOf(QStringLiteral("图文备份/a.jpg"))); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return sink_.StoreCaptions().contains(QStringLiteral("[钉盘备份中...]a.jpg")); }));
     SwitchOff();
 
     EXPECT_EQ(Service().Worker().Get(), WorkerState::Ended);
+    EXPECT_EQ(ReadFileBytes(server.PathOf(QStringLiteral("图文备份/a.jpg"))), bytes);
+    EXPECT_FALSE(DriveFile(QStringLiteral("a.jpg")).has_value());
     const QStringList failures = TextsOfKind(EntryKind::kFailure);
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures.first().contains(QStringLiteral("[ftp服务器][钉盘]"))) << failures.first().toStdString();
-    EXPECT_TRUE(fake_.Requests(QStringLiteral("dingtalk_token")).isEmpty());
+    EXPECT_TRUE(failures.first().contains(QStringLiteral("[钉盘]"))) << failures.first().toStdString();
+    EXPECT_FALSE(failures.first().contains(QStringLiteral("[ftp服务器]"))) << failures.first().toStdString();
+    EXPECT_TRUE(TextsOfKind(EntryKind::kSuccess).isEmpty());
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 0);

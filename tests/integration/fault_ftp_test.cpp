@@ -196,6 +196,45 @@ TEST_F(FaultFtpTest, RefusalAfterTheDataIsCountedUntilTheRowIsExhaustedAndLaterR
     EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/b.jpg"))), later);
 }
 
+// The rows go out in one login kept from row to row. A line lost while it was kept (here a
+// reset at the next row's first command, as after a server restart or a router that forgot
+// the connection) gives a new login and the file once more: nothing counted, no failure
+// listed, nothing left under a temporary name.
+TEST_F(FaultFtpTest, RowsShareOneLoginAndALineLostBetweenThemLogsInAgainUncounted) {
+    const QStringList names{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")};
+    QList<PicRow> rows;
+    for (int i = 0; i < names.size(); ++i) {
+        rows.append({.picfileid = i + 1, .filename = names[i]});
+        BakFile(names[i], PatternBytes(150'000, quint32(i + 1)));
+    }
+    const QString db = AddAccountSet(3, QStringLiteral("A"), rows);
+    FaultFtpPeer peer;
+    gate_.HoldWhen([this] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == 2; });
+
+    StartService(Settings(peer));
+    ASSERT_TRUE(gate_.WaitHeld(60000)) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    EXPECT_EQ(peer.ProxyLog().count(QStringLiteral("SEEN USER")), 1) << peer.ProxyLog().toStdString();
+    peer.ResetAt(QStringLiteral("STOR"));
+    gate_.Release();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 3).snd_state == 1; }, 60000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+
+    const QString log = peer.ProxyLog();
+    EXPECT_EQ(log.count(QStringLiteral("RESET at STOR")), 1) << log.toStdString();
+    // The kept login, the upload's own login to tidy after the lost line, and the new one the
+    // file went again in, which ended with the service.
+    EXPECT_EQ(log.count(QStringLiteral("SEEN USER")), 3) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("SEEN QUIT")), 2) << log.toStdString();
+    EXPECT_EQ(ReadPicRow(db, 3).snd_times, 1);
+    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(counting_->Runs(), 3);
+    EXPECT_EQ(FinalNames(peer.PathOf(kFolder)), names);
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + u'/' + names[i])), PatternBytes(150'000, quint32(i + 1)));
+    EXPECT_EQ(QDir(peer.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden), names);
+}
+
 // With explicit TLS every connection starts with a handshake; one the line cuts with a reset
 // is a lost line like any other, not a TLS failure of the server's making: the row stays
 // pending and uncounted, and completes at a later tick.

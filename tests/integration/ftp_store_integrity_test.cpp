@@ -93,9 +93,13 @@ TEST_F(FtpStoreTest, ServerRefusingAppendGetsEveryFileOfTheRunInOneStore) {
     EXPECT_EQ(CommandCount(QStringLiteral("APPE")), 1);
     EXPECT_EQ(ErrorRecords(QStringLiteral("F_10009")), 0);
 
-    // A new run asks again: the server may have changed its mind.
+    // The next row's run in the same login knows the answer; a new login asks again: the
+    // server may have changed its mind.
     BakFile(QStringLiteral("b.jpg"), PatternBytes(kPart + 1, 9));
     SetFiles({QStringLiteral("b.jpg")});
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(CommandCount(QStringLiteral("APPE")), 1);
+    Store().EndSession();
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(CommandCount(QStringLiteral("APPE")), 2);
 }

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <functional>
 
 #include "stores/VerificationFile.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
+#include "support/FakeClock.h"
 #include "support/FtpStoreFixture.h"
 #include "support/QtPrinters.h"
 
@@ -75,11 +77,15 @@ TEST_F(FtpStoreTest, BackupSendsAFileAsAnEmptyStoreAndOneAppendPerPart) {
         EXPECT_EQ(ops.last().first, ProgressOp::kEnd);
         EXPECT_TRUE(Result().elapsedText.startsWith(QStringLiteral("耗时：")));
     }
-    // One MKD for the first run; the later runs find the folder.
+    // One login and one MKD for the four runs: the later runs go on in the first one's login
+    // and folder, which ends (QUIT) only when the store's session does.
     EXPECT_EQ(CommandCount(QStringLiteral("MKD")), 1);
-    EXPECT_EQ(CommandCount(QStringLiteral("OPTS UTF8 ON")), 4);
+    EXPECT_EQ(CommandCount(QStringLiteral("USER")), 1);
+    EXPECT_EQ(CommandCount(QStringLiteral("OPTS UTF8 ON")), 1);
     EXPECT_EQ(CommandCount(QStringLiteral("OPTS UTF-8 NLST")), 0);
-    EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), 4);
+    EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), 0);
+    Store().EndSession();
+    EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), 1);
 }
 
 // Without a pause between parts there is nothing to cut parts for: the file goes up from
@@ -185,6 +191,56 @@ TEST_F(FtpStoreTest, ServerWithoutUtf8GetsNoOptsAndNamesInCodePage936) {
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + name), bytes);
     EXPECT_EQ(Result().Missing(), 1);
     EXPECT_EQ(CommandCount(QStringLiteral("OPTS")), 0);
+}
+
+// The login kept from one row's run to the next: reused as it is while fresh, asked NOOP
+// before use once idle past the keep-alive time, ended once idle past the session's limit,
+// and made anew when the settings name another folder or the direction changes; a
+// verification never keeps one.
+TEST_F(FtpStoreTest, AKeptLoginIsKeptAliveEndedWhenIdleAndMadeAnewForOtherSettings) {
+    StartServer();
+    UseBackup();
+    FakeClock clock;
+    runClock_ = &clock;
+    BakFile(QStringLiteral("a.jpg"), PatternBytes(2000, 1));
+    SetFiles({QStringLiteral("a.jpg")});
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        int users;
+        int noops;
+        int quits;
+    };
+    const QList<Step> steps = {
+        {"first row", [] {}, 1, 0, 0},
+        {"fresh", [&] { clock.AdvanceMs(kFtpKeepAliveAfterMs - 1000); }, 1, 0, 0},
+        {"idle past the keep-alive time", [&] { clock.AdvanceMs(kFtpKeepAliveAfterMs); }, 1, 1, 0},
+        {"ended when idle",
+         [&] {
+             Store().EndIdleSession(clock.MonotonicMs() + kFtpSessionIdleEndMs - 1);
+             EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), 0);
+             Store().EndIdleSession(clock.MonotonicMs() + kFtpSessionIdleEndMs);
+         },
+         2, 1, 1},
+        {"another folder", [&] { Settings().ftp.F_folder = QStringLiteral("more"); }, 3, 1, 2},
+        {"restore",
+         [&] {
+             UseRestore();
+             Settings().ftp.F_folder = QStringLiteral("more");
+         },
+         4, 1, 3},
+        {"verification", [&] { UseBackup(); }, 5, 1, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.before();
+        const bool verification = QString::fromLatin1(step.name) == QStringLiteral("verification");
+        EXPECT_EQ(Run(verification ? StoreMode::kVerification : StoreMode::kTransfer), QString());
+        EXPECT_EQ(CommandCount(QStringLiteral("USER")), step.users);
+        EXPECT_EQ(CommandCount(QStringLiteral("NOOP")), step.noops);
+        EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), step.quits + (verification ? 1 : 0));
+    }
+    EXPECT_EQ(ReadFileBytes(Server().PathOf(QStringLiteral("more/a.jpg"))), PatternBytes(2000, 1));
 }
 
 // "550 Directory not found." for an empty folder's listing: the folder is found by

@@ -55,8 +55,14 @@ TEST_F(RowDispatcherTest, SuccessOnEveryStoreNamesTheirElapsedTimesAndStoresTheR
     EXPECT_EQ(entry.accountSet, QStringLiteral("A"));
     EXPECT_EQ(entry.fileName, QStringLiteral("a.jpg"));
     EXPECT_EQ(entry.category, QStringLiteral("备份"));
-    EXPECT_EQ(sink_.StoreCaptions().mid(0, 3),
-              (QStringList{QString(), QStringLiteral("[百度网盘备份中...]"), QStringLiteral("[ftp服务器备份中...]")}));
+    // Both stores at once: the caption names both, then the one still at work, then none.
+    const QStringList captions = sink_.StoreCaptions();
+    EXPECT_EQ(captions.mid(0, 2), (QStringList{QString(), QStringLiteral("[百度网盘备份中...] [ftp服务器备份中...]")}));
+    EXPECT_EQ(captions.size(), 4);
+    EXPECT_TRUE(captions.at(2) == QStringLiteral("[百度网盘备份中...]") ||
+                captions.at(2) == QStringLiteral("[ftp服务器备份中...]"))
+        << captions.at(2).toStdString();
+    EXPECT_EQ(captions.at(3), QString());
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 1);
     EXPECT_EQ(row.snd_times, 1);
@@ -140,15 +146,46 @@ TEST_F(RowDispatcherTest, AFailingStoreDoesNotKeepTheOthersFromTheRow) {
     EXPECT_GE(attempts, 1);
     EXPECT_EQ(Store(StoreKind::Baidu).CallCount(), attempts);
     EXPECT_EQ(Store(StoreKind::Dingtalk).CallCount(), attempts);
-    EXPECT_EQ(sink_.StoreCaptions().mid(0, 4),
-              (QStringList{QString(), QStringLiteral("[百度网盘备份中...]"), QStringLiteral("[ftp服务器备份中...]"),
-                           QStringLiteral("[钉盘备份中...]")}));
+    EXPECT_EQ(sink_.StoreCaptions().mid(0, 2),
+              (QStringList{QString(), QStringLiteral("[百度网盘备份中...] [ftp服务器备份中...] [钉盘备份中...]")}));
     // An attempt under way when the switch went off may end without its write-back.
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_GE(row.snd_times, attempts - 1);
     EXPECT_LE(row.snd_times, attempts);
     EXPECT_GE(row.snd_times, 1);
     EXPECT_EQ(row.snd_state, 0);
+}
+
+// The stores of a backup row run at the same time: a store that is held up holds up no other,
+// and the row's fate waits for every store's result and is decided once.
+TEST_F(RowDispatcherTest, StoresRunTogetherAndTheRowsFateWaitsForTheSlowest) {
+    const QString db = OneBackupRow();
+    ServiceSettings settings = FtpBackup();
+    EnableBaidu(settings);
+    EnableDingtalk(settings);
+    WriteSettings(settings);
+    CreateService();
+    Store(StoreKind::Baidu).SetBehaviour([](ScriptedStore& s, const ScriptedStore::Call&) {
+        return s.WaitUntilReleased(EntryResult::Done());
+    });
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] {
+        return Store(StoreKind::Baidu).Running() && Store(StoreKind::Ftp).CallCount() == 1 &&
+               Store(StoreKind::Dingtalk).CallCount() == 1 && !Store(StoreKind::Ftp).Running() &&
+               !Store(StoreKind::Dingtalk).Running();
+    }));
+    EXPECT_TRUE(sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty());
+    EXPECT_EQ(ReadPicRow(db, 1).snd_state, 0);
+    EXPECT_EQ(sink_.StoreCaptions().last(), QStringLiteral("[百度网盘备份中...]"));
+    Store(StoreKind::Baidu).Release();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }));
+    SwitchOff();
+
+    EXPECT_EQ(TextsOfKind(EntryKind::kSuccess).size(), 1);
+    EXPECT_TRUE(TextsOfKind(EntryKind::kFailure).isEmpty());
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    for (const StoreKind kind : {StoreKind::Baidu, StoreKind::Ftp, StoreKind::Dingtalk})
+        EXPECT_EQ(Store(kind).CallCount(), 1) << int(kind);
 }
 
 // An error escaping a store: "异常", nothing written, and the row waits for the 60 s tick.

@@ -57,6 +57,9 @@ def parse_args():
     parser.add_argument("--no-rename-onto", action="store_true")
     parser.add_argument("--retr-extra", type=int, default=0, metavar="BYTES")
     parser.add_argument("--long-replies", type=int, default=0, metavar="N")
+    parser.add_argument("--host", default="127.0.0.1", help="address to listen on")
+    parser.add_argument("--max-cons-per-ip", type=int, default=0, metavar="N",
+                        help="sessions at once from one address; more are answered 421")
     parser.add_argument("--tls-dir", help="serve explicit TLS with a test CA made here")
     return parser.parse_args()
 
@@ -155,6 +158,17 @@ def make_handler(args):
             tls_data_required = True
         truncated_note = None
         auth_failed_timeout = 0  # no 3 s pause after a wrong password; tests try one on purpose
+        sessions = 0  # accepted control connections open at once, logged as "SESSIONS n"
+
+        def on_connect(self):
+            TestFTPHandler.sessions += 1
+            self._counted = True
+            logging.info("SESSIONS %d", TestFTPHandler.sessions)
+
+        def on_disconnect(self):
+            if getattr(self, "_counted", False):
+                self._counted = False
+                TestFTPHandler.sessions -= 1
 
         def decode(self, data):
             return data.decode(encoding, self.unicode_errors)
@@ -251,7 +265,8 @@ def main():
     handler = make_handler(args)
     handler.authorizer = authorizer
 
-    server = FTPServer(("127.0.0.1", 0), handler)
+    server = FTPServer((args.host, 0), handler)
+    server.max_cons_per_ip = args.max_cons_per_ip
     port = server.socket.getsockname()[1]
     if args.port_file:
         with open(args.port_file + ".tmp", "w") as f:

@@ -21,6 +21,8 @@ public:
         inner_.Run(run);
     }
     void RequestDisconnect() override { inner_.RequestDisconnect(); }
+    void EndIdleSession(qint64 nowMs) override { inner_.EndIdleSession(nowMs); }
+    void EndSession() override { inner_.EndSession(); }
     QList<qint64> RunsAtMs() const {
         std::lock_guard lock(mutex_);
         return runsAtMs_;

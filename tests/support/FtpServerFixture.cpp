@@ -14,6 +14,7 @@ QStringList FtpServerArguments(const FtpServerOptions& options, const QString& t
     if (options.empty550) args << QStringLiteral("--empty-550");
     if (options.dropAppeAfter) args << QStringLiteral("--drop-appe-after") << QString::number(*options.dropAppeAfter);
     if (options.refuseAppe) args << QStringLiteral("--refuse-appe");
+    if (options.maxConsPerIp > 0) args << QStringLiteral("--max-cons-per-ip") << QString::number(options.maxConsPerIp);
     if (options.maxList) args << QStringLiteral("--max-list") << QString::number(*options.maxList);
     if (options.noSize) args << QStringLiteral("--no-size");
     if (options.retrExtra > 0) args << QStringLiteral("--retr-extra") << QString::number(options.retrExtra);
@@ -78,6 +79,13 @@ QStringList FtpServerFixture::Commands() const {
     QStringList commands;
     for (auto it = received.globalMatch(Log()); it.hasNext();) commands << it.next().captured(1).trimmed();
     return commands;
+}
+
+int FtpServerFixture::MostSessionsAtOnce() const {
+    static const QRegularExpression sessions(QStringLiteral("^SESSIONS (\\d+)$"), QRegularExpression::MultilineOption);
+    int most = 0;
+    for (auto it = sessions.globalMatch(Log()); it.hasNext();) most = qMax(most, it.next().captured(1).toInt());
+    return most;
 }
 
 bool FtpServerFixture::WaitForCommand(const QString& prefix, int timeoutMs) const {

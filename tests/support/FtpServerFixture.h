@@ -20,6 +20,7 @@ struct FtpServerOptions {
     int longReplies = 0;                  // HELP and a refused MKD answered with this many lines
     bool noRenameOnto = false;            // RNTO onto an existing file refused
     bool tls = false;                     // explicit TLS required, certificate of a test CA
+    int maxConsPerIp = 0;                 // sessions at once; more are answered 421 (0: any number)
 
     FtpServerOptions& WithoutUtf8(bool on = true) { return noUtf8 = on, *this; }
     FtpServerOptions& Empty550() { return empty550 = true, *this; }
@@ -32,6 +33,7 @@ struct FtpServerOptions {
     FtpServerOptions& LongReplies(int lines) { return longReplies = lines, *this; }
     FtpServerOptions& NoRenameOnto() { return noRenameOnto = true, *this; }
     FtpServerOptions& Tls() { return tls = true, *this; }
+    FtpServerOptions& MaxConsPerIp(int sessions) { return maxConsPerIp = sessions, *this; }
 };
 
 // The command-line flags of tests/peers/ftp_server.py for the options; tlsDir receives the
@@ -66,6 +68,8 @@ public:
     QString Log() const;
     // The commands received, in order, as logged ("USER tester", "STOR a.jpg", ...).
     QStringList Commands() const;
+    // The most control connections the server held open at once so far.
+    int MostSessionsAtOnce() const;
     // Waits until the log shows a command starting with the text, at most timeoutMs.
     bool WaitForCommand(const QString& prefix, int timeoutMs = 5000) const;
 

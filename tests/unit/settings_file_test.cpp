@@ -294,6 +294,26 @@ TEST(SetupSettings, PickIntervalIsWholeMillisecondsOfAtLeast100) {
     }
 }
 
+TEST(SetupSettings, ParallelFilesIsOneToEight) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 4},
+        {"ParallelFiles=1\n", 1},
+        {"ParallelFiles=8\n", 8},
+        {"ParallelFiles=0\n", 1},
+        {"ParallelFiles=-3\n", 1},
+        {"ParallelFiles=64\n", 8},
+        {"ParallelFiles=many\n", 4},
+    };
+    for (const auto& [keys, expected] : cases) {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("setup.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Transfer]\n") + keys);
+        file.close();
+        EXPECT_EQ(LoadSetupSettings(dir.path()).parallelFiles, expected) << keys;
+    }
+}
+
 TEST(SetupSettings, MissingAfterMinutesIsWholeMinutesOfAtLeastZero) {
     const std::pair<const char*, int> cases[] = {
         {"", 60},  // key absent: an hour

@@ -161,6 +161,32 @@ TEST_F(WorkerRulesTest, NoTwoPicksCloserThanThePickInterval) {
     }
 }
 
+// The interval runs from pick to pick, beside the row's work: a row that took longer is
+// followed by the next pick at once, a shorter one by the pick when the interval is over, and
+// no pause of the worker's passes is added to either. One account set: a cycle is its pick
+// and the empty pick that closes the cycle.
+TEST_F(WorkerRulesTest, PicksAreTheIntervalApartWithTheRowsWorkInsideIt) {
+    constexpr qint64 kIntervalMs = 2000;
+    setup_.pickIntervalMs = kIntervalMs;
+    for (const qint64 workMs : {0, 1500, 3000, 5000}) {
+        SCOPED_TRACE(workMs);
+        Empty();
+        for (int id = 1; id <= 20; ++id) AddRow(id, QStringLiteral("p%1.jpg").arg(id));
+        store_.SetBehaviour([this, workMs](ScriptedStore&, const ScriptedStore::Call&) {
+            clock_.AdvanceMs(workMs);
+            return EntryResult::Done();
+        });
+        RunFor(kTickMs - 5000);
+        const QList<qint64> picks = rows_.PicksAtMs();
+        ASSERT_GE(picks.size(), 5);
+        const qint64 cycleMs = qMax(kIntervalMs, workMs) + kIntervalMs;
+        for (qsizetype i = 1; i < picks.size(); ++i) {
+            EXPECT_GE(picks[i] - picks[i - 1], cycleMs) << "pick " << i;
+            EXPECT_LE(picks[i] - picks[i - 1], cycleMs + 10) << "pick " << i;
+        }
+    }
+}
+
 // Counted failures (the server refused the file) give the row up with its fourth; failures
 // that say nothing about the file (a lost line) are tried at every tick for as long as they
 // last, and write nothing. The new picture must stand still for half a minute before it is

@@ -14,10 +14,11 @@ QStringList FtpFolderLevels(const QString& folder) {
 
 namespace {
 
-void EnterLevel(FtpClient& client, const QString& level) {
+// Whether the level had to be made.
+bool EnterLevel(FtpClient& client, const QString& level) {
     try {
         client.ChangeDir(level);
-        return;
+        return false;
     } catch (const FtpReplyError&) {
         // Not there yet (or not enterable): make it, then try once more.
     }
@@ -33,14 +34,17 @@ void EnterLevel(FtpClient& client, const QString& level) {
         if (mkdRefused) throw *mkdRefused;
         throw;
     }
+    return true;
 }
 
 }  // namespace
 
-void EnterFtpFolder(FtpClient& client, const QString& folder) {
+bool EnterFtpFolder(FtpClient& client, const QString& folder) {
     const QStringList levels = FtpFolderLevels(folder);
     if (levels.isEmpty()) throw AppError(QStringLiteral("ftp服务器上的文件夹名为空！"));
-    for (const QString& level : levels) EnterLevel(client, level);
+    bool made = false;
+    for (const QString& level : levels) made = EnterLevel(client, level) || made;
+    return made;
 }
 
 void EnterExistingFtpFolder(FtpClient& client, const QString& folder) {

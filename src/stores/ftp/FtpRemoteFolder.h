@@ -15,7 +15,8 @@ QStringList FtpFolderLevels(const QString& folder);
 // have made the folder a moment before, or the server answers "File exists" for a folder
 // it would not let us enter at first); only a level that still cannot be entered fails,
 // with the MKD's refusal when there was one, since it says why ("Permission denied").
-void EnterFtpFolder(FtpClient& client, const QString& folder);
+// Returns whether any level had to be made.
+bool EnterFtpFolder(FtpClient& client, const QString& folder);
 
 // Restore: changes into the folder level by level and never makes one; a folder that had to
 // be made would be the wrong one or one that vanished. A level that cannot be entered fails

@@ -11,8 +11,9 @@
 #include "stores/VerificationFile.h"
 #include "stores/ftp/FtpLogin.h"
 #include "stores/ftp/FtpRemoteFolder.h"
+#include "transfer/Clock.h"
 
-FtpStore::FtpStore() {
+FtpStore::FtpStore(int lane) : lane_(lane) {
     client_.SetWorkCallback([this](const FtpWorkEvent& event) { return OnWorkEvent(event); });
 }
 
@@ -20,14 +21,14 @@ void FtpStore::RequestDisconnect() { client_.RequestDisconnect(); }
 
 void FtpStore::Open() {
     detailFlag_ = 1;
-    const ServiceSettings& settings = Settings();
     client_.SetBudget(CurrentRun().budget);
-    LogInFtpStore(client_, settings.ftp, CurrentRun().setup);
-    if (RestoringRows()) {
-        EnterExistingFtpFolder(client_, settings.ftp.F_folder);
-    } else {
-        EnterFtpFolder(client_, settings.ftp.F_folder);
+    resumed_ = false;
+    turnedAway_ = false;
+    if (keptLogin_ && *keptLogin_ == LoginKey() && client_.IsConnected()) {
+        ResumeLogin();
+        return;
     }
+    LogIn();
 }
 
 bool FtpStore::RestoringRows() const { return !CurrentRun().backup && CurrentRun().mode == StoreMode::kTransfer; }
@@ -40,12 +41,14 @@ QString FtpStore::WriteTestFile() {
 EntryResult FtpStore::Upload(const StoreEntry& entry) {
     if (!StoreKeeps(QFileInfo(entry.localPath).size())) return EntryResult::Done();
     localPath_ = entry.localPath;
-    return FtpUploadFile();
+    const EntryResult result = FtpUploadFile();
+    return LoggedInAgainAfter(result) ? FtpUploadFile() : result;
 }
 
 EntryResult FtpStore::Download(const StoreEntry& entry) {
     localPath_ = entry.localPath;
-    const EntryResult check = FtpFileCheck(localPath_, true);
+    EntryResult check = FtpFileCheck(localPath_, true);
+    if (LoggedInAgainAfter(check)) check = FtpFileCheck(localPath_, true);
     // The picture is not here: only a folder that holds other files says it is missing.
     if (check.kind == OutcomeKind::NotOnStore && entry.index == 0 && RestoringRows() && !FtpFolderHoldsFiles(client_))
         throw ServiceRefusal(QStringLiteral("ftp服务器上的文件夹“%1”中没有任何文件！").arg(Settings().ftp.F_folder),
@@ -62,7 +65,13 @@ QString FtpStore::RunFailureText(const std::exception& e) {
     return Numbered(QStringLiteral("：下载图文失败！详细信息：") + message);
 }
 
-void FtpStore::Close() { client_.Disconnect(); }
+void FtpStore::Close() {
+    if (KeepsLogin()) {
+        lastUseMs_ = CurrentRun().clock.MonotonicMs();
+        return;
+    }
+    EndSession();
+}
 
 // The stop check of the service asks for the connection to be dropped together with the
 // abort flag; what the run meets here is that dropped connection.
@@ -76,7 +85,8 @@ void FtpStore::CheckStop() {
 }
 
 QString FtpStore::PartFolder() const {
-    return ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("F_BlockList"));
+    const QString name = QStringLiteral("F_BlockList");
+    return ProcessPartFolder(CurrentRun().programFolder, lane_ == 0 ? name : name + QString::number(lane_));
 }
 
 bool FtpStore::OnWorkEvent(const FtpWorkEvent& event) {

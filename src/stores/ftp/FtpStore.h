@@ -14,10 +14,15 @@ inline constexpr qint64 kFtpPartSize = 1'048'576;
 // restore folder and the folder F_folder under the FTP login folder, or, in verification
 // mode, sends (and in restore mode fetches back) a generated test file.
 //
-// One run (the shared entry loop) is one login: connect and FEAT, the control-connection
-// encoding, the remote folder entered level by level (each level made when missing; in a
-// restore never made: a missing or empty folder fails the run uncounted), then
-// each entry of the file list, and always a disconnect at the end, on the run's own thread.
+// A run (the shared entry loop) logs in: connect and FEAT, the control-connection encoding,
+// the remote folder entered level by level (each level made when missing; in a restore never
+// made: a missing or empty folder fails the run uncounted), then each entry of the file list.
+// The login of a transfer run stays for the next row's run while the login settings and the
+// direction are the same (FtpKeptLogin): idle for longer than kFtpKeepAliveAfterMs it is
+// asked NOOP before use; a lost line (in that NOOP or the first entry) or a refusal of the
+// first entry on it gives a new login and the entry once more, never counted. It ends after a
+// stop, a lost line, a verification, kFtpSessionIdleEndMs without a run, or EndSession() (the
+// worker's end); all on the runs' own thread.
 // Files go up under a temporary name of their own attempt as an empty STOR followed by one
 // APPE per 1 MiB part file (one paced STOR where the server refuses APPE, one STOR without
 // a part pause), are checked with SIZE and renamed into place, an older copy stepping aside
@@ -31,11 +36,22 @@ inline constexpr qint64 kFtpPartSize = 1'048'576;
 // A stop reaches the run as a dropped connection: the stop thread only sets flags
 // (RequestDisconnect); the work events and the checks between parts and entries see them on
 // the run's own thread, and the run reports "Socket Error # ..." as for any lost connection.
+// Idle time after which a kept login is asked NOOP before it is used again, and after which it
+// ends: inside the idle times FTP servers give (two minutes and more).
+inline constexpr qint64 kFtpKeepAliveAfterMs = 60'000;
+inline constexpr qint64 kFtpSessionIdleEndMs = 100'000;
+
 class FtpStore final : public StoreEntryLoop {
 public:
-    FtpStore();
+    // lane: which of the store's connections this is (FtpLanes); each has a part folder of
+    // its own, as lanes cut their files into parts at the same time.
+    explicit FtpStore(int lane = 0);
 
     void RequestDisconnect() override;  // any thread
+    void EndIdleSession(qint64 nowMs) override;
+    void EndSession() override;
+    // The last run's login was turned away for the server's number of connections (421).
+    bool TurnedAway() const { return turnedAway_; }
 
     // The outcome of every entry, or the failure of the run as a whole, and the FTP elapsed
     // text.
@@ -76,10 +92,25 @@ private:
     void FtpShowProgress(qint64 count);
 
     EntryResult LookUp(const QString& name);
+
+    // The kept login (FtpSession.cpp).
+    QStringList LoginKey() const;
+    // A new login into the run's folder; true when a level of the folder had to be made.
+    bool LogIn();
+    void ResumeLogin();
+    // After the first entry on a resumed login: true when it failed in a way a stale login
+    // explains, and a new login is now in place for the entry to go again.
+    bool LoggedInAgainAfter(const EntryResult& first);
+    bool KeepsLogin() const;
     QString PartFolder() const;
 
-    FtpClient client_;        // MyidFTP
-    FtpLeftovers leftovers_;  // upload attempts a later upload still has to tidy
+    const int lane_;
+    FtpClient client_;                      // MyidFTP
+    FtpLeftovers leftovers_;                // upload attempts a later upload still has to tidy
+    std::optional<QStringList> keptLogin_;  // what the kept login was made for
+    qint64 lastUseMs_ = 0;                  // when the kept login's last run ended
+    bool resumed_ = false;                  // the run's login was kept, and no entry has used it yet
+    bool turnedAway_ = false;
 
     // The item number is kept from run to run: a failure before the first entry carries the
     // last one.

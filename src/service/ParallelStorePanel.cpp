@@ -1,0 +1,79 @@
+#include "service/ParallelStorePanel.h"
+
+#include "service/StoreConfig.h"
+
+// What one store says to the window: its own begin, end and caption are the shared panel's.
+class ParallelStorePanel::StoreSink final : public UiSink {
+public:
+    StoreSink(ParallelStorePanel& panel, StoreKind kind) : panel_(panel), kind_(kind) {}
+
+    void AddListEntry(const ListEntry& entry) override { Sink().AddListEntry(entry); }
+    void SetStoreCaption(const QString&) override {}
+    void ProgressPanel(int operation, int fileCount) override {
+        if (operation == ProgressOp::kBegin || operation == ProgressOp::kEnd) return;
+        if (operation == ProgressOp::kStep) panel_.Step(kind_);
+        Sink().ProgressPanel(operation, fileCount);
+    }
+    void ShowPartProgress(const PartProgressView& view) override { Sink().ShowPartProgress(view); }
+    void SetStatusPanels(const QString& accountPanel, const QString& statusPanel) override {
+        Sink().SetStatusPanels(accountPanel, statusPanel);
+    }
+    void SetStatusPanel(const QString& statusPanel) override { Sink().SetStatusPanel(statusPanel); }
+    void SetServiceSwitch(const QString& caption, int imageIndex) override {
+        Sink().SetServiceSwitch(caption, imageIndex);
+    }
+    void ShowWait(const QString& text) override { Sink().ShowWait(text); }
+    void HideWait() override { Sink().HideWait(); }
+    void ShowInfo(const QString& text) override { Sink().ShowInfo(text); }
+    void ShowTrayNotice(const QString& title, const QString& text) override { Sink().ShowTrayNotice(title, text); }
+    void SetGivenUpPanel(const QString& text, const QString& hint) override { Sink().SetGivenUpPanel(text, hint); }
+
+private:
+    UiSink& Sink() { return panel_.sink_; }
+
+    ParallelStorePanel& panel_;
+    StoreKind kind_;
+};
+
+ParallelStorePanel::ParallelStorePanel(UiSink& sink, QStringList files, QString direction)
+    : sink_(sink), files_(std::move(files)), direction_(std::move(direction)) {
+    for (const StoreKind kind : StoreConfig::kAllStores)
+        sinks_[StoreConfig::Index(kind)] = std::make_unique<StoreSink>(*this, kind);
+}
+
+ParallelStorePanel::~ParallelStorePanel() = default;
+
+void ParallelStorePanel::Begin(const QList<StoreKind>& kinds) {
+    std::lock_guard lock(mutex_);
+    for (const StoreKind kind : kinds) working_[StoreConfig::Index(kind)] = true;
+    ShowCaption();
+    sink_.ProgressPanel(ProgressOp::kBegin, int(files_.size() * kinds.size()));
+}
+
+UiSink& ParallelStorePanel::SinkOf(StoreKind kind) { return *sinks_[StoreConfig::Index(kind)]; }
+
+void ParallelStorePanel::Step(StoreKind kind) {
+    std::lock_guard lock(mutex_);
+    ++steps_[StoreConfig::Index(kind)];
+    ShowCaption();
+}
+
+void ParallelStorePanel::Done(StoreKind kind) {
+    std::lock_guard lock(mutex_);
+    working_[StoreConfig::Index(kind)] = false;
+    ShowCaption();
+}
+
+void ParallelStorePanel::End() { sink_.ProgressPanel(ProgressOp::kEnd, 0); }
+
+void ParallelStorePanel::ShowCaption() {
+    QStringList parts;
+    for (const StoreKind kind : StoreConfig::kAllStores) {
+        const int i = StoreConfig::Index(kind);
+        if (!working_[i]) continue;
+        const int step = steps_[i];
+        const QString file = step > 0 && step <= files_.size() ? files_.at(step - 1) : QString();
+        parts.append(u'[' + StoreConfig::Name(kind) + direction_ + file);
+    }
+    sink_.SetStoreCaption(parts.join(u' '));
+}
