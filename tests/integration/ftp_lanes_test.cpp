@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "base/BandwidthBudget.h"
 #include "service/WorkerState.h"
 #include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpUploadNames.h"
@@ -90,6 +91,32 @@ TEST_F(FtpLanesTest, ARowGoesOutOnAsManyConnectionsAsParallelFilesAsks) {
         EXPECT_EQ(TextsOfKind(EntryKind::kSuccess).size(), 1);
         ExpectEveryFileWhole(server, 1);
     }
+}
+
+// Every lane's bytes are drawn from the one budget of the process: a limit holds for the sum of
+// the lanes, not per lane.
+TEST_F(FtpLanesTest, EveryLaneDrawsFromTheOneBudget) {
+    setup_.parallelFiles = 4;
+    const QString db = AddRows(1);
+    FtpServerFixture server;
+    BandwidthBudget budget;
+    ServiceSettings s = FtpBackup();
+    ApplyFtpLogin(s, server, kFolder);
+    WriteSettings(s);
+    CreateService({false, false, false});
+    Service().SetBandwidthBudget(&budget);
+    lanes_ = std::make_unique<FtpLanes>();
+    Service().SetStoreDriver(StoreKind::Ftp, lanes_.get());
+    SwitchOn();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    SwitchOff();
+    DestroyService();  // before the budget it draws from
+    lanes_.reset();
+    EXPECT_EQ(server.MostSessionsAtOnce(), 4);
+    qint64 sent = 0;
+    for (const QString& file : Files(QStringLiteral("p1.jpg"))) sent += Bytes(file).size();
+    EXPECT_GE(budget.Granted(BandwidthBudget::Direction::Up), sent);
 }
 
 // A server that takes two sessions from one address answers two of the four lanes 421: their
