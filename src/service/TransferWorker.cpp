@@ -144,7 +144,8 @@ bool TransferWorker::BandwidthPaused() const { return context_.bandwidth && cont
 // longer than the interval is followed by the next pick at once, and a pause never runs past
 // the moment the next pick is due.
 void TransferWorker::PauseBeforePick() {
-    if (context_.state.Get() != WorkerState::Ready) {
+    // While the timetable pauses no pick comes, whenever it is due: the pass rests as always.
+    if (context_.state.Get() != WorkerState::Ready || BandwidthPaused()) {
         Pause();
         return;
     }
