@@ -67,6 +67,8 @@ private:
             // The last entry drawn before the picture is taken.
             QApplication::processEvents();
             const bool saved = window.grab().save(picture_, "PNG");
+            for (const ListEntry& e : window.TransferList()->Model()->Entries())
+                Out() << "entry: " << e.status << ' ' << e.category << ' ' << e.fileName << ' ' << e.text << Qt::endl;
             Out() << "attached: " << entries << " entries; picture " << (saved ? "saved in " : "NOT saved in ")
                   << picture_ << Qt::endl;
             Finish(saved ? 0 : 1);
