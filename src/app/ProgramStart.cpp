@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/ChannelHost.h"
 #include "app/NoticeWiring.h"
 #include "app/ProgramFolder.h"
 #include "app/StartupChecks.h"
@@ -22,6 +23,7 @@
 #include "notice/NoticeCenter.h"
 #include "notice/NoticeSettings.h"
 #include "notice/ProgramIdentity.h"
+#include "platform/service_places.h"
 #include "service/TransferService.h"
 #include "transfer/Clock.h"
 #include "ui/Appearance.h"
@@ -116,6 +118,7 @@ void RunAttachedWindow(UiServices& services, const ProgramEnvironment& environme
     // On Windows the pipe's server must be this service's process before anything is sent.
     ChannelClient::Options channel{environment.serviceChannel, kServiceName};
     channel.notRunningText = kServiceNotRunningText;
+    channel.deniedText = ChannelHost::AccessRefusalText(platform::ServiceAdminGroup());
     auto window = std::make_unique<TFrm_Main>(services, channel);
     if (environment.mainWindowCreated) environment.mainWindowCreated(*window);
     onSessionEnd = [w = window.get()] { w->EndSession(); };

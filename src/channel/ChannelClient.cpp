@@ -32,9 +32,12 @@ bool ChannelClient::Attached() const {
 void ChannelClient::Run() {
     for (;;) {
         std::string error;
+        bool denied = false;
         std::shared_ptr<platform::ChannelConnection> connection =
-            platform::ConnectToChannel(options_.address, options_.serviceName, error);
-        bool refused = false;
+            platform::ConnectToChannel(options_.address, options_.serviceName, error, &denied);
+        // A socket or pipe this account may not open: a refusal, not a service that is not running.
+        bool refused = denied;
+        if (denied) Report(ChannelState::Refused, options_.deniedText);
         if (connection) {
             {
                 std::lock_guard lock(mutex_);

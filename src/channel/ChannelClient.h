@@ -34,9 +34,12 @@ public:
         int retryMs = 2000;       // between two attempts to attach
         // Said while no service has answered yet: a service that is not running.
         QString notRunningText = kNotRunningText;
+        // Said when the system keeps this account from the channel (not one of its group).
+        QString deniedText = kDeniedText;
     };
 
     inline static const QString kLostText = QStringLiteral("与服务的连接已断开，正在重新连接…");
+    inline static const QString kDeniedText = QStringLiteral("本账户无权连接服务！");
     inline static const QString kNotRunningText = QStringLiteral("服务未运行，窗口将在服务启动后自动连接。");
 
     // `onState` is told of every change, with the text to show (its own thread).

@@ -58,8 +58,9 @@ std::unique_ptr<ChannelListener> ListenOnChannel(const std::string& address, con
 
 // Connects to the service listening at `address`. Windows: only when the pipe's server
 // process is the service `serviceName`'s (empty: no check, for tests). Null with `error`
-// set when nobody listens or the server is not the service.
+// set when nobody listens or the server is not the service; `accessDenied` (where given) is
+// set when the system refused this account (the socket's mode, the pipe's security).
 std::unique_ptr<ChannelConnection> ConnectToChannel(const std::string& address, const std::string& serviceName,
-                                                    std::string& error);
+                                                    std::string& error, bool* accessDenied = nullptr);
 
 }  // namespace platform

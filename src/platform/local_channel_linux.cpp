@@ -245,7 +245,7 @@ std::unique_ptr<ChannelListener> ListenOnChannel(const std::string& address, con
 }
 
 std::unique_ptr<ChannelConnection> ConnectToChannel(const std::string& address, const std::string& /*serviceName*/,
-                                                    std::string& error) {
+                                                    std::string& error, bool* accessDenied) {
     bool fits = false;
     const sockaddr_un where = AddressOf(address, fits);
     if (!fits) {
@@ -258,6 +258,7 @@ std::unique_ptr<ChannelConnection> ConnectToChannel(const std::string& address, 
         return nullptr;
     }
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof(where)) != 0) {
+        if (accessDenied) *accessDenied = errno == EACCES;
         error = address + ": " + SystemText(errno);
         ::close(fd);
         return nullptr;

@@ -304,7 +304,7 @@ std::unique_ptr<ChannelListener> ListenOnChannel(const std::string& address, con
 }
 
 std::unique_ptr<ChannelConnection> ConnectToChannel(const std::string& address, const std::string& serviceName,
-                                                    std::string& error) {
+                                                    std::string& error, bool* accessDenied) {
     const std::wstring name = Widen(address);
     HANDLE pipe = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 2 && pipe == INVALID_HANDLE_VALUE; ++attempt) {
@@ -314,7 +314,9 @@ std::unique_ptr<ChannelConnection> ConnectToChannel(const std::string& address, 
         if (pipe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PIPE_BUSY) ::WaitNamedPipeW(name.c_str(), 2000);
     }
     if (pipe == INVALID_HANDLE_VALUE) {
-        error = ErrorText(address, ::GetLastError());
+        const DWORD code = ::GetLastError();
+        if (accessDenied) *accessDenied = code == ERROR_ACCESS_DENIED;
+        error = ErrorText(address, code);
         return nullptr;
     }
     Handle held(pipe);

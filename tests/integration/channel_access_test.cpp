@@ -18,6 +18,7 @@
 #include "app/ChannelHost.h"
 #include "channel/ChannelFrames.h"
 #include "channel/ChannelMessages.h"
+#include "platform/service_places.h"
 #include "support/ChannelPeers.h"
 
 namespace {
@@ -172,6 +173,44 @@ TEST_F(ChannelAccessTest, SocketIsMadeForItsGroupOnly) {
     const ChildOutcome outcome = ConnectAs(place_.Address(), nobodyUid_, *GroupNamed("nogroup"));
     EXPECT_FALSE(outcome.connected);
     EXPECT_EQ(outcome.connectErrno, EACCES);
+}
+
+// The program's window opened by an account outside the group (the attached-window program as
+// that account, its own process): the socket's mode keeps it out, and it says so instead of
+// saying the service is not running.
+TEST_F(ChannelAccessTest, WindowOfANonMemberSaysItIsRefused) {
+    ChannelHost host(place_.Address(), "daemon", Logger());
+    ASSERT_TRUE(host.Listening()) << host.Error().toStdString();
+    const std::string tool = std::string(YINGCE_HELPERS_DIR) + "/attached_window_shot";
+    const std::string runtime = "YINGCE_RUNTIME_DIR=" + place_.Folder().toStdString();
+    const std::string picture = place_.Folder().toStdString() + "/window.png";
+    const gid_t nogroup = *GroupNamed("nogroup");
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], 1);
+        ::dup2(output[1], 2);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobodyUid_) != 0) ::_exit(90);
+        const char* argv[] = {tool.c_str(), picture.c_str(), "1", "3", nullptr};
+        const char* env[] = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "QT_QPA_PLATFORM=offscreen", runtime.c_str(),
+                             nullptr};
+        ::execve(tool.c_str(), const_cast<char* const*>(argv), const_cast<char* const*>(env));
+        ::_exit(91);
+    }
+    ::close(output[1]);
+    QByteArray said;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(output[0], chunk, sizeof(chunk))) > 0;) said.append(chunk, n);
+    ::close(output[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QString text = QString::fromUtf8(said);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << text.toStdString();
+    const QString refusal = ChannelHost::AccessRefusalText(platform::ServiceAdminGroup());
+    EXPECT_TRUE(text.contains(QStringLiteral("status: ") + refusal)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("服务未运行"))) << text.toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(picture)));
 }
 
 // An old socket file is taken over only when nobody answers on it; anything else stays.

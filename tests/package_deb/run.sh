@@ -5,7 +5,9 @@
 # starts it (the unit's ExecStart line as the unit's user, its RuntimeDirectory made as systemd
 # makes it: systemd is not PID 1 in a chroot) with no display and nobody logged on, against the
 # demo's world on the host (PostgreSQL through ODBC, the FTP server, the netdisk and drive
-# stand-in), until every row is backed up, and stopped with SIGTERM. Meanwhile a member of the
+# stand-in), until every row is backed up; a window a member of the group yingce-helper opens
+# attaches to it and shows the entries (pictured into <build>/screenshots), an account outside
+# the group is refused; then the service is stopped with SIGTERM. Meanwhile a member of the
 # group yingce-helper can neither rewrite setup.ini nor config.ini, and a lock file that
 # account holds in /run/lock does not keep the service from starting. Removing keeps the data
 # and setup.ini; purging removes them.
@@ -26,6 +28,8 @@ CACHE="${YINGCE_DEB_ROOT_CACHE:-/opt/yingce-deb-root}"
 EARLIER_FOLDER="/srv/映册助手数据"   # the program folder an earlier installation chose
 DATA=/var/lib/yingce-helper
 SETUP=/etc/opt/yingce-helper
+SCREENSHOTS="$(dirname "$DEB")/screenshots"
+SHOT_TOOL="$(dirname "$DEB")/tests/attached_window_shot"   # built beside the package
 WAIT_SECONDS=180
 EXIT_BOUND_SECONDS=20             # the program's own bound is 15 s
 if [[ "$(id -u)" -ne 0 ]]; then
@@ -122,7 +126,11 @@ install_package() {
     cp "$DEB" "$R/tmp/package.deb"
     in_root apt-get -qq update
     # psqlODBC only for this test: the demo's database is PostgreSQL standing in for SQL Server.
-    in_root apt-get install -y -qq --no-install-recommends /tmp/package.deb odbc-postgresql >"$WORK/apt.log" 2>&1 ||
+    # The recommended Chinese fonts for the window's picture (taken from this machine's own
+    # package cache when it has them, so they are fetched once at most).
+    cp -n /var/cache/apt/archives/fonts-noto-cjk_*.deb "$CACHE/archives/" 2>/dev/null || true
+    in_root apt-get install -y -qq --no-install-recommends /tmp/package.deb odbc-postgresql fonts-noto-cjk \
+        >"$WORK/apt.log" 2>&1 ||
         { tail -n 40 "$WORK/apt.log"; fail "apt-get install of the package"; }
     in_root dpkg -s yingce-helper | grep -q '^Status: install ok installed' || fail "the package is not installed"
     pass "installed with its dependencies into a clean root"
@@ -181,6 +189,36 @@ check_member_refused() {
     pass "a member of the group cannot change setup.ini or config.ini"
 }
 
+# The program's window as a desktop account opens it (offscreen, no display), beside the
+# installed program so it finds the same places: attaches, waits for the entries, pictures itself.
+window_of() {
+    local account=$1 entries=$2 seconds=$3
+    (as_account "$account" QT_QPA_PLATFORM=offscreen /opt/yingce-helper/bin/attached_window_shot \
+        "/tmp/shots/$account.png" "$entries" "$seconds") >"$WORK/window-$account.txt" 2>&1
+}
+
+check_windows_attach() {
+    [[ -x "$SHOT_TOOL" ]] || fail "no $SHOT_TOOL (built with the tests)"
+    cp "$SHOT_TOOL" "$R/opt/yingce-helper/bin/attached_window_shot"
+    mkdir -p "$R/tmp/shots" && chmod 1777 "$R/tmp/shots"
+    local entries code=0
+    entries="$(all_rows)"   # one entry for each row the service backed up
+    window_of tester "$entries" 60 || code=$?
+    [[ $code -eq 0 ]] || { cat "$WORK/window-tester.txt"; fail "the member's window did not show $entries entries ($code)"; }
+    mkdir -p "$SCREENSHOTS"
+    cp "$R/tmp/shots/tester.png" "$SCREENSHOTS/package_attached_window.png"
+    pass "a member's window attached and showed the entries: $(grep '^attached:' "$WORK/window-tester.txt" | head -n 1)"
+    pass "screenshot $SCREENSHOTS/package_attached_window.png"
+    local refusal="本账户不是组yingce-helper的成员，无权连接服务！请管理员将本账户加入该组，重新登录后再试。"
+    code=0
+    window_of outsider 1 8 || code=$?
+    [[ $code -eq 1 ]] && grep -qxF "status: $refusal" "$WORK/window-outsider.txt" && [[ ! -e "$R/tmp/shots/outsider.png" ]] ||
+        { cat "$WORK/window-outsider.txt"; fail "the window of an account outside the group was not refused ($code)"; }
+    pass "the window of an account outside the group is refused: $refusal"
+    # Nothing of the test stays beside the program (the service's own writes are checked there).
+    rm -f "$R/opt/yingce-helper/bin/attached_window_shot"
+}
+
 status_command() { (as_account tester /opt/yingce-helper/bin/YingceHelper --status) >"$WORK/status.txt" 2>&1; }
 
 run_service() {
@@ -204,6 +242,7 @@ run_service() {
     status_command || code=$?
     [[ $code -eq 0 ]] || { cat "$WORK/status.txt"; fail "--status exited $code while the service runs"; }
     pass "--status as another account: $(head -n 1 "$WORK/status.txt")"
+    check_windows_attach
     [[ "$(mode_of /run/yingce-helper/status.json)" == "yingce-helper yingce-helper 644" ]] ||
         fail "status.json is $(mode_of /run/yingce-helper/status.json)"
     local asked=$SECONDS
@@ -254,6 +293,7 @@ install_package
 check_places
 check_moved_layout
 in_root useradd -m -G yingce-helper tester
+in_root useradd -m outsider
 
 DEMO="$R/tmp/demo"
 DB_PREFIX=yingce_deb_test

@@ -204,6 +204,16 @@ write_configuration() {
     } >"$PROGRAM_DIR/setup.ini"
 }
 
+# Rows of every account set.
+all_rows() {
+    local db total=0 n
+    for db in "${ACCOUNT_DBS[@]}"; do
+        n="$(psql_as_test -d "$db" -At -c "select count(*) from aa_picfile")"
+        total=$((total + n))
+    done
+    echo "$total"
+}
+
 # Rows of every account set whose state column (snd_state by default) is still 0.
 pending_rows() {
     local column="${1:-snd_state}" db total=0 n

@@ -14,6 +14,8 @@
 #     hands the calls to the host's unixODBC and its "PostgreSQL Unicode" driver) with the saved
 #     login and closes by itself, and the service backs the demo rows up to the FTP server and
 #     to the netdisk and drive stand-ins; a screenshot of the main window is saved;
+#   - while the service runs, the program's window started beside it attaches over the named
+#     pipe and shows the entries (pictured), and --status exits 0; after net stop, 2;
 #   - config.ini holds the secrets the program learned in DPAPI form; the logs are UTF-16 with
 #     the Chinese names intact; the program ends within its bound when the session ends;
 #   - the next build of the release installed over it keeps the settings, the data and the logs;
@@ -369,6 +371,46 @@ run_service_until_done() {
         { fail "rows still pending ($column) after $((SECONDS - started)) s of the service"; report || true; }
 }
 
+# The program's window as it opens where the service is installed, started beside the installed
+# program: attaches over the named pipe, waits for the entries and pictures itself (removed again:
+# nothing of the test stays in Program Files).
+window_attaches() {
+    local tool="$INSTALL_DIR/attached_window_shot.exe" picture="$BUILD/screenshots/windows_attached_window.png" entries code=0
+    cp "$BUILD/tests/attached_window_shot.exe" "$tool"
+    entries="$(all_rows)"   # one entry for each row the service backed up
+    rm -f "$picture"
+    (cd "$INSTALL_DIR" && LC_ALL=C.UTF-8 timeout 120 "$WINE" "$tool" "$(program_path "$picture")" "$entries" 60) \
+        >"$WORK/attached-window.log" 2>&1 || code=$?
+    rm -f "$tool"
+    if [[ $code -eq 0 && -f "$picture" ]]; then
+        pass "the window attached to the service and showed the entries: $(tr -d '\r' <"$WORK/attached-window.log" | grep '^attached:')"
+        pass "screenshot $picture"
+    else
+        fail "the window did not attach and show $entries entries (exit code $code)"
+        tr -d '\000\r' <"$WORK/attached-window.log" | tail -n 20
+    fi
+}
+
+status_exit_code() {
+    local code=0
+    LC_ALL=C.UTF-8 timeout 60 "$WINE" "$INSTALL_DIR/YingceHelper.exe" --status >"$WORK/status.txt" 2>&1 || code=$?
+    echo "$code"
+}
+
+# --status says whether the service runs: 0 while it does, 2 once it was stopped.
+status_follows_service() {
+    local code
+    code="$(status_exit_code)"
+    [[ $code -eq 0 ]] && pass "--status while the service runs: $(first_line "$WORK/status.txt")" ||
+        { fail "--status exited $code while the service runs"; tr -d '\r' <"$WORK/status.txt" | head -n 5; }
+    wine_quiet net stop YingceHelper
+    for _ in $(seq 1 50); do [[ "$(service_state)" == STOPPED ]] && break; sleep 0.2; done
+    code="$(status_exit_code)"
+    [[ $code -eq 2 ]] && pass "--status after net stop: $(first_line "$WORK/status.txt")" ||
+        { fail "--status exited $code after net stop"; tr -d '\r' <"$WORK/status.txt" | head -n 5; }
+    wine_quiet net start YingceHelper || fail "net start YingceHelper"
+}
+
 # The transfers of one direction: by the service where this build has its role, else by the window.
 transfer() {
     local column=$1
@@ -382,7 +424,11 @@ transfer() {
         end_session_within_bound
         return 0
     fi
-    if [[ $column == snd_state ]]; then check_backup; fi
+    if [[ $column == snd_state ]]; then
+        check_backup
+        window_attaches
+        status_follows_service
+    fi
 }
 
 # What an upgrade must keep: every file of the data, the saved login, the store settings. (The
