@@ -24,8 +24,12 @@ ServiceStatusDocument Document(qint64 pid, QStringList problems = {}) {
     document.version = QStringLiteral("V1.5(Build2026061501)通用版[A1-S1]");
     document.transfersOn = true;
     document.problems = std::move(problems);
-    document.stores = {{QStringLiteral("ftp服务器"), QDateTime(QDate(2027, 1, 3), QTime(9, 0)),
-                        QDateTime(QDate(2027, 1, 3), QTime(8, 30)), QStringLiteral("Socket Error # 111"), false}};
+    document.stores = {{QStringLiteral("ftp服务器"),
+                        QDateTime(QDate(2027, 1, 3), QTime(9, 0)),
+                        QDateTime(QDate(2027, 1, 3), QTime(8, 30)),
+                        QStringLiteral("Socket Error # 111"),
+                        false,
+                        {}}};
     return document;
 }
 
