@@ -51,7 +51,7 @@ void PrintText(const ServiceStatusDocument& status, QTextStream& out) {
         << Qt::endl;
     for (const StatusSection& section : ServiceStatusText::Sections(status)) {
         out << section.title << QStringLiteral("：") << section.summary << Qt::endl;
-        for (const QString& line : section.lines) out << QStringLiteral("  ") << line << Qt::endl;
+        for (const QString& line : section.lines) out << QStringLiteral("  - ") << line << Qt::endl;
     }
 }
 

@@ -16,7 +16,7 @@ StatusSection Health(const ServiceStatusDocument& status) {
     StatusSection section{QStringLiteral("状态"),
                           status.problems.isEmpty() ? QStringLiteral("正常（ok）") : QStringLiteral("异常（degraded）"),
                           {}};
-    for (const QString& problem : status.problems) section.lines.append(QStringLiteral("- ") + problem);
+    section.lines = status.problems;
     return section;
 }
 
