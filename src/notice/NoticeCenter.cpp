@@ -73,10 +73,12 @@ void NoticeCenter::Reload() {
             settings.DailyTime(), clock_, running->state,
             [this](const QDate& day, const std::atomic<bool>& stop) { return GatherSummary(day, stop); },
             [this, &kept](const SummaryFigures& figures, const QDate& day, bool late) {
+                {
+                    const std::lock_guard lock(kept.summaryMutex);
+                    kept.summaryFigures = figures;
+                    kept.summarySent = clock_.WallTime();
+                }
                 kept.events.DailySummary(figures, day, late);
-                const std::lock_guard lock(kept.summaryMutex);
-                kept.summaryFigures = figures;
-                kept.summarySent = clock_.WallTime();
             });
     }
     running->delivery.Start();
