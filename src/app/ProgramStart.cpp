@@ -10,7 +10,9 @@
 #include "app/ChannelHost.h"
 #include "app/NoticeWiring.h"
 #include "app/ProgramFolder.h"
+#include "app/ServiceHealth.h"
 #include "app/StartupChecks.h"
+#include "app/StatusSnapshot.h"
 #include "app/StoreWiring.h"
 #include "app/SummarySources.h"
 #include "base/AppError.h"
@@ -93,10 +95,21 @@ void RunMainWindow(QApplication& app, UiServices& services, const ProgramEnviron
     notices.Reload();
     notices.ProgramStarted();
     NoticeServiceObserver observer(notices);
+    // The window's own health for its 状态 view; the system's log is the service's.
+    const auto now = [&noticeClock] { return noticeClock.WallTime(); };
+    ServiceHealth health(observer, now, false);
     services.notices = &notices;
-    auto window = std::make_unique<TFrm_Main>(services, *services.dataModule.Get());
+    std::unique_ptr<TFrm_Main> window;
+    const QDateTime since = noticeClock.WallTime();
+    services.serviceStatus = [&] {
+        ServiceStatusDocument status = TakeStatusSnapshot(
+            {since, values.VersionLabel(), &window->Service(), health, notices, noticeClock.WallTime()});
+        status.written = noticeClock.WallTime();
+        return status;
+    };
+    window = std::make_unique<TFrm_Main>(services, *services.dataModule.Get());
     AttachStoreDrivers(*window);
-    window->Service().SetObserver(&observer);
+    window->Service().SetObserver(&health);
     if (environment.mainWindowCreated) environment.mainWindowCreated(*window);
     onSessionEnd = [w = window.get()] { w->EndSession(); };
     window->show();
@@ -104,6 +117,7 @@ void RunMainWindow(QApplication& app, UiServices& services, const ProgramEnviron
     onSessionEnd = [] {};
     const QString stillRunning = window->EndBackground();
     window->Service().SetObserver(nullptr);
+    services.serviceStatus = {};
     services.notices = nullptr;
     notices.ProgramStopped();
     // A worker that outlived the exit bound ends the process at once: the notices get little.

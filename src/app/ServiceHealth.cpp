@@ -6,13 +6,16 @@
 
 namespace {
 
-void Tell(platform::SystemLogLevel level, const QString& text) { platform::WriteSystemLog(level, text.toStdString()); }
-
 QString StoreWork(bool backup) { return backup ? QStringLiteral("上传") : QStringLiteral("下载"); }
 
 }  // namespace
 
-ServiceHealth::ServiceHealth(ServiceObserver& next, Now now) : next_(next), now_(std::move(now)) {}
+ServiceHealth::ServiceHealth(ServiceObserver& next, Now now, bool systemLog)
+    : next_(next), now_(std::move(now)), systemLog_(systemLog) {}
+
+void ServiceHealth::Tell(platform::SystemLogLevel level, const QString& text) const {
+    if (systemLog_) platform::WriteSystemLog(level, text.toStdString());
+}
 
 void ServiceHealth::RowGivenUp(const GivenUpRow& row) {
     Tell(platform::SystemLogLevel::Warning, QStringLiteral("图文已放弃重试：账套%1，%2，%3：%4")
@@ -26,13 +29,16 @@ void ServiceHealth::StoreRan(const QString& storeName, bool backup, const QStrin
         const std::lock_guard<std::mutex> lock(mutex_);
         auto found = std::find_if(stores_.begin(), stores_.end(),
                                   [&storeName](const StoreHealth& store) { return store.name == storeName; });
-        if (found == stores_.end()) found = stores_.insert(stores_.end(), StoreHealth{storeName, {}, {}, {}, false});
+        if (found == stores_.end())
+            found = stores_.insert(stores_.end(), StoreHealth{storeName, {}, {}, {}, false, {}});
         wasFailing = found->failing;
         found->failing = !failure.isEmpty();
         if (failure.isEmpty()) {
             found->lastSuccess = now_();
+            found->failingSince = {};
         } else {
             found->lastFailure = now_();
+            if (!wasFailing) found->failingSince = found->lastFailure;
             found->lastFailureReason = failure;
         }
     }

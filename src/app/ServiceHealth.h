@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/system_log.h"
 #include "service/ServiceObserver.h"
 #include "service/ServiceStatusDocument.h"
 
@@ -19,7 +20,9 @@
 class ServiceHealth final : public ServiceObserver {
 public:
     using Now = std::function<QDateTime()>;
-    ServiceHealth(ServiceObserver& next, Now now);
+    // systemLog: the changes reach the system's log (the service; the desktop form's window
+    // keeps the health for its 状态 view only).
+    ServiceHealth(ServiceObserver& next, Now now, bool systemLog = true);
 
     void RowGivenUp(const GivenUpRow& row) override;
     void StoreRan(const QString& storeName, bool backup, const QString& failure) override;
@@ -39,9 +42,11 @@ public:
 
 private:
     void Changed() { ++changes_; }
+    void Tell(platform::SystemLogLevel level, const QString& text) const;
 
     ServiceObserver& next_;
     Now now_;
+    const bool systemLog_;
     mutable std::mutex mutex_;
     QString databaseProblem_;
     std::map<QString, QString> foldersAway_;    // folder word -> folder

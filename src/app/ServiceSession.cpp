@@ -1,4 +1,5 @@
 #include "app/ServiceSession.h"
+#include "app/StatusSnapshot.h"
 #include "app/SummarySources.h"
 
 #include <QFile>
@@ -149,21 +150,17 @@ void ServiceSession::KeepStatus() {
     WriteStatus();
 }
 
+StatusParts ServiceSession::StatusSnapshot() {
+    return {since_, values_.VersionLabel(), service_.get(), health_, notices_, clock_.WallTime()};
+}
+
 bool ServiceSession::Serving() const { return service_ && service_->Worker().Serving(); }
 
 void ServiceSession::WriteStatus() {
-    ServiceStatusDocument document;
-    document.runningSince = since_;
-    document.pid = platform::CurrentProcessId();
-    document.version = values_.VersionLabel();
     statusRunning_ = service_ && service_->Running();
-    document.transfersOn = statusRunning_;
     statusServing_ = Serving();
     statusChanges_ = health_.Changes();
-    health_.FillIn(document);
-    // Switched on, but the start found nothing to work with (its reminders are in the day's log).
-    if (statusRunning_ && !statusServing_ && service_->Worker().Get() == WorkerState::Idle)
-        document.problems.append(QStringLiteral("传输未能启动：请配置图文（提醒见当天的日志）"));
+    ServiceStatusDocument document = TakeStatusSnapshot(StatusSnapshot());
     document.written = clock_.WallTime();
     statusWrittenMs_ = clock_.MonotonicMs();
     const QString problem = document.WriteTo(ServiceStatusPath(places_.runtimeFolder));

@@ -9,6 +9,7 @@
 #include "app/NoticeWiring.h"
 #include "app/ServiceHealth.h"
 #include "app/ServiceRole.h"
+#include "app/StatusSnapshot.h"
 #include "app/StoreWiring.h"
 #include "base/BandwidthBudget.h"
 #include "base/ProcessValues.h"
@@ -44,6 +45,8 @@ public:
 
     TransferService* Service() const { return service_.get(); }
     ServiceHealth& Health() { return health_; }
+    // What the status file says now.
+    StatusParts StatusSnapshot();
 
 private:
     void MoveSecrets();

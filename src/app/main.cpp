@@ -41,9 +41,11 @@ int main(int argc, char** argv) {
 #endif
     if (ServiceRole::Requested(argc, argv)) return RunServiceRole(argc, argv);
     if (StatusCommand::Requested(argc, argv))
-        return RunCommand(argc, argv, [](const QString&, QTextStream& out, QTextStream&) {
-            return StatusCommand::Run(QString::fromStdString(platform::ServiceRuntimeFolder()), out);
-        });
+        return RunCommand(
+            argc, argv,
+            [json = StatusCommand::JsonRequested(argc, argv)](const QString&, QTextStream& out, QTextStream&) {
+                return StatusCommand::Run(QString::fromStdString(platform::ServiceRuntimeFolder()), out, json);
+            });
     if (VerifyCommand::Requested(argc, argv))
         return RunCommand(argc, argv, [](const QString& folder, QTextStream& out, QTextStream& err) {
             return VerifyCommand::Run(VerifyCommand::Parse(QCoreApplication::arguments()), folder, out, err);

@@ -16,7 +16,9 @@ QJsonObject ChannelJson(const ChannelBacklog& channel) {
     return {{QStringLiteral("pending"), pending},
             {QStringLiteral("undelivered"), channel.undelivered},
             {QStringLiteral("undeliveredHeadlines"), QJsonArray::fromStringList(channel.undeliveredHeadlines)},
-            {QStringLiteral("lastFailure"), channel.lastFailure}};
+            {QStringLiteral("lastFailure"), channel.lastFailure},
+            {QStringLiteral("lastDelivered"), channel.lastDelivered.toString(Qt::ISODate)},
+            {QStringLiteral("failingSince"), channel.failingSince.toString(Qt::ISODate)}};
 }
 
 ChannelBacklog ChannelFrom(const QJsonObject& json) {
@@ -27,6 +29,8 @@ ChannelBacklog ChannelFrom(const QJsonObject& json) {
     for (const QJsonValue& headline : json.value(u"undeliveredHeadlines").toArray())
         channel.undeliveredHeadlines.append(headline.toString());
     channel.lastFailure = json.value(u"lastFailure").toString();
+    channel.lastDelivered = QDateTime::fromString(json.value(u"lastDelivered").toString(), Qt::ISODate);
+    channel.failingSince = QDateTime::fromString(json.value(u"failingSince").toString(), Qt::ISODate);
     return channel;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -17,6 +18,8 @@ struct ChannelBacklog {
     int undelivered = 0;               // given up after their attempts (or pushed out), not yet told
     QStringList undeliveredHeadlines;  // the newest of them, "time headline"
     QString lastFailure;               // "time reason" of the last failed attempt
+    QDateTime lastDelivered;           // the last message it took
+    QDateTime failingSince;            // the first failed attempt since then; invalid while it delivers
 };
 
 using NoticeBacklog = QMap<QString, ChannelBacklog>;  // by channel key

@@ -25,7 +25,8 @@ struct NoticeCenter::Running {
             const NoticeSettings& settings, std::function<NoticeIdentity()> identity)
         : delivery(std::move(channels), clock, NoticeBacklogPath(programFolder), log, Limits(settings)),
           events(delivery, clock, std::move(identity), settings.outageMinutes),
-          state(NoticeStatePath(programFolder), log) {}
+          state(NoticeStatePath(programFolder), log),
+          outageMinutes(settings.outageMinutes) {}
 
     static NoticeDelivery::Limits Limits(const NoticeSettings& settings) {
         NoticeDelivery::Limits limits;
@@ -40,6 +41,10 @@ struct NoticeCenter::Running {
     std::unique_ptr<DailySummary> summary;       // null: no figures to tell
     std::mutex verificationMutex;
     std::atomic<qint64> verificationLookMs{-1};  // -1: not looked yet
+    const int outageMinutes;
+    mutable std::mutex summaryMutex;
+    std::optional<SummaryFigures> summaryFigures;  // of the last summary sent, and when
+    QDateTime summarySent;
 };
 
 NoticeCenter::NoticeCenter(QString programFolder, const SetupSettings& setup, Clock& clock, const LogWriter* log,
@@ -63,12 +68,17 @@ void NoticeCenter::Reload() {
         running->heartbeat = std::make_unique<NoticeHeartbeat>(setup_, settings.heartbeatUrl, clock_, log_);
     // Without a channel nobody would read it: the databases are not asked.
     if (sources_.summaryFigures && settings.AnyConfigured()) {
-        NoticeEvents& events = running->events;
+        Running& kept = *running;
         running->summary = std::make_unique<DailySummary>(
             settings.DailyTime(), clock_, running->state,
             [this](const QDate& day, const std::atomic<bool>& stop) { return GatherSummary(day, stop); },
-            [&events](const SummaryFigures& figures, const QDate& day, bool late) {
-                events.DailySummary(figures, day, late);
+            [this, &kept](const SummaryFigures& figures, const QDate& day, bool late) {
+                {
+                    const std::lock_guard lock(kept.summaryMutex);
+                    kept.summaryFigures = figures;
+                    kept.summarySent = clock_.WallTime();
+                }
+                kept.events.DailySummary(figures, day, late);
             });
     }
     running->delivery.Start();
@@ -194,6 +204,28 @@ int NoticeCenter::Pending(const QString& channelKey) const {
 QStringList NoticeCenter::ChannelKeys() const {
     auto running = Current();
     return running ? running->delivery.ChannelKeys() : QStringList();
+}
+
+NoticeStatus NoticeCenter::Status() const {
+    NoticeStatus status;
+    if (sources_.lastVerification) status.verification = sources_.lastVerification();
+    auto running = Current();
+    if (!running) return status;
+    for (const QString& key : running->delivery.ChannelKeys()) {
+        const std::optional<ChannelBacklog> backlog = running->delivery.State(key);
+        if (!backlog) continue;
+        status.channels.append({key, running->delivery.DisplayName(key), backlog->lastDelivered, backlog->lastFailure,
+                                backlog->failingSince, int(backlog->pending.size())});
+    }
+    status.outageMinutes = running->outageMinutes;
+    status.summaryDay = running->state.Get().summaryDay;
+    {
+        const std::lock_guard lock(running->summaryMutex);
+        status.summaryFigures = running->summaryFigures;
+        status.summarySent = running->summarySent;
+    }
+    if (running->heartbeat) status.heartbeatFailure = running->heartbeat->LastFailure();
+    return status;
 }
 
 bool NoticeCenter::WaitUntilEmpty(int boundMs) {

@@ -8,6 +8,7 @@
 #include "notice/DailySummary.h"
 #include "notice/NoticeEvents.h"
 #include "notice/NoticeMessage.h"
+#include "notice/NoticeStatus.h"
 
 inline const QString kHeartbeatKey = QStringLiteral("heartbeat");
 
@@ -71,6 +72,8 @@ public:
     QString LastFailure(const QString& channelKey) const;
     int Pending(const QString& channelKey) const;
     QStringList ChannelKeys() const;
+    // The channels, the last summary and the last verification, for the status.
+    NoticeStatus Status() const;
     // Until no summary is being gathered and every queue is empty (the tests, the exit).
     bool WaitUntilEmpty(int boundMs);
 

@@ -98,6 +98,13 @@ QString NoticeDelivery::LastFailure(const QString& channelKey) const {
     return slot ? slot->backlog.lastFailure : QString();
 }
 
+std::optional<ChannelBacklog> NoticeDelivery::State(const QString& channelKey) const {
+    std::lock_guard lock(mutex_);
+    const Slot* slot = Find(channelKey);
+    if (!slot) return std::nullopt;
+    return slot->backlog;
+}
+
 int NoticeDelivery::Pending(const QString& channelKey) const {
     std::lock_guard lock(mutex_);
     const Slot* slot = Find(channelKey);
@@ -185,10 +192,13 @@ void NoticeDelivery::Apply(Slot& slot, const NoticeAnswer& answer, bool finalPas
         slot.sentMs.push_back(now);
         slot.backlog.undelivered = 0;
         slot.backlog.undeliveredHeadlines.clear();
+        slot.backlog.lastDelivered = clock_.WallTime();
+        slot.backlog.failingSince = {};
         DropHead(slot, true);
         return;
     }
     slot.backlog.lastFailure = Stamp(clock_) + u' ' + answer.text;
+    if (!slot.backlog.failingSince.isValid()) slot.backlog.failingSince = clock_.WallTime();
     LogFailure(slot, answer.text);
     if (finalPass) return;  // kept for the next start
     if (answer.kind == NoticeAnswer::Kind::TooFast && ++slot.slowRounds.front() < limits_.maxSlowRounds) {

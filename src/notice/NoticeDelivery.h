@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,8 @@ public:
     QString DisplayName(const QString& channelKey) const;
     QString LastFailure(const QString& channelKey) const;
     int Pending(const QString& channelKey) const;
+    // The channel's backlog as it stands (its pending messages, last delivery and failure).
+    std::optional<ChannelBacklog> State(const QString& channelKey) const;
     // Until every queue is empty and nothing is being sent, at most boundMs of real time
     // (for the tests and the exit); whether it got there.
     bool WaitUntilEmpty(int boundMs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -12,7 +13,35 @@ struct StoreHealth {
     QDateTime lastSuccess;
     QDateTime lastFailure;
     QString lastFailureReason;
-    bool failing = false;  // its last run failed
+    bool failing = false;    // its last run failed
+    QDateTime failingSince;  // the first failure since its last success; invalid while it works
+};
+
+// One notice channel (DingTalk robot, WeCom robot, mail, webhook) as the status file tells it:
+// its name only, never its address (a robot's address carries its token).
+struct NoticeChannelHealth {
+    QString name;
+    QDateTime lastDelivered;
+    QString lastFailure;  // "time reason", empty when none
+    QDateTime failingSince;
+    int pending = 0;  // kept for a later attempt
+};
+
+// One account set's queue as the last daily summary found it.
+struct AccountSetBacklog {
+    QString name;
+    QString failure;  // not empty: it could not be read
+    qint64 pending = 0;
+    QDateTime oldestSince;  // the oldest pending row has waited at least since then
+};
+
+// The verification that ended last.
+struct VerificationHealth {
+    QDateTime endedAt;
+    bool finished = false;
+    bool problems = false;
+    QString headline;
+    QString reportName;
 };
 
 // status.json in the service's runtime folder: what the running service says of itself to any
@@ -25,7 +54,19 @@ struct ServiceStatusDocument {
     bool transfersOn = false;
     QStringList problems;  // empty: "ok"; else why "degraded" (database, a store failing, a folder away)
     QList<StoreHealth> stores;
+    QList<NoticeChannelHealth> noticeChannels;
+    QString heartbeatFailure;
+    QDate summaryDay;  // the last daily summary went out on this day
+    // The backlog as the last daily summary found it, when that was less than a day ago.
+    QDateTime backlogAsOf;
+    QList<AccountSetBacklog> backlog;
+    std::optional<VerificationHealth> verification;
     QDateTime written;
+
+    // The service rewrites the file every 30 s while it lives: one older than this speaks for a
+    // service that has stopped answering.
+    static constexpr qint64 kStaleSeconds = 3 * 60;
+    bool Stale(const QDateTime& now) const { return written.isValid() && written.secsTo(now) > kStaleSeconds; }
 
     QString State() const { return problems.isEmpty() ? QStringLiteral("ok") : QStringLiteral("degraded"); }
 

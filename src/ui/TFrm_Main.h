@@ -23,6 +23,7 @@ class QDialog;
 class QMenu;
 class QToolButton;
 class ServiceLink;
+class TFrm_ServiceStatus;
 class TransferListView;
 class TransferService;
 class TrayIcon;
@@ -79,6 +80,7 @@ public:
     void UpdateCommand();           // "在线升级": the update dialog, refused while the service runs
     void VerifyBackupsCommand();    // "校验备份": the verification dialog, also while the service runs
     void RestorePicturesCommand();  // "找回图文": chosen pictures brought back, also while the service runs
+    void ServiceStatusCommand();    // "服务状态": the 状态 view, in both forms
 
     // The update dialog has asked for the upgrader and this process downloaded and verified
     // it (ProcessValues::verifiedUpgrader); a file at the upgrader's place alone is no upgrade.
@@ -123,6 +125,7 @@ public:
     bool IsExiting() const { return exiting_; }
     bool IsQuitting() const { return quitting_; }
     QAction* AutostartItem() const { return N_Autostart; }
+    TFrm_ServiceStatus* StatusView() const { return statusView_; }  // null until first opened
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -187,4 +190,5 @@ private:
     QMenu* MM_Tools = nullptr;
     QMenu* MM_Help = nullptr;
     QAction* N_Autostart = nullptr;
+    TFrm_ServiceStatus* statusView_ = nullptr;  // the window's child, hidden when closed
 };

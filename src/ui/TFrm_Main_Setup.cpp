@@ -146,6 +146,8 @@ void TFrm_Main::setupToolsMenu() {
             &TFrm_Main::VerifyBackupsCommand);
     connect(MM_Tools->addAction(QStringLiteral("找回图文")), &QAction::triggered, this,
             &TFrm_Main::RestorePicturesCommand);
+    connect(MM_Tools->addAction(QStringLiteral("服务状态")), &QAction::triggered, this,
+            &TFrm_Main::ServiceStatusCommand);
     MM_Tools->addSeparator();
     connect(MM_Tools->addAction(QStringLiteral("刷新电脑时间")), &QAction::triggered, this,
             &TFrm_Main::ClockRefreshCommand);
@@ -169,4 +171,5 @@ void TFrm_Main::setupTray() {
         return;
     }
     tray_ = std::make_unique<TrayIcon>(this, services_.values.ApplicationTitle(), [this] { ExitCommand(); });
+    tray_->AddItem(QStringLiteral("服务状态"), [this] { ServiceStatusCommand(); });
 }

@@ -13,7 +13,7 @@ TrayIcon::TrayIcon(QWidget* window, const QString& hint, std::function<void()> e
     : window_(window), icon_(new QSystemTrayIcon(Appearance::Emblem(), this)), menu_(new QMenu) {
     menu_->setFont(Appearance::WindowFont());
     N_Toggle = menu_->addAction(QStringLiteral("显示窗口"));
-    menu_->addSeparator();
+    N_Separator = menu_->addSeparator();
     N_Exit = menu_->addAction(QStringLiteral("退出系统"));
     connect(N_Toggle, &QAction::triggered, this, &TrayIcon::ToggleItemClicked);
     connect(N_Exit, &QAction::triggered, this, [exitCommand] { exitCommand(); });
@@ -25,6 +25,13 @@ TrayIcon::TrayIcon(QWidget* window, const QString& hint, std::function<void()> e
         if (reason == QSystemTrayIcon::Trigger) IconClicked();
     });
     icon_->show();
+}
+
+QAction* TrayIcon::AddItem(const QString& caption, std::function<void()> command) {
+    auto* item = new QAction(caption, menu_);
+    menu_->insertAction(N_Separator, item);
+    connect(item, &QAction::triggered, this, [command = std::move(command)] { command(); });
+    return item;
 }
 
 TrayIcon::~TrayIcon() {

@@ -11,7 +11,7 @@ class QSystemTrayIcon;
 class QWidget;
 
 // The notification-area icon of the main window with its pop-up menu ("显示窗口"/"隐藏窗口",
-// "退出系统"). A click on the icon shows or hides the window; the menu item does the same
+// the window's own items, "退出系统"). A click on the icon shows or hides the window; the menu item does the same
 // and names what it will do next. Other ways of showing or hiding leave its caption alone.
 class TrayIcon : public QObject {
 public:
@@ -29,6 +29,9 @@ public:
     std::pair<QString, QString> LastNotice() const { return lastNotice_; }
     int NoticeCount() const { return noticeCount_; }
 
+    // An item below "显示窗口", above the separator and "退出系统".
+    QAction* AddItem(const QString& caption, std::function<void()> command);
+
     QAction* ToggleItem() const { return N_Toggle; }
     QAction* ExitItem() const { return N_Exit; }
     QSystemTrayIcon* Icon() const { return icon_; }
@@ -40,6 +43,7 @@ private:
     QSystemTrayIcon* icon_;
     QMenu* menu_;
     QAction* N_Toggle;
+    QAction* N_Separator;
     QAction* N_Exit;
     std::pair<QString, QString> lastNotice_;
     int noticeCount_ = 0;

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "service/ServiceStatusDocument.h"
+
 class BandwidthBudget;
 class ClipboardWriter;
 class DataModuleSlot;
@@ -32,6 +34,9 @@ struct UiServices {
     // The running notices (the 通知 tab shows each channel's last failure and reloads them
     // after a save); null: none run.
     NoticeCenter* notices = nullptr;
+    // The status of the window's own transfers (the desktop form), for its 状态 view; empty: the
+    // view reads the system's service's status.json.
+    std::function<ServiceStatusDocument()> serviceStatus = {};
     // The bandwidth budget every transfer of the service draws from; null: no limit.
     BandwidthBudget* bandwidth = nullptr;
 };

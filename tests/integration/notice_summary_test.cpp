@@ -5,6 +5,7 @@
 #include <QSysInfo>
 
 #include "app/NoticeWiring.h"
+#include "app/StatusSnapshot.h"
 #include "app/SummarySources.h"
 #include "logs/LogWriter.h"
 #include "notice/NoticeCenter.h"
@@ -217,6 +218,41 @@ TEST_F(NoticeSummaryTest, OnceADayALateOneSaysSoAndARestartDoesNotSendItAgain) {
     const QString text = all[1].value(u"text").toString();
     EXPECT_TRUE(text.contains(QStringLiteral("待备份1条，最早一条（picfileid 5）已等待至少1天"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("账套“甲账套”的积压超过一天"))) << text.toStdString();
+}
+
+// The status tells the backlog as the last summary found it, and only while that is less than
+// a day old.
+TEST_F(NoticeSummaryTest, TheStatusTellsTheBacklogTheSummaryFoundForADay) {
+    AddAccountSet(
+        3, QStringLiteral("甲账套"),
+        {{.picfileid = 5, .filename = QStringLiteral("a.jpg")}, {.picfileid = 6, .filename = QStringLiteral("b.jpg")}});
+    Prepare();
+    clock_.SetWallTime(QDateTime(kToday, QTime(8, 29, 0)));
+    StartNotices();
+    ServiceStatusDocument before;
+    AddNoticeStatus(center_->Status(), clock_.WallTime(), before);
+    EXPECT_FALSE(before.backlogAsOf.isValid());
+    EXPECT_FALSE(before.summaryDay.isValid());
+    SwitchOn();
+    ASSERT_TRUE(WaitForSummaries(1));
+    const NoticeStatus notices = center_->Status();
+    StopAll();
+
+    ServiceStatusDocument status;
+    AddNoticeStatus(notices, clock_.WallTime(), status);
+    EXPECT_EQ(status.summaryDay, kToday);
+    EXPECT_EQ(status.backlogAsOf.date(), kToday);
+    ASSERT_EQ(status.backlog.size(), 1);
+    EXPECT_EQ(status.backlog[0].name, QStringLiteral("甲账套"));
+    EXPECT_EQ(status.backlog[0].pending, 2);
+    EXPECT_TRUE(status.backlog[0].oldestSince.isValid());
+    EXPECT_TRUE(status.problems.isEmpty()) << status.problems.join(u'\n').toStdString();
+
+    ServiceStatusDocument dayLater;
+    AddNoticeStatus(notices, status.backlogAsOf.addSecs(24 * 3600), dayLater);
+    EXPECT_FALSE(dayLater.backlogAsOf.isValid());
+    EXPECT_TRUE(dayLater.backlog.isEmpty()) << "the figures of yesterday's summary are no longer news";
+    EXPECT_EQ(dayLater.summaryDay, kToday);
 }
 
 }  // namespace

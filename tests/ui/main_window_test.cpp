@@ -78,7 +78,8 @@ TEST_F(MainWindowTest, LayoutMenusAndToolBar) {
     }
     EXPECT_EQ(items.join(u'|'),
               QStringLiteral("系统(&S)|数据库配置|图文配置|重置图文|-|开机启动|-|退出系统|"
-                             "工具(&T)|备份日志|恢复日志|-|安装目录|错误日志|-|校验备份|找回图文|-|刷新电脑时间|"
+                             "工具(&T)|备份日志|恢复日志|-|安装目录|错误日志|-|校验备份|找回图文|服务状态|-|"
+                             "刷新电脑时间|"
                              "帮助(&H)|在线升级|-|官方网站|关于我们"));
     EXPECT_FALSE(window->Progress()->isVisible());
     EXPECT_TRUE(window->Status()->PanelText(0).startsWith(QStringLiteral("启动时间：")));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -24,8 +26,12 @@ ServiceStatusDocument Document(qint64 pid, QStringList problems = {}) {
     document.version = QStringLiteral("V1.5(Build2026061501)通用版[A1-S1]");
     document.transfersOn = true;
     document.problems = std::move(problems);
-    document.stores = {{QStringLiteral("ftp服务器"), QDateTime(QDate(2027, 1, 3), QTime(9, 0)),
-                        QDateTime(QDate(2027, 1, 3), QTime(8, 30)), QStringLiteral("Socket Error # 111"), false}};
+    document.stores = {{QStringLiteral("ftp服务器"),
+                        QDateTime(QDate(2027, 1, 3), QTime(9, 0)),
+                        QDateTime(QDate(2027, 1, 3), QTime(8, 30)),
+                        QStringLiteral("Socket Error # 111"),
+                        false,
+                        {}}};
     return document;
 }
 
@@ -68,6 +74,12 @@ TEST(StatusCommand, ExitCodeSaysWhetherTheServiceRunsAndWorks) {
              lock.reset();
          },
          2, QStringLiteral("已结束")},
+        {"not rewritten for three minutes", write([&] {
+             ServiceStatusDocument stale = Document(self);
+             stale.written = QDateTime::currentDateTime().addSecs(-ServiceStatusDocument::kStaleSeconds - 10);
+             return stale;
+         }()),
+         2, QStringLiteral("未再更新")},
         {"a file that is not the document",
          [](const QString& runtime, auto&) {
              QFile file(ServiceStatusPath(runtime));
@@ -106,6 +118,30 @@ TEST(StatusCommand, SummaryNamesSinceWhenTheTransfersAndEachStore) {
     EXPECT_TRUE(text.contains(
         QStringLiteral("ftp服务器：上次成功 2027-01-03 09:00:00，上次失败 2027-01-03 08:30:00（Socket Error # 111）")))
         << text.toStdString();
+}
+
+// --json: the document itself for a running service, its state and the reason otherwise; the
+// exit codes are the same.
+TEST(StatusCommand, JsonIsTheDocumentOrWhyThereIsNone) {
+    QTemporaryDir runtime;
+    QString text;
+    QTextStream out(&text);
+    ASSERT_EQ(StatusCommand::Run(runtime.path(), out, true), 2);
+    const QJsonObject stopped = QJsonDocument::fromJson(text.toUtf8()).object();
+    EXPECT_EQ(stopped.value(u"state").toString(), QStringLiteral("stopped"));
+    EXPECT_TRUE(stopped.value(u"reason").toString().contains(QStringLiteral("没有状态文件")));
+
+    std::string why;
+    const auto lock = platform::AcquireServiceLock(runtime.path().toStdString(), why);
+    ASSERT_EQ(Document(platform::CurrentProcessId(), {QStringLiteral("钉盘失败：502")})
+                  .WriteTo(ServiceStatusPath(runtime.path())),
+              QString());
+    text.clear();
+    ASSERT_EQ(StatusCommand::Run(runtime.path(), out, true), 1);
+    const std::optional<ServiceStatusDocument> read = ServiceStatusDocument::FromJson(text.toUtf8());
+    ASSERT_TRUE(read) << text.toStdString();
+    EXPECT_EQ(read->State(), QStringLiteral("degraded"));
+    EXPECT_EQ(read->problems, QStringList{QStringLiteral("钉盘失败：502")});
 }
 
 }  // namespace
