@@ -18,6 +18,15 @@ void ServiceHealth::Tell(platform::SystemLogLevel level, const QString& text) co
 }
 
 void ServiceHealth::RowGivenUp(const GivenUpRow& row) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const QDate today = now_().date();
+        if (today != givenUpDay_) givenUpToday_ = 0;
+        givenUpDay_ = today;
+        ++givenUpSinceStart_;
+        ++givenUpToday_;
+    }
+    Changed();
     Tell(platform::SystemLogLevel::Warning, QStringLiteral("图文已放弃重试：账套%1，%2，%3：%4")
                                                 .arg(row.accountSet, row.customName, row.fileName, row.why));
     next_.RowGivenUp(row);
@@ -109,13 +118,19 @@ void ServiceHealth::DatabaseReached() {
     Tell(platform::SystemLogLevel::Info, QStringLiteral("已登录数据库"));
 }
 
-void ServiceHealth::FillIn(ServiceStatusDocument& document) const {
+void ServiceHealth::FillIn(ServiceStatusDocument& document, int outageMinutes) const {
+    const QDateTime now = now_();
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!databaseProblem_.isEmpty()) document.problems.append(QStringLiteral("数据库无法连接：") + databaseProblem_);
     for (const auto& [accountSet, reason] : databasesAway_)
         document.problems.append(QStringLiteral("账套%1的数据库无法读取：%2").arg(accountSet, reason));
     for (const StoreHealth& store : stores_)
-        if (store.failing) document.problems.append(store.name + QStringLiteral("失败：") + store.lastFailureReason);
+        if (store.failing && store.failingSince.isValid() && store.failingSince.secsTo(now) >= outageMinutes * 60LL)
+            document.problems.append(store.name + QStringLiteral("失败：") + store.lastFailureReason);
+    document.givenUpSinceStart = givenUpSinceStart_;
+    document.givenUpToday = givenUpDay_ == now.date() ? givenUpToday_ : 0;
+    if (document.givenUpToday > 0)
+        document.problems.append(QStringLiteral("今天已有%1条图文放弃重试").arg(document.givenUpToday));
     for (const auto& [word, folder] : foldersAway_)
         document.problems.append(word + QStringLiteral("无法访问：") + folder);
     document.stores = stores_;

@@ -36,7 +36,9 @@ public:
     void DatabaseReached();
 
     // The problems and stores into the document; the rest of it is the caller's.
-    void FillIn(ServiceStatusDocument& document) const;
+    // What the status says of the service's own state: a store is a problem once it has failed
+    // for outageMinutes without a success between (a single failed run is not an outage).
+    void FillIn(ServiceStatusDocument& document, int outageMinutes = 0) const;
     // Grows at each change, so a writer knows when the file is due again.
     quint64 Changes() const { return changes_.load(); }
 
@@ -52,5 +54,8 @@ private:
     std::map<QString, QString> foldersAway_;    // folder word -> folder
     std::map<QString, QString> databasesAway_;  // account set -> why its database could not be read
     QList<StoreHealth> stores_;
+    qint64 givenUpSinceStart_ = 0;
+    qint64 givenUpToday_ = 0;
+    QDate givenUpDay_;
     std::atomic<quint64> changes_{0};
 };

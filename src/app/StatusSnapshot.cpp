@@ -68,10 +68,11 @@ ServiceStatusDocument TakeStatusSnapshot(const StatusParts& parts) {
     document.version = parts.version;
     const bool running = parts.service && parts.service->Running();
     document.transfersOn = running;
-    parts.health.FillIn(document);
+    const NoticeStatus notices = parts.notices.Status();
+    parts.health.FillIn(document, notices.outageMinutes);
     // Switched on, but the start found nothing to work with (its reminders are in the day's log).
     if (running && parts.service->Worker().Get() == WorkerState::Idle)
         document.problems.append(QStringLiteral("传输未能启动：请配置图文（提醒见当天的日志）"));
-    AddNoticeStatus(parts.notices.Status(), parts.now, document);
+    AddNoticeStatus(notices, parts.now, document);
     return document;
 }

@@ -104,6 +104,8 @@ QByteArray ServiceStatusDocument::ToJson() const {
                            {QStringLiteral("transfers_on"), transfersOn},
                            {QStringLiteral("problems"), QJsonArray::fromStringList(problems)},
                            {QStringLiteral("stores"), ArrayOf(stores, &StoreObject)},
+                           {QStringLiteral("given_up_since_start"), givenUpSinceStart},
+                           {QStringLiteral("given_up_today"), givenUpToday},
                            {QStringLiteral("notices"), notices},
                            {QStringLiteral("backlog_as_of"), TimeText(backlogAsOf)},
                            {QStringLiteral("backlog"), ArrayOf(backlog, &BacklogObject)},
@@ -125,6 +127,8 @@ std::optional<ServiceStatusDocument> ServiceStatusDocument::FromJson(const QByte
     for (const QJsonValue& problem : root.value(QStringLiteral("problems")).toArray())
         document.problems.append(problem.toString());
     document.stores = ListOf(root.value(QStringLiteral("stores")), &StoreOf);
+    document.givenUpSinceStart = root.value(QStringLiteral("given_up_since_start")).toInteger();
+    document.givenUpToday = root.value(QStringLiteral("given_up_today")).toInteger();
     const QJsonObject notices = root.value(QStringLiteral("notices")).toObject();
     document.noticeChannels = ListOf(notices.value(QStringLiteral("channels")), &ChannelOf);
     document.heartbeatFailure = notices.value(QStringLiteral("heartbeat_failure")).toString();

@@ -54,6 +54,8 @@ struct ServiceStatusDocument {
     bool transfersOn = false;
     QStringList problems;  // empty: "ok"; else why "degraded" (database, a store failing, a folder away)
     QList<StoreHealth> stores;
+    qint64 givenUpSinceStart = 0;  // rows given up since the service started
+    qint64 givenUpToday = 0;       // of those, today (local time)
     QList<NoticeChannelHealth> noticeChannels;
     QString heartbeatFailure;
     QDate summaryDay;  // the last daily summary went out on this day

@@ -24,6 +24,10 @@ StatusSection Stores(const ServiceStatusDocument& status) {
     StatusSection section{QStringLiteral("存储"), {}, {}};
     for (const StoreHealth& store : status.stores) section.lines.append(StoreLine(store));
     if (section.lines.isEmpty()) section.lines.append(QStringLiteral("本次运行尚未上传或下载"));
+    if (status.givenUpSinceStart > 0)
+        section.lines.append(QStringLiteral("放弃重试的图文：启动以来%1条，今天%2条")
+                                 .arg(status.givenUpSinceStart)
+                                 .arg(status.givenUpToday));
     return section;
 }
 

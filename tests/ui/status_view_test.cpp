@@ -203,6 +203,7 @@ protected:
 
 TEST_F(DesktopStatusViewTest, ShowsTheWindowsOwnTransfersFromTheTrayMenu) {
     health.StoreRan(kFtp, true, kFailure);
+    clock.AdvanceMs(30 * 60 * 1000);  // failing for the outage time: now a problem of the status
     QAction* item = TrayItem();
     ASSERT_NE(item, nullptr);
     item->trigger();

@@ -71,10 +71,11 @@ TEST_F(ServiceHealthTest, RowsGivenUpFoldersAwayAndTheDatabaseAreTold) {
     health_.DatabaseUnreachable(QStringLiteral("连接数据库失败：timeout"));
     health_.DatabaseUnreachable(QStringLiteral("连接数据库失败：timeout"));  // a retry: nothing new
     EXPECT_EQ(Problems(), (QStringList{QStringLiteral("数据库无法连接：连接数据库失败：timeout"),
+                                       QStringLiteral("今天已有1条图文放弃重试"),
                                        QStringLiteral("备份文件夹无法访问：/mnt/图片/")}));
     health_.FolderAway(QStringLiteral("备份文件夹"), QStringLiteral("/mnt/图片/"), false);
     health_.DatabaseReached();
-    EXPECT_TRUE(Problems().isEmpty());
+    EXPECT_EQ(Problems(), QStringList{QStringLiteral("今天已有1条图文放弃重试")});  // until the day ends
     EXPECT_EQ(Told(), (QStringList{QStringLiteral("warning 图文已放弃重试：账套总账，合同，a.jpg：已失败4次"),
                                    QStringLiteral("warning 备份文件夹无法访问：/mnt/图片/"),
                                    QStringLiteral("error 无法登录数据库（每60秒重试）：连接数据库失败：timeout"),
@@ -93,6 +94,41 @@ TEST_F(ServiceHealthTest, AnAccountSetsDatabaseAwayIsAProblemUntilItIsReadAgain)
     EXPECT_EQ(Told(), (QStringList{QStringLiteral("warning 账套总账的数据库无法读取：timeout"),
                                    QStringLiteral("info 账套总账的数据库已恢复")}));
     EXPECT_EQ(next_.calls, 2);
+}
+
+// A store is a problem of the status once it has failed for the outage time without a success
+// between, not at its first failed run; rows given up are counted since the start and today, and
+// one given up today is a problem until the day ends.
+TEST_F(ServiceHealthTest, AStoreIsAProblemPastTheOutageTimeAndRowsGivenUpTodayAlways) {
+    const auto problemsAt = [this](int outageMinutes) {
+        ServiceStatusDocument document;
+        health_.FillIn(document, outageMinutes);
+        return document.problems;
+    };
+    health_.StoreRan(QStringLiteral("钉盘"), true, QStringLiteral("502"));
+    EXPECT_TRUE(problemsAt(30).isEmpty());
+    now_ = now_.addSecs(29 * 60);
+    EXPECT_TRUE(problemsAt(30).isEmpty());
+    now_ = now_.addSecs(60);
+    EXPECT_EQ(problemsAt(30), QStringList{QStringLiteral("钉盘失败：502")});
+    health_.StoreRan(QStringLiteral("钉盘"), true, {});
+    EXPECT_TRUE(problemsAt(30).isEmpty());
+
+    health_.RowGivenUp(
+        {QStringLiteral("总账"), QStringLiteral("合同"), QStringLiteral("a.jpg"), QStringLiteral("x"), true});
+    health_.RowGivenUp(
+        {QStringLiteral("总账"), QStringLiteral("合同"), QStringLiteral("b.jpg"), QStringLiteral("x"), true});
+    ServiceStatusDocument today;
+    health_.FillIn(today, 30);
+    EXPECT_EQ(today.givenUpSinceStart, 2);
+    EXPECT_EQ(today.givenUpToday, 2);
+    EXPECT_EQ(today.problems, QStringList{QStringLiteral("今天已有2条图文放弃重试")});
+    now_ = now_.addDays(1);
+    ServiceStatusDocument tomorrow;
+    health_.FillIn(tomorrow, 30);
+    EXPECT_EQ(tomorrow.givenUpSinceStart, 2);
+    EXPECT_EQ(tomorrow.givenUpToday, 0);
+    EXPECT_TRUE(tomorrow.problems.isEmpty());
 }
 
 }  // namespace
