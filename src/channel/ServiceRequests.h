@@ -15,6 +15,29 @@ inline const QString kAccountSets = QStringLiteral("accountSets");
 // {sysinfoid, backup: bool, failedOnly: bool} — the reset's outcome text; refused while the
 // transfers run.
 inline const QString kResetRows = QStringLiteral("resetRows");
+
+// The verification of backups, run by the service one at a time. A request's verification
+// is {accountSets: [{id, name}], stores: [{kind, name}], contentPercent, restart}; the report
+// is always the service's own.
+// {} — answered with {stores: [kind]}, the stores its config.ini enables and has ready.
+inline const QString kVerifyStores = QStringLiteral("verifyStores");
+// {request} — answered with {rows} when a stopped verification of this scope goes on, else {}.
+inline const QString kVerifyResumable = QStringLiteral("verifyResumable");
+// {request} — answered with {job}, the number its events carry:
+// {event: "verifyProgress", job, progress: {accountSet, done, total, perSecond, findings}}
+// and at the end {event: "verifyEnd", job, outcome: {end, failure, report, resumed, tally}};
+// refused while another runs.
+inline const QString kVerifyStart = QStringLiteral("verifyStart");
+// {job} — asks it to stop; its end follows as an event.
+inline const QString kVerifyStop = QStringLiteral("verifyStop");
+// {job} — answered with {running, progress?, outcome?}: how it stands (for a window that
+// attached again).
+inline const QString kVerifyState = QStringLiteral("verifyState");
+// {job} — answered with {lines: [text], omitted}, the rows of its report.
+inline const QString kVerifyReport = QStringLiteral("verifyReport");
+// {accountSets, rows: [[accountSetId, rowId, missing, differs, fileName]]} — the rows made
+// pending again; answered with {rows, failures: [text]}.
+inline const QString kVerifyRequeue = QStringLiteral("verifyRequeue");
 }  // namespace ServiceRequest
 
 class ServiceRequests {

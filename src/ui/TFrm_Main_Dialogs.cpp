@@ -15,7 +15,8 @@ DialogJobs TFrm_Main::JobsForDialogs() {
             [this] { return link_->TransfersOn(); },
             *this,
             [this] { return link_->WorkerStillEnding(); },
-            link_->Resets()};
+            link_->Resets(),
+            [this] { return link_->Verifier(); }};
 }
 
 void TFrm_Main::B_X_BfhfpzClick() {
@@ -35,9 +36,9 @@ void TFrm_Main::B_X_CshztsjClick() {
 }
 
 // A verification only reads, on connections and logins of its own, so it may run beside the
-// service; its window stays open beside the main window, one at a time.
+// service; its window stays open beside the main window, one at a time. An attached window's
+// verification is the service's (which enters its outcome in the list itself).
 void TFrm_Main::VerifyBackupsCommand() {
-    if (RefuseWhenAttached()) return;
     if (auto* open = findChild<TFrm_Srv_FileVerify*>()) {
         open->raise();
         open->activateWindow();
