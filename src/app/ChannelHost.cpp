@@ -1,5 +1,6 @@
 #include "app/ChannelHost.h"
 
+#include "app/ChannelRestoreRequests.h"
 #include "app/ChannelVerifyRequests.h"
 
 #include <QJsonArray>
@@ -55,10 +56,12 @@ public:
         data_ = &data;
     }
     void SetBroadcast(std::function<void(const QJsonObject&)> broadcast) {
-        verifications_.SetBroadcast(std::move(broadcast));
+        verifications_.SetBroadcast(broadcast);
+        restores_.SetBroadcast(std::move(broadcast));
     }
     void Leave() {
         verifications_.Stop();
+        restores_.Stop();
         std::lock_guard lock(mutex_);
         service_ = nullptr;
         data_ = nullptr;
@@ -81,16 +84,30 @@ public:
             return Reset(fields);
         }
         if (ChannelVerifyRequests::Knows(name))
-            return data_ ? verifications_.Handle(name, fields, Serving()) : NotReady();
+            return data_ ? verifications_.Handle(name, fields, ForVerifications()) : NotReady();
+        if (ChannelRestoreRequests::Knows(name))
+            return data_ ? restores_.Handle(name, fields, ForRestores()) : NotReady();
         return UnknownRequestAnswer(name);
     }
 
 private:
     static ChannelAnswer NotReady() { return {false, QStringLiteral("服务尚未就绪，请稍候再试！"), {}}; }
 
-    VerifyServing Serving() {
+    VerifyServing ForVerifications() {
         TransferService* service = service_;
         return {data_->Pool(), *setup_, values_->programFolder, values_->connectionDefPrefix,
+                [service](int kind, const QString& text) {
+                    if (service) service->Status().StatusEntry(kind, text, EntryContext{});
+                }};
+    }
+
+    RestoreServing ForRestores() {
+        TransferService* service = service_;
+        return {data_->Pool(),
+                *setup_,
+                values_->programFolder,
+                values_->connectionDefPrefix,
+                service ? service->BandwidthBudgetInUse() : nullptr,
                 [service](int kind, const QString& text) {
                     if (service) service->Status().StatusEntry(kind, text, EntryContext{});
                 }};
@@ -132,6 +149,7 @@ private:
     const SetupSettings* setup_ = nullptr;
     DataModule* data_ = nullptr;
     ChannelVerifyRequests verifications_;
+    ChannelRestoreRequests restores_;
 };
 
 QString ChannelHost::AccessRefusalText(const std::string& groupName) {

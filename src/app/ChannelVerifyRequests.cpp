@@ -1,8 +1,8 @@
 #include "app/ChannelVerifyRequests.h"
 
-#include <QFile>
+#include "app/ReportRowsAnswer.h"
+
 #include <QJsonArray>
-#include <QStringDecoder>
 
 #include "channel/ServiceRequests.h"
 #include "config/SettingsFile.h"
@@ -16,10 +16,6 @@
 #include "verify/VerifySummary.h"
 
 namespace {
-
-// A report shown in a window is cut to what one answer carries.
-constexpr int kReportLines = 5000;
-constexpr qsizetype kReportChars = 300 * 1024;
 
 QJsonObject JobEvent(const QString& event, qint64 job, const QString& field, const QJsonObject& value) {
     return ChannelMessage(ChannelKind::kEvent,
@@ -188,23 +184,7 @@ ChannelAnswer ChannelVerifyRequests::Report(const QJsonObject& fields) {
         if (!job) return {false, why, {}};
         if (job->outcome) path = job->outcome->reportPath;
     }
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return {false, QStringLiteral("无法读取校验报告：") + path, {}};
-    QStringList lines = QString::fromUtf8(file.readAll()).remove(QChar(0xFEFF)).split(u'\n', Qt::SkipEmptyParts);
-    QJsonArray shown;
-    qsizetype chars = 0;
-    int omitted = 0;
-    for (QString& line : lines) {
-        if (line.endsWith(u'\r')) line.chop(1);
-        chars += line.size();
-        if (shown.size() >= kReportLines || chars > kReportChars) {
-            ++omitted;
-            continue;
-        }
-        shown.append(line);
-    }
-    return {true, QString(), {{QStringLiteral("lines"), shown}, {QStringLiteral("omitted"), omitted}}};
+    return ReportRowsAnswer(path, QStringLiteral("无法读取校验报告："));
 }
 
 ChannelAnswer ChannelVerifyRequests::Requeue(const QJsonObject& fields, const VerifyServing& serving) const {

@@ -16,7 +16,8 @@ DialogJobs TFrm_Main::JobsForDialogs() {
             *this,
             [this] { return link_->WorkerStillEnding(); },
             link_->Resets(),
-            [this] { return link_->Verifier(); }};
+            [this] { return link_->Verifier(); },
+            [this] { return link_->Restorer(); }};
 }
 
 void TFrm_Main::B_X_BfhfpzClick() {
@@ -53,9 +54,9 @@ void TFrm_Main::VerifyBackupsCommand() {
 
 // Bringing chosen pictures back reads the business database and only adds files, on
 // connections and logins of its own, so it may run beside the service too; one window at a
-// time (and one restore at a time, across programs, by the restore's own lock).
+// time (and one restore at a time, across programs, by the restore's own lock). An attached
+// window's search and restore are the service's.
 void TFrm_Main::RestorePicturesCommand() {
-    if (RefuseWhenAttached()) return;
     if (auto* open = findChild<TFrm_Srv_FileRestore*>()) {
         open->raise();
         open->activateWindow();

@@ -21,25 +21,22 @@
 #include <thread>
 #include <vector>
 
-#include "app/ChannelHost.h"
 #include "channel/ChannelClient.h"
 #include "channel/ServiceRequests.h"
 #include "config/SettingsFile.h"
 #include "db/DataModule.h"
-#include "service/TransferService.h"
 #include "support/ByteFiles.h"
 #include "support/ChannelPeers.h"
-#include "support/FakeClock.h"
 #include "support/FtpServerFixture.h"
 #include "support/PgFixture.h"
 #include "support/RecordingSink.h"
 #include "support/StoreLogins.h"
 #include "transfer/StatusTexts.h"
-#include "transfer/UiSinkFanOut.h"
 #include "ui/AttachedResets.h"
 #include "ui/AttachedVerifier.h"
 #include "ui/GuiHandOver.h"
 #include "ui/TFrm_Srv_FileVerify.h"
+#include "ui/support/ServiceBehindChannel.h"
 #include "ui/support/UiHarness.h"
 #include "verify/VerifyJson.h"
 
@@ -75,50 +72,26 @@ public:
         h.dataModule.Create();
     }
 
-    // The service over the program folder and databases set up above, with its channel, and
-    // a window's client attached to it.
+    // The service over the program folder and databases set up above, and the window's client.
     void AttachToTheService() {
-        serviceValues = std::make_unique<ProcessValues>();
-        serviceValues->programFolder = h.values.programFolder;
-        serviceValues->db = h.values.db;
-        serviceValues->databaseReady = true;
-        serviceLog = std::make_unique<LogWriter>(h.dir.path());
-        serviceData = std::make_unique<DataModule>(*serviceValues, h.setup, *serviceLog);
-        serviceData->Create();
-        host = std::make_unique<ChannelHost>(place.Address(), std::string(), [](const QString&) {});
-        ASSERT_TRUE(host->Listening()) << host->Error().toStdString();
-        fanOut = std::make_unique<UiSinkFanOut>(std::initializer_list<UiSink*>{&serviceSink, &host->Sink()});
-        service = std::make_unique<TransferService>(*serviceValues, *serviceData, h.setup, *fanOut, clock);
-        host->Serve(*service, h.dir.path());
-        host->ServeDatabases(*serviceValues, h.setup, *serviceData);
-        h.values.programFolder = windowFolder.path();
-        h.values.db.password = QStringLiteral("wrong");
-        client = NewClient(clientSink);
-    }
-
-    std::unique_ptr<ChannelClient> NewClient(UiSink& sink) {
-        auto attached =
-            std::make_unique<ChannelClient>(ChannelClient::Options{place.Address(), {}, 50}, sink, states.Listener());
-        attached->Start();
-        EXPECT_TRUE(WaitUntilTrue([&] { return attached->Attached(); }));
-        return attached;
+        attached = std::make_unique<ServiceBehindChannel>(h);
+        client = &attached->Client();
     }
 
     void TearDown() override {
         dialog.reset();
         handOver.Close();
-        client.reset();  // a job still waiting for an answer gets one now
+        if (attached) attached->DropClient();  // a job still waiting for an answer gets one now
         for (std::thread& t : threads) t.join();
-        if (host) host->Stop();
-        service.reset();
+        attached.reset();
         PgTest::TearDown();
     }
 
     // The list entries of the verification: the dialog's own, or the service's as the window got them.
     QList<std::pair<int, QString>> Entries() const {
-        if (!client) return entries;
+        if (!attached) return entries;
         QList<std::pair<int, QString>> got;
-        for (const ListEntry& entry : clientSink.Entries()) got.append({entry.kind, entry.text});
+        for (const ListEntry& entry : attached->WindowSink().Entries()) got.append({entry.kind, entry.text});
         return got;
     }
     bool WaitForEntries(int count) {
@@ -158,19 +131,8 @@ public:
     QList<std::pair<int, QString>> entries;
     QString accountDb;
 
-    QTemporaryDir windowFolder;
-    ChannelPlace place;
-    std::unique_ptr<ProcessValues> serviceValues;
-    std::unique_ptr<LogWriter> serviceLog;
-    std::unique_ptr<DataModule> serviceData;
-    std::unique_ptr<ChannelHost> host;
-    RecordingSink serviceSink;
-    std::unique_ptr<UiSinkFanOut> fanOut;
-    FakeClock clock;
-    std::unique_ptr<TransferService> service;
-    RecordingSink clientSink;
-    ClientStates states;
-    std::unique_ptr<ChannelClient> client;
+    std::unique_ptr<ServiceBehindChannel> attached;
+    ChannelClient* client = nullptr;
 };
 
 TEST_P(VerifyDialogTest, OffersTheAccountSetsAndOnlyTheEnabledStores) {
@@ -307,11 +269,12 @@ class ServiceVerifyTest : public VerifyDialogTest {};
 TEST_P(ServiceVerifyTest, AVerificationOfTheServiceOutlivesTheWindowThatAskedForIt) {
     Open();
     RecordingSink otherSink;
-    std::unique_ptr<ChannelClient> other = NewClient(otherSink);
+    std::unique_ptr<ChannelClient> other = attached->NewClient(otherSink);
     Start();
     ASSERT_TRUE(WaitFor([&] { return Child<QProgressBar>("PB_Rows")->value() > 0; }, 60000));
     dialog.reset();
-    client.reset();
+    attached->DropClient();
+    client = nullptr;
     const auto ended = [&] {
         const ChannelAnswer state = other->Request(ServiceRequest::kVerifyState, {{QStringLiteral("job"), 1}}, 20000);
         return state.ok && state.fields.contains(QStringLiteral("outcome")) ? state.fields : QJsonObject();
