@@ -39,6 +39,8 @@ enum class Form { InProcess, Attached };
 
 class RestoreDialogTest : public PgTest, public ::testing::WithParamInterface<Form> {
 public:
+    static constexpr int kOldRows = 450;
+
     void SetUp() override {
         PgTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
@@ -66,6 +68,14 @@ public:
                     WriteFileBytes(ftp.PathOf(QStringLiteral("图文备份/") + file), PatternBytes(64, quint32(id))));
             }
         }
+        // Older pictures, long gone from the backup folder: more than one page of an answer.
+        for (int id = 101; id <= 100 + kOldRows; ++id)
+            rows.append({.picfileid = id,
+                         .filename = QStringLiteral("old%1.jpg").arg(id),
+                         .username = QStringLiteral("旧图%1").arg(id),
+                         .snd_state = 1,
+                         .snd_times = 1,
+                         .snd_date = QStringLiteral("2020-01-15 09:30:00")});
         for (const QString& file : {QStringLiteral("p5.jpg"), QStringLiteral("l_p5.jpg"), QStringLiteral("p6.jpg")})
             ASSERT_TRUE(QFile::remove(s.Bak_path + file));
         accountDb = CreateAccountSetDb(rows);
@@ -187,6 +197,18 @@ TEST_P(RestoreDialogTest, FindsTheMissingPicturesAsksTheStoresAndBringsTheChosen
     EXPECT_FALSE(QFile::exists(bak + QStringLiteral("p5.jpg")));
     ASSERT_TRUE(WaitFor([&] { return Entries().size() == 2; }));
     EXPECT_EQ(Entries().last().first, EntryKind::kReminder);
+}
+
+// A search finds more rows than one answer of the service carries: every row is listed, in order.
+TEST_P(RestoreDialogTest, ListsEveryRowOfALargeSearch) {
+    Open();
+    Child<QLineEdit>("Edit_Name")->setText(QStringLiteral("旧图"));
+    Click("BitBtnSearch");
+    ASSERT_TRUE(WaitUntilDone());
+    ASSERT_EQ(Child<QTableWidget>("Grid_Rows")->rowCount(), kOldRows) << dialog->Summary().toStdString();
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("old101.jpg"));
+    EXPECT_EQ(Cell(kOldRows - 1, 2), QStringLiteral("old%1.jpg").arg(100 + kOldRows));
+    EXPECT_TRUE(dialog->Summary().startsWith(QStringLiteral("找到%1条已备份的图文。").arg(kOldRows)));
 }
 
 }  // namespace
