@@ -1,11 +1,10 @@
 #include "app/ChannelHost.h"
 
-#include "app/ChannelRestoreRequests.h"
-#include "app/ChannelVerifyRequests.h"
-
 #include <QJsonArray>
 #include <mutex>
 
+#include "app/ChannelRestoreRequests.h"
+#include "app/ChannelVerifyRequests.h"
 #include "base/ProcessValues.h"
 #include "channel/ChannelFrames.h"
 #include "channel/ChannelMessages.h"

@@ -1,9 +1,8 @@
 #include "app/ChannelVerifyRequests.h"
 
-#include "app/ReportRowsAnswer.h"
-
 #include <QJsonArray>
 
+#include "app/ReportRowsAnswer.h"
 #include "channel/ServiceRequests.h"
 #include "config/SettingsFile.h"
 #include "config/SetupSettings.h"
