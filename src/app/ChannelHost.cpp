@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <mutex>
 
+#include "app/ChannelRestoreRequests.h"
+#include "app/ChannelVerifyRequests.h"
 #include "base/ProcessValues.h"
 #include "channel/ChannelFrames.h"
 #include "channel/ChannelMessages.h"
@@ -52,7 +54,13 @@ public:
         setup_ = &setup;
         data_ = &data;
     }
+    void SetBroadcast(std::function<void(const QJsonObject&)> broadcast) {
+        verifications_.SetBroadcast(broadcast);
+        restores_.SetBroadcast(std::move(broadcast));
+    }
     void Leave() {
+        verifications_.Stop();
+        restores_.Stop();
         std::lock_guard lock(mutex_);
         service_ = nullptr;
         data_ = nullptr;
@@ -74,11 +82,35 @@ public:
             if (!data_) return NotReady();
             return Reset(fields);
         }
+        if (ChannelVerifyRequests::Knows(name))
+            return data_ ? verifications_.Handle(name, fields, ForVerifications()) : NotReady();
+        if (ChannelRestoreRequests::Knows(name))
+            return data_ ? restores_.Handle(name, fields, ForRestores()) : NotReady();
         return UnknownRequestAnswer(name);
     }
 
 private:
     static ChannelAnswer NotReady() { return {false, QStringLiteral("服务尚未就绪，请稍候再试！"), {}}; }
+
+    VerifyServing ForVerifications() {
+        TransferService* service = service_;
+        return {data_->Pool(), *setup_, values_->programFolder, values_->connectionDefPrefix,
+                [service](int kind, const QString& text) {
+                    if (service) service->Status().StatusEntry(kind, text, EntryContext{});
+                }};
+    }
+
+    RestoreServing ForRestores() {
+        TransferService* service = service_;
+        return {data_->Pool(),
+                *setup_,
+                values_->programFolder,
+                values_->connectionDefPrefix,
+                service ? service->BandwidthBudgetInUse() : nullptr,
+                [service](int kind, const QString& text) {
+                    if (service) service->Status().StatusEntry(kind, text, EntryContext{});
+                }};
+    }
 
     ChannelAnswer AccountSets() {
         QJsonArray sets;
@@ -115,6 +147,8 @@ private:
     ProcessValues* values_ = nullptr;
     const SetupSettings* setup_ = nullptr;
     DataModule* data_ = nullptr;
+    ChannelVerifyRequests verifications_;
+    ChannelRestoreRequests restores_;
 };
 
 QString ChannelHost::AccessRefusalText(const std::string& groupName) {
@@ -139,6 +173,7 @@ ChannelHost::ChannelHost(const std::string& address, const std::string& groupNam
         return;
     }
     server_ = std::make_unique<ChannelServer>(std::move(listener), *requests_, log);
+    requests_->SetBroadcast([server = server_.get()](const QJsonObject& event) { server->SendEvent(event); });
 }
 
 ChannelHost::~ChannelHost() { Stop(); }

@@ -77,12 +77,18 @@ bool ChannelClient::Serve(platform::ChannelConnection& connection) {
                     everAttached_ = true;
                 }
                 Report(ChannelState::Attached, QString());
+                TellWatches([](JobWatch& watch) {
+                    if (watch.attached) watch.attached();
+                });
             } else if (kind == ChannelKind::kRefused) {
                 Report(ChannelState::Refused, message.value(QStringLiteral("text")).toString());
                 return true;
             } else if (kind == ChannelKind::kEvent) {
                 try {
-                    ApplyEvent(message, sink_);
+                    if (!ApplyEvent(message, sink_))
+                        TellWatches([&](JobWatch& watch) {
+                            if (watch.event) watch.event(message);
+                        });
                 } catch (...) {
                     // A window that cannot show an event now still takes the next ones.
                 }
@@ -154,4 +160,16 @@ ChannelAnswer ChannelClient::Request(const QString& name, const QJsonObject& fie
     if (!sent) return {false, kLostText, {}};
     if (!answer) return {false, QStringLiteral("服务在%1秒内没有回答").arg(timeoutMs / 1000.0), {}};
     return *answer;
+}
+
+void ChannelClient::Watch(std::weak_ptr<JobWatch> watch) {
+    std::lock_guard lock(watchesMutex_);
+    std::erase_if(watches_, [](const std::weak_ptr<JobWatch>& w) { return w.expired(); });
+    watches_.push_back(std::move(watch));
+}
+
+void ChannelClient::TellWatches(const std::function<void(JobWatch&)>& tell) {
+    std::lock_guard lock(watchesMutex_);
+    for (const std::weak_ptr<JobWatch>& weak : watches_)
+        if (const std::shared_ptr<JobWatch> watch = weak.lock()) tell(*watch);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "channel/ChannelMessages.h"
 #include "platform/local_channel.h"
@@ -52,6 +53,15 @@ public:
     void Stop();
     bool Attached() const;
 
+    // What a job of the window follows of the service: the events the sink does not know (a
+    // job's own) and each new attachment, on the client's thread (which must not wait for an
+    // answer there). Held weakly: a watch its owner has dropped is no longer told.
+    struct JobWatch {
+        std::function<void(const QJsonObject&)> event;
+        std::function<void()> attached;
+    };
+    void Watch(std::weak_ptr<JobWatch> watch);
+
     // Sends the request and waits at most `timeoutMs` for its answer; without one (not
     // attached, lost on the way, too late) the answer is not ok and says why.
     ChannelAnswer Request(const QString& name, const QJsonObject& fields, int timeoutMs);
@@ -64,6 +74,7 @@ private:
     void Report(ChannelState state, const QString& text);
     QString LostText() const;
     void FailPending(const QString& text);
+    void TellWatches(const std::function<void(JobWatch&)>& tell);
 
     Options options_;
     UiSink& sink_;
@@ -80,5 +91,7 @@ private:
     qint64 nextId_ = 1;
     std::map<qint64, std::optional<ChannelAnswer>> pending_;
     std::mutex writeMutex_;
+    std::mutex watchesMutex_;
+    std::vector<std::weak_ptr<JobWatch>> watches_;
     std::thread thread_;
 };

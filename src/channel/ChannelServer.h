@@ -33,6 +33,8 @@ public:
 
     // The UI sink whose calls every attached window receives.
     UiSink& Sink() { return sink_; }
+    // An event of the service's own (not a call of the sink) to every attached window.
+    void SendEvent(const QJsonObject& event) { Broadcast(event); }
     // Windows attached now (past their hello).
     int AttachedWindows() const;
     // Closes the channel and every window, and waits for their threads.

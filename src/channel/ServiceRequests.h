@@ -15,6 +15,55 @@ inline const QString kAccountSets = QStringLiteral("accountSets");
 // {sysinfoid, backup: bool, failedOnly: bool} — the reset's outcome text; refused while the
 // transfers run.
 inline const QString kResetRows = QStringLiteral("resetRows");
+
+// The verification of backups, run by the service one at a time. A request's verification
+// is {accountSets: [{id, name}], stores: [{kind, name}], contentPercent, restart}; the report
+// is always the service's own.
+// {} — answered with {stores: [kind]}, the stores its config.ini enables and has ready.
+inline const QString kVerifyStores = QStringLiteral("verifyStores");
+// {request} — answered with {rows} when a stopped verification of this scope goes on, else {}.
+inline const QString kVerifyResumable = QStringLiteral("verifyResumable");
+// {request} — answered with {job}, the number its events carry:
+// {event: "verifyProgress", job, progress: {accountSet, done, total, perSecond, findings}}
+// and at the end {event: "verifyEnd", job, outcome: {end, failure, report, resumed, tally}};
+// refused while another runs.
+inline const QString kVerifyStart = QStringLiteral("verifyStart");
+// {job} — asks it to stop; its end follows as an event.
+inline const QString kVerifyStop = QStringLiteral("verifyStop");
+// {job} — answered with {running, progress?, outcome?}: how it stands (for a window that
+// attached again).
+inline const QString kVerifyState = QStringLiteral("verifyState");
+// {job} — answered with {lines: [text], omitted}, the rows of its report.
+inline const QString kVerifyReport = QStringLiteral("verifyReport");
+// {accountSets, rows: [[accountSetId, rowId, missing, differs, fileName]]} — the rows made
+// pending again; answered with {rows, failures: [text]}.
+inline const QString kVerifyRequeue = QStringLiteral("verifyRequeue");
+
+// The restore of chosen pictures: a search, the stores asked about what it found, the restore
+// of some of its rows; the service runs one of them at a time and keeps the rows of its latest
+// searches (each by its job's number, the list). Their events:
+// {event: "restoreProgress", job, progress: {done, total, bytes, current}} and at the end
+// {event: "restoreEnd", job, end: {...}} as each request below says.
+// {} — answered with {stores: [kind], folders: [text]}: the ready stores and the folders a
+// restore may write into (the backup folder, the restore folder).
+inline const QString kRestorePlaces = QStringLiteral("restorePlaces");
+// {query: {accountSets, text, from, to, missingOnly}} — answered with {job}; its end
+// {found, failures: [text]}.
+inline const QString kRestoreSearch = QStringLiteral("restoreSearch");
+// {list, from} — answered with {rows: [row], total}: a page of the list's rows.
+inline const QString kRestoreRows = QStringLiteral("restoreRows");
+// {list} — the ready stores asked about the list's rows; answered with {job}; its end
+// {stopped}, and the list's rows then carry the holdings.
+inline const QString kRestoreCheck = QStringLiteral("restoreCheck");
+// {list, rows: [index], from: kind or -1, target} — answered with {job}; its end
+// {summary, allRestored, report}.
+inline const QString kRestoreStart = QStringLiteral("restoreStart");
+// {job} — asks it to stop.
+inline const QString kRestoreStop = QStringLiteral("restoreStop");
+// {job} — answered with {running, progress?, end?}.
+inline const QString kRestoreState = QStringLiteral("restoreState");
+// {job} — answered with {lines: [text], omitted}, the rows of the restore's report.
+inline const QString kRestoreReport = QStringLiteral("restoreReport");
 }  // namespace ServiceRequest
 
 class ServiceRequests {

@@ -107,6 +107,7 @@ public:
     // The budget every store run of the service draws from (null: no limit). Set before the
     // first start; it must outlive the service.
     void SetBandwidthBudget(BandwidthBudget* budget);
+    BandwidthBudget* BandwidthBudgetInUse() const { return budget_; }
     GiveUpNotices& Notices() { return notices_; }
     // Who hears of rows given up and of the stores' runs beyond the window; null: nobody.
     // The observer must outlive the worker.

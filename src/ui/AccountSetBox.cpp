@@ -9,6 +9,7 @@
 #include "db/AccountSetChoices.h"
 #include "ui/DialogJobs.h"
 #include "ui/GuiHandOver.h"
+#include "ui/RowResets.h"
 
 void FillAccountSetBox(DialogJobs& jobs, const DatabaseSettings& db, const QString& driver, QComboBox* box,
                        QLabel* message, std::function<void()> done) {
@@ -18,11 +19,11 @@ void FillAccountSetBox(DialogJobs& jobs, const DatabaseSettings& db, const QStri
     const QPointer<QComboBox> liveBox(box);
     const QPointer<QLabel> liveMessage(message);
     GuiHandOver& handOver = jobs.handOver;
-    jobs.start([db, driver, liveBox, liveMessage, done = std::move(done), &handOver] {
+    jobs.start([db, driver, resets = jobs.resets, liveBox, liveMessage, done = std::move(done), &handOver] {
         QList<AccountSetChoice> choices;
         QString error;
         try {
-            choices = ReadAccountSetChoices(db, driver);
+            choices = resets ? resets->AccountSets() : ReadAccountSetChoices(db, driver);
         } catch (const std::exception& e) {
             error = ErrorText(e);
         }

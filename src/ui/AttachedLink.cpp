@@ -2,6 +2,8 @@
 
 #include "channel/ServiceRequests.h"
 #include "ui/AttachedResets.h"
+#include "ui/AttachedRestorer.h"
+#include "ui/AttachedVerifier.h"
 
 AttachedLink::AttachedLink(ChannelClient::Options options, UiSink& window,
                            std::function<void(std::function<void()>)> startJob)
@@ -34,3 +36,7 @@ void AttachedLink::RequestTransfers(bool on) {
 }
 
 std::shared_ptr<RowResets> AttachedLink::Resets() { return std::make_shared<AttachedResets>(client_); }
+
+std::shared_ptr<BackupVerifier> AttachedLink::Verifier() { return std::make_shared<AttachedVerifier>(client_); }
+
+std::shared_ptr<PictureRestorer> AttachedLink::Restorer() { return std::make_shared<AttachedRestorer>(client_); }

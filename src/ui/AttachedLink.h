@@ -29,6 +29,8 @@ public:
     bool WorkerStillEnding() const override { return false; }
     bool AttachedToService() const override { return true; }
     std::shared_ptr<RowResets> Resets() override;
+    std::shared_ptr<BackupVerifier> Verifier() override;
+    std::shared_ptr<PictureRestorer> Restorer() override;
 
     bool Attached() const { return client_.Attached(); }
 

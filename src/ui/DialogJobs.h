@@ -5,6 +5,8 @@
 #include <memory>
 
 class GuiHandOver;
+class BackupVerifier;
+class PictureRestorer;
 class RowResets;
 class UiSink;
 
@@ -25,6 +27,10 @@ struct DialogJobs {
     std::function<bool()> workerStillEnding = {};
     // Who lists the account sets and resets rows; empty: this process (InProcessResets).
     std::shared_ptr<RowResets> resets = {};
+    // Who verifies the backups, one per verification dialog; empty: this process (InProcessVerifier).
+    std::function<std::shared_ptr<BackupVerifier>()> verifier = {};
+    // Who searches and restores pictures, one per restore dialog; empty: this process (InProcessRestorer).
+    std::function<std::shared_ptr<PictureRestorer>()> restorer = {};
 
     bool WorkerStillEnding() const { return workerStillEnding && workerStillEnding(); }
     static inline const QString kWorkerStillEndingText = QStringLiteral("传输线程尚未结束，请稍候再试！");

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+class BackupVerifier;
+class PictureRestorer;
 class RowResets;
 
 // What the main window asks of the transfer service, whether it runs in this process
@@ -26,4 +28,8 @@ public:
     virtual bool AttachedToService() const = 0;
     // The reset dialog's account sets and reset through this link; empty: the window's own.
     virtual std::shared_ptr<RowResets> Resets() { return nullptr; }
+    // The verification dialog's work through this link; empty: the window's own.
+    virtual std::shared_ptr<BackupVerifier> Verifier() { return nullptr; }
+    // The restore dialog's work through this link; empty: the window's own.
+    virtual std::shared_ptr<PictureRestorer> Restorer() { return nullptr; }
 };

@@ -15,7 +15,9 @@ DialogJobs TFrm_Main::JobsForDialogs() {
             [this] { return link_->TransfersOn(); },
             *this,
             [this] { return link_->WorkerStillEnding(); },
-            link_->Resets()};
+            link_->Resets(),
+            [this] { return link_->Verifier(); },
+            [this] { return link_->Restorer(); }};
 }
 
 void TFrm_Main::B_X_BfhfpzClick() {
@@ -35,9 +37,9 @@ void TFrm_Main::B_X_CshztsjClick() {
 }
 
 // A verification only reads, on connections and logins of its own, so it may run beside the
-// service; its window stays open beside the main window, one at a time.
+// service; its window stays open beside the main window, one at a time. An attached window's
+// verification is the service's (which enters its outcome in the list itself).
 void TFrm_Main::VerifyBackupsCommand() {
-    if (RefuseWhenAttached()) return;
     if (auto* open = findChild<TFrm_Srv_FileVerify*>()) {
         open->raise();
         open->activateWindow();
@@ -52,9 +54,9 @@ void TFrm_Main::VerifyBackupsCommand() {
 
 // Bringing chosen pictures back reads the business database and only adds files, on
 // connections and logins of its own, so it may run beside the service too; one window at a
-// time (and one restore at a time, across programs, by the restore's own lock).
+// time (and one restore at a time, across programs, by the restore's own lock). An attached
+// window's search and restore are the service's.
 void TFrm_Main::RestorePicturesCommand() {
-    if (RefuseWhenAttached()) return;
     if (auto* open = findChild<TFrm_Srv_FileRestore*>()) {
         open->raise();
         open->activateWindow();

@@ -64,7 +64,9 @@ TFrm_Srv_FileRestore::TFrm_Srv_FileRestore(UiServices& services, DialogJobs jobs
                          Qt::WindowCloseButtonHint),
       services_(services),
       jobs_(std::move(jobs)),
-      addEntry_(std::move(addEntry)) {
+      addEntry_(std::move(addEntry)),
+      restorer_(jobs_.restorer ? jobs_.restorer() : nullptr) {
+    if (!restorer_) restorer_ = std::make_shared<InProcessRestorer>(services_);
     setObjectName(QStringLiteral("Frm_Srv_FileRestore"));
     setWindowTitle(QStringLiteral("找回图文"));
     setWindowIcon(Appearance::Emblem());
@@ -77,15 +79,12 @@ TFrm_Srv_FileRestore::TFrm_Srv_FileRestore(UiServices& services, DialogJobs jobs
     setupList();
     setupRestore();
     setupButtons();
-    // At the program's exit the work under way ends with it, as a stop.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
-        if (stop_) stop_();
-    });
+    // At the program's exit the dialog leaves: work of this process ends with it, as a stop;
+    // the system's service's goes on.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { restorer_->Leave(); });
 }
 
-TFrm_Srv_FileRestore::~TFrm_Srv_FileRestore() {
-    if (stop_) stop_();
-}
+TFrm_Srv_FileRestore::~TFrm_Srv_FileRestore() { restorer_->Leave(); }
 
 QString TFrm_Srv_FileRestore::Summary() const { return Memo_Summary->toPlainText(); }
 
@@ -96,21 +95,41 @@ void TFrm_Srv_FileRestore::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-// The stores and folders are those config.ini holds now, read afresh: the service's own
-// copy belongs to its worker.
+// The stores and folders are asked on a job (an attached window asks the service), then the
+// account sets.
 void TFrm_Srv_FileRestore::FormShow() {
-    LoadServiceSettings(services_.values.programFolder, settings_, services_.log);
+    const QPointer<TFrm_Srv_FileRestore> self(this);
+    const std::shared_ptr<PictureRestorer> restorer = restorer_;
+    GuiHandOver& handOver = jobs_.handOver;
+    jobs_.start([restorer, self, &handOver] {
+        RestorePlaces places;
+        QString why;
+        try {
+            places = restorer->Places();
+        } catch (const std::exception& e) {
+            why = ErrorText(e);
+        }
+        handOver.Run([&] {
+            if (self) self->ShowPlaces(places, why);
+        });
+    });
+}
+
+void TFrm_Srv_FileRestore::ShowPlaces(const RestorePlaces& places, const QString& why) {
+    readyStores_ = places.stores;
     ComboStore->clear();
     ComboStore->addItem(QStringLiteral("第一个有完整副本的存储"), -1);
     for (const StoreKind kind : StoreConfig::kAllStores) {
-        const bool ready = StoreConfig::Ready(settings_, kind);
+        const bool ready = places.stores.contains(kind);
         Grid_Rows->setColumnHidden(kStoreColumn + StoreConfig::Index(kind), !ready);
         if (ready) ComboStore->addItem(StoreConfig::Name(kind), StoreConfig::Index(kind));
     }
     ComboTarget->clear();
-    for (const QString& folder : {settings_.Bak_path, settings_.Restore_path})
-        if (!folder.trimmed().isEmpty()) ComboTarget->addItem(QDir::toNativeSeparators(folder));
-    if (ReadyStores().isEmpty()) LB_Msg->setText(QStringLiteral("    图文配置中没有启用的存储，无从找回！"));
+    for (const QString& folder : places.folders) ComboTarget->addItem(folder);
+    if (!why.isEmpty())
+        LB_Msg->setText(QStringLiteral("    无法读取图文配置：") + why);
+    else if (readyStores_.isEmpty())
+        LB_Msg->setText(QStringLiteral("    图文配置中没有启用的存储，无从找回！"));
     FillAccountSets();
 }
 
@@ -129,13 +148,6 @@ QList<VerifyAccountSet> TFrm_Srv_FileRestore::ChosenAccountSets() const {
     return sets;
 }
 
-QList<StoreKind> TFrm_Srv_FileRestore::ReadyStores() const {
-    QList<StoreKind> kinds;
-    for (const StoreKind kind : StoreConfig::kAllStores)
-        if (StoreConfig::Ready(settings_, kind)) kinds.append(kind);
-    return kinds;
-}
-
 void TFrm_Srv_FileRestore::SetBusy(bool busy) {
     busy_ = busy;
     for (QWidget* input : std::initializer_list<QWidget*>{
@@ -143,13 +155,12 @@ void TFrm_Srv_FileRestore::SetBusy(bool busy) {
              BitBtnCheck, ComboStore, ComboTarget, BitBtnBrowse, BitBtnRestoreChosen, BitBtnRestoreAll})
         input->setEnabled(!busy);
     BitBtnStop->setEnabled(busy);
-    if (!busy) stop_ = {};
 }
 
 void TFrm_Srv_FileRestore::BitBtnSearchClick() {
     if (busy_) return;
-    DataModule* module = services_.dataModule.Get();
-    if (!module) return services_.info.ShowInfo(QStringLiteral("尚未连接数据库！"));
+    const QString cannot = restorer_->CannotSearch();
+    if (!cannot.isEmpty()) return services_.info.ShowInfo(cannot);
     RestoreQuery query;
     query.accountSets = ChosenAccountSets();
     if (query.accountSets.isEmpty()) return services_.info.ShowInfo(QStringLiteral("没有可查找的账套！"));
@@ -160,17 +171,23 @@ void TFrm_Srv_FileRestore::BitBtnSearchClick() {
     SetBusy(true);
     BitBtnStop->setEnabled(false);  // a search is one statement per account set
     Memo_Summary->setPlainText(QStringLiteral("正在查找……"));
-    ConnectionManager& pool = module->Pool();
-    const QString bakPath = settings_.Bak_path;
+    const std::shared_ptr<PictureRestorer> restorer = restorer_;
     const QPointer<TFrm_Srv_FileRestore> self(this);
     GuiHandOver& handOver = jobs_.handOver;
-    jobs_.start([&pool, bakPath, query, self, &handOver] {
-        const RestoreSearchResult result = SearchBackedUpRows(pool, bakPath, query);
+    jobs_.start([restorer, query, self, &handOver] {
+        RestoreSearchResult result;
+        QString refused;
+        try {
+            result = restorer->Search(query);
+        } catch (const std::exception& e) {
+            refused = ErrorText(e);
+        }
         handOver.Run([&] {
             if (!self) return;
             self->rows_ = result.rows;
             self->ShowRows();
-            QString text = QStringLiteral("找到%1条已备份的图文。").arg(result.rows.size());
+            QString text = refused.isEmpty() ? QStringLiteral("找到%1条已备份的图文。").arg(result.rows.size())
+                                             : QStringLiteral("无法查找：") + refused;
             for (const QString& failure : result.failures) text += QStringLiteral("\n无法查询账套") + failure;
             self->Memo_Summary->setPlainText(text);
             self->SetBusy(false);
@@ -196,22 +213,19 @@ void TFrm_Srv_FileRestore::ShowRows() {
 // The stores are asked about the rows shown, each with one checker (one listing of its folder).
 void TFrm_Srv_FileRestore::BitBtnCheckClick() {
     if (busy_ || rows_.isEmpty()) return;
-    const QList<StoreKind> kinds = ReadyStores();
-    if (kinds.isEmpty()) return services_.info.ShowInfo(QStringLiteral("图文配置中没有启用的存储！"));
-    CheckerContext context{settings_, services_.setup, services_.values.programFolder};
-    const auto holdings = std::make_shared<StoreHoldings>(MakeCopyChecker, context);
+    if (readyStores_.isEmpty()) return services_.info.ShowInfo(QStringLiteral("图文配置中没有启用的存储！"));
     SetBusy(true);
-    stop_ = [holdings] { holdings->RequestStop(); };
     Memo_Summary->setPlainText(QStringLiteral("正在查询各存储……"));
     QList<FoundRow> rows = rows_;
+    const std::shared_ptr<PictureRestorer> restorer = restorer_;
     const QPointer<TFrm_Srv_FileRestore> self(this);
     GuiHandOver& handOver = jobs_.handOver;
-    jobs_.start([holdings, kinds, rows, self, &handOver]() mutable {
+    jobs_.start([restorer, rows, self, &handOver]() mutable {
         QString text = QStringLiteral("已查询%1条图文在各存储上的副本。").arg(rows.size());
         try {
-            holdings->Ask(kinds, rows);
-        } catch (const VerifyStopped&) {
-            text = QStringLiteral("查询已停止。");
+            if (!restorer->AskHoldings(rows)) text = QStringLiteral("查询已停止。");
+        } catch (const std::exception& e) {
+            text = QStringLiteral("无法查询：") + ErrorText(e);
         }
         handOver.Run([&] {
             if (!self) return;
@@ -224,41 +238,39 @@ void TFrm_Srv_FileRestore::BitBtnCheckClick() {
 }
 
 void TFrm_Srv_FileRestore::BitBtnRestoreChosenClick() {
-    QList<FoundRow> chosen;
+    QList<int> chosen;
     for (const QModelIndex& index : Grid_Rows->selectionModel()->selectedRows())
-        if (index.row() < rows_.size()) chosen.append(rows_[index.row()]);
+        if (index.row() < rows_.size()) chosen.append(index.row());
     if (chosen.isEmpty()) return services_.info.ShowInfo(QStringLiteral("请先在列表中选择要找回的图文！"));
+    std::sort(chosen.begin(), chosen.end());
     Restore(chosen);
 }
 
 void TFrm_Srv_FileRestore::BitBtnRestoreAllClick() {
     if (rows_.isEmpty()) return services_.info.ShowInfo(QStringLiteral("没有找到可找回的图文！"));
-    Restore(rows_);
+    QList<int> all;
+    for (int i = 0; i < rows_.size(); ++i) all.append(i);
+    Restore(all);
 }
 
-void TFrm_Srv_FileRestore::Restore(QList<FoundRow> rows) {
+void TFrm_Srv_FileRestore::Restore(QList<int> indexes) {
     if (busy_) return;
-    RestoreRequest request;
-    request.rows = std::move(rows);
-    request.stores = ReadyStores();
-    if (request.stores.isEmpty()) return services_.info.ShowInfo(QStringLiteral("图文配置中没有启用的存储！"));
+    if (readyStores_.isEmpty()) return services_.info.ShowInfo(QStringLiteral("图文配置中没有启用的存储！"));
     const int store = ComboStore->currentData().toInt();
-    if (store >= 0) request.from = StoreKind(store);
-    request.targetFolder = QDir::fromNativeSeparators(ComboTarget->currentText().trimmed());
-    RestoreWorld world{settings_, services_.setup, services_.values.programFolder, services_.log};
-    world.budget = services_.bandwidth;
-    const auto run = std::make_shared<RestoreRun>(std::move(world), request);
+    const std::optional<StoreKind> from = store >= 0 ? std::optional<StoreKind>(StoreKind(store)) : std::nullopt;
+    const QString target = QDir::fromNativeSeparators(ComboTarget->currentText().trimmed());
     SetBusy(true);
-    stop_ = [run] { run->RequestStop(); };
-    PB_Rows->setRange(0, int(request.rows.size()));
+    PB_Rows->setRange(0, int(indexes.size()));
     PB_Rows->setValue(0);
     Memo_Summary->setPlainText(QStringLiteral("正在找回……"));
+    const std::shared_ptr<PictureRestorer> restorer = restorer_;
+    const QList<FoundRow> rows = rows_;
     const QPointer<TFrm_Srv_FileRestore> self(this);
     GuiHandOver& handOver = jobs_.handOver;
-    const EntryAdder addEntry = addEntry_;
-    jobs_.start([run, self, addEntry, &handOver] {
+    const EntryAdder addEntry = restorer_->EntersOutcome() ? EntryAdder() : addEntry_;
+    jobs_.start([restorer, rows, indexes, from, target, self, addEntry, &handOver] {
         QElapsedTimer shown;
-        const RestoreOutcome outcome = run->Run([&](const RestoreProgress& progress) {
+        const RestoreEnd end = restorer->Restore(rows, indexes, from, target, [&](const RestoreProgress& progress) {
             if (shown.isValid() && shown.elapsed() < kProgressEveryMs && progress.rowsDone < progress.rowsTotal) return;
             shown.start();
             handOver.Run([&] {
@@ -266,10 +278,10 @@ void TFrm_Srv_FileRestore::Restore(QList<FoundRow> rows) {
             });
         });
         if (addEntry)
-            addEntry(outcome.AllRestored() ? EntryKind::kSuccess : EntryKind::kReminder,
-                     QStringLiteral("找回图文：") + RestoreSummary::Text(outcome));
+            addEntry(end.allRestored ? EntryKind::kSuccess : EntryKind::kReminder,
+                     QStringLiteral("找回图文：") + end.summary);
         handOver.Run([&] {
-            if (self) self->Finished(outcome);
+            if (self) self->Finished(end);
         });
     });
 }
@@ -284,15 +296,16 @@ void TFrm_Srv_FileRestore::ShowProgress(const RestoreProgress& progress) {
                          .arg(progress.current));
 }
 
-void TFrm_Srv_FileRestore::Finished(const RestoreOutcome& outcome) {
+void TFrm_Srv_FileRestore::Finished(const RestoreEnd& end) {
     SetBusy(false);
-    Memo_Summary->setPlainText(RestoreSummary::Text(outcome));
-    reportPath_ = outcome.reportPath;
-    BitBtnReport->setEnabled(!reportPath_.isEmpty() && QFile::exists(reportPath_));
+    Memo_Summary->setPlainText(end.summary);
+    reportPath_ = end.reportPath;
+    BitBtnReport->setEnabled(!reportPath_.isEmpty() &&
+                             (restorer_->ShowsReportInDialog() || QFile::exists(reportPath_)));
 }
 
 void TFrm_Srv_FileRestore::BitBtnStopClick() {
-    if (stop_) stop_();
+    if (busy_) restorer_->RequestStop();
     BitBtnStop->setEnabled(false);
 }
 
@@ -302,13 +315,54 @@ void TFrm_Srv_FileRestore::BitBtnBrowseClick() {
     if (!folder.isEmpty()) ComboTarget->setCurrentText(QDir::toNativeSeparators(folder));
 }
 
+// The service's report lies in its own folder: an attached window shows the rows it is sent.
 void TFrm_Srv_FileRestore::BitBtnReportClick() {
+    if (restorer_->ShowsReportInDialog()) {
+        if (reportPath_.isEmpty()) return;
+        const QPointer<TFrm_Srv_FileRestore> self(this);
+        const std::shared_ptr<PictureRestorer> restorer = restorer_;
+        GuiHandOver& handOver = jobs_.handOver;
+        UiServices& services = services_;
+        BitBtnReport->setEnabled(false);
+        jobs_.start([restorer, self, &handOver, &services] {
+            QStringList lines;
+            QString why;
+            try {
+                lines = restorer->ReportLines();
+            } catch (const std::exception& e) {
+                why = ErrorText(e);
+            }
+            handOver.Run([&] {
+                if (!self) return;
+                self->BitBtnReport->setEnabled(true);
+                if (!why.isEmpty()) return services.info.ShowInfo(why);
+                self->ShowReport(lines);
+            });
+        });
+        return;
+    }
     if (reportPath_.isEmpty() || !QFile::exists(reportPath_)) return;
     if (!services_.shell.Open(QUrl::fromLocalFile(reportPath_)))
         services_.info.ShowInfo(QStringLiteral("无法打开找回报告：") + reportPath_);
 }
 
 void TFrm_Srv_FileRestore::reject() {
-    if (stop_) stop_();
+    if (busy_) restorer_->RequestStop();
     QDialog::reject();
+}
+
+void TFrm_Srv_FileRestore::ShowReport(const QStringList& lines) {
+    auto* view = new QDialog(this);
+    view->setObjectName(QStringLiteral("Frm_RestoreReport"));
+    view->setWindowTitle(QStringLiteral("找回报告"));
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->resize(kWidth, kHeight);
+    auto* column = new QVBoxLayout(view);
+    auto* text = new QPlainTextEdit(view);
+    text->setObjectName(QStringLiteral("Memo_Report"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setPlainText(lines.join(u'\n'));
+    column->addWidget(text);
+    view->show();
 }

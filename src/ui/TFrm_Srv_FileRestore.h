@@ -7,6 +7,7 @@
 #include "config/ServiceSettings.h"
 #include "restore/RestoreRun.h"
 #include "ui/DialogJobs.h"
+#include "ui/PictureRestorer.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,7 +29,9 @@ struct UiServices;
 // the one under way.
 //
 // It may open while the service runs: it only reads the business database, and the restore
-// writes nothing but new files, on connections and logins of its own.
+// writes nothing but new files, on connections and logins of its own. In a window attached
+// to the system's service the service does the work (PictureRestorer) and the report's rows
+// are shown here.
 //
 // Controls carry their member names as object names (ComboBox1, Edit_Name, Grid_Rows, ...).
 class TFrm_Srv_FileRestore : public QDialog {
@@ -65,23 +68,24 @@ private:
     void setupButtons();
 
     void FormShow();
+    void ShowPlaces(const RestorePlaces& places, const QString& why);
+    void ShowReport(const QStringList& lines);
     void FillAccountSets();
     QList<VerifyAccountSet> ChosenAccountSets() const;
-    QList<StoreKind> ReadyStores() const;
     void ShowRows();
     void SetBusy(bool busy);
-    void Restore(QList<FoundRow> rows);
+    void Restore(QList<int> indexes);
     void ShowProgress(const RestoreProgress& progress);
-    void Finished(const RestoreOutcome& outcome);
+    void Finished(const RestoreEnd& end);
 
     UiServices& services_;
     DialogJobs jobs_;
     EntryAdder addEntry_;
     bool shownOnce_ = false;
     bool busy_ = false;
-    ServiceSettings settings_;
+    std::shared_ptr<PictureRestorer> restorer_;
+    QList<StoreKind> readyStores_;
     QList<FoundRow> rows_;
-    std::function<void()> stop_;
     QString reportPath_;
 
     QLabel* LB_Msg = nullptr;

@@ -51,7 +51,9 @@ TFrm_Srv_FileVerify::TFrm_Srv_FileVerify(UiServices& services, DialogJobs jobs, 
                          Qt::WindowCloseButtonHint),
       services_(services),
       jobs_(std::move(jobs)),
-      addEntry_(std::move(addEntry)) {
+      addEntry_(std::move(addEntry)),
+      verifier_(jobs_.verifier ? jobs_.verifier() : nullptr) {
+    if (!verifier_) verifier_ = std::make_shared<InProcessVerifier>(services_);
     setObjectName(QStringLiteral("Frm_Srv_FileVerify"));
     setWindowTitle(QStringLiteral("校验备份"));
     setWindowIcon(Appearance::Emblem());
@@ -64,19 +66,16 @@ TFrm_Srv_FileVerify::TFrm_Srv_FileVerify(UiServices& services, DialogJobs jobs, 
     setupProgress();
     setupDiffering();
     setupButtons();
-    // At the program's exit the verification ends with it, as a stop.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
-        if (run_) run_->RequestStop();
-    });
+    // At the program's exit the dialog leaves: a verification of this process ends with it,
+    // as a stop; one of the system's service goes on.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { verifier_->Leave(); });
 }
 
 QList<std::pair<QCheckBox*, StoreKind>> TFrm_Srv_FileVerify::StoreBoxes() const {
     return {{CheckBoxBaidu, StoreKind::Baidu}, {CheckBoxFtp, StoreKind::Ftp}, {CheckBoxDingtalk, StoreKind::Dingtalk}};
 }
 
-TFrm_Srv_FileVerify::~TFrm_Srv_FileVerify() {
-    if (run_) run_->RequestStop();
-}
+TFrm_Srv_FileVerify::~TFrm_Srv_FileVerify() { verifier_->Leave(); }
 
 QString TFrm_Srv_FileVerify::Summary() const { return Memo_Summary->toPlainText(); }
 
@@ -87,26 +86,45 @@ void TFrm_Srv_FileVerify::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-// The stores are those config.ini enables now, read afresh: the service's own copy belongs
-// to its worker.
+// The stores are asked on a job (an attached window asks the service), then the account sets.
 void TFrm_Srv_FileVerify::FormShow() {
-    LoadServiceSettings(services_.values.programFolder, settings_, services_.log);
-    bool any = false;
+    for (const auto& [box, kind] : StoreBoxes()) box->setEnabled(false);
+    const QPointer<TFrm_Srv_FileVerify> self(this);
+    const std::shared_ptr<BackupVerifier> verifier = verifier_;
+    GuiHandOver& handOver = jobs_.handOver;
+    jobs_.start([verifier, self, &handOver] {
+        QList<StoreKind> ready;
+        QString why;
+        try {
+            ready = verifier->ReadyStores();
+        } catch (const std::exception& e) {
+            why = ErrorText(e);
+        }
+        handOver.Run([&] {
+            if (self) self->ShowStores(ready, why);
+        });
+    });
+}
+
+void TFrm_Srv_FileVerify::ShowStores(const QList<StoreKind>& ready, const QString& why) {
+    readyStores_ = ready;
     for (const auto& [box, kind] : StoreBoxes()) {
-        const bool ready = StoreConfig::Ready(settings_, kind);
-        box->setEnabled(ready);
-        box->setChecked(ready);
-        if (!ready) box->setToolTip(QStringLiteral("图文配置中没有启用或没有配置好"));
-        any = any || ready;
+        const bool isReady = ready.contains(kind);
+        box->setEnabled(isReady);
+        box->setChecked(isReady);
+        if (!isReady) box->setToolTip(QStringLiteral("图文配置中没有启用或没有配置好"));
     }
-    if (!any) LB_Msg->setText(QStringLiteral("    图文配置中没有启用的存储，无从校验！"));
+    if (!why.isEmpty())
+        LB_Msg->setText(QStringLiteral("    无法读取图文配置：") + why);
+    else if (ready.isEmpty())
+        LB_Msg->setText(QStringLiteral("    图文配置中没有启用的存储，无从校验！"));
     FillAccountSets();
 }
 
 void TFrm_Srv_FileVerify::FillAccountSets() {
     const QPointer<TFrm_Srv_FileVerify> self(this);
     FillAccountSetBox(jobs_, services_.values.db, services_.setup.odbcDriver, ComboBox1, LB_Msg, [self] {
-        if (self) self->UpdateResumeHint();
+        if (self) self->RefreshResumeHint();
     });
 }
 
@@ -120,52 +138,57 @@ VerifyRequest TFrm_Srv_FileVerify::MakeRequest() const {
             {id, ComboBox1->itemText(i), services_.values.connectionDefPrefix + QString::number(id)});
     }
     for (const auto& [box, kind] : StoreBoxes())
-        if (box->isEnabled() && box->isChecked()) request.stores.append({kind, StoreConfig::Name(kind)});
+        if (readyStores_.contains(kind) && box->isChecked()) request.stores.append({kind, StoreConfig::Name(kind)});
     request.contentPercent = RadioContent->isChecked() ? 100 : RadioSample->isChecked() ? SpinSample->value() : 0;
     request.restart = CheckBoxRestart->isChecked();
     return request;
 }
 
-void TFrm_Srv_FileVerify::UpdateResumeHint() {
+void TFrm_Srv_FileVerify::RefreshResumeHint() {
     const VerifyRequest request = MakeRequest();
-    const std::optional<VerifyCheckpoint> checkpoint =
-        request.accountSets.isEmpty() || request.stores.isEmpty()
-            ? std::nullopt
-            : VerifyRun::Resumable(services_.values.programFolder, request);
-    LB_Resume->setText(
-        checkpoint
-            ? QStringLiteral("上次这样的校验已校验%1条后停止，开始后将接着往下校验。").arg(checkpoint->tally.rows)
-            : QString());
+    const QPointer<TFrm_Srv_FileVerify> self(this);
+    const std::shared_ptr<BackupVerifier> verifier = verifier_;
+    GuiHandOver& handOver = jobs_.handOver;
+    // Only the answer to the latest choice is shown, however the answers come in.
+    const qint64 asked = ++hintsAsked_;
+    jobs_.start([verifier, request, self, asked, &handOver] {
+        const std::optional<qint64> rows = verifier->ResumableRows(request);
+        handOver.Run([&] {
+            if (self && !self->running_ && asked == self->hintsAsked_) self->ShowResumeHint(rows);
+        });
+    });
+}
+
+void TFrm_Srv_FileVerify::ShowResumeHint(const std::optional<qint64>& rows) {
+    LB_Resume->setText(rows ? QStringLiteral("上次这样的校验已校验%1条后停止，开始后将接着往下校验。").arg(*rows)
+                            : QString());
 }
 
 void TFrm_Srv_FileVerify::SetRunning(bool running) {
     for (QWidget* input : std::initializer_list<QWidget*>{ComboBox1, RadioSize, RadioSample, RadioContent, SpinSample,
                                                           CheckBoxRestart, BitBtnStart})
         input->setEnabled(!running);
-    for (const auto& [box, kind] : StoreBoxes()) box->setEnabled(!running && StoreConfig::Ready(settings_, kind));
+    for (const auto& [box, kind] : StoreBoxes()) box->setEnabled(!running && readyStores_.contains(kind));
     BitBtnStop->setEnabled(running);
 }
 
 void TFrm_Srv_FileVerify::BitBtnStartClick() {
     if (Running()) return;
     const VerifyRequest request = MakeRequest();
-    DataModule* module = services_.dataModule.Get();
     if (request.accountSets.isEmpty()) return services_.info.ShowInfo(QStringLiteral("没有可校验的账套！"));
     if (request.stores.isEmpty()) return services_.info.ShowInfo(QStringLiteral("请至少选择一个存储！"));
-    if (!module) return services_.info.ShowInfo(QStringLiteral("尚未连接数据库！"));
-    const VerifyWorld world{module->Pool(), settings_, services_.setup, services_.values.programFolder,
-                            services_.log,  {}};
-    const auto run = std::make_shared<VerifyRun>(world, request);
-    run_ = run;
+    const QString cannot = verifier_->CannotStart();
+    if (!cannot.isEmpty()) return services_.info.ShowInfo(cannot);
+    const std::shared_ptr<BackupVerifier> verifier = verifier_;
+    running_ = true;
     SetRunning(true);
     Memo_Summary->setPlainText(QStringLiteral("正在校验……"));
     const QPointer<TFrm_Srv_FileVerify> self(this);
     GuiHandOver& handOver = jobs_.handOver;
-    const EntryAdder addEntry = addEntry_;
-    NoticeCenter* notices = services_.notices;
-    jobs_.start([run, request, self, addEntry, notices, &handOver] {
+    const EntryAdder addEntry = verifier_->EntersOutcome() ? EntryAdder() : addEntry_;
+    jobs_.start([verifier, request, self, addEntry, &handOver] {
         QElapsedTimer shown;
-        const VerifyOutcome outcome = run->Run([&](const VerifyProgress& progress) {
+        const VerifyOutcome outcome = verifier->Run(request, [&](const VerifyProgress& progress) {
             if (shown.isValid() && shown.elapsed() < kProgressEveryMs) return;
             shown.start();
             handOver.Run([&] {
@@ -174,27 +197,51 @@ void TFrm_Srv_FileVerify::BitBtnStartClick() {
         });
         if (addEntry)
             addEntry(outcome.AllFine() ? EntryKind::kSuccess : EntryKind::kReminder, VerifySummary::ListText(outcome));
-        // The run has left its record: the notices tell problems at once, whether the service runs or not.
-        if (notices) notices->LookForVerification();
+        const std::optional<qint64> resumable = verifier->ResumableRows(request);
         handOver.Run([&] {
-            if (self) self->Finished(outcome, request);
+            if (self) self->Finished(outcome, request, resumable);
         });
     });
 }
 
 void TFrm_Srv_FileVerify::BitBtnStopClick() {
-    if (run_) run_->RequestStop();
+    if (running_) verifier_->RequestStop();
     BitBtnStop->setEnabled(false);
 }
 
+// The service's report lies in its own folder: an attached window shows the rows it is sent.
 void TFrm_Srv_FileVerify::BitBtnReportClick() {
+    if (verifier_->ShowsReportInDialog()) {
+        if (reportPath_.isEmpty()) return;
+        const QPointer<TFrm_Srv_FileVerify> self(this);
+        const std::shared_ptr<BackupVerifier> verifier = verifier_;
+        GuiHandOver& handOver = jobs_.handOver;
+        UiServices& services = services_;
+        BitBtnReport->setEnabled(false);
+        jobs_.start([verifier, self, &handOver, &services] {
+            QStringList lines;
+            QString why;
+            try {
+                lines = verifier->ReportLines();
+            } catch (const std::exception& e) {
+                why = ErrorText(e);
+            }
+            handOver.Run([&] {
+                if (!self) return;
+                self->BitBtnReport->setEnabled(true);
+                if (!why.isEmpty()) return services.info.ShowInfo(why);
+                self->ShowReport(lines);
+            });
+        });
+        return;
+    }
     if (reportPath_.isEmpty() || !QFile::exists(reportPath_)) return;
     if (!services_.shell.Open(QUrl::fromLocalFile(reportPath_)))
         services_.info.ShowInfo(QStringLiteral("无法打开校验报告：") + reportPath_);
 }
 
 void TFrm_Srv_FileVerify::reject() {
-    if (run_) run_->RequestStop();
+    if (running_) verifier_->RequestStop();
     QDialog::reject();
 }
 
@@ -209,14 +256,16 @@ void TFrm_Srv_FileVerify::ShowProgress(const VerifyProgress& progress) {
                          .arg(progress.rowsWithFindings));
 }
 
-void TFrm_Srv_FileVerify::Finished(const VerifyOutcome& outcome, const VerifyRequest& request) {
-    run_.reset();
+void TFrm_Srv_FileVerify::Finished(const VerifyOutcome& outcome, const VerifyRequest& request,
+                                   const std::optional<qint64>& resumable) {
+    running_ = false;
     SetRunning(false);
     if (outcome.end == VerifyOutcome::End::Finished) PB_Rows->setValue(PB_Rows->maximum());
     Memo_Summary->setPlainText(VerifySummary::Text(outcome));
     reportPath_ = outcome.reportPath;
-    BitBtnReport->setEnabled(QFile::exists(reportPath_));
-    UpdateResumeHint();
+    BitBtnReport->setEnabled(verifier_->ShowsReportInDialog() ? !reportPath_.isEmpty() : QFile::exists(reportPath_));
+    ++hintsAsked_;
+    ShowResumeHint(resumable);
     if (outcome.tally.problems.isEmpty()) return ShowDiffering({});
     OfferRequeue(outcome, request);
 }
@@ -298,18 +347,32 @@ void TFrm_Srv_FileVerify::BitBtnResendClick() {
 
 void TFrm_Srv_FileVerify::Requeue(const QList<VerifyAccountSet>& accountSets, const QList<ProblemRow>& rows,
                                   std::function<void(const RequeueResult&)> done) {
-    DataModule* module = services_.dataModule.Get();
-    if (!module) return;
-    ConnectionManager& pool = module->Pool();
+    const std::shared_ptr<BackupVerifier> verifier = verifier_;
     const QPointer<TFrm_Srv_FileVerify> self(this);
     GuiHandOver& handOver = jobs_.handOver;
     BitBtnStart->setEnabled(false);
-    jobs_.start([&pool, accountSets, rows, self, done, &handOver] {
-        const RequeueResult result = RequeueRows(pool, accountSets, rows);
+    jobs_.start([verifier, accountSets, rows, self, done, &handOver] {
+        const RequeueResult result = verifier->Requeue(accountSets, rows);
         handOver.Run([&] {
             if (!self) return;
             self->BitBtnStart->setEnabled(true);
             done(result);
         });
     });
+}
+
+void TFrm_Srv_FileVerify::ShowReport(const QStringList& lines) {
+    auto* view = new QDialog(this);
+    view->setObjectName(QStringLiteral("Frm_VerifyReport"));
+    view->setWindowTitle(QStringLiteral("校验报告"));
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->resize(kWidth + 200, kHeight);
+    auto* column = new QVBoxLayout(view);
+    auto* text = new QPlainTextEdit(view);
+    text->setObjectName(QStringLiteral("Memo_Report"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setPlainText(lines.join(u'\n'));
+    column->addWidget(text);
+    view->show();
 }

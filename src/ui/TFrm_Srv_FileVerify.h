@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "config/ServiceSettings.h"
+#include "ui/BackupVerifier.h"
 #include "ui/DialogJobs.h"
 #include "verify/VerifyRequeue.h"
 #include "verify/VerifyRun.h"
@@ -32,7 +33,9 @@ struct UiServices;
 // its dated name.
 //
 // It may open while the service runs: it only reads, on connections and logins of its own,
-// and its re-queue is one update per account set that the worker simply picks up.
+// and its re-queue is one update per account set that the worker simply picks up. In a
+// window attached to the system's service the service does the work (BackupVerifier) and
+// the report's rows are shown here.
 //
 // Controls carry their member names as object names (ComboBox1, CheckBoxBaidu, ...).
 class TFrm_Srv_FileVerify : public QDialog {
@@ -49,7 +52,7 @@ public:
     void BitBtnReportClick();
     void BitBtnResendClick();
 
-    bool Running() const { return run_ != nullptr; }
+    bool Running() const { return running_; }
     QString Summary() const;
 
 protected:
@@ -69,10 +72,13 @@ private:
     void FormShow();
     void FillAccountSets();
     VerifyRequest MakeRequest() const;
-    void UpdateResumeHint();
+    void ShowStores(const QList<StoreKind>& ready, const QString& why);
+    void RefreshResumeHint();
+    void ShowResumeHint(const std::optional<qint64>& rows);
     void SetRunning(bool running);
     void ShowProgress(const VerifyProgress& progress);
-    void Finished(const VerifyOutcome& outcome, const VerifyRequest& request);
+    void Finished(const VerifyOutcome& outcome, const VerifyRequest& request, const std::optional<qint64>& resumable);
+    void ShowReport(const QStringList& lines);
     void OfferRequeue(const VerifyOutcome& outcome, const VerifyRequest& request);
     void ShowDiffering(const QList<ProblemRow>& rows);
     void ShowDifferingCount();
@@ -84,8 +90,10 @@ private:
     DialogJobs jobs_;
     EntryAdder addEntry_;
     bool shownOnce_ = false;
-    ServiceSettings settings_;
-    std::shared_ptr<VerifyRun> run_;
+    std::shared_ptr<BackupVerifier> verifier_;
+    QList<StoreKind> readyStores_;
+    bool running_ = false;
+    qint64 hintsAsked_ = 0;
     QString reportPath_;
     QList<VerifyAccountSet> lastAccountSets_;  // of the verification the differing rows are from
     QList<ProblemRow> differing_;              // as listed in List_Differing

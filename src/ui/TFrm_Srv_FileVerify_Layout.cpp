@@ -73,8 +73,8 @@ void TFrm_Srv_FileVerify::setupChoices() {
     grid->setColumnStretch(1, 1);
     Column(this)->addWidget(fields);
     for (QCheckBox* box : {CheckBoxBaidu, CheckBoxFtp, CheckBoxDingtalk})
-        connect(box, &QCheckBox::toggled, this, &TFrm_Srv_FileVerify::UpdateResumeHint);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TFrm_Srv_FileVerify::UpdateResumeHint);
+        connect(box, &QCheckBox::toggled, this, &TFrm_Srv_FileVerify::RefreshResumeHint);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TFrm_Srv_FileVerify::RefreshResumeHint);
 }
 
 QWidget* TFrm_Srv_FileVerify::setupDepth(QWidget* parent) {
@@ -99,8 +99,8 @@ QWidget* TFrm_Srv_FileVerify::setupDepth(QWidget* parent) {
     column->addLayout(sample);
     column->addWidget(RadioContent);
     for (QRadioButton* radio : {RadioSize, RadioSample, RadioContent})
-        connect(radio, &QRadioButton::toggled, this, &TFrm_Srv_FileVerify::UpdateResumeHint);
-    connect(SpinSample, &QSpinBox::valueChanged, this, &TFrm_Srv_FileVerify::UpdateResumeHint);
+        connect(radio, &QRadioButton::toggled, this, &TFrm_Srv_FileVerify::RefreshResumeHint);
+    connect(SpinSample, &QSpinBox::valueChanged, this, &TFrm_Srv_FileVerify::RefreshResumeHint);
     return box;
 }
 

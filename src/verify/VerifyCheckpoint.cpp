@@ -33,6 +33,8 @@ StoreTally StoreFrom(const QJsonObject& json) {
     return store;
 }
 
+}  // namespace
+
 QJsonObject TallyJson(const VerifyTally& tally) {
     QJsonArray stores;
     for (const StoreTally& store : tally.stores) stores.append(StoreJson(store));
@@ -65,8 +67,6 @@ VerifyTally TallyFrom(const QJsonObject& json) {
     }
     return tally;
 }
-
-}  // namespace
 
 void VerifyCheckpoint::Save(const QString& path) const {
     const QJsonObject json{{QStringLiteral("scope"), scope},

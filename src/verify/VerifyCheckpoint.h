@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <optional>
 
@@ -22,3 +23,7 @@ struct VerifyCheckpoint {
     // Nothing when there is no such file or it cannot be read.
     static std::optional<VerifyCheckpoint> Load(const QString& path);
 };
+
+// The tally as JSON and back (the checkpoint's file, the service's answer to a window).
+QJsonObject TallyJson(const VerifyTally& tally);
+VerifyTally TallyFrom(const QJsonObject& json);

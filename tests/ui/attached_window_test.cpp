@@ -97,12 +97,10 @@ TEST_F(AttachedWindowTest, CommandsOfTheDesktopFormAreRefusedPlainly) {
     OpenWindow();
     window->B_X_SjkpzClick();
     window->B_X_BfhfpzClick();
-    window->VerifyBackupsCommand();
-    window->RestorePicturesCommand();
     window->UpdateCommand();
     window->ClockRefreshCommand();
     window->OpenFolderCommand(QString());
-    EXPECT_EQ(h.info.infos, QStringList(7, TFrm_Main::kNotThroughServiceText));
+    EXPECT_EQ(h.info.infos, QStringList(5, TFrm_Main::kNotThroughServiceText));
     EXPECT_TRUE(h.shell.opened.isEmpty());
     EXPECT_TRUE(h.clock.Times().isEmpty());
 }

@@ -1,7 +1,9 @@
 // The restore dialog on the offscreen platform, against PostgreSQL and the real FTP server:
 // a search for the pictures missing from the backup folder, the stores' holdings asked for
 // the rows shown, the restore of the chosen row with its summary, list entry and report,
-// and a target the restore refuses.
+// and a target the restore refuses. Each test runs in both forms: the dialog doing the work
+// in this process, and the dialog of a window attached to the service, which searches, asks
+// its stores and restores over the real channel.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -23,14 +26,21 @@
 #include "support/RecordingSink.h"
 #include "support/StoreLogins.h"
 #include "transfer/StatusTexts.h"
+#include "ui/AttachedResets.h"
+#include "ui/AttachedRestorer.h"
 #include "ui/GuiHandOver.h"
 #include "ui/TFrm_Srv_FileRestore.h"
+#include "ui/support/ServiceBehindChannel.h"
 #include "ui/support/UiHarness.h"
 
 namespace {
 
-class RestoreDialogTest : public PgTest {
+enum class Form { InProcess, Attached };
+
+class RestoreDialogTest : public PgTest, public ::testing::WithParamInterface<Form> {
 public:
+    static constexpr int kOldRows = 450;
+
     void SetUp() override {
         PgTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
@@ -58,6 +68,14 @@ public:
                     WriteFileBytes(ftp.PathOf(QStringLiteral("图文备份/") + file), PatternBytes(64, quint32(id))));
             }
         }
+        // Older pictures, long gone from the backup folder: more than one page of an answer.
+        for (int id = 101; id <= 100 + kOldRows; ++id)
+            rows.append({.picfileid = id,
+                         .filename = QStringLiteral("old%1.jpg").arg(id),
+                         .username = QStringLiteral("旧图%1").arg(id),
+                         .snd_state = 1,
+                         .snd_times = 1,
+                         .snd_date = QStringLiteral("2020-01-15 09:30:00")});
         for (const QString& file : {QStringLiteral("p5.jpg"), QStringLiteral("l_p5.jpg"), QStringLiteral("p6.jpg")})
             ASSERT_TRUE(QFile::remove(s.Bak_path + file));
         accountDb = CreateAccountSetDb(rows);
@@ -65,19 +83,34 @@ public:
             CreateSystemDb({{.sysinfoid = 7, .accountname = QStringLiteral("总账"), .databasename = accountDb}});
         h.values.db = {Pg().Server(), systemDb, Pg().user, Pg().password};
         h.values.databaseReady = true;
+        if (GetParam() == Form::Attached) return void(attached = std::make_unique<ServiceBehindChannel>(h));
         h.dataModule.Create();
     }
 
     void TearDown() override {
         dialog.reset();
         handOver.Close();
+        if (attached) attached->DropClient();  // a job still waiting for an answer gets one now
         for (std::thread& t : threads) t.join();
+        attached.reset();
         PgTest::TearDown();
+    }
+
+    // The list entries of the restores: the dialog's own, or the service's as the window got them.
+    QList<std::pair<int, QString>> Entries() const {
+        if (!attached) return entries;
+        QList<std::pair<int, QString>> got;
+        for (const ListEntry& entry : attached->WindowSink().Entries()) got.append({entry.kind, entry.text});
+        return got;
     }
 
     void Open() {
         DialogJobs jobs{handOver, [this](std::function<void()> job) { threads.emplace_back(std::move(job)); },
                         [] { return true; }, sink};
+        if (attached) {
+            jobs.resets = std::make_shared<AttachedResets>(attached->Client());
+            jobs.restorer = [this] { return std::make_shared<AttachedRestorer>(attached->Client()); };
+        }
         const auto addEntry = [this](int kind, const QString& text) { entries.append({kind, text}); };
         dialog = std::make_unique<TFrm_Srv_FileRestore>(h.services, jobs, addEntry, nullptr);
         dialog->show();
@@ -106,9 +139,10 @@ public:
     QList<std::pair<int, QString>> entries;
     QString accountDb;
     QString bak;
+    std::unique_ptr<ServiceBehindChannel> attached;
 };
 
-TEST_F(RestoreDialogTest, FindsTheMissingPicturesAsksTheStoresAndBringsTheChosenOneBack) {
+TEST_P(RestoreDialogTest, FindsTheMissingPicturesAsksTheStoresAndBringsTheChosenOneBack) {
     Open();
     QTableWidget* grid = Child<QTableWidget>("Grid_Rows");
     EXPECT_TRUE(grid->isColumnHidden(5));   // the netdisk is not enabled
@@ -139,13 +173,21 @@ TEST_F(RestoreDialogTest, FindsTheMissingPicturesAsksTheStoresAndBringsTheChosen
         << dialog->Summary().toStdString();
     EXPECT_EQ(ReadFileBytes(bak + QStringLiteral("p6.jpg")), PatternBytes(64, 6));
     EXPECT_FALSE(QFile::exists(bak + QStringLiteral("p5.jpg")));
-    ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries[0].first, EntryKind::kSuccess);
-    EXPECT_TRUE(entries[0].second.startsWith(QStringLiteral("找回图文：共1条"))) << entries[0].second.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Entries().size() == 1; }));
+    EXPECT_EQ(Entries()[0].first, EntryKind::kSuccess);
+    EXPECT_TRUE(Entries()[0].second.startsWith(QStringLiteral("找回图文：共1条"))) << Entries()[0].second.toStdString();
     EXPECT_EQ(ReadPicRow(accountDb, 6).snd_state, 1);
     Click("BitBtnReport");
-    ASSERT_EQ(h.shell.opened.size(), 1);
-    EXPECT_TRUE(h.shell.opened[0].toLocalFile().endsWith(QStringLiteral(".csv")));
+    if (GetParam() == Form::InProcess) {
+        ASSERT_EQ(h.shell.opened.size(), 1);
+        EXPECT_TRUE(h.shell.opened[0].toLocalFile().endsWith(QStringLiteral(".csv")));
+    } else {
+        // The service's report is shown here, row by row; nothing of its folder is opened.
+        ASSERT_TRUE(WaitFor([&] { return Child<QPlainTextEdit>("Memo_Report") != nullptr; }));
+        const QString report = Child<QPlainTextEdit>("Memo_Report")->toPlainText();
+        EXPECT_TRUE(report.contains(QStringLiteral("p6.jpg"))) << report.toStdString();
+        EXPECT_TRUE(h.shell.opened.isEmpty());
+    }
 
     Child<QComboBox>("ComboTarget")->setCurrentText(h.Path(QStringLiteral("elsewhere")));
     Click("BitBtnRestoreAll");
@@ -153,7 +195,25 @@ TEST_F(RestoreDialogTest, FindsTheMissingPicturesAsksTheStoresAndBringsTheChosen
     EXPECT_TRUE(dialog->Summary().contains(QStringLiteral("只能找回到备份文件夹、恢复文件夹或它们下面的文件夹")))
         << dialog->Summary().toStdString();
     EXPECT_FALSE(QFile::exists(bak + QStringLiteral("p5.jpg")));
-    EXPECT_EQ(entries.last().first, EntryKind::kReminder);
+    ASSERT_TRUE(WaitFor([&] { return Entries().size() == 2; }));
+    EXPECT_EQ(Entries().last().first, EntryKind::kReminder);
+}
+
+// A search finds more rows than one answer of the service carries: every row is listed, in order.
+TEST_P(RestoreDialogTest, ListsEveryRowOfALargeSearch) {
+    Open();
+    Child<QLineEdit>("Edit_Name")->setText(QStringLiteral("旧图"));
+    Click("BitBtnSearch");
+    ASSERT_TRUE(WaitUntilDone());
+    ASSERT_EQ(Child<QTableWidget>("Grid_Rows")->rowCount(), kOldRows) << dialog->Summary().toStdString();
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("old101.jpg"));
+    EXPECT_EQ(Cell(kOldRows - 1, 2), QStringLiteral("old%1.jpg").arg(100 + kOldRows));
+    EXPECT_TRUE(dialog->Summary().startsWith(QStringLiteral("找到%1条已备份的图文。").arg(kOldRows)));
 }
 
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(BothForms, RestoreDialogTest, ::testing::Values(Form::InProcess, Form::Attached),
+                         [](const ::testing::TestParamInfo<Form>& info) {
+                             return info.param == Form::InProcess ? "InProcess" : "Attached";
+                         });
