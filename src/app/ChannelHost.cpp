@@ -1,4 +1,6 @@
 #include "app/ChannelHost.h"
+#include "app/ChannelSecretRequests.h"
+#include "app/ChannelStorageRequests.h"
 
 #include <QJsonArray>
 #include <mutex>
@@ -52,8 +54,19 @@ public:
         setup_ = &setup;
         data_ = &data;
     }
+    void ServeStorage(const ProcessValues& values, const SetupSettings& setup, const LogWriter& log,
+                      NoticeCenter* notices, UiSink& sink) {
+        std::lock_guard lock(mutex_);
+        storage_.Serve(values, setup, log, notices, sink);
+    }
+    void ServeSecretMove(const QString& programFolder, const QString& profileDefName, const LogWriter& log,
+                         DataModule& data) {
+        std::lock_guard lock(mutex_);
+        secrets_.Serve(programFolder, profileDefName, log, data);
+    }
     void Leave() {
         std::lock_guard lock(mutex_);
+        storage_.Stop();
         service_ = nullptr;
         data_ = nullptr;
     }
@@ -74,6 +87,8 @@ public:
             if (!data_) return NotReady();
             return Reset(fields);
         }
+        if (ChannelStorageRequests::Handles(name)) return storage_.Handle(name, fields, service_);
+        if (ChannelSecretRequests::Handles(name)) return secrets_.Handle(name, fields, service_);
         return UnknownRequestAnswer(name);
     }
 
@@ -102,6 +117,8 @@ private:
     }
 
     ChannelAnswer Switch(bool on) {
+        // A verification shares config.ini and the stores with the transfers: they wait for it.
+        if (on && storage_.Verifying()) return {false, ChannelStorageRequests::kVerifyingText, {}};
         // Kept first: a choice that cannot be kept is not made at all.
         SaveTransfersOn(programFolder_, on);
         service_->SetRunning(on);
@@ -115,6 +132,8 @@ private:
     ProcessValues* values_ = nullptr;
     const SetupSettings* setup_ = nullptr;
     DataModule* data_ = nullptr;
+    ChannelStorageRequests storage_;
+    ChannelSecretRequests secrets_;
 };
 
 QString ChannelHost::AccessRefusalText(const std::string& groupName) {
@@ -151,6 +170,16 @@ void ChannelHost::Serve(TransferService& service, const QString& programFolder) 
 
 void ChannelHost::ServeDatabases(ProcessValues& values, const SetupSettings& setup, DataModule& data) {
     requests_->ServeDatabases(values, setup, data);
+}
+
+void ChannelHost::ServeStorage(const ProcessValues& values, const SetupSettings& setup, const LogWriter& log,
+                               NoticeCenter* notices) {
+    requests_->ServeStorage(values, setup, log, notices, Sink());
+}
+
+void ChannelHost::ServeSecretMove(const QString& programFolder, const QString& profileDefName, const LogWriter& log,
+                                  DataModule& data) {
+    requests_->ServeSecretMove(programFolder, profileDefName, log, data);
 }
 
 void ChannelHost::Stop() {

@@ -2,6 +2,7 @@
 
 #include "channel/ServiceRequests.h"
 #include "ui/AttachedResets.h"
+#include "ui/AttachedStorage.h"
 
 AttachedLink::AttachedLink(ChannelClient::Options options, UiSink& window,
                            std::function<void(std::function<void()>)> startJob)
@@ -13,7 +14,11 @@ AttachedLink::~AttachedLink() { client_.Stop(); }
 
 void AttachedLink::Changed(ChannelState state, const QString& text) {
     // Attached: the service's own panels follow at once.
-    if (state != ChannelState::Attached) window_.SetStatusPanel(text);
+    if (state != ChannelState::Attached) {
+        window_.SetStatusPanel(text);
+        return;
+    }
+    secretMove_.Begin();
 }
 
 void AttachedLink::SetServiceSwitch(const QString& caption, int imageIndex) {
@@ -34,3 +39,5 @@ void AttachedLink::RequestTransfers(bool on) {
 }
 
 std::shared_ptr<RowResets> AttachedLink::Resets() { return std::make_shared<AttachedResets>(client_); }
+
+std::shared_ptr<StorageAccess> AttachedLink::Storage() { return std::make_shared<AttachedStorage>(client_); }

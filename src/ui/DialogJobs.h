@@ -6,6 +6,7 @@
 
 class GuiHandOver;
 class RowResets;
+class StorageAccess;
 class UiSink;
 
 // What a configuration dialog needs for its background steps, given by its opener (the main
@@ -25,6 +26,8 @@ struct DialogJobs {
     std::function<bool()> workerStillEnding = {};
     // Who lists the account sets and resets rows; empty: this process (InProcessResets).
     std::shared_ptr<RowResets> resets = {};
+    // Who reads, saves and verifies the storage settings; empty: this process (InProcessStorage).
+    std::shared_ptr<StorageAccess> storage = {};
 
     bool WorkerStillEnding() const { return workerStillEnding && workerStillEnding(); }
     static inline const QString kWorkerStillEndingText = QStringLiteral("传输线程尚未结束，请稍候再试！");

@@ -3,6 +3,7 @@
 #include <memory>
 
 class RowResets;
+class StorageAccess;
 
 // What the main window asks of the transfer service, whether it runs in this process
 // (InProcessLink, the desktop form) or is the system's service the window attaches to
@@ -26,4 +27,6 @@ public:
     virtual bool AttachedToService() const = 0;
     // The reset dialog's account sets and reset through this link; empty: the window's own.
     virtual std::shared_ptr<RowResets> Resets() { return nullptr; }
+    // The storage dialog's settings, save and verification through this link; empty: the window's own.
+    virtual std::shared_ptr<StorageAccess> Storage() { return nullptr; }
 };

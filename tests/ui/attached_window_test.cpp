@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include "channel/ChannelServer.h"
+#include "channel/ServiceRequests.h"
 #include "support/ChannelPeers.h"
 
 #include "ui/MainStatusBar.h"
@@ -50,6 +51,14 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return service->AttachedWindows() == 1; }));
     }
 
+    // What the window asked, past the question every window asks when it attaches (which of
+    // its user's secrets the service cannot open).
+    QList<std::pair<QString, QJsonObject>> Asked() const {
+        QList<std::pair<QString, QJsonObject>> asked = requests.Received();
+        asked.removeIf([](const auto& r) { return r.first == ServiceRequest::kLockedSecrets; });
+        return asked;
+    }
+
     QStringList Statuses() const {
         QStringList statuses;
         for (const ListEntry& e : window->TransferList()->Model()->Entries()) statuses << e.status;
@@ -82,9 +91,9 @@ TEST_F(AttachedWindowTest, ShowsTheServiceAndItsSwitchAsksTheService) {
     EXPECT_FALSE(SaveScreenshot(*window, QStringLiteral("attached_window.png")).isEmpty());
 
     window->ServiceSwitch()->click();
-    ASSERT_TRUE(WaitFor([&] { return requests.Received().size() == 1; }));
-    EXPECT_EQ(requests.Received().first().first, QStringLiteral("switch"));
-    EXPECT_EQ(requests.Received().first().second.value(QStringLiteral("on")), QJsonValue(false));
+    ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }));
+    EXPECT_EQ(Asked().first().first, QStringLiteral("switch"));
+    EXPECT_EQ(Asked().first().second.value(QStringLiteral("on")), QJsonValue(false));
     // The caption is the service's to change: it follows the service's switch event.
     EXPECT_EQ(window->ServiceSwitch()->text(), QStringLiteral("已启动服务"));
     sink.SetServiceSwitch(QStringLiteral("已停止服务"), 1);
@@ -96,13 +105,12 @@ TEST_F(AttachedWindowTest, ShowsTheServiceAndItsSwitchAsksTheService) {
 TEST_F(AttachedWindowTest, CommandsOfTheDesktopFormAreRefusedPlainly) {
     OpenWindow();
     window->B_X_SjkpzClick();
-    window->B_X_BfhfpzClick();
     window->VerifyBackupsCommand();
     window->RestorePicturesCommand();
     window->UpdateCommand();
     window->ClockRefreshCommand();
     window->OpenFolderCommand(QString());
-    EXPECT_EQ(h.info.infos, QStringList(7, TFrm_Main::kNotThroughServiceText));
+    EXPECT_EQ(h.info.infos, QStringList(6, TFrm_Main::kNotThroughServiceText));
     EXPECT_TRUE(h.shell.opened.isEmpty());
     EXPECT_TRUE(h.clock.Times().isEmpty());
 }
@@ -167,7 +175,7 @@ TEST_F(AttachedWindowTest, ExitClosesTheWindowAndLeavesTheServiceRunning) {
     ASSERT_TRUE(WaitFor([&] { return window->IsQuitting(); }));
     EXPECT_TRUE(window->EndBackground().isEmpty());
     ASSERT_TRUE(WaitFor([&] { return service->AttachedWindows() == 0; }));
-    EXPECT_TRUE(requests.Received().isEmpty());
+    EXPECT_TRUE(Asked().isEmpty());
 }
 
 }  // namespace
