@@ -93,7 +93,7 @@ ChannelAnswer ChannelStorageRequests::Save(const QJsonObject& fields, TransferSe
 
 ChannelAnswer ChannelStorageRequests::Verify(const QJsonObject& fields, TransferService* service) {
     if (const auto refusal = RefusalWhileRunning(service)) return *refusal;
-    const int kindNumber = fields.value(QStringLiteral("kind")).toInt(-1);
+    const int kindNumber = fields.value(QStringLiteral("store")).toInt(-1);
     if (kindNumber < 0 || kindNumber > static_cast<int>(StoreKind::Dingtalk))
         return Refused(QStringLiteral("未知的存储：%1").arg(kindNumber));
     const auto kind = static_cast<StoreKind>(kindNumber);

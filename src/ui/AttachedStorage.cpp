@@ -42,7 +42,7 @@ QString AttachedStorage::Save(const ServiceSettings& boxes, const NoticeSettings
 QString AttachedStorage::Verify(StoreKind kind, const ServiceSettings& boxes, bool backup,
                                 const std::function<bool()>& stopAsked) {
     return RunJob(ServiceRequest::kVerifyStore,
-                  {{QStringLiteral("kind"), static_cast<int>(kind)},
+                  {{QStringLiteral("store"), static_cast<int>(kind)},
                    {QStringLiteral("backup"), backup},
                    {kSettings, DialogSettingsJson(boxes, true)}},
                   stopAsked);
