@@ -37,13 +37,18 @@ AttachedSecretMove::~AttachedSecretMove() {
 }
 
 void AttachedSecretMove::Begin() {
-    if (begun_.exchange(true)) return;
-    thread_ = std::thread([this] { Run(); });
+    if (done_ || running_.exchange(true)) return;
+    if (thread_.joinable()) thread_.join();  // an earlier attempt, ended
+    thread_ = std::thread([this] {
+        Run();
+        running_ = false;
+    });
 }
 
 void AttachedSecretMove::Run() {
     const ChannelAnswer listed = client_.Request(ServiceRequest::kLockedSecrets, {}, kRequestBoundMs);
-    if (!listed.ok) return;  // a service without the move, or gone again: nothing was lost
+    if (!listed.ok) return;  // a service not ready, or gone again: nothing was lost
+    done_ = true;
     const QList<LockedSecret> locked = LockedOf(listed);
     if (locked.isEmpty()) return;
     const ChannelAnswer moved =

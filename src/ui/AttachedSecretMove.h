@@ -21,7 +21,8 @@ public:
     AttachedSecretMove(const AttachedSecretMove&) = delete;
     AttachedSecretMove& operator=(const AttachedSecretMove&) = delete;
 
-    // The first call starts the move; later ones do nothing.
+    // Starts the move unless one runs or a service has already answered it (a service that
+    // was not ready yet is asked again at the next attachment).
     void Begin();
 
 private:
@@ -29,6 +30,7 @@ private:
 
     ChannelClient& client_;
     UiSink& window_;
-    std::atomic<bool> begun_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> done_{false};
     std::thread thread_;
 };
