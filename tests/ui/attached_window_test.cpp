@@ -5,16 +5,19 @@
 
 #include <QComboBox>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <QLabel>
 #include "channel/ChannelServer.h"
 #include "channel/ServiceRequests.h"
+#include "config/SecretText.h"
 #include "support/ChannelPeers.h"
 
 #include "ui/MainStatusBar.h"
 #include "ui/ServiceLink.h"
 #include "ui/TFrm_Main.h"
+#include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/TFrm_Srv_FileInit.h"
 #include "ui/TransferListModel.h"
 #include "ui/TransferListView.h"
@@ -139,6 +142,35 @@ TEST_F(AttachedWindowTest, ResetDialogAsksTheService) {
     ASSERT_TRUE(WaitFor([&] { return sets->count() == 2; }));
     EXPECT_EQ(sets->itemText(1), QStringLiteral("总公司账套"));
     EXPECT_EQ(requests.Received().last().first, QStringLiteral("accountSets"));
+    dialog->close();
+}
+
+// 图文配置 likewise: refused while the service's transfers run, and once they are off the
+// dialog shows what the service answers, a set secret only as set.
+TEST_F(AttachedWindowTest, StorageDialogAsksTheService) {
+    service->Sink().SetServiceSwitch(QStringLiteral("已启动服务"), 0);
+    OpenWindow();
+    ASSERT_TRUE(WaitFor([&] { return window->Link().TransfersOn(); }));
+    window->B_X_BfhfpzClick();
+    EXPECT_EQ(h.info.infos, QStringList{TFrm_Main::kRefusedWhileRunning});
+    EXPECT_EQ(window->findChild<TFrm_Srv_FileCfg*>(), nullptr);
+
+    service->Sink().SetServiceSwitch(QStringLiteral("已停止服务"), 1);
+    ASSERT_TRUE(WaitFor([&] { return !window->Link().TransfersOn(); }));
+    requests.answer = {
+        true,
+        QString(),
+        {{QStringLiteral("settings"),
+          QJsonObject{{QStringLiteral("F_flag"), 1}, {QStringLiteral("F_host"), QStringLiteral("ftp.example.test")}}},
+         {QStringLiteral("kept"), QJsonArray{QJsonObject{{QStringLiteral("section"), QStringLiteral("Ftp_Cfg")},
+                                                         {QStringLiteral("key"), QStringLiteral("F_password")}}}}}};
+    window->B_X_BfhfpzClick();
+    auto* dialog = window->findChild<TFrm_Srv_FileCfg*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* host = dialog->findChild<QLineEdit*>(QStringLiteral("Edit5"));
+    ASSERT_TRUE(WaitFor([&] { return host->text() == QStringLiteral("ftp.example.test"); }));
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("Edit10"))->placeholderText(), kKeptSecretText);
+    EXPECT_EQ(Asked().last().first, QStringLiteral("storageSettings"));
     dialog->close();
 }
 
