@@ -1,4 +1,6 @@
 #include "app/ChannelHost.h"
+#include "app/ChannelSecretRequests.h"
+#include "app/ChannelStorageRequests.h"
 
 #include <QJsonArray>
 #include <mutex>
@@ -58,10 +60,21 @@ public:
         verifications_.SetBroadcast(broadcast);
         restores_.SetBroadcast(std::move(broadcast));
     }
+    void ServeStorage(const ProcessValues& values, const SetupSettings& setup, const LogWriter& log,
+                      NoticeCenter* notices, UiSink& sink) {
+        std::lock_guard lock(mutex_);
+        storage_.Serve(values, setup, log, notices, sink);
+    }
+    void ServeSecretMove(const QString& programFolder, const QString& profileDefName, const LogWriter& log,
+                         DataModule& data) {
+        std::lock_guard lock(mutex_);
+        secrets_.Serve(programFolder, profileDefName, log, data);
+    }
     void Leave() {
         verifications_.Stop();
         restores_.Stop();
         std::lock_guard lock(mutex_);
+        storage_.Stop();
         service_ = nullptr;
         data_ = nullptr;
     }
@@ -86,6 +99,8 @@ public:
             return data_ ? verifications_.Handle(name, fields, ForVerifications()) : NotReady();
         if (ChannelRestoreRequests::Knows(name))
             return data_ ? restores_.Handle(name, fields, ForRestores()) : NotReady();
+        if (ChannelStorageRequests::Handles(name)) return storage_.Handle(name, fields, service_);
+        if (ChannelSecretRequests::Handles(name)) return secrets_.Handle(name, fields, service_);
         return UnknownRequestAnswer(name);
     }
 
@@ -134,6 +149,8 @@ private:
     }
 
     ChannelAnswer Switch(bool on) {
+        // A verification shares config.ini and the stores with the transfers: they wait for it.
+        if (on && storage_.Verifying()) return {false, ChannelStorageRequests::kVerifyingText, {}};
         // Kept first: a choice that cannot be kept is not made at all.
         SaveTransfersOn(programFolder_, on);
         service_->SetRunning(on);
@@ -149,6 +166,8 @@ private:
     DataModule* data_ = nullptr;
     ChannelVerifyRequests verifications_;
     ChannelRestoreRequests restores_;
+    ChannelStorageRequests storage_;
+    ChannelSecretRequests secrets_;
 };
 
 QString ChannelHost::AccessRefusalText(const std::string& groupName) {
@@ -186,6 +205,16 @@ void ChannelHost::Serve(TransferService& service, const QString& programFolder) 
 
 void ChannelHost::ServeDatabases(ProcessValues& values, const SetupSettings& setup, DataModule& data) {
     requests_->ServeDatabases(values, setup, data);
+}
+
+void ChannelHost::ServeStorage(const ProcessValues& values, const SetupSettings& setup, const LogWriter& log,
+                               NoticeCenter* notices) {
+    requests_->ServeStorage(values, setup, log, notices, Sink());
+}
+
+void ChannelHost::ServeSecretMove(const QString& programFolder, const QString& profileDefName, const LogWriter& log,
+                                  DataModule& data) {
+    requests_->ServeSecretMove(programFolder, profileDefName, log, data);
 }
 
 void ChannelHost::Stop() {

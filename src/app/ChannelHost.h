@@ -10,6 +10,8 @@
 
 class ChannelServer;
 class DataModule;
+class LogWriter;
+class NoticeCenter;
 class ProcessValues;
 struct SetupSettings;
 class TransferService;
@@ -45,6 +47,16 @@ public:
     // From now on the account sets are listed and rows reset in these databases (while the
     // transfers are off). All three must outlive the host or Stop must come first.
     void ServeDatabases(ProcessValues& values, const SetupSettings& setup, DataModule& data);
+    // From now on the storage dialog of a window is answered over values.programFolder's
+    // config.ini (a verification's progress told to every window), and `notices` (may be null)
+    // take a save. All must outlive the host or Stop must come first.
+    void ServeStorage(const ProcessValues& values, const SetupSettings& setup, const LogWriter& log,
+                      NoticeCenter* notices);
+    // From now on a window may move its user's secrets into the service's scope: config.ini of
+    // `programFolder` and the saved login of the profile database in `data`. Served before the
+    // login, whose password may be among them. Both must outlive the host or Stop must come first.
+    void ServeSecretMove(const QString& programFolder, const QString& profileDefName, const LogWriter& log,
+                         DataModule& data);
     // Closes the channel and every window.
     void Stop();
 

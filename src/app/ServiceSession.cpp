@@ -88,6 +88,7 @@ bool ServiceSession::Login() {
             data_ = std::make_unique<DataModule>(values_, setup_, log_);
             data_->Create();
             MoveSecrets();
+            channel_.ServeSecretMove(places_.programFolder, values_.profileDefName, log_, *data_);
             // The daily summary reads its figures through the data module, there from now on.
             notices_.SetSources(ProgramNoticeSources(values_, setup_, *data_, log_));
             notices_.Reload();
@@ -133,6 +134,7 @@ void ServiceSession::StartTransfers() {
     service_->SetObserver(&health_);
     channel_.Serve(*service_, values_.programFolder);
     channel_.ServeDatabases(values_, setup_, *data_);
+    channel_.ServeStorage(values_, setup_, log_, &notices_);
     if (SavedTransfersOn(values_.programFolder)) {
         service_->SetRunning(true);
         service_->UpdateService(true);

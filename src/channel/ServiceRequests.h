@@ -64,6 +64,33 @@ inline const QString kRestoreStop = QStringLiteral("restoreStop");
 inline const QString kRestoreState = QStringLiteral("restoreState");
 // {job} — answered with {lines: [text], omitted}, the rows of the restore's report.
 inline const QString kRestoreReport = QStringLiteral("restoreReport");
+
+// The storage dialog (图文配置 with its tabs 通知 and 传输限速). Settings travel as objects of
+// the config.ini keys (the dialog's keys; Notice_Cfg's); a stored secret never reaches a
+// window, and an empty secret sent by a window keeps the stored one.
+// {} — answered with {settings, notices (both without secrets), kept: [{section, key}] (secrets
+// set), retype: [{section, key}] (secrets the service cannot open), productCode, customer}.
+inline const QString kStorageSettings = QStringLiteral("storageSettings");
+// {settings, notices} — written under the file's lock, then the service and its notices take
+// them; refused while the transfers run.
+inline const QString kSaveStorage = QStringLiteral("saveStorage");
+// {store: 0 netdisk, 1 FTP, 2 DingTalk, backup: bool, settings} — a verification of the store
+// on a thread of the service, its caption and progress told to every window; answered at once
+// with {job}. Refused while the transfers run and while another job of the dialog runs.
+inline const QString kVerifyStore = QStringLiteral("verifyStore");
+// {channel, notices} — 发送测试通知 of one channel, on a thread of the service; {job}.
+inline const QString kTestNotice = QStringLiteral("testNotice");
+// {job} — {done: bool, text}: the job's result once it has ended.
+inline const QString kStorageJob = QStringLiteral("storageJob");
+
+// Secrets a logged-on user saved in the user's own scope, moved into the service's by that
+// user's window when it attaches.
+// {} — answered with {secrets: [{section, key, stored}]}: the protected values the service
+// cannot open (config.ini's, and [DBConfig] PWD of the saved login), never a clear value.
+inline const QString kLockedSecrets = QStringLiteral("lockedSecrets");
+// {secrets: [{section, key, stored, plain}]} — those the window opened, in the clear; stored in
+// the service's scope. Answered with {retype: [{section, key}]}: still to be typed again.
+inline const QString kMoveSecrets = QStringLiteral("moveSecrets");
 }  // namespace ServiceRequest
 
 class ServiceRequests {

@@ -45,3 +45,5 @@ QString UnprotectSecret(const QString& stored, const LogWriter* log, const QStri
 
 // The request to type an unreadable setting again, as the dialogs and the logs show it.
 inline const QString kRetypeSecretText = QStringLiteral("请重新输入");
+// A set secret that is not shown: a field left empty keeps it.
+inline const QString kKeptSecretText = QStringLiteral("已设置（留空则保持不变）");

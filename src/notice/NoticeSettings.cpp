@@ -12,43 +12,31 @@
 
 namespace {
 
-struct TextKey {
-    const char16_t* key;
-    QString NoticeSettings::*field;
-    bool secret;
-};
-
-struct IntegerKey {
-    const char16_t* key;
-    int NoticeSettings::*field;
-    int minimum;
-};
-
 using N = NoticeSettings;
 
 const std::array kTextKeys{
-    TextKey{u"N_dingtalk_url", &N::dingtalkUrl, true},
-    TextKey{u"N_dingtalk_secret", &N::dingtalkSecret, true},
-    TextKey{u"N_dingtalk_level", &N::dingtalkLevel, false},
-    TextKey{u"N_wecom_url", &N::wecomUrl, true},
-    TextKey{u"N_wecom_level", &N::wecomLevel, false},
-    TextKey{u"N_webhook_url", &N::webhookUrl, true},
-    TextKey{u"N_webhook_level", &N::webhookLevel, false},
-    TextKey{u"N_mail_host", &N::mailHost, false},
-    TextKey{u"N_mail_security", &N::mailSecurity, false},
-    TextKey{u"N_mail_user", &N::mailUser, false},
-    TextKey{u"N_mail_password", &N::mailPassword, true},
-    TextKey{u"N_mail_from", &N::mailFrom, false},
-    TextKey{u"N_mail_to", &N::mailTo, false},
-    TextKey{u"N_mail_level", &N::mailLevel, false},
-    TextKey{u"N_heartbeat_url", &N::heartbeatUrl, true},
-    TextKey{u"N_daily_at", &N::dailyAt, false},
+    NoticeTextKey{u"N_dingtalk_url", &N::dingtalkUrl, true},
+    NoticeTextKey{u"N_dingtalk_secret", &N::dingtalkSecret, true},
+    NoticeTextKey{u"N_dingtalk_level", &N::dingtalkLevel, false},
+    NoticeTextKey{u"N_wecom_url", &N::wecomUrl, true},
+    NoticeTextKey{u"N_wecom_level", &N::wecomLevel, false},
+    NoticeTextKey{u"N_webhook_url", &N::webhookUrl, true},
+    NoticeTextKey{u"N_webhook_level", &N::webhookLevel, false},
+    NoticeTextKey{u"N_mail_host", &N::mailHost, false},
+    NoticeTextKey{u"N_mail_security", &N::mailSecurity, false},
+    NoticeTextKey{u"N_mail_user", &N::mailUser, false},
+    NoticeTextKey{u"N_mail_password", &N::mailPassword, true},
+    NoticeTextKey{u"N_mail_from", &N::mailFrom, false},
+    NoticeTextKey{u"N_mail_to", &N::mailTo, false},
+    NoticeTextKey{u"N_mail_level", &N::mailLevel, false},
+    NoticeTextKey{u"N_heartbeat_url", &N::heartbeatUrl, true},
+    NoticeTextKey{u"N_daily_at", &N::dailyAt, false},
 };
 
 const std::array kIntegerKeys{
-    IntegerKey{u"N_mail_port", &N::mailPort, 1},
-    IntegerKey{u"N_max_per_minute", &N::maxPerMinute, 1},
-    IntegerKey{u"N_outage_minutes", &N::outageMinutes, 1},
+    NoticeIntegerKey{u"N_mail_port", &N::mailPort, 1},
+    NoticeIntegerKey{u"N_max_per_minute", &N::maxPerMinute, 1},
+    NoticeIntegerKey{u"N_outage_minutes", &N::outageMinutes, 1},
 };
 
 QString Known(const QString& value, const QStringList& words, const QString& fallback) {
@@ -57,6 +45,9 @@ QString Known(const QString& value, const QStringList& words, const QString& fal
 }
 
 }  // namespace
+
+std::span<const NoticeTextKey> NoticeTextKeys() { return kTextKeys; }
+std::span<const NoticeIntegerKey> NoticeIntegerKeys() { return kIntegerKeys; }
 
 QStringList NoticeSettings::MailRecipients() const {
     static const QRegularExpression separators(QStringLiteral("[,;，；\\s]+"));
@@ -71,14 +62,14 @@ QTime NoticeSettings::DailyTime() const {
 NoticeSettings LoadNoticeSettings(const QString& programFolder, const LogWriter* log) {
     const IniFile ini(ConfigFilePath(programFolder));
     NoticeSettings settings;
-    for (const TextKey& entry : kTextKeys) {
-        const QString key = QString::fromUtf16(entry.key);
+    for (const NoticeTextKey& entry : kTextKeys) {
+        const QString key = entry.key.toString();
         const QString text = ini.ReadString(kNoticeSection, key, settings.*entry.field);
         const SettingName name{kNoticeSection, key};
         settings.*entry.field = entry.secret ? UnprotectSecret(text, log, name.Label()) : text;
     }
-    for (const IntegerKey& entry : kIntegerKeys) {
-        const int value = ini.ReadInteger(kNoticeSection, QString::fromUtf16(entry.key), settings.*entry.field);
+    for (const NoticeIntegerKey& entry : kIntegerKeys) {
+        const int value = ini.ReadInteger(kNoticeSection, entry.key.toString(), settings.*entry.field);
         settings.*entry.field = qMax(entry.minimum, value);
     }
     const QStringList levels{kLevelAll, kLevelProblems};
@@ -91,15 +82,15 @@ NoticeSettings LoadNoticeSettings(const QString& programFolder, const LogWriter*
 void SaveNoticeSettings(const QString& programFolder, const NoticeSettings& settings) {
     const IniFile ini(ConfigFilePath(programFolder));
     QList<IniWrite> writes;
-    for (const TextKey& entry : kTextKeys) {
+    for (const NoticeTextKey& entry : kTextKeys) {
         const QString& text = settings.*entry.field;
-        const QString key = QString::fromUtf16(entry.key);
+        const QString key = entry.key.toString();
         // A secret that does not open here stays as stored until a new one is typed.
         if (entry.secret && text.isEmpty() && IsUnreadableSecret(ini.ReadString(kNoticeSection, key, {}))) continue;
         writes.append({kNoticeSection, key, entry.secret ? ProtectSecret(text) : text});
     }
-    for (const IntegerKey& entry : kIntegerKeys)
-        writes.append({kNoticeSection, QString::fromUtf16(entry.key), QString::number(settings.*entry.field)});
+    for (const NoticeIntegerKey& entry : kIntegerKeys)
+        writes.append({kNoticeSection, entry.key.toString(), QString::number(settings.*entry.field)});
     ini.WriteStrings(writes);
 }
 

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QTime>
+#include <span>
 
 class LogWriter;
 
@@ -53,6 +55,20 @@ struct NoticeSettings {
     // dailyAt as a time of day; a text that is none ("H:mm") reads as 08:30.
     QTime DailyTime() const;
 };
+
+// The section's keys with the fields they fill; a secret text is kept in the protected form.
+struct NoticeTextKey {
+    QStringView key;
+    QString NoticeSettings::*field;
+    bool secret;
+};
+struct NoticeIntegerKey {
+    QStringView key;
+    int NoticeSettings::*field;
+    int minimum;
+};
+std::span<const NoticeTextKey> NoticeTextKeys();
+std::span<const NoticeIntegerKey> NoticeIntegerKeys();
 
 // Reads the section; a missing key keeps its default, a level or security that is none of
 // the known words reads as the default, a limit below 1 as 1. A protected value that does not

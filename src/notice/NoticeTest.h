@@ -20,3 +20,6 @@ struct ChannelTestResult {
 // Every configured channel, or the one with onlyKey.
 QList<ChannelTestResult> SendTestNotices(const NoticeSettings& settings, const SetupSettings& setup,
                                          const NoticeIdentity& identity, const QString& onlyKey = {});
+
+// The results as the dialog's answer box shows them, one line per channel.
+QString TestResultsText(const QList<ChannelTestResult>& results);

@@ -4,6 +4,7 @@
 #include "ui/AttachedResets.h"
 #include "ui/AttachedRestorer.h"
 #include "ui/AttachedVerifier.h"
+#include "ui/AttachedStorage.h"
 
 AttachedLink::AttachedLink(ChannelClient::Options options, UiSink& window,
                            std::function<void(std::function<void()>)> startJob)
@@ -15,7 +16,11 @@ AttachedLink::~AttachedLink() { client_.Stop(); }
 
 void AttachedLink::Changed(ChannelState state, const QString& text) {
     // Attached: the service's own panels follow at once.
-    if (state != ChannelState::Attached) window_.SetStatusPanel(text);
+    if (state != ChannelState::Attached) {
+        window_.SetStatusPanel(text);
+        return;
+    }
+    secretMove_.Begin();
 }
 
 void AttachedLink::SetServiceSwitch(const QString& caption, int imageIndex) {
@@ -40,3 +45,5 @@ std::shared_ptr<RowResets> AttachedLink::Resets() { return std::make_shared<Atta
 std::shared_ptr<BackupVerifier> AttachedLink::Verifier() { return std::make_shared<AttachedVerifier>(client_); }
 
 std::shared_ptr<PictureRestorer> AttachedLink::Restorer() { return std::make_shared<AttachedRestorer>(client_); }
+
+std::shared_ptr<StorageAccess> AttachedLink::Storage() { return std::make_shared<AttachedStorage>(client_); }

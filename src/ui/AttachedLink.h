@@ -6,13 +6,15 @@
 
 #include "channel/ChannelClient.h"
 #include "transfer/UiSink.h"
+#include "ui/AttachedSecretMove.h"
 #include "ui/ServiceLink.h"
 
 // The window of the system's service: attaches over the channel and shows what the service's
 // sink is told (through `window`, the main window's own sink), says in the status bar when
 // the service is not there and attaches again when it is back; the switch is a request, sent
-// by a job of the window so the window thread never waits for the answer. The exit only
-// detaches: the service goes on.
+// by a job of the window so the window thread never waits for the answer. At the first
+// attachment the user's secrets move into the service's scope (AttachedSecretMove). The exit
+// only detaches: the service goes on.
 class AttachedLink final : public ServiceLink, private UiSink {
 public:
     // How long a request may wait for the service's answer: within the exit's 15 s, so a
@@ -31,6 +33,7 @@ public:
     std::shared_ptr<RowResets> Resets() override;
     std::shared_ptr<BackupVerifier> Verifier() override;
     std::shared_ptr<PictureRestorer> Restorer() override;
+    std::shared_ptr<StorageAccess> Storage() override;
 
     bool Attached() const { return client_.Attached(); }
 
@@ -59,4 +62,6 @@ private:
     std::function<void(std::function<void()>)> startJob_;
     std::atomic<bool> transfersOn_{false};
     ChannelClient client_;
+    // After the client: it ends (and its requests with it) before the client goes.
+    AttachedSecretMove secretMove_{client_, window_};
 };

@@ -8,6 +8,7 @@ class GuiHandOver;
 class BackupVerifier;
 class PictureRestorer;
 class RowResets;
+class StorageAccess;
 class UiSink;
 
 // What a configuration dialog needs for its background steps, given by its opener (the main
@@ -31,6 +32,8 @@ struct DialogJobs {
     std::function<std::shared_ptr<BackupVerifier>()> verifier = {};
     // Who searches and restores pictures, one per restore dialog; empty: this process (InProcessRestorer).
     std::function<std::shared_ptr<PictureRestorer>()> restorer = {};
+    // Who reads, saves and verifies the storage settings; empty: this process (InProcessStorage).
+    std::shared_ptr<StorageAccess> storage = {};
 
     bool WorkerStillEnding() const { return workerStillEnding && workerStillEnding(); }
     static inline const QString kWorkerStillEndingText = QStringLiteral("传输线程尚未结束，请稍候再试！");

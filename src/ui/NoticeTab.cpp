@@ -12,12 +12,11 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "base/ProcessValues.h"
+#include "config/SecretText.h"
 #include "notice/NoticeCenter.h"
-#include "notice/NoticeTest.h"
-#include "notice/ProgramIdentity.h"
 #include "ui/DialogJobs.h"
 #include "ui/GuiHandOver.h"
+#include "ui/StorageAccess.h"
 #include "ui/UiServices.h"
 
 namespace {
@@ -42,19 +41,10 @@ void Choose(QComboBox* box, const QString& data) {
     box->setCurrentIndex(index < 0 ? 0 : index);
 }
 
-QString ResultsText(const QList<ChannelTestResult>& results) {
-    if (results.isEmpty()) return QStringLiteral("此渠道尚未填写完整，没有发送。");
-    QStringList lines;
-    for (const ChannelTestResult& result : results)
-        lines << (result.answer.Delivered() ? QStringLiteral("已发出：") : QStringLiteral("未能发出：")) +
-                     result.answer.text;
-    return lines.join(u'\n');
-}
-
 }  // namespace
 
-NoticeTab::NoticeTab(UiServices& services, DialogJobs& jobs, QWidget* parent)
-    : QWidget(parent), services_(services), jobs_(jobs) {
+NoticeTab::NoticeTab(UiServices& services, DialogJobs& jobs, std::shared_ptr<StorageAccess> storage, QWidget* parent)
+    : QWidget(parent), services_(services), jobs_(jobs), storage_(std::move(storage)) {
     setObjectName(QStringLiteral("NoticeTab"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -172,8 +162,7 @@ void NoticeTab::TestButton(QFormLayout* form, const QString& channelKey, const Q
     connect(button, &QPushButton::clicked, this, [this, channelKey] { SendTest(channelKey); });
 }
 
-void NoticeTab::ReadValues() {
-    const NoticeSettings s = LoadNoticeSettings(services_.values.programFolder, &services_.log);
+void NoticeTab::SetValues(const NoticeSettings& s, const SettingNames& kept, const SettingNames& unreadable) {
     dingtalkUrl_->setText(s.dingtalkUrl);
     dingtalkSecret_->setText(s.dingtalkSecret);
     Choose(dingtalkLevel_, s.dingtalkLevel);
@@ -193,7 +182,24 @@ void NoticeTab::ReadValues() {
     maxPerMinute_->setValue(s.maxPerMinute);
     outageMinutes_->setValue(s.outageMinutes);
     dailyAt_->setTime(s.DailyTime());
+    MarkSecrets(kept, kKeptSecretText);
+    MarkSecrets(unreadable, kRetypeSecretText);
     ShowLastFailures();
+}
+
+void NoticeTab::MarkSecrets(const SettingNames& names, const QString& hint) {
+    const std::pair<QStringView, QLineEdit*> fields[] = {
+        {u"N_dingtalk_url", dingtalkUrl_},   {u"N_dingtalk_secret", dingtalkSecret_},
+        {u"N_wecom_url", wecomUrl_},         {u"N_webhook_url", webhookUrl_},
+        {u"N_mail_password", mailPassword_}, {u"N_heartbeat_url", heartbeatUrl_}};
+    for (const SettingName& name : names) {
+        if (name.section != kNoticeSection) continue;
+        for (const auto& [key, edit] : fields) {
+            if (name.key != key) continue;
+            edit->setPlaceholderText(hint);
+            edit->setToolTip(hint);
+        }
+    }
 }
 
 NoticeSettings NoticeTab::Values() const {
@@ -248,12 +254,11 @@ void NoticeTab::SendTest(const QString& channelKey) {
     testing_ = true;
     answer_->setPlainText(QStringLiteral("正在发送测试通知，请稍候……"));
     const NoticeSettings settings = Values();
-    const SetupSettings& setup = services_.setup;
-    const NoticeIdentity identity = ProgramIdentity(services_.values);
+    const std::shared_ptr<StorageAccess> storage = storage_;
     GuiHandOver& handOver = jobs_.handOver;
     const QPointer<NoticeTab> self(this);
-    jobs_.start([settings, &setup, identity, channelKey, &handOver, self] {
-        const QString text = ResultsText(SendTestNotices(settings, setup, identity, channelKey));
+    jobs_.start([settings, storage, channelKey, &handOver, self] {
+        const QString text = storage->SendTestNotice(settings, channelKey, [&handOver] { return handOver.IsClosed(); });
         handOver.Run([&] {
             if (!self) return;
             self->testing_ = false;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
+#include "config/SettingName.h"
 #include "notice/NoticeSettings.h"
 
 class QComboBox;
@@ -12,6 +14,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTimeEdit;
+class StorageAccess;
 struct DialogJobs;
 struct UiServices;
 
@@ -22,9 +25,12 @@ struct UiServices;
 // Controls carry object names: E_DingtalkUrl, B_TestDingtalk, ..., M_NoticeAnswer.
 class NoticeTab : public QWidget {
 public:
-    NoticeTab(UiServices& services, DialogJobs& jobs, QWidget* parent);
+    // The test messages go out through `storage` (in this process, or from the service).
+    NoticeTab(UiServices& services, DialogJobs& jobs, std::shared_ptr<StorageAccess> storage, QWidget* parent);
 
-    void ReadValues();
+    // The channels as stored; a secret among `kept` is set but not shown (left empty, it is
+    // kept), one among `unreadable` must be typed again.
+    void SetValues(const NoticeSettings& s, const SettingNames& kept, const SettingNames& unreadable);
     NoticeSettings Values() const;
 
     // Sends the test message on a job; "dingtalk", "wecom", "mail", "webhook".
@@ -38,9 +44,11 @@ private:
     QComboBox* LevelBox(QFormLayout* form, const QString& name);
     void TestButton(QFormLayout* form, const QString& channelKey, const QString& name);
     void ShowLastFailures();
+    void MarkSecrets(const SettingNames& names, const QString& hint);
 
     UiServices& services_;
     DialogJobs& jobs_;
+    std::shared_ptr<StorageAccess> storage_;
     bool testing_ = false;
     QLineEdit* dingtalkUrl_ = nullptr;
     QLineEdit* dingtalkSecret_ = nullptr;

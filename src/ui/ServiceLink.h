@@ -5,6 +5,7 @@
 class BackupVerifier;
 class PictureRestorer;
 class RowResets;
+class StorageAccess;
 
 // What the main window asks of the transfer service, whether it runs in this process
 // (InProcessLink, the desktop form) or is the system's service the window attaches to
@@ -32,4 +33,6 @@ public:
     virtual std::shared_ptr<BackupVerifier> Verifier() { return nullptr; }
     // The restore dialog's work through this link; empty: the window's own.
     virtual std::shared_ptr<PictureRestorer> Restorer() { return nullptr; }
+    // The storage dialog's settings, save and verification through this link; empty: the window's own.
+    virtual std::shared_ptr<StorageAccess> Storage() { return nullptr; }
 };

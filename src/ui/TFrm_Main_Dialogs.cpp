@@ -1,5 +1,6 @@
 // The main window's storage, reset, verification and restore commands: the first two open only while
-// the service is stopped; all run their background steps as the window's jobs.
+// the service is stopped, also in a window attached to the system's service; all run their
+// background steps as the window's jobs.
 #include "service/TransferService.h"
 #include "ui/DialogJobs.h"
 #include "ui/ServiceLink.h"
@@ -17,16 +18,18 @@ DialogJobs TFrm_Main::JobsForDialogs() {
             [this] { return link_->WorkerStillEnding(); },
             link_->Resets(),
             [this] { return link_->Verifier(); },
-            [this] { return link_->Restorer(); }};
+            [this] { return link_->Restorer(); },
+            link_->Storage()};
 }
 
 void TFrm_Main::B_X_BfhfpzClick() {
-    if (RefuseWhileRunning()) return;
+    if (RefuseWhileRunning(true)) return;
     auto* dialog = new TFrm_Srv_FileCfg(services_, JobsForDialogs(), this);
     // A save or a verification changed config.ini (a verification also learned tokens):
-    // the service takes the file again, which also drops nothing a verification copied.
+    // the service takes the file again, which also drops nothing a verification copied. The
+    // system's service does so itself.
     connect(dialog, &QDialog::finished, this, [this, dialog] {
-        if (dialog->Changed() == 1) service_->LoadSettings();
+        if (dialog->Changed() == 1 && service_) service_->LoadSettings();
     });
     ShowModal(dialog);
 }

@@ -5,25 +5,30 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <optional>
 #include <utility>
 
+#include "base/AppError.h"
 #include "base/InfoBox.h"
 #include "base/ProcessValues.h"
 #include "config/FolderPath.h"
-#include "config/SettingsFile.h"
+#include "config/SecretText.h"
 #include "config/StorageDialogRules.h"
-#include "stores/StoreVerification.h"
 #include "stores/baidu/BaiduTexts.h"
 #include "ui/Appearance.h"
 #include "ui/BandwidthTab.h"
+#include "ui/GuiHandOver.h"
 #include "ui/NoticeTab.h"
 #include "ui/ShellOpener.h"
+#include "ui/StorageAccess.h"
 #include "ui/UiServices.h"
+#include "ui/WaitOverlays.h"
 #include "ui/WebLinks.h"
 
 namespace {
@@ -43,6 +48,7 @@ TFrm_Srv_FileCfg::TFrm_Srv_FileCfg(UiServices& services, DialogJobs jobs, QWidge
                          Qt::WindowCloseButtonHint),
       services_(services),
       jobs_(std::move(jobs)),
+      storage_(jobs_.storage ? jobs_.storage : std::make_shared<InProcessStorage>(services_, jobs_.sink)),
       chooseFolder_(SystemFolderChooser) {
     setObjectName(QStringLiteral("Frm_Srv_FileCfg"));
     setWindowTitle(QStringLiteral("图文配置"));
@@ -56,7 +62,7 @@ TFrm_Srv_FileCfg::TFrm_Srv_FileCfg(UiServices& services, DialogJobs jobs, QWidge
     PageControl1->addTab(setupBasicTab(), QStringLiteral("基本配置"));
     PageControl1->addTab(setupDingtalkTab(), QStringLiteral("钉盘配置"));
     PageControl1->addTab(new QWidget, QStringLiteral("企业微信配置"));
-    PageControl1->addTab(noticeTab_ = new NoticeTab(services_, jobs_, this), QStringLiteral("通知"));
+    PageControl1->addTab(noticeTab_ = new NoticeTab(services_, jobs_, storage_, this), QStringLiteral("通知"));
     PageControl1->addTab(bandwidthTab_ = new BandwidthTab(this), QStringLiteral("传输限速"));
     column->addWidget(PageControl1, 1);
     column->addWidget(setupBottom());
@@ -66,17 +72,56 @@ void TFrm_Srv_FileCfg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
-    ReadValues();
-    noticeTab_->ReadValues();
-    FillDefaults();
     PageControl1->setTabVisible(kWeComTab, false);
     PageControl1->setCurrentIndex(kBasicTab);
-    FocusAtEnd(Edit_BakPath);
+    if (storage_->ReadsThroughService())
+        ReadThroughService();
+    else
+        ReadValues();
 }
 
 void TFrm_Srv_FileCfg::ReadValues() {
-    ServiceSettings s;
-    const SettingNames unreadable = LoadServiceSettings(services_.values.programFolder, s, services_.log);
+    try {
+        ShowValues(storage_->Read());
+    } catch (const std::exception& e) {
+        services_.info.ShowInfo(QStringLiteral("读取设置失败！详细信息：") + ErrorText(e));
+    }
+}
+
+// The service answers on a job; until then the dialog is covered and saves nothing.
+void TFrm_Srv_FileCfg::ReadThroughService() {
+    const std::shared_ptr<StorageAccess> storage = storage_;
+    UiServices& services = services_;
+    GuiHandOver& handOver = jobs_.handOver;
+    const QPointer<TFrm_Srv_FileCfg> self(this);
+    services_.wait.ShowWait(true, QStringLiteral("正在读取设置，请稍候......"), this);
+    jobRunning_ = true;
+    jobs_.start([storage, self, &services, &handOver] {
+        std::optional<StoredStorage> stored;
+        QString error;
+        try {
+            stored = storage->Read();
+        } catch (const std::exception& e) {
+            error = ErrorText(e);
+        }
+        handOver.Run([&] {
+            services.wait.ShowWait(false, QString(), self.data());
+            if (!self) return;
+            self->jobRunning_ = false;
+            if (!stored) {
+                services.info.ShowInfo(QStringLiteral("读取设置失败！详细信息：") + error);
+                if (self) self->reject();
+                return;
+            }
+            self->ShowValues(*stored);
+        });
+    });
+}
+
+void TFrm_Srv_FileCfg::ShowValues(const StoredStorage& stored) {
+    const ServiceSettings& s = stored.settings;
+    productCodeText_ = stored.productCodeText;
+    customerName_ = stored.customerName;
     RadioButton1->setChecked(s.M_flag0 != 0);
     if (s.M_flag1 != 0) RadioButton2->setChecked(true);
     if (s.M_flag0 == 0 && s.M_flag1 == 0) {
@@ -105,7 +150,11 @@ void TFrm_Srv_FileCfg::ReadValues() {
     Edit16->setText(s.dingtalk.D_spacename);
     Edit13->setText(s.dingtalk.D_folder);
     bandwidthTab_->SetText(s.T_bandwidth_limit);
-    MarkUnreadable(unreadable);
+    MarkUnreadable(stored.unreadable);
+    MarkKept(stored.kept);
+    noticeTab_->SetValues(stored.notices, stored.kept, stored.unreadable);
+    FillDefaults();
+    FocusAtEnd(Edit_BakPath);
 }
 
 // A saved secret that does not open here shows empty and asks to be typed again; until then the
@@ -122,14 +171,32 @@ void TFrm_Srv_FileCfg::MarkUnreadable(const SettingNames& unreadable) {
     }
 }
 
+// The service keeps a set secret to itself: its field stays empty and says that it is kept.
+void TFrm_Srv_FileCfg::MarkKept(const SettingNames& kept) {
+    const std::pair<QStringView, QLineEdit*> fields[] = {
+        {u"B_N_password", Edit2}, {u"B_N_code", Edit3}, {u"F_password", Edit10}, {u"D_clientsecret", Edit18}};
+    keptSecrets_.clear();
+    for (const SettingName& name : kept) {
+        for (const auto& [key, edit] : fields) {
+            if (name.key != key) continue;
+            edit->setPlaceholderText(kKeptSecretText);
+            edit->setToolTip(kKeptSecretText);
+            keptSecrets_.append(edit);
+        }
+    }
+}
+
+bool TFrm_Srv_FileCfg::Blank(const QLineEdit* edit) const {
+    return edit->text().isEmpty() && !keptSecrets_.contains(edit);
+}
+
 void TFrm_Srv_FileCfg::FillDefaults() {
-    const ProcessValues& values = services_.values;
     for (QLineEdit* edit : {Edit_BakPath, Edit_RestorePath}) {
-        if (edit->text().isEmpty()) edit->setText(StorageDialogRules::DefaultLocalFolder(values.productCodeText));
+        if (edit->text().isEmpty()) edit->setText(StorageDialogRules::DefaultLocalFolder(productCodeText_));
     }
     for (QLineEdit* edit : {Edit11, Edit14}) {
         if (edit->text().isEmpty())
-            edit->setText(StorageDialogRules::DefaultRemoteFolder(values.productCodeText, values.customerName));
+            edit->setText(StorageDialogRules::DefaultRemoteFolder(productCodeText_, customerName_));
     }
 }
 

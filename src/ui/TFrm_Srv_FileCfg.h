@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 #include "config/ServiceSettings.h"
 #include "config/SettingName.h"
@@ -19,13 +20,17 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QWidget;
+class StorageAccess;
+struct StoredStorage;
 struct UiServices;
 
 // The storage configuration dialog ("图文配置"): direction, the backup and restore folders
 // and the three stores with their settings, read from config.ini when it opens and written
 // back on Save (on a background job). Each store can be verified: its driver runs in
 // verification mode over the dialog's unsaved fields (StoreVerification), on a job of its
-// own that never touches the transfer service.
+// own that never touches the transfer service. All of it goes through StorageAccess: in this
+// process, or asked of the system's service, which then shows a set secret only as set (its
+// field empty; left empty, the secret is kept).
 //
 // Controls carry their member names as object names (Edit5, CheckBox4, ...).
 class TFrm_Srv_FileCfg : public QDialog {
@@ -94,8 +99,13 @@ private:
 
     // Values (TFrm_Srv_FileCfg.cpp).
     void ReadValues();
+    void ReadThroughService();
+    void ShowValues(const StoredStorage& stored);
     void MarkUnreadable(const SettingNames& unreadable);
+    void MarkKept(const SettingNames& kept);
     void FillDefaults();
+    // Empty, and no stored secret kept in its place.
+    bool Blank(const QLineEdit* edit) const;
     ServiceSettings Boxes() const;
 
     // Checks (TFrm_Srv_FileCfg_Checks.cpp).
@@ -117,7 +127,11 @@ private:
 
     UiServices& services_;
     DialogJobs jobs_;
+    std::shared_ptr<StorageAccess> storage_;
     FolderChooser chooseFolder_;
+    QList<const QLineEdit*> keptSecrets_;
+    QString productCodeText_;
+    QString customerName_;
     int changed_ = 0;
     StoreKind verifying_ = StoreKind::Baidu;
     bool shownOnce_ = false;

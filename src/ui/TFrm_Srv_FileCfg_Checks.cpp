@@ -20,20 +20,20 @@ QString Missing(const QString& what) { return what + QStringLiteral("不能为�
 }  // namespace
 
 QList<TFrm_Srv_FileCfg::Check> TFrm_Srv_FileCfg::BaiduChecks() const {
-    return {{Edit3->text().isEmpty(), Missing(QStringLiteral("授权码")), kBasicTab, Edit3},
+    return {{Blank(Edit3), Missing(QStringLiteral("授权码")), kBasicTab, Edit3},
             {Edit14->text().isEmpty(), Missing(QStringLiteral("百度网盘存放目录")), kBasicTab, Edit14}};
 }
 
 QList<TFrm_Srv_FileCfg::Check> TFrm_Srv_FileCfg::FtpChecks() const {
     return {{Edit5->text().isEmpty(), Missing(QStringLiteral("ftp服务器")), kBasicTab, Edit5},
             {Edit9->text().isEmpty(), Missing(QStringLiteral("用户名")), kBasicTab, Edit9},
-            {Edit10->text().isEmpty(), Missing(QStringLiteral("密码")), kBasicTab, Edit10},
+            {Blank(Edit10), Missing(QStringLiteral("密码")), kBasicTab, Edit10},
             {Edit11->text().isEmpty(), Missing(QStringLiteral("ftp存放目录")), kBasicTab, Edit11}};
 }
 
 QList<TFrm_Srv_FileCfg::Check> TFrm_Srv_FileCfg::DingtalkChecks() const {
     return {{Edit12->text().isEmpty(), Missing(QStringLiteral("Client ID")), kDingtalkTab, Edit12},
-            {Edit18->text().isEmpty(), Missing(QStringLiteral("Client Secret")), kDingtalkTab, Edit18},
+            {Blank(Edit18), Missing(QStringLiteral("Client Secret")), kDingtalkTab, Edit18},
             {Edit15->text().isEmpty(), Missing(QStringLiteral("员工UserID")), kDingtalkTab, Edit15},
             {Edit16->text().isEmpty(), Missing(QStringLiteral("空间名称")), kDingtalkTab, Edit16},
             {Edit13->text().isEmpty(), Missing(QStringLiteral("钉盘存放目录")), kDingtalkTab, Edit13}};

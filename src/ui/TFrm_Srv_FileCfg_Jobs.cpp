@@ -5,34 +5,14 @@
 #include <QPointer>
 #include <QRadioButton>
 
-#include "base/AppError.h"
 #include "base/InfoBox.h"
-#include "base/ProcessValues.h"
-#include "config/SettingsFile.h"
-#include "notice/NoticeCenter.h"
 #include "notice/NoticeSettings.h"
-#include "stores/StoreVerification.h"
 #include "ui/GuiHandOver.h"
 #include "ui/NoticeTab.h"
+#include "ui/StorageAccess.h"
 #include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/UiServices.h"
 #include "ui/WaitOverlays.h"
-
-namespace {
-
-QString SaveError(const QString& programFolder, const ServiceSettings& boxes, const NoticeSettings& notices) {
-    try {
-        SaveNoticeSettings(programFolder, notices);
-        SaveDialogSettings(programFolder, boxes);
-        return {};
-    } catch (const std::exception& e) {
-        return ErrorText(e);
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
-
-}  // namespace
 
 // The wait overlay can be put away with its close button while the job goes on.
 bool TFrm_Srv_FileCfg::RefuseWhileBusy() {
@@ -56,17 +36,15 @@ void TFrm_Srv_FileCfg::reject() {
 void TFrm_Srv_FileCfg::StartSave() {
     const ServiceSettings boxes = Boxes();
     const NoticeSettings notices = noticeTab_->Values();
-    const QString folder = services_.values.programFolder;
+    const std::shared_ptr<StorageAccess> storage = storage_;
     UiServices& services = services_;
     GuiHandOver& handOver = jobs_.handOver;
     const QPointer<TFrm_Srv_FileCfg> self(this);
     // Shown before the job starts, so a second click finds the dialog covered already.
     services_.wait.ShowWait(true, QStringLiteral("正在保存数据，请稍候......"), this);
     jobRunning_ = true;
-    jobs_.start([boxes, notices, folder, self, &services, &handOver] {
-        const QString error = SaveError(folder, boxes, notices);
-        // The running notices take the new channels; what they still hold stays in the backlog.
-        if (error.isEmpty() && services.notices) services.notices->Reload();
+    jobs_.start([boxes, notices, storage, self, &services, &handOver] {
+        const QString error = storage->Save(boxes, notices);
         handOver.Run([&] {
             // A closed dialog took its overlay along; the menu comes back all the same.
             services.wait.ShowWait(false, QString(), self.data());
@@ -97,22 +75,15 @@ void TFrm_Srv_FileCfg::StartVerification(StoreKind kind) {
     }
     const ServiceSettings boxes = Boxes();
     const bool backup = RadioButton1->isChecked();
-    const QString folder = services_.values.programFolder;
-    const QString customer = services_.values.customerName;
+    const std::shared_ptr<StorageAccess> storage = storage_;
     UiServices& services = services_;
     GuiHandOver& handOver = jobs_.handOver;
-    UiSink& sink = jobs_.sink;
     const QPointer<TFrm_Srv_FileCfg> self(this);
     services_.wait.ShowWait(true, QStringLiteral("正在验证，请稍候......"), this);
     jobRunning_ = true;
-    jobs_.start([=, &services, &handOver, &sink] {
-        ServiceSettings loaded;
-        LoadServiceSettings(folder, loaded, services.log);
-        const StoreVerification::Request request{kind, StoreVerification::Settings(loaded, boxes, backup, kind), folder,
-                                                 customer};
+    jobs_.start([=, &services, &handOver] {
         // The exit closes the hand-over: the run then ends at its next stop check.
-        const QString result = StoreVerification::Run(request, services.setup, sink, services.log,
-                                                      [&handOver] { return handOver.IsClosed(); });
+        const QString result = storage->Verify(kind, boxes, backup, [&handOver] { return handOver.IsClosed(); });
         handOver.Run([&] {
             services.wait.ShowWait(false, QString(), self.data());
             if (!self) return;

@@ -4,6 +4,8 @@
 #include <QDir>
 
 #include "app/ChannelHost.h"
+#include "app/ChannelStorageRequests.h"
+#include "config/DialogSettingsJson.h"
 #include "config/TransfersChoice.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
@@ -11,6 +13,7 @@
 #include "support/FtpServerFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
+#include "support/SilentPort.h"
 #include "support/StoreLogins.h"
 #include "transfer/StatusTexts.h"
 #include "transfer/UiSinkFanOut.h"
@@ -45,6 +48,7 @@ protected:
         Service().SetStoreDriver(StoreKind::Ftp, ftp_.get());
         host_->Serve(Service(), ProgramFolder());
         host_->ServeDatabases(*values_, setup_, Data());
+        host_->ServeStorage(*values_, setup_, *log_, nullptr);
     }
 
     void AttachWindow() {
@@ -66,6 +70,7 @@ protected:
     }
 
     ChannelPlace place_;
+    std::unique_ptr<LogWriter> log_ = std::make_unique<LogWriter>(ProgramFolder());
     std::unique_ptr<ChannelHost> host_;
     std::unique_ptr<UiSinkFanOut> fanOut_;
     std::unique_ptr<FtpStore> ftp_;
@@ -128,6 +133,46 @@ TEST_F(ChannelServiceE2eTest, SwitchChoiceOutlivesTheService) {
     ASSERT_TRUE(Switch(true).ok);
     StopHostedService();
     EXPECT_TRUE(SavedTransfersOn(ProgramFolder()));
+}
+
+}  // namespace
+
+namespace {
+
+// A verification asked by a window runs on a thread of the service: the request is answered at
+// once, the transfers wait for it, and the service's stop ends it at its next stop check.
+TEST_F(ChannelServiceE2eTest, AVerificationHoldsTheTransfersBackAndEndsWithTheService) {
+    AddAccountSet(3, QStringLiteral("账套A"));
+    FtpServerFixture server;
+    StartHostedService(server);
+    AttachWindow();
+    ASSERT_TRUE(Switch(false).ok);
+    SilentPort silent;  // connected, and no greeting ever comes
+    ServiceSettings typed;
+    typed.ftp.F_host = QStringLiteral("127.0.0.1");
+    typed.ftp.F_port = silent.Port();
+    typed.ftp.F_username = QStringLiteral("tester");
+    typed.ftp.F_password = QStringLiteral("secret");
+    typed.ftp.F_folder = QStringLiteral("verify");
+    const ChannelAnswer started = window_->Request(QStringLiteral("verifyStore"),
+                                                   {{QStringLiteral("store"), 1},
+                                                    {QStringLiteral("backup"), true},
+                                                    {QStringLiteral("settings"), DialogSettingsJson(typed, true)}},
+                                                   20000);
+    ASSERT_TRUE(started.ok) << started.text.toStdString();
+    const QJsonObject job{{QStringLiteral("job"), started.fields.value(QStringLiteral("job"))}};
+    const ChannelAnswer pending = window_->Request(QStringLiteral("storageJob"), job, 20000);
+    EXPECT_TRUE(pending.ok);
+    EXPECT_FALSE(pending.fields.value(QStringLiteral("done")).toBool());
+
+    const ChannelAnswer on = Switch(true);
+    EXPECT_FALSE(on.ok);
+    EXPECT_EQ(on.text, ChannelStorageRequests::kVerifyingText);
+    EXPECT_FALSE(Service().Running());
+    const ChannelAnswer second = window_->Request(QStringLiteral("testNotice"), {}, 20000);
+    EXPECT_EQ(second.text, ChannelStorageRequests::kBusyText);
+
+    StopHostedService();  // returns once the verification has ended
 }
 
 }  // namespace

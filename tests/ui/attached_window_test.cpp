@@ -5,15 +5,19 @@
 
 #include <QComboBox>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <QLabel>
 #include "channel/ChannelServer.h"
+#include "channel/ServiceRequests.h"
+#include "config/SecretText.h"
 #include "support/ChannelPeers.h"
 
 #include "ui/MainStatusBar.h"
 #include "ui/ServiceLink.h"
 #include "ui/TFrm_Main.h"
+#include "ui/TFrm_Srv_FileCfg.h"
 #include "ui/TFrm_Srv_FileInit.h"
 #include "ui/TransferListModel.h"
 #include "ui/TransferListView.h"
@@ -50,6 +54,14 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return service->AttachedWindows() == 1; }));
     }
 
+    // What the window asked, past the question every window asks when it attaches (which of
+    // its user's secrets the service cannot open).
+    QList<std::pair<QString, QJsonObject>> Asked() const {
+        QList<std::pair<QString, QJsonObject>> asked = requests.Received();
+        asked.removeIf([](const auto& r) { return r.first == ServiceRequest::kLockedSecrets; });
+        return asked;
+    }
+
     QStringList Statuses() const {
         QStringList statuses;
         for (const ListEntry& e : window->TransferList()->Model()->Entries()) statuses << e.status;
@@ -82,9 +94,9 @@ TEST_F(AttachedWindowTest, ShowsTheServiceAndItsSwitchAsksTheService) {
     EXPECT_FALSE(SaveScreenshot(*window, QStringLiteral("attached_window.png")).isEmpty());
 
     window->ServiceSwitch()->click();
-    ASSERT_TRUE(WaitFor([&] { return requests.Received().size() == 1; }));
-    EXPECT_EQ(requests.Received().first().first, QStringLiteral("switch"));
-    EXPECT_EQ(requests.Received().first().second.value(QStringLiteral("on")), QJsonValue(false));
+    ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }));
+    EXPECT_EQ(Asked().first().first, QStringLiteral("switch"));
+    EXPECT_EQ(Asked().first().second.value(QStringLiteral("on")), QJsonValue(false));
     // The caption is the service's to change: it follows the service's switch event.
     EXPECT_EQ(window->ServiceSwitch()->text(), QStringLiteral("已启动服务"));
     sink.SetServiceSwitch(QStringLiteral("已停止服务"), 1);
@@ -96,11 +108,10 @@ TEST_F(AttachedWindowTest, ShowsTheServiceAndItsSwitchAsksTheService) {
 TEST_F(AttachedWindowTest, CommandsOfTheDesktopFormAreRefusedPlainly) {
     OpenWindow();
     window->B_X_SjkpzClick();
-    window->B_X_BfhfpzClick();
     window->UpdateCommand();
     window->ClockRefreshCommand();
     window->OpenFolderCommand(QString());
-    EXPECT_EQ(h.info.infos, QStringList(5, TFrm_Main::kNotThroughServiceText));
+    EXPECT_EQ(h.info.infos, QStringList(4, TFrm_Main::kNotThroughServiceText));
     EXPECT_TRUE(h.shell.opened.isEmpty());
     EXPECT_TRUE(h.clock.Times().isEmpty());
 }
@@ -129,6 +140,35 @@ TEST_F(AttachedWindowTest, ResetDialogAsksTheService) {
     ASSERT_TRUE(WaitFor([&] { return sets->count() == 2; }));
     EXPECT_EQ(sets->itemText(1), QStringLiteral("总公司账套"));
     EXPECT_EQ(requests.Received().last().first, QStringLiteral("accountSets"));
+    dialog->close();
+}
+
+// 图文配置 likewise: refused while the service's transfers run, and once they are off the
+// dialog shows what the service answers, a set secret only as set.
+TEST_F(AttachedWindowTest, StorageDialogAsksTheService) {
+    service->Sink().SetServiceSwitch(QStringLiteral("已启动服务"), 0);
+    OpenWindow();
+    ASSERT_TRUE(WaitFor([&] { return window->Link().TransfersOn(); }));
+    window->B_X_BfhfpzClick();
+    EXPECT_EQ(h.info.infos, QStringList{TFrm_Main::kRefusedWhileRunning});
+    EXPECT_EQ(window->findChild<TFrm_Srv_FileCfg*>(), nullptr);
+
+    service->Sink().SetServiceSwitch(QStringLiteral("已停止服务"), 1);
+    ASSERT_TRUE(WaitFor([&] { return !window->Link().TransfersOn(); }));
+    requests.answer = {
+        true,
+        QString(),
+        {{QStringLiteral("settings"),
+          QJsonObject{{QStringLiteral("F_flag"), 1}, {QStringLiteral("F_host"), QStringLiteral("ftp.example.test")}}},
+         {QStringLiteral("kept"), QJsonArray{QJsonObject{{QStringLiteral("section"), QStringLiteral("Ftp_Cfg")},
+                                                         {QStringLiteral("key"), QStringLiteral("F_password")}}}}}};
+    window->B_X_BfhfpzClick();
+    auto* dialog = window->findChild<TFrm_Srv_FileCfg*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* host = dialog->findChild<QLineEdit*>(QStringLiteral("Edit5"));
+    ASSERT_TRUE(WaitFor([&] { return host->text() == QStringLiteral("ftp.example.test"); }));
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("Edit10"))->placeholderText(), kKeptSecretText);
+    EXPECT_EQ(Asked().last().first, QStringLiteral("storageSettings"));
     dialog->close();
 }
 
@@ -165,7 +205,7 @@ TEST_F(AttachedWindowTest, ExitClosesTheWindowAndLeavesTheServiceRunning) {
     ASSERT_TRUE(WaitFor([&] { return window->IsQuitting(); }));
     EXPECT_TRUE(window->EndBackground().isEmpty());
     ASSERT_TRUE(WaitFor([&] { return service->AttachedWindows() == 0; }));
-    EXPECT_TRUE(requests.Received().isEmpty());
+    EXPECT_TRUE(Asked().isEmpty());
 }
 
 }  // namespace

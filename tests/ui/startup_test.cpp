@@ -12,6 +12,7 @@
 #include "app/ProgramStart.h"
 #include "base/ProcessValues.h"
 #include "channel/ChannelServer.h"
+#include "channel/ServiceRequests.h"
 #include "config/IniFile.h"
 #include "db/ConnectionManager.h"
 #include "db/DataModule.h"
@@ -172,6 +173,8 @@ TEST(Startup, WithTheServiceTheWindowAttachesAndOpensNoDatabase) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(s.dialogs, 0);
     EXPECT_EQ(s.mainWindows, 1);
-    EXPECT_TRUE(requests.Received().isEmpty());
+    // Nothing asked of the service but the question of every attaching window: which of its
+    // user's secrets the service cannot open.
+    for (const auto& [name, fields] : requests.Received()) EXPECT_EQ(name, ServiceRequest::kLockedSecrets);
     EXPECT_TRUE(QDir(s.dir.path()).entryList(QDir::Files).isEmpty());  // nothing written beside the program
 }
