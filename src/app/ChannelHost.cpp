@@ -1,5 +1,7 @@
 #include "app/ChannelHost.h"
 
+#include "app/ChannelLoginRequests.h"
+
 #include <QJsonArray>
 #include <mutex>
 
@@ -52,10 +54,19 @@ public:
         setup_ = &setup;
         data_ = &data;
     }
+    void ServeLogins(ChannelLoginRequests& logins) {
+        std::lock_guard lock(mutex_);
+        logins_ = &logins;
+    }
+    void Exclusive(const std::function<void()>& work) {
+        std::lock_guard lock(mutex_);
+        work();
+    }
     void Leave() {
         std::lock_guard lock(mutex_);
         service_ = nullptr;
         data_ = nullptr;
+        logins_ = nullptr;
     }
 
     ChannelAnswer Handle(const QString& name, const QJsonObject& fields) override {
@@ -74,6 +85,7 @@ public:
             if (!data_) return NotReady();
             return Reset(fields);
         }
+        if (ChannelLoginRequests::Handles(name)) return logins_ ? logins_->Handle(name, fields, Busy()) : NotReady();
         return UnknownRequestAnswer(name);
     }
 
@@ -88,11 +100,16 @@ private:
         return {true, QString(), {{QStringLiteral("sets"), sets}}};
     }
 
-    // The service's own rule, whatever the window believed when it opened its dialog.
+    // What keeps the databases' settings from changing now, whatever the window believed when
+    // it opened its dialog; empty when nothing does.
+    QString Busy() const {
+        if (service_ && service_->Running()) return QStringLiteral("当前已开启服务，请先停止服务！");
+        if (service_ && service_->WorkerStillEnding()) return QStringLiteral("传输线程尚未结束，请稍候再试！");
+        return {};
+    }
+
     ChannelAnswer Reset(const QJsonObject& fields) {
-        if (service_ && service_->Running()) return {false, QStringLiteral("当前已开启服务，请先停止服务！"), {}};
-        if (service_ && service_->WorkerStillEnding())
-            return {false, QStringLiteral("传输线程尚未结束，请稍候再试！"), {}};
+        if (const QString busy = Busy(); !busy.isEmpty()) return {false, busy, {}};
         const QString definition =
             values_->connectionDefPrefix + QString::number(fields.value(QStringLiteral("sysinfoid")).toInt());
         return {true,
@@ -115,6 +132,7 @@ private:
     ProcessValues* values_ = nullptr;
     const SetupSettings* setup_ = nullptr;
     DataModule* data_ = nullptr;
+    ChannelLoginRequests* logins_ = nullptr;
 };
 
 QString ChannelHost::AccessRefusalText(const std::string& groupName) {
@@ -152,6 +170,10 @@ void ChannelHost::Serve(TransferService& service, const QString& programFolder) 
 void ChannelHost::ServeDatabases(ProcessValues& values, const SetupSettings& setup, DataModule& data) {
     requests_->ServeDatabases(values, setup, data);
 }
+
+void ChannelHost::ServeLogins(ChannelLoginRequests& logins) { requests_->ServeLogins(logins); }
+
+void ChannelHost::Exclusive(const std::function<void()>& work) { requests_->Exclusive(work); }
 
 void ChannelHost::Stop() {
     if (server_) server_->Stop();

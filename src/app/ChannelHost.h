@@ -8,6 +8,7 @@
 
 #include "channel/ServiceRequests.h"
 
+class ChannelLoginRequests;
 class ChannelServer;
 class DataModule;
 class ProcessValues;
@@ -45,6 +46,11 @@ public:
     // From now on the account sets are listed and rows reset in these databases (while the
     // transfers are off). All three must outlive the host or Stop must come first.
     void ServeDatabases(ProcessValues& values, const SetupSettings& setup, DataModule& data);
+    // From now on the windows see and change the database login through `logins` (which must
+    // outlive the host or Stop must come first).
+    void ServeLogins(ChannelLoginRequests& logins);
+    // Runs `work` while no request runs (the service's own change of what requests read).
+    void Exclusive(const std::function<void()>& work);
     // Closes the channel and every window.
     void Stop();
 

@@ -41,6 +41,7 @@ ServiceSession::ServiceSession(const ServicePlaces& places, Clock& clock)
       sink_([this](const QString& text) { Told(text); }),
       channel_(platform::ChannelAddress(places.runtimeFolder.toStdString()), platform::ServiceAdminGroup(),
                [this](const QString& text) { log_.WriteErrorLog(0, 0, -1, LocationCode::kServiceRole, text); }),
+      logins_(values_, setup_, log_, [this] { loginAsked_.store(true); }),
       sinks_{&sink_, &channel_.Sink()},
       notices_(places.programFolder, setup_, clock_, &log_, [this] { return ProgramIdentity(values_); }),
       noticeObserver_(notices_),
@@ -81,12 +82,15 @@ void ServiceSession::MoveSecrets() {
 }
 
 bool ServiceSession::Login() {
+    loginAsked_.store(false);
     QString problem;
     try {
         if (!data_) {
             data_ = std::make_unique<DataModule>(values_, setup_, log_);
             data_->Create();
             MoveSecrets();
+            logins_.Open(*data_);
+            channel_.ServeLogins(logins_);
             // The daily summary reads its figures through the data module, there from now on.
             notices_.SetSources(ProgramNoticeSources(values_, setup_, *data_, log_));
             notices_.Reload();
@@ -121,6 +125,12 @@ QString ServiceSession::LoginProblem(const std::exception& error) const {
         return QStringLiteral("数据库拒绝了保存的登录（用户名或密码错误）：") + detail;
     const QString hint = DbEncryptionHint(detail);
     return QStringLiteral("连接数据库失败：") + detail + (hint.isEmpty() ? QString() : u'\n' + hint);
+}
+
+void ServiceSession::LoginIfAsked() {
+    if (!loginAsked_.load()) return;
+    // The account sets and the login that the requests read change under none of them.
+    channel_.Exclusive([this] { Login(); });
 }
 
 void ServiceSession::StartTransfers() {

@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 #include "app/ChannelHost.h"
+#include "app/ChannelLoginRequests.h"
 #include "app/HeadlessSink.h"
 #include "app/NoticeWiring.h"
 #include "app/ServiceHealth.h"
@@ -34,6 +36,10 @@ public:
     void Begin();
     // One attempt with the saved login; false (told and in the status) when it does not work.
     bool Login();
+    // A window saved a new login: the service logs in with it now rather than at the next retry.
+    bool LoginAsked() const { return loginAsked_.load(); }
+    // Logs in again with the saved login when a window asked for it (while no request runs).
+    void LoginIfAsked();
     // The transfer service with the stores, switched on unless the last choice was off.
     void StartTransfers();
     // Writes the status file when something changed, or at least every 30 s of the clock.
@@ -59,6 +65,8 @@ private:
     LogWriter log_;
     HeadlessSink sink_;
     ChannelHost channel_;        // the windows attach from the start, while the login is still tried
+    ChannelLoginRequests logins_;  // their database dialog, as soon as the profile database opens
+    std::atomic<bool> loginAsked_{false};
     UiSinkFanOut sinks_;         // the service's own sink and the attached windows'
     BandwidthBudget bandwidth_;  // one budget for every transfer of the service; outlives it
     NoticeCenter notices_;

@@ -15,6 +15,14 @@ inline const QString kAccountSets = QStringLiteral("accountSets");
 // {sysinfoid, backup: bool, failedOnly: bool} — the reset's outcome text; refused while the
 // transfers run.
 inline const QString kResetRows = QStringLiteral("resetRows");
+
+// The database login. {} — answered with {server, database, user, passwordSet: bool,
+// product: int (-1 when none was chosen)}: the saved login, never its password.
+inline const QString kDbLogin = QStringLiteral("dbLogin");
+// {server, database, user, password, product} — tested with the typed login, then saved and
+// the service logs in with it at once; an empty password keeps the saved one. Refused while
+// the transfers run; not ok with the text the dialog shows when the login does not work.
+inline const QString kDbConnect = QStringLiteral("dbConnect");
 }  // namespace ServiceRequest
 
 class ServiceRequests {

@@ -1,6 +1,7 @@
 #include "ui/AttachedLink.h"
 
 #include "channel/ServiceRequests.h"
+#include "ui/AttachedDbLogins.h"
 #include "ui/AttachedResets.h"
 
 AttachedLink::AttachedLink(ChannelClient::Options options, UiSink& window,
@@ -34,3 +35,5 @@ void AttachedLink::RequestTransfers(bool on) {
 }
 
 std::shared_ptr<RowResets> AttachedLink::Resets() { return std::make_shared<AttachedResets>(client_); }
+
+std::shared_ptr<DbLogins> AttachedLink::DatabaseLogins() { return std::make_shared<AttachedDbLogins>(client_); }

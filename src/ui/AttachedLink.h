@@ -29,6 +29,7 @@ public:
     bool WorkerStillEnding() const override { return false; }
     bool AttachedToService() const override { return true; }
     std::shared_ptr<RowResets> Resets() override;
+    std::shared_ptr<DbLogins> DatabaseLogins() override;
 
     bool Attached() const { return client_.Attached(); }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class DbLogins;
 class RowResets;
 
 // What the main window asks of the transfer service, whether it runs in this process
@@ -26,4 +27,6 @@ public:
     virtual bool AttachedToService() const = 0;
     // The reset dialog's account sets and reset through this link; empty: the window's own.
     virtual std::shared_ptr<RowResets> Resets() { return nullptr; }
+    // The database dialog's login through this link; empty: the window's own.
+    virtual std::shared_ptr<DbLogins> DatabaseLogins() { return nullptr; }
 };
