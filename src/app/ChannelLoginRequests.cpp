@@ -55,8 +55,8 @@ ChannelAnswer ChannelLoginRequests::Saved() {
 // As the dialog of the desktop form does it: the typed login is tested first and saved only
 // when it works; the product is remembered beside it.
 ChannelAnswer ChannelLoginRequests::Connect(const QJsonObject& fields) {
-    DbBoxes boxes{Field(fields, "server"), Field(fields, "database"), Field(fields, "user"),
-                  Field(fields, "password"), fields.value(QStringLiteral("product")).toInt(-1)};
+    DbBoxes boxes{Field(fields, "server"), Field(fields, "database"), Field(fields, "user"), Field(fields, "password"),
+                  fields.value(QStringLiteral("product")).toInt(-1)};
     DataModule& data = *data_.load();
     try {
         if (boxes.password.isEmpty())

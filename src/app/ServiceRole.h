@@ -16,9 +16,9 @@ struct ServicePlaces {
 
 // `YingceHelper --service`: the transfer service with no window and no display. It takes the
 // service's lock, starts from the saved database login (retrying every 60 s of the clock while
-// none works, at once when a window saved a new one, and saying so in the log, the system's log and the status file), runs the
-// transfers unless the switch was last put off, keeps status.json up to date, and on Stop ends
-// within the exit bound.
+// none works, and saying so in the log, the system's log and the status file; at once when a
+// window saved a new one), runs the transfers unless the switch was last put off, keeps
+// status.json up to date, and on Stop ends within the exit bound.
 class ServiceRole {
 public:
     ServiceRole(ServicePlaces places, Clock& clock);

@@ -64,7 +64,7 @@ private:
     SetupSettings setup_;
     LogWriter log_;
     HeadlessSink sink_;
-    ChannelHost channel_;        // the windows attach from the start, while the login is still tried
+    ChannelHost channel_;          // the windows attach from the start, while the login is still tried
     ChannelLoginRequests logins_;  // their database dialog, as soon as the profile database opens
     std::atomic<bool> loginAsked_{false};
     UiSinkFanOut sinks_;         // the service's own sink and the attached windows'
