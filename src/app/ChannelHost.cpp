@@ -1,5 +1,6 @@
 #include "app/ChannelHost.h"
 
+#include "app/ChannelClockRequests.h"
 #include "app/ChannelLoginRequests.h"
 
 #include <QJsonArray>
@@ -67,9 +68,13 @@ public:
         service_ = nullptr;
         data_ = nullptr;
         logins_ = nullptr;
+        clock_.store(nullptr);
     }
 
+    void ServeClock(ChannelClockRequests& clock) { clock_.store(&clock); }
+
     ChannelAnswer Handle(const QString& name, const QJsonObject& fields) override {
+        if (ChannelClockRequests::Handles(name)) return clock_.load() ? clock_.load()->Handle(fields) : NotReady();
         std::lock_guard lock(mutex_);
         // Pooled connections a request opened close with it, not at the end of the window's thread.
         const ThreadConnectionsRelease release;
@@ -133,6 +138,7 @@ private:
     const SetupSettings* setup_ = nullptr;
     DataModule* data_ = nullptr;
     ChannelLoginRequests* logins_ = nullptr;
+    std::atomic<ChannelClockRequests*> clock_{nullptr};  // needs none of the above: runs beside them
 };
 
 QString ChannelHost::AccessRefusalText(const std::string& groupName) {
@@ -172,6 +178,8 @@ void ChannelHost::ServeDatabases(ProcessValues& values, const SetupSettings& set
 }
 
 void ChannelHost::ServeLogins(ChannelLoginRequests& logins) { requests_->ServeLogins(logins); }
+
+void ChannelHost::ServeClock(ChannelClockRequests& clock) { requests_->ServeClock(clock); }
 
 void ChannelHost::Exclusive(const std::function<void()>& work) { requests_->Exclusive(work); }
 

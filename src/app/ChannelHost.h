@@ -8,6 +8,7 @@
 
 #include "channel/ServiceRequests.h"
 
+class ChannelClockRequests;
 class ChannelLoginRequests;
 class ChannelServer;
 class DataModule;
@@ -49,6 +50,8 @@ public:
     // From now on the windows see and change the database login through `logins` (which must
     // outlive the host or Stop must come first).
     void ServeLogins(ChannelLoginRequests& logins);
+    // From now on the windows' clock refresh is run by `clock` (same lifetime rule).
+    void ServeClock(ChannelClockRequests& clock);
     // Runs `work` while no request runs (the service's own change of what requests read).
     void Exclusive(const std::function<void()>& work);
     // Closes the channel and every window.

@@ -21,6 +21,7 @@
 #include "service/ServiceStatusDocument.h"
 #include "service/TransferService.h"
 #include "service/WorkerState.h"
+#include "system/SystemServices.h"
 #include "transfer/Clock.h"
 #include "ui/DbConnectWorker.h"
 #include "ui/TFrm_Srv_DBCfg.h"
@@ -41,6 +42,7 @@ ServiceSession::ServiceSession(const ServicePlaces& places, Clock& clock)
       sink_([this](const QString& text) { Told(text); }),
       channel_(platform::ChannelAddress(places.runtimeFolder.toStdString()), platform::ServiceAdminGroup(),
                [this](const QString& text) { log_.WriteErrorLog(0, 0, -1, LocationCode::kServiceRole, text); }),
+      clockRefresh_(MachineServices().clock, setup_, log_),
       logins_(values_, setup_, log_, [this] { loginAsked_.store(true); }),
       sinks_{&sink_, &channel_.Sink()},
       notices_(places.programFolder, setup_, clock_, &log_, [this] { return ProgramIdentity(values_); }),
@@ -50,6 +52,7 @@ ServiceSession::ServiceSession(const ServicePlaces& places, Clock& clock)
     values_.InitGlobalNames(setup_.copyrightLabel, setup_.copyrightLine, setup_.webAddress);
     values_.startupDialog = false;
     values_.customerName = ReadNoticeCustomer(places.programFolder);
+    channel_.ServeClock(clockRefresh_);
 }
 
 ServiceSession::~ServiceSession() { channel_.Stop(); }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "app/ChannelClockRequests.h"
 #include "app/ChannelHost.h"
 #include "app/ChannelLoginRequests.h"
 #include "app/HeadlessSink.h"
@@ -64,8 +65,9 @@ private:
     SetupSettings setup_;
     LogWriter log_;
     HeadlessSink sink_;
-    ChannelHost channel_;          // the windows attach from the start, while the login is still tried
-    ChannelLoginRequests logins_;  // their database dialog, as soon as the profile database opens
+    ChannelHost channel_;                // the windows attach from the start, while the login is still tried
+    ChannelClockRequests clockRefresh_;  // the windows' 刷新电脑时间, with the service's right
+    ChannelLoginRequests logins_;        // their database dialog, as soon as the profile database opens
     std::atomic<bool> loginAsked_{false};
     UiSinkFanOut sinks_;         // the service's own sink and the attached windows'
     BandwidthBudget bandwidth_;  // one budget for every transfer of the service; outlives it

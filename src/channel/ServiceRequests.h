@@ -23,6 +23,12 @@ inline const QString kDbLogin = QStringLiteral("dbLogin");
 // the service logs in with it at once; an empty password keeps the saved one. Refused while
 // the transfers run; not ok with the text the dialog shows when the login does not work.
 inline const QString kDbConnect = QStringLiteral("dbConnect");
+
+// The computer's clock, set by the service with its own right to. {stepConfirmed: bool} —
+// answered with the text to show ("刷新成功！", "刷新失败！"), or, when the clock would move
+// further than the bound and the step was not confirmed, with {question} and nothing set:
+// asked again with stepConfirmed true once the user agreed.
+inline const QString kClockRefresh = QStringLiteral("clockRefresh");
 }  // namespace ServiceRequest
 
 class ServiceRequests {

@@ -3,6 +3,7 @@
 #include "channel/ServiceRequests.h"
 #include "ui/AttachedDbLogins.h"
 #include "ui/AttachedResets.h"
+#include "ui/ClockRefreshes.h"
 
 AttachedLink::AttachedLink(ChannelClient::Options options, UiSink& window,
                            std::function<void(std::function<void()>)> startJob)
@@ -37,3 +38,5 @@ void AttachedLink::RequestTransfers(bool on) {
 std::shared_ptr<RowResets> AttachedLink::Resets() { return std::make_shared<AttachedResets>(client_); }
 
 std::shared_ptr<DbLogins> AttachedLink::DatabaseLogins() { return std::make_shared<AttachedDbLogins>(client_); }
+
+std::shared_ptr<ClockRefreshes> AttachedLink::ClockRefresh() { return std::make_shared<AttachedClockRefresh>(client_); }

@@ -30,6 +30,7 @@ public:
     bool AttachedToService() const override { return true; }
     std::shared_ptr<RowResets> Resets() override;
     std::shared_ptr<DbLogins> DatabaseLogins() override;
+    std::shared_ptr<ClockRefreshes> ClockRefresh() override;
 
     bool Attached() const { return client_.Attached(); }
 

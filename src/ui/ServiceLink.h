@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class ClockRefreshes;
 class DbLogins;
 class RowResets;
 
@@ -29,4 +30,6 @@ public:
     virtual std::shared_ptr<RowResets> Resets() { return nullptr; }
     // The database dialog's login through this link; empty: the window's own.
     virtual std::shared_ptr<DbLogins> DatabaseLogins() { return nullptr; }
+    // 刷新电脑时间 through this link; empty: this process sets the clock.
+    virtual std::shared_ptr<ClockRefreshes> ClockRefresh() { return nullptr; }
 };

@@ -101,9 +101,8 @@ TEST_F(AttachedWindowTest, CommandsOfTheDesktopFormAreRefusedPlainly) {
     window->VerifyBackupsCommand();
     window->RestorePicturesCommand();
     window->UpdateCommand();
-    window->ClockRefreshCommand();
     window->OpenFolderCommand(QString());
-    EXPECT_EQ(h.info.infos, QStringList(6, TFrm_Main::kNotThroughServiceText));
+    EXPECT_EQ(h.info.infos, QStringList(5, TFrm_Main::kNotThroughServiceText));
     EXPECT_TRUE(h.shell.opened.isEmpty());
     EXPECT_TRUE(h.clock.Times().isEmpty());
 }
