@@ -2,6 +2,7 @@
 
 #include "app/ChannelClockRequests.h"
 #include "app/ChannelLoginRequests.h"
+#include "app/ChannelUpdateRequests.h"
 
 #include <QJsonArray>
 #include <mutex>
@@ -69,12 +70,15 @@ public:
         data_ = nullptr;
         logins_ = nullptr;
         clock_.store(nullptr);
+        updates_.store(nullptr);
     }
 
     void ServeClock(ChannelClockRequests& clock) { clock_.store(&clock); }
+    void ServeUpdates(ChannelUpdateRequests& updates) { updates_.store(&updates); }
 
     ChannelAnswer Handle(const QString& name, const QJsonObject& fields) override {
         if (ChannelClockRequests::Handles(name)) return clock_.load() ? clock_.load()->Handle(fields) : NotReady();
+        if (ChannelUpdateRequests::Handles(name)) return updates_.load() ? updates_.load()->Handle() : NotReady();
         std::lock_guard lock(mutex_);
         // Pooled connections a request opened close with it, not at the end of the window's thread.
         const ThreadConnectionsRelease release;
@@ -138,7 +142,9 @@ private:
     const SetupSettings* setup_ = nullptr;
     DataModule* data_ = nullptr;
     ChannelLoginRequests* logins_ = nullptr;
-    std::atomic<ChannelClockRequests*> clock_{nullptr};  // needs none of the above: runs beside them
+    // These two need none of the above: they run beside the other requests.
+    std::atomic<ChannelClockRequests*> clock_{nullptr};
+    std::atomic<ChannelUpdateRequests*> updates_{nullptr};
 };
 
 QString ChannelHost::AccessRefusalText(const std::string& groupName) {
@@ -180,6 +186,8 @@ void ChannelHost::ServeDatabases(ProcessValues& values, const SetupSettings& set
 void ChannelHost::ServeLogins(ChannelLoginRequests& logins) { requests_->ServeLogins(logins); }
 
 void ChannelHost::ServeClock(ChannelClockRequests& clock) { requests_->ServeClock(clock); }
+
+void ChannelHost::ServeUpdates(ChannelUpdateRequests& updates) { requests_->ServeUpdates(updates); }
 
 void ChannelHost::Exclusive(const std::function<void()>& work) { requests_->Exclusive(work); }
 

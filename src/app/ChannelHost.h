@@ -11,6 +11,7 @@
 class ChannelClockRequests;
 class ChannelLoginRequests;
 class ChannelServer;
+class ChannelUpdateRequests;
 class DataModule;
 class ProcessValues;
 struct SetupSettings;
@@ -52,6 +53,8 @@ public:
     void ServeLogins(ChannelLoginRequests& logins);
     // From now on the windows' clock refresh is run by `clock` (same lifetime rule).
     void ServeClock(ChannelClockRequests& clock);
+    // From now on the windows' update check is run by `updates` (same lifetime rule).
+    void ServeUpdates(ChannelUpdateRequests& updates);
     // Runs `work` while no request runs (the service's own change of what requests read).
     void Exclusive(const std::function<void()>& work);
     // Closes the channel and every window.

@@ -44,6 +44,7 @@ ServiceSession::ServiceSession(const ServicePlaces& places, Clock& clock)
                [this](const QString& text) { log_.WriteErrorLog(0, 0, -1, LocationCode::kServiceRole, text); }),
       clockRefresh_(MachineServices().clock, setup_, log_),
       logins_(values_, setup_, log_, [this] { loginAsked_.store(true); }),
+      updates_(values_, setup_, log_),
       sinks_{&sink_, &channel_.Sink()},
       notices_(places.programFolder, setup_, clock_, &log_, [this] { return ProgramIdentity(values_); }),
       noticeObserver_(notices_),
@@ -94,6 +95,7 @@ bool ServiceSession::Login() {
             MoveSecrets();
             logins_.Open(*data_);
             channel_.ServeLogins(logins_);
+            channel_.ServeUpdates(updates_);
             // The daily summary reads its figures through the data module, there from now on.
             notices_.SetSources(ProgramNoticeSources(values_, setup_, *data_, log_));
             notices_.Reload();

@@ -8,6 +8,7 @@
 #include "app/ChannelClockRequests.h"
 #include "app/ChannelHost.h"
 #include "app/ChannelLoginRequests.h"
+#include "app/ChannelUpdateRequests.h"
 #include "app/HeadlessSink.h"
 #include "app/NoticeWiring.h"
 #include "app/ServiceHealth.h"
@@ -69,8 +70,9 @@ private:
     ChannelClockRequests clockRefresh_;  // the windows' 刷新电脑时间, with the service's right
     ChannelLoginRequests logins_;        // their database dialog, as soon as the profile database opens
     std::atomic<bool> loginAsked_{false};
-    UiSinkFanOut sinks_;         // the service's own sink and the attached windows'
-    BandwidthBudget bandwidth_;  // one budget for every transfer of the service; outlives it
+    ChannelUpdateRequests updates_;  // once the data module has named the update addresses
+    UiSinkFanOut sinks_;             // the service's own sink and the attached windows'
+    BandwidthBudget bandwidth_;      // one budget for every transfer of the service; outlives it
     NoticeCenter notices_;
     NoticeServiceObserver noticeObserver_;
     ServiceHealth health_;

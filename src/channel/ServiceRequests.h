@@ -29,6 +29,11 @@ inline const QString kDbConnect = QStringLiteral("dbConnect");
 // further than the bound and the step was not confirmed, with {question} and nothing set:
 // asked again with stepConfirmed true once the user agreed.
 inline const QString kClockRefresh = QStringLiteral("clockRefresh");
+
+// 在线升级. {} — the service asks the update server: answered with {status (UpdateCheck's),
+// version, title, content, message (replaces the dialog's own when set), install (set where
+// the package manager installs the new release: how to, and the dialog offers no download)}.
+inline const QString kUpdateCheck = QStringLiteral("updateCheck");
 }  // namespace ServiceRequest
 
 class ServiceRequests {

@@ -4,6 +4,7 @@
 #include "ui/AttachedDbLogins.h"
 #include "ui/AttachedResets.h"
 #include "ui/ClockRefreshes.h"
+#include "ui/UpdateChecks.h"
 
 AttachedLink::AttachedLink(ChannelClient::Options options, UiSink& window,
                            std::function<void(std::function<void()>)> startJob)
@@ -40,3 +41,5 @@ std::shared_ptr<RowResets> AttachedLink::Resets() { return std::make_shared<Atta
 std::shared_ptr<DbLogins> AttachedLink::DatabaseLogins() { return std::make_shared<AttachedDbLogins>(client_); }
 
 std::shared_ptr<ClockRefreshes> AttachedLink::ClockRefresh() { return std::make_shared<AttachedClockRefresh>(client_); }
+
+std::shared_ptr<UpdateChecks> AttachedLink::Updates() { return std::make_shared<AttachedUpdateCheck>(client_); }

@@ -31,6 +31,7 @@ public:
     std::shared_ptr<RowResets> Resets() override;
     std::shared_ptr<DbLogins> DatabaseLogins() override;
     std::shared_ptr<ClockRefreshes> ClockRefresh() override;
+    std::shared_ptr<UpdateChecks> Updates() override;
 
     bool Attached() const { return client_.Attached(); }
 

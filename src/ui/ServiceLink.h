@@ -5,6 +5,7 @@
 class ClockRefreshes;
 class DbLogins;
 class RowResets;
+class UpdateChecks;
 
 // What the main window asks of the transfer service, whether it runs in this process
 // (InProcessLink, the desktop form) or is the system's service the window attaches to
@@ -32,4 +33,6 @@ public:
     virtual std::shared_ptr<DbLogins> DatabaseLogins() { return nullptr; }
     // 刷新电脑时间 through this link; empty: this process sets the clock.
     virtual std::shared_ptr<ClockRefreshes> ClockRefresh() { return nullptr; }
+    // 在线升级's check through this link; empty: this process asks the update server.
+    virtual std::shared_ptr<UpdateChecks> Updates() { return nullptr; }
 };

@@ -19,6 +19,7 @@
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_PC_UpdateVer.h"
 #include "ui/UiServices.h"
+#include "ui/UpdateChecks.h"
 
 namespace {
 
@@ -123,8 +124,10 @@ void TFrm_Main::ClockRefreshCommand() {
 }
 
 void TFrm_Main::UpdateCommand() {
-    if (RefuseWhileRunning()) return;
-    ShowModal(new TFrm_PC_UpdateVer(services_, *this));
+    if (RefuseWhileRunning(true)) return;
+    auto* dialog = new TFrm_PC_UpdateVer(services_, *this);
+    if (std::shared_ptr<UpdateChecks> checks = link_->Updates()) dialog->SetServiceChecks(std::move(checks));
+    ShowModal(dialog);
 }
 
 // A file at the upgrader's place is not enough: only what this process downloaded and

@@ -100,9 +100,8 @@ TEST_F(AttachedWindowTest, CommandsOfTheDesktopFormAreRefusedPlainly) {
     window->B_X_BfhfpzClick();
     window->VerifyBackupsCommand();
     window->RestorePicturesCommand();
-    window->UpdateCommand();
     window->OpenFolderCommand(QString());
-    EXPECT_EQ(h.info.infos, QStringList(5, TFrm_Main::kNotThroughServiceText));
+    EXPECT_EQ(h.info.infos, QStringList(4, TFrm_Main::kNotThroughServiceText));
     EXPECT_TRUE(h.shell.opened.isEmpty());
     EXPECT_TRUE(h.clock.Times().isEmpty());
 }
