@@ -78,7 +78,7 @@ public:
 
     ChannelAnswer Handle(const QString& name, const QJsonObject& fields) override {
         if (ChannelClockRequests::Handles(name)) return clock_.load() ? clock_.load()->Handle(fields) : NotReady();
-        if (ChannelUpdateRequests::Handles(name)) return updates_.load() ? updates_.load()->Handle() : NotReady();
+        if (ChannelUpdateRequests::Handles(name)) return updates_.load() ? updates_.load()->Handle(name) : NotReady();
         std::lock_guard lock(mutex_);
         // Pooled connections a request opened close with it, not at the end of the window's thread.
         const ThreadConnectionsRelease release;

@@ -44,7 +44,7 @@ ServiceSession::ServiceSession(const ServicePlaces& places, Clock& clock)
                [this](const QString& text) { log_.WriteErrorLog(0, 0, -1, LocationCode::kServiceRole, text); }),
       clockRefresh_(MachineServices().clock, setup_, log_),
       logins_(values_, setup_, log_, [this] { loginAsked_.store(true); }),
-      updates_(values_, setup_, log_),
+      updates_(values_, setup_, log_, MachineServices().launcher),
       sinks_{&sink_, &channel_.Sink()},
       notices_(places.programFolder, setup_, clock_, &log_, [this] { return ProgramIdentity(values_); }),
       noticeObserver_(notices_),

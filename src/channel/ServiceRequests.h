@@ -34,6 +34,15 @@ inline const QString kClockRefresh = QStringLiteral("clockRefresh");
 // version, title, content, message (replaces the dialog's own when set), install (set where
 // the package manager installs the new release: how to, and the dialog offers no download)}.
 inline const QString kUpdateCheck = QStringLiteral("updateCheck");
+// {} — where the service downloads its upgrader itself (Windows): the download starts on a
+// thread of the service, answered at once; refused where the package manager installs.
+inline const QString kUpdateDownload = QStringLiteral("updateDownload");
+// {} — the download so far: {downloading: bool, length, count, ended: bool, outcome (empty
+// when the upgrader was verified; else why not)}.
+inline const QString kUpdateProgress = QStringLiteral("updateProgress");
+// {} — starts exactly the bytes the download verified; the upgrader stops the service,
+// replaces the program and starts it again.
+inline const QString kUpdateApply = QStringLiteral("updateApply");
 }  // namespace ServiceRequest
 
 class ServiceRequests {

@@ -17,3 +17,22 @@ UpdateCheckResult AttachedUpdateCheck::Check() {
     result.installText = f.value(QStringLiteral("install")).toString();
     return result;
 }
+
+QString AttachedUpdateCheck::StartDownload() {
+    const ChannelAnswer answer = client_.Request(ServiceRequest::kUpdateDownload, {}, kCheckBoundMs);
+    return answer.ok ? QString() : answer.text;
+}
+
+ServiceDownloadState AttachedUpdateCheck::Progress() {
+    const ChannelAnswer answer = client_.Request(ServiceRequest::kUpdateProgress, {}, kCheckBoundMs);
+    if (!answer.ok) return {true, 0, 0, answer.text};
+    const QJsonObject& f = answer.fields;
+    return {f.value(QStringLiteral("ended")).toBool(), f.value(QStringLiteral("length")).toInteger(),
+            f.value(QStringLiteral("count")).toInteger(), f.value(QStringLiteral("outcome")).toString()};
+}
+
+QString AttachedUpdateCheck::Apply(bool* started) {
+    const ChannelAnswer answer = client_.Request(ServiceRequest::kUpdateApply, {}, kCheckBoundMs);
+    *started = answer.ok;
+    return answer.text;
+}

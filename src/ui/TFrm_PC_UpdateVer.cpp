@@ -47,7 +47,9 @@ void TFrm_PC_UpdateVer::showEvent(QShowEvent* event) {
 }
 
 void TFrm_PC_UpdateVer::BitBtn1Click() {
-    if (status_ == UpdateCheck::kNewer) {
+    if (status_ == UpdateCheck::kNewer && checks_) {
+        StartServiceDownload();
+    } else if (status_ == UpdateCheck::kNewer) {
         StartDownload();
     } else {
         StartCheck();

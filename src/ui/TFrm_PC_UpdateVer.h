@@ -32,8 +32,6 @@ public:
     // A window of the system's service: the service checks; where the package manager
     // installs the new release the dialog says how and offers no download. Before it is shown.
     void SetServiceChecks(std::shared_ptr<UpdateChecks> checks) { checks_ = std::move(checks); }
-    static inline const QString kServiceInstallerText =
-        QStringLiteral("请以管理员身份在本机运行新版本的安装程序，它会停止服务、替换程序并重新启动服务。");
 
     void BitBtn1Click();  // check again, or download
     void BitBtn2Click();  // cancel: a running download aborts at its next progress report
@@ -70,7 +68,10 @@ private:
     void setupLinks(QWidget* row);
 
     void StartCheck();
-    void StartServiceCheck();  // TFrm_PC_UpdateVer_Service.cpp
+    // The service's check and download (TFrm_PC_UpdateVer_Service.cpp).
+    void StartServiceCheck();
+    void StartServiceDownload();
+    void ShowServiceDownloadEnd(const QString& outcome, bool started, const QString& applyText);
     void ShowResult(int status, const UpdateInfo& info);
     void ShowServiceResult(const UpdateCheckResult& result);
     void ShowNotes(const QString& content);

@@ -15,12 +15,28 @@ struct UpdateCheckResult {
     QString installText;  // the package manager installs the new release: how; no download then
 };
 
-// Who asks the update server for 在线升级: this process (the desktop form) or the system's
-// service with its own settings (a window attached to it). Called on a job of the window.
+// Where the service's download of its upgrader stands.
+struct ServiceDownloadState {
+    bool ended = false;
+    qint64 length = 0;
+    qint64 count = 0;
+    QString outcome;  // once ended: empty when the upgrader was verified, else why not
+};
+
+// 在线升级 asked of the system's service by a window attached to it: the check with the
+// service's settings, and where the service downloads its upgrader itself (Windows) the
+// download into its own folder and the start of exactly the verified bytes. (The desktop form's
+// dialog asks the update server and downloads in its own process.) Called on a job of the
+// window.
 class UpdateChecks {
 public:
     virtual ~UpdateChecks() = default;
     virtual UpdateCheckResult Check() = 0;
+    // Empty when the download has started (or was running already), else why not.
+    virtual QString StartDownload() = 0;
+    virtual ServiceDownloadState Progress() = 0;
+    // The text to show; *started tells whether the upgrader was started.
+    virtual QString Apply(bool* started) = 0;
 };
 
 class AttachedUpdateCheck final : public UpdateChecks {
@@ -30,6 +46,9 @@ public:
 
     explicit AttachedUpdateCheck(ChannelClient& client) : client_(client) {}
     UpdateCheckResult Check() override;
+    QString StartDownload() override;
+    ServiceDownloadState Progress() override;
+    QString Apply(bool* started) override;
 
 private:
     ChannelClient& client_;
