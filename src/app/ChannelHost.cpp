@@ -1,12 +1,11 @@
 #include "app/ChannelHost.h"
 
-#include "app/ChannelClockRequests.h"
-#include "app/ChannelLoginRequests.h"
-#include "app/ChannelUpdateRequests.h"
-
 #include <QJsonArray>
 #include <mutex>
 
+#include "app/ChannelClockRequests.h"
+#include "app/ChannelLoginRequests.h"
+#include "app/ChannelUpdateRequests.h"
 #include "base/ProcessValues.h"
 #include "channel/ChannelFrames.h"
 #include "channel/ChannelMessages.h"

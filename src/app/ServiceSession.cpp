@@ -134,8 +134,12 @@ QString ServiceSession::LoginProblem(const std::exception& error) const {
 
 void ServiceSession::LoginIfAsked() {
     if (!loginAsked_.load()) return;
-    // The account sets and the login that the requests read change under none of them.
-    channel_.Exclusive([this] { Login(); });
+    // The account sets and the login change under no request and no transfer: switched on in
+    // the meantime, the transfers go on with the login they started with until they are off.
+    channel_.Exclusive([this] {
+        if (service_ && (service_->Running() || service_->WorkerStillEnding())) return;
+        Login();
+    });
 }
 
 void ServiceSession::StartTransfers() {

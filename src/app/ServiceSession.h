@@ -40,7 +40,8 @@ public:
     bool Login();
     // A window saved a new login: the service logs in with it now rather than at the next retry.
     bool LoginAsked() const { return loginAsked_.load(); }
-    // Logs in again with the saved login when a window asked for it (while no request runs).
+    // Logs in again with the saved login when a window asked for it (while no request runs and
+    // the transfers are off).
     void LoginIfAsked();
     // The transfer service with the stores, switched on unless the last choice was off.
     void StartTransfers();
