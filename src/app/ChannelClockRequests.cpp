@@ -33,7 +33,8 @@ bool ChannelClockRequests::Handles(const QString& name) { return name == Service
 
 ChannelAnswer ChannelClockRequests::Handle(const QJsonObject& fields) {
     std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock()) return {false, QStringLiteral("正在刷新电脑时间，请稍候再试！"), {}};
+    // Another window's refresh runs: its outcome is the one that counts.
+    if (!lock.owns_lock()) return {true, QStringLiteral("正在刷新电脑时间，请稍候再试！"), {}};
     const bool confirmed = fields.value(QStringLiteral("stepConfirmed")).toBool();
     QString question;
     AnswerSink sink;
