@@ -7,6 +7,9 @@
 
 #include "app/ChannelRestoreRequests.h"
 #include "app/ChannelVerifyRequests.h"
+#include "app/ChannelClockRequests.h"
+#include "app/ChannelLoginRequests.h"
+#include "app/ChannelUpdateRequests.h"
 #include "base/ProcessValues.h"
 #include "channel/ChannelFrames.h"
 #include "channel/ChannelMessages.h"
@@ -56,6 +59,14 @@ public:
         setup_ = &setup;
         data_ = &data;
     }
+    void ServeLogins(ChannelLoginRequests& logins) {
+        std::lock_guard lock(mutex_);
+        logins_ = &logins;
+    }
+    void Exclusive(const std::function<void()>& work) {
+        std::lock_guard lock(mutex_);
+        work();
+    }
     void SetBroadcast(std::function<void(const QJsonObject&)> broadcast) {
         verifications_.SetBroadcast(broadcast);
         restores_.SetBroadcast(std::move(broadcast));
@@ -77,9 +88,17 @@ public:
         storage_.Stop();
         service_ = nullptr;
         data_ = nullptr;
+        logins_ = nullptr;
+        clock_.store(nullptr);
+        updates_.store(nullptr);
     }
 
+    void ServeClock(ChannelClockRequests& clock) { clock_.store(&clock); }
+    void ServeUpdates(ChannelUpdateRequests& updates) { updates_.store(&updates); }
+
     ChannelAnswer Handle(const QString& name, const QJsonObject& fields) override {
+        if (ChannelClockRequests::Handles(name)) return clock_.load() ? clock_.load()->Handle(fields) : NotReady();
+        if (ChannelUpdateRequests::Handles(name)) return updates_.load() ? updates_.load()->Handle(name) : NotReady();
         std::lock_guard lock(mutex_);
         // Pooled connections a request opened close with it, not at the end of the window's thread.
         const ThreadConnectionsRelease release;
@@ -101,6 +120,7 @@ public:
             return data_ ? restores_.Handle(name, fields, ForRestores()) : NotReady();
         if (ChannelStorageRequests::Handles(name)) return storage_.Handle(name, fields, service_);
         if (ChannelSecretRequests::Handles(name)) return secrets_.Handle(name, fields, service_);
+        if (ChannelLoginRequests::Handles(name)) return logins_ ? logins_->Handle(name, fields, Busy()) : NotReady();
         return UnknownRequestAnswer(name);
     }
 
@@ -135,11 +155,16 @@ private:
         return {true, QString(), {{QStringLiteral("sets"), sets}}};
     }
 
-    // The service's own rule, whatever the window believed when it opened its dialog.
+    // What keeps the databases' settings from changing now, whatever the window believed when
+    // it opened its dialog; empty when nothing does.
+    QString Busy() const {
+        if (service_ && service_->Running()) return QStringLiteral("当前已开启服务，请先停止服务！");
+        if (service_ && service_->WorkerStillEnding()) return QStringLiteral("传输线程尚未结束，请稍候再试！");
+        return {};
+    }
+
     ChannelAnswer Reset(const QJsonObject& fields) {
-        if (service_ && service_->Running()) return {false, QStringLiteral("当前已开启服务，请先停止服务！"), {}};
-        if (service_ && service_->WorkerStillEnding())
-            return {false, QStringLiteral("传输线程尚未结束，请稍候再试！"), {}};
+        if (const QString busy = Busy(); !busy.isEmpty()) return {false, busy, {}};
         const QString definition =
             values_->connectionDefPrefix + QString::number(fields.value(QStringLiteral("sysinfoid")).toInt());
         return {true,
@@ -168,6 +193,10 @@ private:
     ChannelRestoreRequests restores_;
     ChannelStorageRequests storage_;
     ChannelSecretRequests secrets_;
+    ChannelLoginRequests* logins_ = nullptr;
+    // These two need none of the above: they run beside the other requests.
+    std::atomic<ChannelClockRequests*> clock_{nullptr};
+    std::atomic<ChannelUpdateRequests*> updates_{nullptr};
 };
 
 QString ChannelHost::AccessRefusalText(const std::string& groupName) {
@@ -216,6 +245,14 @@ void ChannelHost::ServeSecretMove(const QString& programFolder, const QString& p
                                   DataModule& data) {
     requests_->ServeSecretMove(programFolder, profileDefName, log, data);
 }
+
+void ChannelHost::ServeLogins(ChannelLoginRequests& logins) { requests_->ServeLogins(logins); }
+
+void ChannelHost::ServeClock(ChannelClockRequests& clock) { requests_->ServeClock(clock); }
+
+void ChannelHost::ServeUpdates(ChannelUpdateRequests& updates) { requests_->ServeUpdates(updates); }
+
+void ChannelHost::Exclusive(const std::function<void()>& work) { requests_->Exclusive(work); }
 
 void ChannelHost::Stop() {
     if (server_) server_->Stop();

@@ -8,7 +8,10 @@
 
 #include "channel/ServiceRequests.h"
 
+class ChannelClockRequests;
+class ChannelLoginRequests;
 class ChannelServer;
+class ChannelUpdateRequests;
 class DataModule;
 class LogWriter;
 class NoticeCenter;
@@ -57,6 +60,15 @@ public:
     // login, whose password may be among them. Both must outlive the host or Stop must come first.
     void ServeSecretMove(const QString& programFolder, const QString& profileDefName, const LogWriter& log,
                          DataModule& data);
+    // From now on the windows see and change the database login through `logins` (which must
+    // outlive the host or Stop must come first).
+    void ServeLogins(ChannelLoginRequests& logins);
+    // From now on the windows' clock refresh is run by `clock` (same lifetime rule).
+    void ServeClock(ChannelClockRequests& clock);
+    // From now on the windows' update check is run by `updates` (same lifetime rule).
+    void ServeUpdates(ChannelUpdateRequests& updates);
+    // Runs `work` while no request runs (the service's own change of what requests read).
+    void Exclusive(const std::function<void()>& work);
     // Closes the channel and every window.
     void Stop();
 

@@ -37,9 +37,9 @@ bool ServiceRole::Requested(int argc, char** argv) {
 
 void ServiceRole::Stop() { stopping_.store(true); }
 
-bool ServiceRole::Wait(int ms) {
+bool ServiceRole::Wait(int ms, const std::function<bool()>& woken) {
     const qint64 until = clock_.MonotonicMs() + ms;
-    while (!stopping_.load() && clock_.MonotonicMs() < until) clock_.SleepMs(kWaitStepMs);
+    while (!stopping_.load() && clock_.MonotonicMs() < until && !(woken && woken())) clock_.SleepMs(kWaitStepMs);
     return !stopping_.load();
 }
 
@@ -59,10 +59,14 @@ int ServiceRole::Run() {
     ServiceSession session(places_, clock_);
     session.Begin();
     bool loggedIn = session.Login();
-    while (!loggedIn && Wait(kLoginRetryMs)) loggedIn = session.Login();
+    const auto asked = [&session] { return session.LoginAsked(); };
+    while (!loggedIn && Wait(kLoginRetryMs, asked)) loggedIn = session.Login();
     if (loggedIn) {
         session.StartTransfers();
-        while (Wait(kStatusStepMs)) session.KeepStatus();
+        while (Wait(kStatusStepMs, asked)) {
+            session.LoginIfAsked();
+            session.KeepStatus();
+        }
     }
     // Work that outlived the exit bound does not hold the stop: every file the program writes is
     // replaced whole and every row update is one statement, so the process may end under it.

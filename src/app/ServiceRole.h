@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 
 class Clock;
 
@@ -15,9 +16,9 @@ struct ServicePlaces {
 
 // `YingceHelper --service`: the transfer service with no window and no display. It takes the
 // service's lock, starts from the saved database login (retrying every 60 s of the clock while
-// none works, and saying so in the log, the system's log and the status file), runs the
-// transfers unless the switch was last put off, keeps status.json up to date, and on Stop ends
-// within the exit bound.
+// none works, and saying so in the log, the system's log and the status file; at once when a
+// window saved a new one), runs the transfers unless the switch was last put off, keeps
+// status.json up to date, and on Stop ends within the exit bound.
 class ServiceRole {
 public:
     ServiceRole(ServicePlaces places, Clock& clock);
@@ -30,8 +31,9 @@ public:
     static bool Requested(int argc, char** argv);
 
 private:
-    // Waits up to ms of the clock, in short steps; false once a stop was asked for.
-    bool Wait(int ms);
+    // Waits up to ms of the clock, in short steps, or until `woken` holds; false once a stop
+    // was asked for.
+    bool Wait(int ms, const std::function<bool()>& woken = {});
 
     ServicePlaces places_;
     Clock& clock_;

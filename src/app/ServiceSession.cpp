@@ -22,6 +22,7 @@
 #include "service/ServiceStatusDocument.h"
 #include "service/TransferService.h"
 #include "service/WorkerState.h"
+#include "system/SystemServices.h"
 #include "transfer/Clock.h"
 #include "ui/DbConnectWorker.h"
 #include "ui/TFrm_Srv_DBCfg.h"
@@ -42,6 +43,9 @@ ServiceSession::ServiceSession(const ServicePlaces& places, Clock& clock)
       sink_([this](const QString& text) { Told(text); }),
       channel_(platform::ChannelAddress(places.runtimeFolder.toStdString()), platform::ServiceAdminGroup(),
                [this](const QString& text) { log_.WriteErrorLog(0, 0, -1, LocationCode::kServiceRole, text); }),
+      clockRefresh_(MachineServices().clock, setup_, log_),
+      logins_(values_, setup_, log_, [this] { loginAsked_.store(true); }),
+      updates_(values_, setup_, log_, MachineServices().launcher),
       sinks_{&sink_, &channel_.Sink()},
       notices_(places.programFolder, setup_, clock_, &log_, [this] { return ProgramIdentity(values_); }),
       noticeObserver_(notices_),
@@ -50,6 +54,7 @@ ServiceSession::ServiceSession(const ServicePlaces& places, Clock& clock)
     values_.InitGlobalNames(setup_.copyrightLabel, setup_.copyrightLine, setup_.webAddress);
     values_.startupDialog = false;
     values_.customerName = ReadNoticeCustomer(places.programFolder);
+    channel_.ServeClock(clockRefresh_);
 }
 
 ServiceSession::~ServiceSession() { channel_.Stop(); }
@@ -82,6 +87,7 @@ void ServiceSession::MoveSecrets() {
 }
 
 bool ServiceSession::Login() {
+    loginAsked_.store(false);
     QString problem;
     try {
         if (!data_) {
@@ -89,6 +95,9 @@ bool ServiceSession::Login() {
             data_->Create();
             MoveSecrets();
             channel_.ServeSecretMove(places_.programFolder, values_.profileDefName, log_, *data_);
+            logins_.Open(*data_);
+            channel_.ServeLogins(logins_);
+            channel_.ServeUpdates(updates_);
             // The daily summary reads its figures through the data module, there from now on.
             notices_.SetSources(ProgramNoticeSources(values_, setup_, *data_, log_));
             notices_.Reload();
@@ -123,6 +132,16 @@ QString ServiceSession::LoginProblem(const std::exception& error) const {
         return QStringLiteral("数据库拒绝了保存的登录（用户名或密码错误）：") + detail;
     const QString hint = DbEncryptionHint(detail);
     return QStringLiteral("连接数据库失败：") + detail + (hint.isEmpty() ? QString() : u'\n' + hint);
+}
+
+void ServiceSession::LoginIfAsked() {
+    if (!loginAsked_.load()) return;
+    // The account sets and the login change under no request and no transfer: switched on in
+    // the meantime, the transfers go on with the login they started with until they are off.
+    channel_.Exclusive([this] {
+        if (service_ && (service_->Running() || service_->WorkerStillEnding())) return;
+        Login();
+    });
 }
 
 void ServiceSession::StartTransfers() {

@@ -2,9 +2,13 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <memory>
 
+#include "app/ChannelClockRequests.h"
 #include "app/ChannelHost.h"
+#include "app/ChannelLoginRequests.h"
+#include "app/ChannelUpdateRequests.h"
 #include "app/HeadlessSink.h"
 #include "app/NoticeWiring.h"
 #include "app/ServiceHealth.h"
@@ -35,6 +39,11 @@ public:
     void Begin();
     // One attempt with the saved login; false (told and in the status) when it does not work.
     bool Login();
+    // A window saved a new login: the service logs in with it now rather than at the next retry.
+    bool LoginAsked() const { return loginAsked_.load(); }
+    // Logs in again with the saved login when a window asked for it (while no request runs and
+    // the transfers are off).
+    void LoginIfAsked();
     // The transfer service with the stores, switched on unless the last choice was off.
     void StartTransfers();
     // Writes the status file when something changed, or at least every 30 s of the clock.
@@ -61,9 +70,13 @@ private:
     SetupSettings setup_;
     LogWriter log_;
     HeadlessSink sink_;
-    ChannelHost channel_;        // the windows attach from the start, while the login is still tried
-    UiSinkFanOut sinks_;         // the service's own sink and the attached windows'
-    BandwidthBudget bandwidth_;  // one budget for every transfer of the service; outlives it
+    ChannelHost channel_;                // the windows attach from the start, while the login is still tried
+    ChannelClockRequests clockRefresh_;  // the windows' 刷新电脑时间, with the service's right
+    ChannelLoginRequests logins_;        // their database dialog, as soon as the profile database opens
+    std::atomic<bool> loginAsked_{false};
+    ChannelUpdateRequests updates_;  // once the data module has named the update addresses
+    UiSinkFanOut sinks_;             // the service's own sink and the attached windows'
+    BandwidthBudget bandwidth_;      // one budget for every transfer of the service; outlives it
     NoticeCenter notices_;
     NoticeServiceObserver noticeObserver_;
     ServiceHealth health_;

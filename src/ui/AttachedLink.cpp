@@ -1,10 +1,13 @@
 #include "ui/AttachedLink.h"
 
 #include "channel/ServiceRequests.h"
+#include "ui/AttachedDbLogins.h"
 #include "ui/AttachedResets.h"
 #include "ui/AttachedRestorer.h"
 #include "ui/AttachedVerifier.h"
 #include "ui/AttachedStorage.h"
+#include "ui/ClockRefreshes.h"
+#include "ui/UpdateChecks.h"
 
 AttachedLink::AttachedLink(ChannelClient::Options options, UiSink& window,
                            std::function<void(std::function<void()>)> startJob)
@@ -47,3 +50,9 @@ std::shared_ptr<BackupVerifier> AttachedLink::Verifier() { return std::make_shar
 std::shared_ptr<PictureRestorer> AttachedLink::Restorer() { return std::make_shared<AttachedRestorer>(client_); }
 
 std::shared_ptr<StorageAccess> AttachedLink::Storage() { return std::make_shared<AttachedStorage>(client_); }
+
+std::shared_ptr<DbLogins> AttachedLink::DatabaseLogins() { return std::make_shared<AttachedDbLogins>(client_); }
+
+std::shared_ptr<ClockRefreshes> AttachedLink::ClockRefresh() { return std::make_shared<AttachedClockRefresh>(client_); }
+
+std::shared_ptr<UpdateChecks> AttachedLink::Updates() { return std::make_shared<AttachedUpdateCheck>(client_); }

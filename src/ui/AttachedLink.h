@@ -34,6 +34,9 @@ public:
     std::shared_ptr<BackupVerifier> Verifier() override;
     std::shared_ptr<PictureRestorer> Restorer() override;
     std::shared_ptr<StorageAccess> Storage() override;
+    std::shared_ptr<DbLogins> DatabaseLogins() override;
+    std::shared_ptr<ClockRefreshes> ClockRefresh() override;
+    std::shared_ptr<UpdateChecks> Updates() override;
 
     bool Attached() const { return client_.Attached(); }
 

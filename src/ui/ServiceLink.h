@@ -3,9 +3,12 @@
 #include <memory>
 
 class BackupVerifier;
+class ClockRefreshes;
+class DbLogins;
 class PictureRestorer;
 class RowResets;
 class StorageAccess;
+class UpdateChecks;
 
 // What the main window asks of the transfer service, whether it runs in this process
 // (InProcessLink, the desktop form) or is the system's service the window attaches to
@@ -35,4 +38,10 @@ public:
     virtual std::shared_ptr<PictureRestorer> Restorer() { return nullptr; }
     // The storage dialog's settings, save and verification through this link; empty: the window's own.
     virtual std::shared_ptr<StorageAccess> Storage() { return nullptr; }
+    // The database dialog's login through this link; empty: the window's own.
+    virtual std::shared_ptr<DbLogins> DatabaseLogins() { return nullptr; }
+    // 刷新电脑时间 through this link; empty: this process sets the clock.
+    virtual std::shared_ptr<ClockRefreshes> ClockRefresh() { return nullptr; }
+    // 在线升级's check through this link; empty: this process asks the update server.
+    virtual std::shared_ptr<UpdateChecks> Updates() { return nullptr; }
 };

@@ -10,6 +10,7 @@
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "service/TransferService.h"
+#include "ui/DbLogins.h"
 #include "ui/ServiceLink.h"
 #include "ui/ShellOpener.h"
 #include "ui/TFrm_About.h"
@@ -42,9 +43,10 @@ bool TFrm_Main::RefuseWhileRunning(bool throughService) {
 void TFrm_Main::B_X_GsxxClick() { link_->RequestTransfers(!link_->TransfersOn()); }
 
 void TFrm_Main::B_X_SjkpzClick() {
-    if (RefuseWhileRunning()) return;
+    if (RefuseWhileRunning(true)) return;
     auto* dialog = new TFrm_Srv_DBCfg(services_, this);
     dialog->SetMode(TFrm_Srv_DBCfg::kReconfigurationMode);
+    if (std::shared_ptr<DbLogins> logins = link_->DatabaseLogins()) dialog->SetServiceLogins(std::move(logins));
     handOver_.CloseAlong(&dialog->HandOver());  // at exit its connect worker stops waiting for it
     ShowModal(dialog);
 }

@@ -14,9 +14,12 @@
 #include "system/Autostart.h"
 #include "system/ClockRefresh.h"
 #include "system/SystemServices.h"
+#include "ui/ClockRefreshes.h"
+#include "ui/ServiceLink.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_PC_UpdateVer.h"
 #include "ui/UiServices.h"
+#include "ui/UpdateChecks.h"
 
 namespace {
 
@@ -105,21 +108,26 @@ void TFrm_Main::setupAutostartMark() {
 }
 
 void TFrm_Main::ClockRefreshCommand() {
-    if (RefuseWhenAttached()) return;
-    StartJob([this] {
-        const ClockRefreshSettings settings{services_.setup.ntpServer, services_.setup.askStepSeconds};
+    std::shared_ptr<ClockRefreshes> refresh = link_->ClockRefresh();
+    if (!refresh)
+        refresh = std::make_shared<InProcessClockRefresh>(
+            ClockRefreshSettings{services_.setup.ntpServer, services_.setup.askStepSeconds}, System().clock,
+            services_.log);
+    StartJob([this, refresh] {
         // The question goes to the window thread; once the window is closing it throws and
         // the refresh ends without moving the clock.
         const AskYesNo ask = [this](const QString& question) {
             return handOver_.Run([&] { return services_.info.AskYesNo(question); });
         };
-        RefreshClock(*this, settings, System().clock, services_.log, ask);
+        refresh->Refresh(*this, ask);
     });
 }
 
 void TFrm_Main::UpdateCommand() {
-    if (RefuseWhileRunning()) return;
-    ShowModal(new TFrm_PC_UpdateVer(services_, *this));
+    if (RefuseWhileRunning(true)) return;
+    auto* dialog = new TFrm_PC_UpdateVer(services_, *this);
+    if (std::shared_ptr<UpdateChecks> checks = link_->Updates()) dialog->SetServiceChecks(std::move(checks));
+    ShowModal(dialog);
 }
 
 // A file at the upgrader's place is not enough: only what this process downloaded and

@@ -18,6 +18,7 @@
 #include "ui/ShellOpener.h"
 #include "ui/TFrm_Main.h"
 #include "ui/UiServices.h"
+#include "ui/UpdateChecks.h"
 #include "ui/WaitOverlays.h"
 #include "ui/WebLinks.h"
 #include "update/UpgraderDownload.h"
@@ -46,7 +47,9 @@ void TFrm_PC_UpdateVer::showEvent(QShowEvent* event) {
 }
 
 void TFrm_PC_UpdateVer::BitBtn1Click() {
-    if (status_ == UpdateCheck::kNewer) {
+    if (status_ == UpdateCheck::kNewer && checks_) {
+        StartServiceDownload();
+    } else if (status_ == UpdateCheck::kNewer) {
         StartDownload();
     } else {
         StartCheck();
@@ -83,6 +86,10 @@ void TFrm_PC_UpdateVer::reject() {
 // --- Check -----------------------------------------------------------------------------
 
 void TFrm_PC_UpdateVer::StartCheck() {
+    if (checks_) {
+        StartServiceCheck();
+        return;
+    }
     if (services_.values.webAddress.trimmed().isEmpty()) {
         // Without the maker's address there is nothing to ask.
         ShowResult(UpdateCheck::kNoResult, {});

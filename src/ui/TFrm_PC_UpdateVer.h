@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 #include "update/UpdateCheck.h"
 
@@ -11,7 +12,9 @@ class QPushButton;
 class QTextBrowser;
 class QTextDocument;
 class TFrm_Main;
+class UpdateChecks;
 struct UiServices;
+struct UpdateCheckResult;
 
 // "在线升级": checks the update server when shown and on "立即检测(&U)", shows the newest
 // release and its notes, and on "立即升级(&U)" downloads the upgrader and closes the program,
@@ -25,6 +28,10 @@ public:
     static constexpr int kClientHeight = 481;
 
     TFrm_PC_UpdateVer(UiServices& services, TFrm_Main& owner);
+
+    // A window of the system's service: the service checks; where the package manager
+    // installs the new release the dialog says how and offers no download. Before it is shown.
+    void SetServiceChecks(std::shared_ptr<UpdateChecks> checks) { checks_ = std::move(checks); }
 
     void BitBtn1Click();  // check again, or download
     void BitBtn2Click();  // cancel: a running download aborts at its next progress report
@@ -61,7 +68,12 @@ private:
     void setupLinks(QWidget* row);
 
     void StartCheck();
+    // The service's check and download (TFrm_PC_UpdateVer_Service.cpp).
+    void StartServiceCheck();
+    void StartServiceDownload();
+    void ShowServiceDownloadEnd(const QString& outcome, bool started, const QString& applyText);
     void ShowResult(int status, const UpdateInfo& info);
+    void ShowServiceResult(const UpdateCheckResult& result);
     void ShowNotes(const QString& content);
     QString CurrentVersionText() const;
 
@@ -77,6 +89,7 @@ private:
 
     UiServices& services_;
     TFrm_Main& owner_;
+    std::shared_ptr<UpdateChecks> checks_;
     int status_ = UpdateCheck::kNoResult;
     bool closeForUpgrade_ = false;
 

@@ -65,6 +65,12 @@ void TFrm_Srv_DBCfg::FirstShow() {
     LB_Ver->setText(FullVersionLabel(services_.values));
     LB_Ver->adjustSize();
     FillProducts();
+    if (logins_) {
+        // The data folder is the service's: the window reads nothing of it.
+        ready_ = true;
+        StartWorker([this] { ReadServiceLogin(); });
+        return;
+    }
     storedProductCode_ = ReadSoftId(services_.values.programFolder);
     const int index = ProductList::IndexOfCode(storedProductCode_);
     CB_Soft->setCurrentIndex(index);
@@ -123,12 +129,20 @@ void TFrm_Srv_DBCfg::B_ConnectClick() {
 }
 
 void TFrm_Srv_DBCfg::StartConnectWorker() {
+    if (logins_) {
+        StartWorker([this] { ConnectThroughService(); });
+    } else {
+        StartWorker([this] { DbConnectWorker(*this, services_).Run(); });
+    }
+}
+
+void TFrm_Srv_DBCfg::StartWorker(std::function<void()> work) {
     if (worker_) worker_->wait();  // the last worker has handed back its last step already
     connecting_ = true;
-    worker_.reset(QThread::create([this] {
+    worker_.reset(QThread::create([this, work = std::move(work)] {
         const ThreadConnectionsRelease release;  // the test's connections close with the job
         try {
-            DbConnectWorker(*this, services_).Run();
+            work();
         } catch (const std::exception& e) {
             // Only a failing window step gets here; the attempt itself reports its own errors.
             // A window that has closed meanwhile (the program is ending) is no failure.
@@ -147,6 +161,7 @@ void TFrm_Srv_DBCfg::LB_WebClick() { WebLinks::OpenWebSite(services_); }
 
 void TFrm_Srv_DBCfg::done(int result) {
     services_.values.startupDialog = false;
+    Edit_Pwd->clear();  // a typed password is not kept beyond the dialog
     QDialog::done(result);
 }
 

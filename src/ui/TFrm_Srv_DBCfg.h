@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPoint>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "ui/GuiHandOver.h"
 
 class ClickLabel;
+class DbLogins;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -17,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QThread;
 class QWidget;
+struct SavedLoginView;
 struct UiServices;
 
 // The login typed into the boxes and the chosen product, as the connect worker takes them.
@@ -51,6 +54,11 @@ public:
     // In the service form the service logs in to the databases, as its own account where the
     // login is Windows authentication (OSAuthent): a line beside the login says so.
     void SetServiceForm(bool serviceForm);
+    // A window of the system's service: the boxes start from the service's saved login (the
+    // password only said to be set), the service tests and saves the typed login, and the
+    // service-form hint is shown. Before the dialog is shown.
+    void SetServiceLogins(std::shared_ptr<DbLogins> logins);
+    static inline const QString kPasswordKeptText = QStringLiteral("已设置，不修改请留空");
     static inline const QString kServiceLoginHintText =
         QStringLiteral("Windows身份验证：服务以它自己的账户登录数据库，不是当前登录的用户");
     int Mode() const { return mode_; }
@@ -107,6 +115,11 @@ private:
     void FocusServer();
     bool FocusNextBox(QObject* box);
     void StartConnectWorker();
+    void StartWorker(std::function<void()> work);
+    // The service's login (TFrm_Srv_DBCfg_Service.cpp), on the worker thread.
+    void ReadServiceLogin();
+    void ConnectThroughService();
+    void MainShowServiceLogin(const SavedLoginView& saved, const QString& error);
     // Dragging the borderless window by its background, pictures and field labels.
     bool BeginDrag(QMouseEvent* event);
     void DragTo(QMouseEvent* event);
@@ -119,6 +132,7 @@ private:
     void MainConnected();
 
     UiServices& services_;
+    std::shared_ptr<DbLogins> logins_;
     int mode_ = kStartupMode;
     int storedProductCode_ = -1;
     QString message_;

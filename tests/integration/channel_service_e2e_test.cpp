@@ -2,11 +2,14 @@
 // (real worker, account sets in PostgreSQL, the real FTP store against the real FTP server),
 // a window attached over the real socket that switches the transfers on and sees the row go.
 #include <QDir>
+#include <QFile>
 
 #include "app/ChannelHost.h"
 #include "app/ChannelStorageRequests.h"
 #include "config/DialogSettingsJson.h"
+#include "app/ChannelLoginRequests.h"
 #include "config/TransfersChoice.h"
+#include "db/ProfileDatabase.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
 #include "support/ChannelPeers.h"
@@ -17,7 +20,9 @@
 #include "support/StoreLogins.h"
 #include "transfer/StatusTexts.h"
 #include "transfer/UiSinkFanOut.h"
+#include "ui/AttachedDbLogins.h"
 #include "ui/AttachedResets.h"
+#include "ui/TFrm_Srv_DBCfg.h"
 
 namespace {
 
@@ -114,6 +119,38 @@ TEST_F(ChannelServiceE2eTest, AttachedWindowSwitchesTheServiceOnAndSeesTheRowGo)
     for (const ListEntry& e : windowSink_.Entries()) shown.append(e.Cells());
     for (const ListEntry& e : sink_.Entries()) made.append(e.Cells());
     EXPECT_EQ(shown, made);
+}
+
+// The login the transfers work with does not change under them: a window's save is refused
+// while they run, and done (and logged in with) once they are off.
+TEST_F(ChannelServiceE2eTest, TheDatabaseLoginIsSavedOnlyWhileTheTransfersAreOff) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(YINGCE_PROFILE_DB), ProgramFolder() + QStringLiteral("/srvdbcfg.db")));
+    FtpServerFixture server;
+    StartHostedService(server);
+    const LogWriter log(ProgramFolder());
+    int loginsAsked = 0;
+    ChannelLoginRequests logins(*values_, setup_, log, [&loginsAsked] { ++loginsAsked; });
+    logins.Open(Data());
+    host_->ServeLogins(logins);
+    AttachWindow();
+    const auto saved = [&] { return ReadSavedConnection(Data().Pool(), values_->profileDefName, log); };
+    const std::optional<SavedConnection> before = saved();
+    AttachedDbLogins window(*window_);
+    const DbBoxes typed{values_->db.server, values_->db.database, values_->db.user, values_->db.password, 102};
+
+    ASSERT_TRUE(Switch(true).ok);
+    EXPECT_EQ(window.Connect(typed), QStringLiteral("当前已开启服务，请先停止服务！"));
+    EXPECT_EQ(saved().has_value(), before.has_value());
+    EXPECT_EQ(loginsAsked, 0);
+
+    ASSERT_TRUE(Switch(false).ok);
+    Service().WaitForBackgroundThreads();
+    ASSERT_TRUE(WaitUntil([&] { return !Service().WorkerStillEnding(); }));
+    EXPECT_EQ(window.Connect(typed), QString());
+    ASSERT_TRUE(saved());
+    EXPECT_EQ(saved()->database, values_->db.database);
+    EXPECT_EQ(loginsAsked, 1);
+    host_->Stop();  // before the requests it serves go
 }
 
 // The choice is config.ini's: a service started again finds it as the window left it.

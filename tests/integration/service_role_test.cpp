@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -358,3 +360,49 @@ TEST_F(ServiceRoleTest, RetriesTheSavedLoginEverySixtySecondsOfTheClock) {
 }
 
 }  // namespace
+
+// A login saved from an attached window is logged in with at once: after the request each
+// thread may sleep only a few more steps of the clock (seconds, not the 60 s to the next
+// retry), so a service that waited for its next attempt would never log in.
+TEST_F(ServiceRoleTest, ALoginSavedFromAWindowIsLoggedInWithAtOnce) {
+    SaveTransfersOn(Data(), false);
+    SaveLogin(QStringLiteral("wrong-password"));
+    FakeClock clock;
+    std::atomic<bool> frozen{false};
+    std::atomic<bool> released{false};
+    clock.SetSleepHook([&](qint64) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        thread_local int stepsSinceFrozen = 0;
+        if (!frozen.load() || ++stepsSinceFrozen <= 25) return;
+        while (!released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ServiceRole role({Data(), Path(QStringLiteral("etc")), Runtime()}, clock);
+    int code = -1;
+    std::thread run([&] { code = role.Run(); });
+    ASSERT_TRUE(WaitFor([this] { return Status() && !Status()->problems.isEmpty(); }, 30000));
+
+    RecordingSink window;
+    ClientStates states;
+    ChannelClient client({platform::ChannelAddress(Runtime().toStdString()), {}, 50}, window, states.Listener());
+    client.Start();
+    ASSERT_TRUE(states.WaitForCount(ChannelState::Attached, 1));
+    frozen = true;
+    const ChannelAnswer answer = client.Request(QStringLiteral("dbConnect"),
+                                                {{QStringLiteral("server"), Pg().Server()},
+                                                 {QStringLiteral("database"), systemDb_},
+                                                 {QStringLiteral("user"), Pg().user},
+                                                 {QStringLiteral("password"), Pg().password},
+                                                 {QStringLiteral("product"), -1}},
+                                                30000);
+    EXPECT_TRUE(answer.ok) << answer.text.toStdString();
+    EXPECT_TRUE(WaitFor([this] { return Status() && Status()->problems.isEmpty(); }, 30000));
+    const ChannelAnswer sets = client.Request(QStringLiteral("accountSets"), {}, 20000);
+    EXPECT_TRUE(sets.ok) << sets.text.toStdString();
+    EXPECT_EQ(sets.fields.value(QStringLiteral("sets")).toArray().size(), 1) << "the account sets were loaded";
+
+    released = true;
+    client.Stop();
+    role.Stop();
+    run.join();
+    EXPECT_EQ(code, 0);
+}

@@ -18,6 +18,7 @@
 #include "ui/ServiceLink.h"
 #include "ui/TFrm_Main.h"
 #include "ui/TFrm_Srv_FileCfg.h"
+#include "ui/TFrm_Srv_DBCfg.h"
 #include "ui/TFrm_Srv_FileInit.h"
 #include "ui/TransferListModel.h"
 #include "ui/TransferListView.h"
@@ -107,13 +108,41 @@ TEST_F(AttachedWindowTest, ShowsTheServiceAndItsSwitchAsksTheService) {
 // What needs the service's own files or rights is refused in one sentence, nothing opened.
 TEST_F(AttachedWindowTest, CommandsOfTheDesktopFormAreRefusedPlainly) {
     OpenWindow();
-    window->B_X_SjkpzClick();
-    window->UpdateCommand();
-    window->ClockRefreshCommand();
     window->OpenFolderCommand(QString());
-    EXPECT_EQ(h.info.infos, QStringList(4, TFrm_Main::kNotThroughServiceText));
+    EXPECT_EQ(h.info.infos, QStringList(1, TFrm_Main::kNotThroughServiceText));
     EXPECT_TRUE(h.shell.opened.isEmpty());
     EXPECT_TRUE(h.clock.Times().isEmpty());
+}
+
+// 数据库配置 asks the service: refused while its transfers run; once they are off the dialog
+// shows the service's saved login, its password only said to be set.
+TEST_F(AttachedWindowTest, DatabaseDialogShowsTheServicesLogin) {
+    service->Sink().SetServiceSwitch(QStringLiteral("已启动服务"), 0);
+    OpenWindow();
+    ASSERT_TRUE(WaitFor([&] { return window->Link().TransfersOn(); }));
+    window->B_X_SjkpzClick();
+    EXPECT_EQ(h.info.infos, QStringList{TFrm_Main::kRefusedWhileRunning});
+    EXPECT_EQ(window->findChild<TFrm_Srv_DBCfg*>(), nullptr);
+
+    service->Sink().SetServiceSwitch(QStringLiteral("已停止服务"), 1);
+    ASSERT_TRUE(WaitFor([&] { return !window->Link().TransfersOn(); }));
+    requests.answer = {true,
+                       QString(),
+                       {{QStringLiteral("server"), QStringLiteral("db-server")},
+                        {QStringLiteral("database"), QStringLiteral("sysdb")},
+                        {QStringLiteral("user"), QStringLiteral("sa")},
+                        {QStringLiteral("passwordSet"), true},
+                        {QStringLiteral("product"), 102}}};
+    window->B_X_SjkpzClick();
+    auto* dialog = window->findChild<TFrm_Srv_DBCfg*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return dialog->ServerBox()->currentText() == QStringLiteral("db-server"); }));
+    EXPECT_EQ(requests.Received().last().first, QStringLiteral("dbLogin"));
+    EXPECT_EQ(dialog->UserBox()->text(), QStringLiteral("sa"));
+    EXPECT_TRUE(dialog->PasswordBox()->text().isEmpty());
+    EXPECT_EQ(dialog->PasswordBox()->placeholderText(), TFrm_Srv_DBCfg::kPasswordKeptText);
+    ASSERT_TRUE(WaitFor([&] { return !dialog->IsConnecting(); }));
+    dialog->close();
 }
 
 // 重置图文 asks the service: refused while the service's transfers run, and the dialog's list
