@@ -86,22 +86,27 @@ void ServiceSession::MoveSecrets() {
     }
 }
 
+// The profile database and what is served from it, made once. A profile database that cannot
+// be made leaves nothing behind, so the next attempt makes it again.
+void ServiceSession::OpenData() {
+    auto data = std::make_unique<DataModule>(values_, setup_, log_);
+    data->Create();
+    data_ = std::move(data);
+    MoveSecrets();
+    channel_.ServeSecretMove(places_.programFolder, values_.profileDefName, log_, *data_);
+    logins_.Open(*data_);
+    channel_.ServeLogins(logins_);
+    channel_.ServeUpdates(updates_);
+    // The daily summary reads its figures through the data module, there from now on.
+    notices_.SetSources(ProgramNoticeSources(values_, setup_, *data_, log_));
+    notices_.Reload();
+}
+
 bool ServiceSession::Login() {
     loginAsked_.store(false);
     QString problem;
     try {
-        if (!data_) {
-            data_ = std::make_unique<DataModule>(values_, setup_, log_);
-            data_->Create();
-            MoveSecrets();
-            channel_.ServeSecretMove(places_.programFolder, values_.profileDefName, log_, *data_);
-            logins_.Open(*data_);
-            channel_.ServeLogins(logins_);
-            channel_.ServeUpdates(updates_);
-            // The daily summary reads its figures through the data module, there from now on.
-            notices_.SetSources(ProgramNoticeSources(values_, setup_, *data_, log_));
-            notices_.Reload();
-        }
+        if (!data_) OpenData();
         const std::optional<SavedConnection> saved = ReadSavedConnection(data_->Pool(), values_.profileDefName, log_);
         if (!saved || saved->database.isEmpty()) {
             problem = QStringLiteral("还没有保存的数据库登录，请在窗口的“数据库配置”中连接数据库");

@@ -58,6 +58,7 @@ public:
     StatusParts StatusSnapshot();
 
 private:
+    void OpenData();
     void MoveSecrets();
     void Told(const QString& text);
     void WriteStatus();
