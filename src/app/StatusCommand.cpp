@@ -1,5 +1,6 @@
 #include "app/StatusCommand.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
@@ -64,7 +65,7 @@ bool JsonRequested(int argc, char** argv) { return HasArgument(argc, argv, "--js
 int Run(const QString& runtimeFolder, QTextStream& out, bool json) {
     const QString path = ServiceStatusPath(runtimeFolder);
     const std::optional<ServiceStatusDocument> status = ServiceStatusDocument::ReadFrom(path);
-    if (!status) return Stopped(QStringLiteral("没有状态文件%1").arg(path), out, json);
+    if (!status) return Stopped(QStringLiteral("没有状态文件%1").arg(QDir::toNativeSeparators(path)), out, json);
     const QString notRunning = NotRunning(*status, runtimeFolder);
     if (!notRunning.isEmpty()) return Stopped(notRunning, out, json);
     if (json) {

@@ -1,5 +1,7 @@
 #include "ui/ServiceStatusSource.h"
 
+#include <QDir>
+
 #include "platform/service_places.h"
 
 StatusSource InProcessStatusSource(std::function<ServiceStatusDocument()> snapshot) {
@@ -10,7 +12,8 @@ StatusSource AttachedStatusSource(QString runtimeFolder) {
     return [runtimeFolder = std::move(runtimeFolder)]() -> StatusReading {
         const QString path = ServiceStatusPath(runtimeFolder);
         std::optional<ServiceStatusDocument> status = ServiceStatusDocument::ReadFrom(path);
-        if (!status) return {std::nullopt, QStringLiteral("服务未运行（没有状态文件%1）").arg(path)};
+        if (!status)
+            return {std::nullopt, QStringLiteral("服务未运行（没有状态文件%1）").arg(QDir::toNativeSeparators(path))};
         if (platform::CheckServiceProcess(status->pid, runtimeFolder.toStdString()) !=
             platform::ServiceProcess::Running)
             return {std::nullopt, QStringLiteral("服务未运行（状态文件所记的进程%1已结束）").arg(status->pid)};
