@@ -5,11 +5,11 @@
 #include <QJsonArray>
 #include <mutex>
 
-#include "app/ChannelRestoreRequests.h"
-#include "app/ChannelVerifyRequests.h"
 #include "app/ChannelClockRequests.h"
 #include "app/ChannelLoginRequests.h"
+#include "app/ChannelRestoreRequests.h"
 #include "app/ChannelUpdateRequests.h"
+#include "app/ChannelVerifyRequests.h"
 #include "base/ProcessValues.h"
 #include "channel/ChannelFrames.h"
 #include "channel/ChannelMessages.h"

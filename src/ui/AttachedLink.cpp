@@ -4,8 +4,8 @@
 #include "ui/AttachedDbLogins.h"
 #include "ui/AttachedResets.h"
 #include "ui/AttachedRestorer.h"
-#include "ui/AttachedVerifier.h"
 #include "ui/AttachedStorage.h"
+#include "ui/AttachedVerifier.h"
 #include "ui/ClockRefreshes.h"
 #include "ui/UpdateChecks.h"
 

@@ -5,9 +5,9 @@
 #include <QFile>
 
 #include "app/ChannelHost.h"
+#include "app/ChannelLoginRequests.h"
 #include "app/ChannelStorageRequests.h"
 #include "config/DialogSettingsJson.h"
-#include "app/ChannelLoginRequests.h"
 #include "config/TransfersChoice.h"
 #include "db/ProfileDatabase.h"
 #include "stores/ftp/FtpStore.h"
