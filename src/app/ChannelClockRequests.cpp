@@ -3,26 +3,12 @@
 #include "channel/ServiceRequests.h"
 #include "config/SetupSettings.h"
 #include "system/ClockRefresh.h"
-#include "transfer/UiSink.h"
+#include "transfer/SilentSink.h"
 
 namespace {
 
 // The overlay and the message are the window's to show: the text goes back as the answer.
-class AnswerSink final : public UiSink {
-public:
-    void AddListEntry(const ListEntry&) override {}
-    void SetStoreCaption(const QString&) override {}
-    void ProgressPanel(int, int) override {}
-    void ShowPartProgress(const PartProgressView&) override {}
-    void SetStatusPanels(const QString&, const QString&) override {}
-    void SetStatusPanel(const QString&) override {}
-    void SetServiceSwitch(const QString&, int) override {}
-    void ShowWait(const QString&) override {}
-    void HideWait() override {}
-    void ShowInfo(const QString&) override {}
-    void ShowTrayNotice(const QString&, const QString&) override {}
-    void SetGivenUpPanel(const QString&, const QString&) override {}
-};
+using AnswerSink = SilentSink;
 
 }  // namespace
 

@@ -22,27 +22,7 @@
 #include "db/PicFileQueue.h"
 #include "platform/local_channel.h"
 #include "service/TransferService.h"
-#include "transfer/UiSink.h"
-
-namespace {
-
-class SilentSink final : public UiSink {
-public:
-    void AddListEntry(const ListEntry&) override {}
-    void SetStoreCaption(const QString&) override {}
-    void ProgressPanel(int, int) override {}
-    void ShowPartProgress(const PartProgressView&) override {}
-    void SetStatusPanels(const QString&, const QString&) override {}
-    void SetStatusPanel(const QString&) override {}
-    void SetServiceSwitch(const QString&, int) override {}
-    void ShowWait(const QString&) override {}
-    void HideWait() override {}
-    void ShowInfo(const QString&) override {}
-    void ShowTrayNotice(const QString&, const QString&) override {}
-    void SetGivenUpPanel(const QString&, const QString&) override {}
-};
-
-}  // namespace
+#include "transfer/SilentSink.h"
 
 // The requests over the transfer service, run one at a time: two windows pressing the switch
 // at once are served in turn, as two presses of one window would be.

@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "transfer/UiSink.h"
+#include "transfer/SilentSink.h"
 
 // What a store run shows of its progress, turned into the bytes brought back so far. A
 // restore has no transfer list or status bar: everything else a store says is dropped.
-class RestoreSink final : public UiSink {
+class RestoreSink final : public SilentSink {
 public:
     explicit RestoreSink(std::function<void(qint64 bytes)> onBytes) : onBytes_(std::move(onBytes)) {}
 
@@ -14,17 +14,6 @@ public:
 
     void ShowPartProgress(const PartProgressView& view) override;
     void ProgressPanel(int operation, int fileCount) override;
-
-    void AddListEntry(const ListEntry&) override {}
-    void SetStoreCaption(const QString&) override {}
-    void SetStatusPanels(const QString&, const QString&) override {}
-    void SetStatusPanel(const QString&) override {}
-    void SetServiceSwitch(const QString&, int) override {}
-    void ShowWait(const QString&) override {}
-    void HideWait() override {}
-    void ShowInfo(const QString&) override {}
-    void ShowTrayNotice(const QString&, const QString&) override {}
-    void SetGivenUpPanel(const QString&, const QString&) override {}
 
 private:
     std::function<void(qint64)> onBytes_;
