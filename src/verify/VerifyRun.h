@@ -12,10 +12,10 @@
 
 #include "config/ServiceSettings.h"
 #include "config/SetupSettings.h"
+#include "db/BackedUpRows.h"
 #include "transfer/CopyChecker.h"
 #include "transfer/StoreDriver.h"
 #include "transfer/VerifyRow.h"
-#include "verify/BackedUpRows.h"
 #include "verify/VerifyCheckpoint.h"
 #include "verify/VerifyReport.h"
 
