@@ -15,8 +15,8 @@
 #include "restore/RestoreSummary.h"
 #include "restore/StoreHoldings.h"
 #include "service/StoreConfig.h"
+#include "transfer/CopyChecker.h"
 #include "transfer/StatusTexts.h"
-#include "verify/CopyChecker.h"
 #include "verify/CopyCheckers.h"
 
 namespace {

@@ -29,6 +29,15 @@ void CheckFtpFileName(const QString& name) {
         throw AppError(QStringLiteral("文件名含有换行符、空字符或路径分隔符，不能发送到ftp服务器！"));
 }
 
+bool IsSendableFtpFileName(const QString& name) {
+    try {
+        CheckFtpFileName(name);
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
 void CheckFtpFolderName(const QString& folder) {
     if (folder.isEmpty()) throw AppError(QStringLiteral("文件夹名为空，不能发送到ftp服务器！"));
     if (HasLineBreakOrNul(folder)) throw AppError(QStringLiteral("文件夹名含有换行符或空字符，不能发送到ftp服务器！"));

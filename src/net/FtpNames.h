@@ -25,6 +25,8 @@ private:
 // A file name that may be sent: not empty, no CR, LF, NUL and no path separator.
 // Throws AppError otherwise, before anything reaches the server.
 void CheckFtpFileName(const QString& name);
+// The same rule as a question: whether CheckFtpFileName lets the name through.
+bool IsSendableFtpFileName(const QString& name);
 // A folder may hold '/' between its levels, but never CR, LF or NUL.
 void CheckFtpFolderName(const QString& folder);
 // A raw command: one line, so no CR, LF or NUL.

@@ -3,8 +3,9 @@
 #include <QScopeGuard>
 
 #include "base/AppError.h"
+#include "transfer/CopyState.h"
 #include "transfer/FileNames.h"
-#include "verify/CopyState.h"
+#include "verify/RowJudge.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void StoreHoldings::AskBatch(CopyChecker& checker, StoreKind kind, QList<FoundRo
             asked.append({i, name});
         }
     }
-    const QList<RowFinding> findings = checker.Check(questions);
+    const QList<RowFinding> findings = RowJudge::CheckRows(checker, questions);
     for (qsizetype q = 0; q < asked.size() && q < findings.size(); ++q)
         if (Present(findings[q], asked[q].name)) rows[asked[q].rowIndex].stores[kind].names.append(asked[q].name);
 }

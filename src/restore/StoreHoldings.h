@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "restore/FoundRow.h"
-#include "verify/CopyChecker.h"
+#include "transfer/CopyChecker.h"
 
 using CheckerFactory = std::function<std::unique_ptr<CopyChecker>(StoreKind, CheckerContext)>;
 

@@ -1,8 +1,8 @@
 #include "verify/CopyCheckers.h"
 
-#include "verify/BaiduCopyChecker.h"
-#include "verify/DingtalkCopyChecker.h"
-#include "verify/FtpCopyChecker.h"
+#include "stores/baidu/BaiduCopyChecker.h"
+#include "stores/dingtalk/DingtalkCopyChecker.h"
+#include "stores/ftp/FtpCopyChecker.h"
 
 std::unique_ptr<CopyChecker> MakeCopyChecker(StoreKind kind, CheckerContext context) {
     switch (kind) {

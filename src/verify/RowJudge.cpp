@@ -1,15 +1,5 @@
 #include "verify/RowJudge.h"
 
-void RowFinding::Add(const QString& name, CopyState fileState, const QString& why) {
-    state = CopyStates::Worse(state, fileState);
-    anyMissing = anyMissing || fileState == CopyState::Missing;
-    anyDiffers = anyDiffers || fileState == CopyState::SizeDiffers || fileState == CopyState::ContentDiffers;
-    if (fileState == CopyState::Ok) return;
-    if (!detail.isEmpty()) detail += QStringLiteral("；");
-    detail += name + CopyStates::Text(fileState);
-    if (!why.isEmpty()) detail += QStringLiteral("（") + why + QStringLiteral("）");
-}
-
 namespace RowJudge {
 
 namespace {
@@ -73,6 +63,26 @@ RowFinding Judge(const VerifyRow& row, const Lookup& lookup, const Compare& comp
         if (state) finding.Add(local.name, *state, why);
     }
     return finding;
+}
+
+}  // namespace RowJudge
+
+namespace RowJudge {
+
+QList<RowFinding> CheckRows(CopyChecker& checker, const QList<VerifyRow>& rows) {
+    checker.Prepare(rows);
+    QList<RowFinding> findings;
+    findings.reserve(rows.size());
+    for (const VerifyRow& row : rows) {
+        if (checker.StopAsked()) throw VerifyStopped();
+        RowFinding finding = Judge(
+            row, [&](const LocalFile& local) { return checker.Find(row, local); },
+            [&](const LocalFile& local, const RemoteFile& remote) { return checker.Compare(local, remote); },
+            [&](const LocalFile& local) { return checker.Keeps(local); });
+        checker.Complete(row, finding);
+        findings.append(finding);
+    }
+    return findings;
 }
 
 }  // namespace RowJudge

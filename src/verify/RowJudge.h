@@ -1,37 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
 
-#include "verify/CopyState.h"
-#include "verify/VerifyRow.h"
-
-// A file as one store holds it.
-struct RemoteFile {
-    bool present = false;
-    qint64 size = -1;  // -1: the store gave no size
-    QString ref;       // what the store needs to fetch it: its listed name, id or link
-};
-
-// How the bytes of a copy compare with the local file.
-struct ContentAnswer {
-    enum class Kind { Same, Differs, Gone, Failed };
-    Kind kind = Kind::Same;
-    QString detail;
-};
-
-// The verdict on one row for one store: the worst state of its files, and what is wrong
-// with each file that is not fine ("l_a.jpg缺失；a.jpg大小不符（本地10字节，存储上8字节）").
-struct RowFinding {
-    qint32 rowId = -1;
-    CopyState state = CopyState::Ok;
-    QString detail;
-    bool anyMissing = false;  // a file of the row is not on the store
-    bool anyDiffers = false;  // a file of the row is there with other bytes than the local one
-
-    void Add(const QString& name, CopyState fileState, const QString& why = {});
-};
+#include "transfer/CopyChecker.h"
+#include "transfer/RowFinding.h"
+#include "transfer/VerifyRow.h"
 
 namespace RowJudge {
 
@@ -53,5 +29,10 @@ RowFinding Judge(
 // one the store does not keep and does not have).
 std::optional<CopyState> JudgeFile(const LocalFile& local, const RemoteFile& remote, bool rowFile, bool compareContent,
                                    const Compare& compare, QString& why, bool storeKeeps = true);
+
+// The findings of a batch of rows on the checker's store, one per row in the rows' order:
+// the store is asked what it holds of each file, and every row is judged by the same rules.
+// A stop asked for ends the batch with VerifyStopped.
+QList<RowFinding> CheckRows(CopyChecker& checker, const QList<VerifyRow>& rows);
 
 }  // namespace RowJudge

@@ -11,6 +11,7 @@
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
 #include "verify/CopyCheckers.h"
+#include "verify/RowJudge.h"
 #include "verify/VerifyLastRun.h"
 
 namespace {
@@ -298,7 +299,7 @@ QList<QList<RowFinding>> VerifyRun::CheckStores(const QList<VerifyRow>& rows) {
     QList<QList<RowFinding>> all(qsizetype(active_.size()));
     for (size_t i = 0; i < active_.size(); ++i) {
         if (active_[i].dropped) continue;
-        Measured(i, [&](CopyChecker& checker) { all[qsizetype(i)] = checker.Check(rows); });
+        Measured(i, [&](CopyChecker& checker) { all[qsizetype(i)] = RowJudge::CheckRows(checker, rows); });
         if (all[qsizetype(i)].size() != rows.size()) all[qsizetype(i)].clear();
     }
     if (std::all_of(active_.begin(), active_.end(), [](const Active& a) { return a.dropped; }))

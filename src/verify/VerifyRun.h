@@ -12,12 +12,12 @@
 
 #include "config/ServiceSettings.h"
 #include "config/SetupSettings.h"
+#include "db/BackedUpRows.h"
+#include "transfer/CopyChecker.h"
 #include "transfer/StoreDriver.h"
-#include "verify/BackedUpRows.h"
-#include "verify/CopyChecker.h"
+#include "transfer/VerifyRow.h"
 #include "verify/VerifyCheckpoint.h"
 #include "verify/VerifyReport.h"
-#include "verify/VerifyRow.h"
 
 class ConnectionManager;
 class LogWriter;

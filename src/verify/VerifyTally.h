@@ -4,8 +4,8 @@
 #include <QString>
 #include <array>
 
+#include "transfer/CopyState.h"
 #include "transfer/StoreDriver.h"
-#include "verify/CopyState.h"
 
 // What a verification counted for one store.
 struct StoreTally {

@@ -16,13 +16,13 @@
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
 #include "db/AccountSetChoices.h"
+#include "db/BackedUpRows.h"
 #include "db/BackedUpSearch.h"
 #include "db/DataModule.h"
 #include "db/PicFileQueue.h"
 #include "db/QueueFigures.h"
 #include "dialect/RecordingSqlDriver.h"
 #include "logs/LogWriter.h"
-#include "verify/BackedUpRows.h"
 #include "verify/VerifyRequeue.h"
 
 namespace {

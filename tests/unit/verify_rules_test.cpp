@@ -7,8 +7,8 @@
 #include <QTimeZone>
 
 #include "net/FtpMachineListing.h"
+#include "stores/baidu/BaiduCopyChecker.h"
 #include "support/QtPrinters.h"
-#include "verify/BaiduCopyChecker.h"
 #include "verify/RowJudge.h"
 #include "verify/VerifyReport.h"
 #include "verify/VerifySummary.h"

@@ -19,13 +19,10 @@
 
 namespace {
 
-// An error answer is short; a longer body is never one.
-constexpr qint64 kErrorAnswerMax = 64 * 1024;
-
 QByteArray ReadHead(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.read(kErrorAnswerMax);
+    return file.read(BaiduJson::kErrorAnswerMax);
 }
 
 bool IsMissingAnswer(const QByteArray& body) {
@@ -36,11 +33,9 @@ bool IsMissingAnswer(const QByteArray& body) {
 
 // The service answers some errors with status 200; such a body must not become the picture.
 bool IsErrorAnswer(const QByteArray& head, qint64 size) {
-    if (size > kErrorAnswerMax) return false;
+    if (size > BaiduJson::kErrorAnswerMax) return false;
     const std::optional<QJsonObject> answer = BaiduJson::Object(head);
-    if (!answer) return false;
-    return answer->contains(u"error_code") ||
-           (answer->contains(u"errno") && BaiduJson::Text(answer->value(u"errno")) != QStringLiteral("0"));
+    return answer && BaiduJson::IsErrorAnswer(*answer);
 }
 
 }  // namespace

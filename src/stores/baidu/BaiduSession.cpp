@@ -62,9 +62,5 @@ QString BaiduSession::TokenQuery() const {
 }
 
 void BaiduSession::NoteTokenRefusal(const QJsonObject& answer) {
-    const QString errorNumber = BaiduJson::Text(answer.value(u"errno"));
-    const QString errorCode = BaiduJson::Text(answer.value(u"error_code"));
-    if (errorNumber == QStringLiteral("-6") || errorNumber == QStringLiteral("111") ||
-        errorCode == QStringLiteral("110") || errorCode == QStringLiteral("111"))
-        tokenRefused_ = true;
+    if (BaiduJson::RefusesToken(answer)) tokenRefused_ = true;
 }

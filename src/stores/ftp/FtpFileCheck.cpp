@@ -1,21 +1,9 @@
 #include "logs/LocationCodes.h"
+#include "net/FtpNames.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
 #include "transfer/FileNames.h"
 #include "transfer/StoreRun.h"
-
-namespace {
-
-bool IsSendableFileName(const QString& name) {
-    try {
-        CheckFtpFileName(name);
-        return true;
-    } catch (const AppError&) {
-        return false;
-    }
-}
-
-}  // namespace
 
 EntryResult FtpStore::FtpFileCheck(const QString& name, bool byFileName) {
     fileSize_ = 0;
@@ -45,7 +33,7 @@ EntryResult FtpStore::FtpFileCheck(const QString& name, bool byFileName) {
 // Names match exactly: on a server that tells letter case apart, "A.JPG" is another file.
 EntryResult FtpStore::LookUp(const QString& name) {
     // Such a name can be neither asked for nor fetched, nor be a line of a listing.
-    if (!IsSendableFileName(name)) return EntryResult::NotOnStore();
+    if (!IsSendableFtpFileName(name)) return EntryResult::NotOnStore();
     const FtpSizeAnswer answer = client_.AskSize(name);
     if (answer.kind == FtpSizeAnswer::Kind::Size) {
         fileSize_ = answer.size;

@@ -1,4 +1,4 @@
-#include "verify/DingtalkCopyChecker.h"
+#include "stores/dingtalk/DingtalkCopyChecker.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -8,7 +8,7 @@
 #include "stores/dingtalk/DingtalkPrepare.h"
 #include "stores/dingtalk/DingtalkSession.h"
 #include "stores/dingtalk/DingtalkStore.h"
-#include "verify/FileDigest.h"
+#include "transfer/FileDigest.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ QString DingtalkCopyChecker::ReadPage(const QByteArray& body) {
     return DingtalkJson::Text(answer->value(u"nextToken"));
 }
 
-RemoteFile DingtalkCopyChecker::Find(const LocalFile& local) {
+RemoteFile DingtalkCopyChecker::Find(const VerifyRow&, const LocalFile& local) {
     auto found = listing_.constFind(local.name);
     if (found == listing_.constEnd() && local.exists && listedAt_.elapsed() > kRelistAfterMs) {
         ReadListing();
@@ -121,18 +121,7 @@ RemoteFile DingtalkCopyChecker::Find(const LocalFile& local) {
     return {true, found->size, found->id};
 }
 
-QList<RowFinding> DingtalkCopyChecker::Check(const QList<VerifyRow>& rows) {
-    QList<RowFinding> findings;
-    findings.reserve(rows.size());
-    const auto lookup = [this](const LocalFile& local) { return Find(local); };
-    const auto compare = [this](const LocalFile& local, const RemoteFile& remote) { return Compare(local, remote); };
-    const auto keeps = [](const LocalFile& local) { return DingtalkStore::StoreKeeps(local.size); };
-    for (const VerifyRow& row : rows) {
-        if (context_.stopAsked()) throw VerifyStopped();
-        findings.append(RowJudge::Judge(row, lookup, compare, keeps));
-    }
-    return findings;
-}
+bool DingtalkCopyChecker::Keeps(const LocalFile& local) const { return DingtalkStore::StoreKeeps(local.size); }
 
 ContentAnswer DingtalkCopyChecker::Compare(const LocalFile& local, const RemoteFile& remote) {
     const QString path = downloads_.filePath(QStringLiteral("copy"));

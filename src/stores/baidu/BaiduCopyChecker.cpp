@@ -1,4 +1,4 @@
-#include "verify/BaiduCopyChecker.h"
+#include "stores/baidu/BaiduCopyChecker.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -8,30 +8,20 @@
 #include "net/HttpClients.h"
 #include "net/HttpError.h"
 #include "net/JsonAnswer.h"
+#include "stores/baidu/BaiduJson.h"
 #include "stores/baidu/BaiduStore.h"
-#include "verify/FileDigest.h"
+#include "transfer/FileDigest.h"
 
 namespace {
 
 QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
-// xpan's errno -6 and 111, PCS's error_code 110 and 111: the token is refused.
-bool RefusesToken(const QJsonObject& answer) {
-    const QString errnoText = JsonAnswer::Text(answer.value(u"errno"));
-    const QString code = JsonAnswer::Text(answer.value(u"error_code"));
-    return errnoText == u"-6" || errnoText == u"111" || code == u"110" || code == u"111";
-}
-
-// The netdisk answers some errors with status 200: a short JSON body with an error number.
+// The netdisk answers some errors with status 200: the downloaded file is that answer.
 std::optional<QJsonObject> ErrorAnswerIn(const QString& path) {
-    constexpr qint64 kErrorAnswerMax = 64 * 1024;
     QFile file(path);
-    if (file.size() > kErrorAnswerMax || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const std::optional<QJsonObject> answer = JsonAnswer::Object(file.readAll());
-    if (!answer) return std::nullopt;
-    const bool error = answer->contains(u"error_code") ||
-                       (answer->contains(u"errno") && JsonAnswer::Text(answer->value(u"errno")) != u"0");
-    return error ? answer : std::nullopt;
+    if (file.size() > BaiduJson::kErrorAnswerMax || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const std::optional<QJsonObject> answer = BaiduJson::Object(file.readAll());
+    return answer && BaiduJson::IsErrorAnswer(*answer) ? answer : std::nullopt;
 }
 
 const QString kTokenRefused =
@@ -91,7 +81,7 @@ void BaiduCopyChecker::ReadMetas(const QList<qint64>& ids, bool withLinks) {
 
 void BaiduCopyChecker::ReadMetaAnswer(const QByteArray& body) {
     const std::optional<QJsonObject> answer = JsonAnswer::Object(body);
-    if (answer && RefusesToken(*answer)) throw AppError(kTokenRefused);
+    if (answer && BaiduJson::RefusesToken(*answer)) throw AppError(kTokenRefused);
     if (!answer || !answer->value(u"list").isArray())
         throw AppError(QStringLiteral("百度网盘文件信息查询失败：") + QString::fromUtf8(body.left(1024)));
     for (const QJsonValue& value : answer->value(u"list").toArray()) {
@@ -108,7 +98,7 @@ void BaiduCopyChecker::ReadMetaAnswer(const QByteArray& body) {
     }
 }
 
-QList<RowFinding> BaiduCopyChecker::Check(const QList<VerifyRow>& rows) {
+void BaiduCopyChecker::Prepare(const QList<VerifyRow>& rows) {
     metas_.clear();
     QList<qint64> ids;
     QSet<qint64> seen;
@@ -122,38 +112,29 @@ QList<RowFinding> BaiduCopyChecker::Check(const QList<VerifyRow>& rows) {
         if (context_.stopAsked()) throw VerifyStopped();
         ReadMetas(ids.mid(from, kIdsPerCall), withLinks);
     }
-    QList<RowFinding> findings;
-    findings.reserve(rows.size());
-    for (const VerifyRow& row : rows) {
-        if (context_.stopAsked()) throw VerifyStopped();
-        findings.append(JudgeRow(row));
-    }
-    return findings;
 }
 
-RowFinding BaiduCopyChecker::JudgeRow(const VerifyRow& row) {
-    QHash<QString, RemoteFile> byName;
-    QList<qint64> gone;
-    const QList<qint64> ids = ParseFsIds(row.remoteIds);
-    for (qint64 id : ids) {
+// A row's files are paired with the answered files by name; the first id of a name counts.
+RemoteFile BaiduCopyChecker::Find(const VerifyRow& row, const LocalFile& local) {
+    for (qint64 id : ParseFsIds(row.remoteIds)) {
         const auto meta = metas_.constFind(id);
-        if (meta == metas_.constEnd())
-            gone.append(id);
-        else if (!byName.contains(meta->name))
-            byName.insert(meta->name, {true, meta->size, meta->link});
+        if (meta != metas_.constEnd() && meta->name == local.name) return {true, meta->size, meta->link};
     }
-    RowFinding finding = RowJudge::Judge(
-        row, [&byName](const LocalFile& local) { return byName.value(local.name); },
-        [this](const LocalFile& local, const RemoteFile& remote) { return Compare(local, remote); },
-        [](const LocalFile& local) { return BaiduStore::StoreKeeps(local.size); });
+    return {};
+}
+
+bool BaiduCopyChecker::Keeps(const LocalFile& local) const { return BaiduStore::StoreKeeps(local.size); }
+
+void BaiduCopyChecker::Complete(const VerifyRow& row, RowFinding& finding) {
+    const QList<qint64> ids = ParseFsIds(row.remoteIds);
     if (ids.isEmpty() && row.unsafeReason.isEmpty() && finding.state == CopyState::Missing)
         finding.detail += QStringLiteral("（该行没有记录网盘文件ID）");
     // An id the netdisk no longer knows names a copy that is gone, even where the local file
     // that would have told its name is gone too.
-    if (finding.state != CopyState::Missing)
-        for (qint64 id : gone)
+    if (finding.state == CopyState::Missing) return;
+    for (qint64 id : ids)
+        if (!metas_.contains(id))
             finding.Add(QStringLiteral("文件ID%1").arg(id), CopyState::Missing, QStringLiteral("网盘上已没有该文件"));
-    return finding;
 }
 
 ContentAnswer BaiduCopyChecker::Compare(const LocalFile& local, const RemoteFile& remote) {
@@ -167,7 +148,7 @@ ContentAnswer BaiduCopyChecker::Compare(const LocalFile& local, const RemoteFile
     const HttpResponse response = transfer_->GetToFile(remote.ref + TokenQuery(), path);
     if (!response.IsSuccess()) {
         const std::optional<QJsonObject> answer = JsonAnswer::Object(response.body);
-        if (answer && RefusesToken(*answer)) throw AppError(kTokenRefused);
+        if (answer && BaiduJson::RefusesToken(*answer)) throw AppError(kTokenRefused);
         if (answer && JsonAnswer::Text(answer->value(u"error_code")) == u"31066")
             return {Kind::Gone, QStringLiteral("下载时网盘上已没有该文件")};
         return {Kind::Failed, QStringLiteral("下载失败：HTTP %1 %2")
@@ -178,7 +159,7 @@ ContentAnswer BaiduCopyChecker::Compare(const LocalFile& local, const RemoteFile
     const qint64 received = QFile(path).size();
     const std::optional<QJsonObject> error = received != local.size ? ErrorAnswerIn(path) : std::nullopt;
     QFile::remove(path);
-    if (error && RefusesToken(*error)) throw AppError(kTokenRefused);
+    if (error && BaiduJson::RefusesToken(*error)) throw AppError(kTokenRefused);
     if (error) return {Kind::Failed, QStringLiteral("网盘回答错误：") + JsonAnswer::Text(error->value(u"error_msg"))};
     if (!md5) return {Kind::Failed, QStringLiteral("无法读取下载的文件")};
     return CompareWithLocal(local, received, *md5, context_.stopAsked);

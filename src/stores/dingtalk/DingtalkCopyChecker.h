@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "verify/CopyChecker.h"
+#include "transfer/CopyChecker.h"
 
 class DingtalkSession;
 
@@ -31,7 +31,10 @@ public:
     ~DingtalkCopyChecker() override;
 
     void Open() override;
-    QList<RowFinding> Check(const QList<VerifyRow>& rows) override;
+    RemoteFile Find(const VerifyRow& row, const LocalFile& local) override;
+    ContentAnswer Compare(const LocalFile& local, const RemoteFile& remote) override;
+    bool Keeps(const LocalFile& local) const override;
+    bool StopAsked() const override { return context_.stopAsked(); }
     void RequestStop() override;
 
 private:
@@ -43,8 +46,6 @@ private:
     void PrepareLogin();
     void ReadListing();
     QString ReadPage(const QByteArray& body);
-    RemoteFile Find(const LocalFile& local);
-    ContentAnswer Compare(const LocalFile& local, const RemoteFile& remote);
     QString FetchToFile(const QString& dentryId, const QString& path, ContentAnswer& failure);
 
     CheckerContext context_;

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "net/FtpClient.h"
-#include "verify/CopyChecker.h"
+#include "transfer/CopyChecker.h"
 
 // The copies in the FTP store's folder (F_folder under the login folder).
 //
@@ -19,16 +19,18 @@ public:
     explicit FtpCopyChecker(CheckerContext context);
 
     void Open() override;
-    QList<RowFinding> Check(const QList<VerifyRow>& rows) override;
+    RemoteFile Find(const VerifyRow& row, const LocalFile& local) override;
+    ContentAnswer Compare(const LocalFile& local, const RemoteFile& remote) override;
+    bool Keeps(const LocalFile& local) const override;
+    bool StopAsked() const override { return context_.stopAsked(); }
     void RequestStop() override { client_.RequestDisconnect(); }
     void Close() override { client_.Disconnect(); }
 
 private:
     void EnterFolder();
     void ReadListing();
-    RemoteFile Find(const LocalFile& local);
+    RemoteFile FindListed(const LocalFile& local);
     std::optional<qint64> AskSize(const QString& name);
-    ContentAnswer Compare(const LocalFile& local, const RemoteFile& remote);
     void ThrowIfStopped() const;
 
     CheckerContext context_;

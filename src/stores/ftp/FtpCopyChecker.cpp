@@ -1,25 +1,10 @@
-#include "verify/FtpCopyChecker.h"
+#include "stores/ftp/FtpCopyChecker.h"
 
+#include "net/FtpNames.h"
 #include "stores/ftp/FtpLogin.h"
 #include "stores/ftp/FtpRemoteFolder.h"
 #include "stores/ftp/FtpStore.h"
-#include "verify/FileDigest.h"
-
-namespace {
-
-// How some servers answer the listing of an empty folder.
-const QString kEmptyFolderReply = QStringLiteral("Directory not found.\r\n");
-
-bool IsSendable(const QString& name) {
-    try {
-        CheckFtpFileName(name);
-        return true;
-    } catch (const AppError&) {
-        return false;
-    }
-}
-
-}  // namespace
+#include "transfer/FileDigest.h"
 
 FtpCopyChecker::FtpCopyChecker(CheckerContext context) : context_(std::move(context)) {
     client_.SetWorkCallback([this](const FtpWorkEvent&) { return !context_.stopAsked(); });
@@ -64,19 +49,28 @@ void FtpCopyChecker::ReadListing() {
             for (const QString& name : client_.List(client_.ListingCap())) files.append({name, -1, {}});
         }
     } catch (const FtpReplyError& refusal) {
-        if (refusal.Reply().Text() != kEmptyFolderReply) throw;
+        if (!refusal.Reply().IsEmptyFolderListing()) throw;
     }
     sizes_.reserve(files.size());
     for (const FtpListedFile& file : files) sizes_.insert(file.name, file.size);
 }
 
 std::optional<qint64> FtpCopyChecker::AskSize(const QString& name) {
-    if (!IsSendable(name)) return std::nullopt;
+    if (!IsSendableFtpFileName(name)) return std::nullopt;
     CountRequest();
     return client_.Size(name);
 }
 
-RemoteFile FtpCopyChecker::Find(const LocalFile& local) {
+RemoteFile FtpCopyChecker::Find(const VerifyRow&, const LocalFile& local) {
+    try {
+        return FindListed(local);
+    } catch (const FtpSocketError&) {
+        ThrowIfStopped();
+        throw;
+    }
+}
+
+RemoteFile FtpCopyChecker::FindListed(const LocalFile& local) {
     if (folderMissing_) return {};
     const QString& name = local.name;
     if (!sizes_.contains(name)) {
@@ -96,7 +90,7 @@ RemoteFile FtpCopyChecker::Find(const LocalFile& local) {
 
 ContentAnswer FtpCopyChecker::Compare(const LocalFile& local, const RemoteFile& remote) {
     using Kind = ContentAnswer::Kind;
-    if (!IsSendable(remote.ref)) return {Kind::Failed, QStringLiteral("文件名不能发送到ftp服务器")};
+    if (!IsSendableFtpFileName(remote.ref)) return {Kind::Failed, QStringLiteral("文件名不能发送到ftp服务器")};
     Md5Sink sink;
     CountRequest();
     try {
@@ -111,20 +105,4 @@ ContentAnswer FtpCopyChecker::Compare(const LocalFile& local, const RemoteFile& 
     return CompareWithLocal(local, sink.Count(), sink.Hex(), context_.stopAsked);
 }
 
-QList<RowFinding> FtpCopyChecker::Check(const QList<VerifyRow>& rows) {
-    QList<RowFinding> findings;
-    findings.reserve(rows.size());
-    const auto lookup = [this](const LocalFile& local) { return Find(local); };
-    const auto compare = [this](const LocalFile& local, const RemoteFile& remote) { return Compare(local, remote); };
-    const auto keeps = [](const LocalFile& local) { return FtpStore::StoreKeeps(local.size); };
-    for (const VerifyRow& row : rows) {
-        ThrowIfStopped();
-        try {
-            findings.append(RowJudge::Judge(row, lookup, compare, keeps));
-        } catch (const FtpSocketError&) {
-            ThrowIfStopped();
-            throw;
-        }
-    }
-    return findings;
-}
+bool FtpCopyChecker::Keeps(const LocalFile& local) const { return FtpStore::StoreKeeps(local.size); }

@@ -1,4 +1,4 @@
-#include "verify/FileDigest.h"
+#include "transfer/FileDigest.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "verify/BackedUpRows.h"
+#include "db/BackedUpRows.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -7,7 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "verify/RowJudge.h"
+#include "transfer/RowFinding.h"
+#include "transfer/VerifyRow.h"
 
 // Lower-case hexadecimal MD5 of a file, read in pieces; the stop query is asked between
 // pieces. Nothing when the file cannot be read or a stop was asked for.

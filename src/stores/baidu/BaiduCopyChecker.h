@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "net/HttpClient.h"
-#include "verify/CopyChecker.h"
+#include "transfer/CopyChecker.h"
 
 // The copies on Baidu Netdisk, found by the file ids the backup recorded in snd_b_n_fs_id.
 //
@@ -26,7 +26,12 @@ public:
     ~BaiduCopyChecker() override;
 
     void Open() override;
-    QList<RowFinding> Check(const QList<VerifyRow>& rows) override;
+    void Prepare(const QList<VerifyRow>& rows) override;
+    RemoteFile Find(const VerifyRow& row, const LocalFile& local) override;
+    ContentAnswer Compare(const LocalFile& local, const RemoteFile& remote) override;
+    bool Keeps(const LocalFile& local) const override;
+    void Complete(const VerifyRow& row, RowFinding& finding) override;
+    bool StopAsked() const override { return context_.stopAsked(); }
     void RequestStop() override;
 
 private:
@@ -38,8 +43,6 @@ private:
 
     void ReadMetas(const QList<qint64>& ids, bool withLinks);
     void ReadMetaAnswer(const QByteArray& body);
-    RowFinding JudgeRow(const VerifyRow& row);
-    ContentAnswer Compare(const LocalFile& local, const RemoteFile& remote);
     QString TokenQuery() const;
 
     CheckerContext context_;

@@ -1,4 +1,4 @@
-#include "verify/CopyState.h"
+#include "transfer/CopyState.h"
 
 namespace CopyStates {
 

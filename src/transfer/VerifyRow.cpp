@@ -1,4 +1,4 @@
-#include "verify/VerifyRow.h"
+#include "transfer/VerifyRow.h"
 
 #include <QFileInfo>
 
