@@ -3,7 +3,7 @@
 #include "base/AppError.h"
 #include "channel/ChannelClient.h"
 #include "channel/ServiceRequests.h"
-#include "ui/TFrm_Srv_DBCfg.h"
+#include "db/DbLoginSteps.h"
 
 SavedLoginView AttachedDbLogins::Saved() {
     const ChannelAnswer answer = client_.Request(ServiceRequest::kDbLogin, {}, kReadBoundMs);

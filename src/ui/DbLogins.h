@@ -15,7 +15,7 @@ struct SavedLoginView {
 };
 
 // Who tests and saves the database dialog's login. The desktop form does it in this process
-// (DbConnectWorker, over the window's own profile database); a window of the system's service
+// (the dialog's connect worker, over the window's own profile database); a window of the system's service
 // asks the service (AttachedDbLogins), which logs in with its own rights. Called on the
 // dialog's worker thread.
 class DbLogins {

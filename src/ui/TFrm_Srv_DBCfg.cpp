@@ -21,7 +21,6 @@
 #include "logs/LogWriter.h"
 #include "ui/Appearance.h"
 #include "ui/DataModuleSlot.h"
-#include "ui/DbConnectWorker.h"
 #include "ui/ProductList.h"
 #include "ui/UiServices.h"
 #include "ui/VersionLabel.h"
@@ -132,7 +131,7 @@ void TFrm_Srv_DBCfg::StartConnectWorker() {
     if (logins_) {
         StartWorker([this] { ConnectThroughService(); });
     } else {
-        StartWorker([this] { DbConnectWorker(*this, services_).Run(); });
+        StartWorker([this] { ConnectHere(); });
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "db/DbLoginSteps.h"
 #include "db/ProfileDatabase.h"
 #include "ui/GuiHandOver.h"
 
@@ -22,19 +23,10 @@ class QWidget;
 struct SavedLoginView;
 struct UiServices;
 
-// The login typed into the boxes and the chosen product, as the connect worker takes them.
-struct DbBoxes {
-    QString server;
-    QString database;
-    QString user;
-    QString password;
-    int productCode = -1;  // -1 when no product is chosen
-};
-
 // The database configuration dialog ("数据库配置"): SQL Server instance, product, system
-// database and login. The connection is tested on a background thread (DbConnectWorker);
-// a working login is saved in the profile database, published as the database settings
-// and the connection definitions are reloaded.
+// database and login. The connection is tested on a background thread (the connect worker,
+// TFrm_Srv_DBCfg_Connect.cpp); a working login is saved in the profile database, published as
+// the database settings and the connection definitions are reloaded.
 //   start-up mode: the saved login is tried at once; success closes the dialog by itself.
 //   reconfiguration mode: the boxes start from the current settings; nothing is tried
 //   before the user presses the button.
@@ -99,8 +91,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    friend class DbConnectWorker;
-
     // Layout (TFrm_Srv_DBCfg_Layout.cpp).
     void setupArtwork();
     QWidget* setupGrid();
@@ -123,6 +113,20 @@ private:
     // Dragging the borderless window by its background, pictures and field labels.
     bool BeginDrag(QMouseEvent* event);
     void DragTo(QMouseEvent* event);
+
+    // The connect worker (TFrm_Srv_DBCfg_Connect.cpp), on the worker thread. Its steps on the
+    // window (overlay, data module, boxes, messages, LoadProfile, closing) are handed to the
+    // GUI thread and waited for; the profile database and the connection test run on the
+    // worker's own thread with connections of its own.
+    //
+    //   overlay on -> data module (created once) -> saved login (start-up mode, put into the
+    //   boxes once) -> test connection with the typed login -> login saved -> overlay off ->
+    //   success: settings published, Soft_ID, LoadProfile, dialog closed
+    //   failure: message, focus in the server box; nothing saved, settings unchanged
+    void ConnectHere();
+    // The attempt itself; empty on success, else the message to show.
+    QString AttemptHere(DbBoxes& boxes);
+    void PublishLogin(const DbBoxes& boxes);
 
     // Steps the connect worker hands to the GUI thread.
     void MainShowWait(bool show);
