@@ -5,9 +5,9 @@
 #include <QFile>
 
 #include "app/ChannelHost.h"
+#include "app/ChannelLoginRequests.h"
 #include "app/ChannelStorageRequests.h"
 #include "config/DialogSettingsJson.h"
-#include "app/ChannelLoginRequests.h"
 #include "config/TransfersChoice.h"
 #include "db/ProfileDatabase.h"
 #include "stores/ftp/FtpStore.h"
@@ -20,9 +20,9 @@
 #include "support/StoreLogins.h"
 #include "transfer/StatusTexts.h"
 #include "transfer/UiSinkFanOut.h"
-#include "ui/AttachedDbLogins.h"
-#include "ui/AttachedResets.h"
-#include "ui/TFrm_Srv_DBCfg.h"
+#include "ui/attached/AttachedDbLogins.h"
+#include "ui/attached/AttachedResets.h"
+#include "ui/dbcfg/TFrm_Srv_DBCfg.h"
 
 namespace {
 

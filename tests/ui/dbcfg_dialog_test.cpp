@@ -15,8 +15,8 @@
 #include "db/DbLoginSteps.h"
 #include "db/ProfileDatabase.h"
 #include "support/TdsLoginRefuserFixture.h"
-#include "ui/ProductList.h"
-#include "ui/TFrm_Srv_DBCfg.h"
+#include "ui/dbcfg/ProductList.h"
+#include "ui/dbcfg/TFrm_Srv_DBCfg.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

@@ -28,10 +28,10 @@
 #include "support/SecretScopes.h"
 #include "support/ServiceFixture.h"
 #include "support/StoreLogins.h"
-#include "ui/AttachedStorage.h"
-#include "ui/GuiHandOver.h"
-#include "ui/NoticeTab.h"
-#include "ui/TFrm_Srv_FileCfg.h"
+#include "ui/attached/AttachedStorage.h"
+#include "ui/filecfg/NoticeTab.h"
+#include "ui/filecfg/TFrm_Srv_FileCfg.h"
+#include "ui/kit/GuiHandOver.h"
 #include "ui/support/UiHarness.h"
 
 namespace {
@@ -109,7 +109,9 @@ public:
         return ReadSettingText(ProgramFolder(), section, key, QStringLiteral("<none>"));
     }
     // As the service (or the desktop form) opens it.
-    QString Opened(QStringView section, QStringView key) { return ReadSecret(ProgramFolder(), section, key, log).value; }
+    QString Opened(QStringView section, QStringView key) {
+        return ReadSecret(ProgramFolder(), section, key, log).value;
+    }
     // The field of a stored secret: in clear in the desktop form, only "set" when attached.
     void ExpectSecretField(const char* edit, const QString& plain) {
         if (Attached()) {
@@ -263,8 +265,7 @@ TEST_P(FileCfgFormsTest, VerificationAndSaveAreRefusedWhileTheTransfersRun) {
         Get("Edit5")->setText(QStringLiteral("ftp.example.test"));
         Click("B_Save");
         ASSERT_TRUE(Answered());
-        EXPECT_EQ(h.info.infos,
-                  QStringList{QStringLiteral("设置失败！详细信息：当前已开启服务，请先停止服务！")});
+        EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("设置失败！详细信息：当前已开启服务，请先停止服务！")});
         EXPECT_EQ(Stored(u"Ftp_Cfg", u"F_host"), QStringLiteral("127.0.0.1"));
     }
     SwitchOff();
