@@ -12,10 +12,10 @@ endif()
 # the Windows file versions (1.5.<release>.<serial>, which the update check reads back from a
 # downloaded upgrader), the `version` of the update information (clt.ini) published for this
 # release, and the Debian package's version.
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/ui/TFrm_Main.h _release_line REGEX "kUpdateReleaseNumber = [0-9]+")
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/update/UpdateCheck.h _release_line REGEX "kUpdateReleaseNumber = [0-9]+")
 string(REGEX REPLACE ".*kUpdateReleaseNumber = ([0-9]+).*" "\\1" YINGCE_RELEASE_NUMBER "${_release_line}")
 if(NOT YINGCE_RELEASE_NUMBER)
-  message(FATAL_ERROR "no kUpdateReleaseNumber found in src/ui/TFrm_Main.h")
+  message(FATAL_ERROR "no kUpdateReleaseNumber found in src/update/UpdateCheck.h")
 endif()
 # The fourth part of the Windows file versions: a new build of the same release (16 bits).
 set(YINGCE_BUILD_SERIAL 0 CACHE STRING "Build of this release in the Windows file versions (0-65535)")

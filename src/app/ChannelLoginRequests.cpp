@@ -6,16 +6,12 @@
 #include "config/SettingsFile.h"
 #include "config/SetupSettings.h"
 #include "db/DataModule.h"
-#include "db/DirectConnection.h"
+#include "db/DbLoginSteps.h"
+#include "db/OdbcOptions.h"
 #include "db/ProfileDatabase.h"
-#include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
-#include "ui/DbConnectWorker.h"
-#include "ui/TFrm_Srv_DBCfg.h"
 
 namespace {
-
-constexpr int kDefaultProductCode = 51;
 
 QString Field(const QJsonObject& fields, const char* name) { return fields.value(QLatin1String(name)).toString(); }
 
@@ -63,17 +59,12 @@ ChannelAnswer ChannelLoginRequests::Connect(const QJsonObject& fields) {
             if (const std::optional<SavedConnection> saved =
                     ReadSavedConnection(data.Pool(), values_.profileDefName, log_))
                 boxes.password = saved->password;
-        { DirectConnection test(DbConnectWorker::TestConnectionParams(boxes), OdbcOptions::From(setup_)); }
-        SaveConnection(data.Pool(), values_.profileDefName, {boxes.server, boxes.database, boxes.user, boxes.password});
+        TestDbLogin(boxes, OdbcOptions::From(setup_));
+        SaveDbLogin(data.Pool(), values_.profileDefName, boxes);
     } catch (const std::exception& e) {
-        return {false, DbConnectWorker::FailureText(e), {}};
+        return {false, DbLoginFailureText(e), {}};
     }
-    try {
-        WriteSoftId(values_.programFolder, boxes.productCode < 0 ? kDefaultProductCode : boxes.productCode);
-    } catch (const std::exception& e) {
-        // The login works and is saved; only the product choice is not remembered.
-        log_.WriteErrorLog(0, values_.currentAccountSetId, -1, LocationCode::kDbDialog, ErrorText(e));
-    }
+    RememberDbLoginProduct(values_, DbLoginProductCode(boxes), log_);
     loginAgain_();
     return {true, QString(), {}};
 }

@@ -5,7 +5,6 @@
 #include "base/ProcessValues.h"
 #include "channel/ServiceRequests.h"
 #include "system/SystemServices.h"
-#include "ui/TFrm_Main.h"
 #include "update/PackageUpgradeText.h"
 #include "update/UpdateCheck.h"
 #include "update/UpgraderDownload.h"
@@ -47,7 +46,7 @@ ChannelAnswer ChannelUpdateRequests::Check() {
                 {{QStringLiteral("status"), UpdateCheck::kNoResult},
                  {QStringLiteral("message"), QStringLiteral("    未设置官方网站地址，无法检测新版本！")}}};
     UpdateInfo info;
-    const int status = UpdateCheck::CheckUpdateVersion(values_.updateInfoAddress, TFrm_Main::kUpdateReleaseNumber,
+    const int status = UpdateCheck::CheckUpdateVersion(values_.updateInfoAddress, UpdateCheck::kUpdateReleaseNumber,
                                                        setup_, log_, &info);
     QJsonObject fields{{QStringLiteral("status"), status},
                        {QStringLiteral("version"), info.version},
@@ -72,7 +71,7 @@ ChannelAnswer ChannelUpdateRequests::Download() {
 
 void ChannelUpdateRequests::RunDownload() {
     const UpgraderSource source{values_.updateDownloadAddress, values_.updateProgramPath,
-                                TFrm_Main::kUpdateReleaseNumber};
+                                UpdateCheck::kUpdateReleaseNumber};
     const auto progress = [this](qint64 length, qint64 count) {
         std::lock_guard lock(mutex_);
         length_ = length;

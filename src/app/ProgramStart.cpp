@@ -28,13 +28,13 @@
 #include "platform/service_places.h"
 #include "service/TransferService.h"
 #include "transfer/Clock.h"
-#include "ui/Appearance.h"
-#include "ui/DataModuleSlot.h"
-#include "ui/SessionEndWatcher.h"
-#include "ui/TFrm_Main.h"
-#include "ui/TFrm_Srv_DBCfg.h"
-#include "ui/UiServices.h"
-#include "ui/WaitOverlays.h"
+#include "ui/dbcfg/TFrm_Srv_DBCfg.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/DataModuleSlot.h"
+#include "ui/kit/SessionEndWatcher.h"
+#include "ui/kit/UiServices.h"
+#include "ui/main/TFrm_Main.h"
+#include "ui/wait/WaitOverlays.h"
 
 namespace {
 

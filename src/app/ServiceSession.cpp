@@ -10,7 +10,8 @@
 #include "db/DataModule.h"
 #include "db/DbEncryptionHint.h"
 #include "db/DbLoginRefusal.h"
-#include "db/DirectConnection.h"
+#include "db/DbLoginSteps.h"
+#include "db/OdbcOptions.h"
 #include "db/ProfileDatabase.h"
 #include "db/ProfilePasswordMove.h"
 #include "logs/LocationCodes.h"
@@ -24,8 +25,6 @@
 #include "service/WorkerState.h"
 #include "system/SystemServices.h"
 #include "transfer/Clock.h"
-#include "ui/DbConnectWorker.h"
-#include "ui/TFrm_Srv_DBCfg.h"
 
 namespace {
 
@@ -112,7 +111,7 @@ bool ServiceSession::Login() {
             problem = QStringLiteral("还没有保存的数据库登录，请在窗口的“数据库配置”中连接数据库");
         } else {
             const DbBoxes boxes{saved->server, saved->database, saved->user, saved->password, -1};
-            { DirectConnection test(DbConnectWorker::TestConnectionParams(boxes), OdbcOptions::From(setup_)); }
+            TestDbLogin(boxes, OdbcOptions::From(setup_));
             values_.db = {saved->server, saved->database, saved->user, saved->password};
             values_.databaseReady = true;
             data_->LoadProfile();

@@ -4,7 +4,7 @@
 #include "stores/baidu/BaiduStore.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "stores/ftp/FtpLanes.h"
-#include "ui/TFrm_Main.h"
+#include "ui/main/TFrm_Main.h"
 
 namespace {
 

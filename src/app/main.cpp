@@ -16,7 +16,7 @@
 #include "platform/console_output.h"
 #include "platform/local_channel.h"
 #include "platform/service_places.h"
-#include "ui/DesktopServices.h"
+#include "ui/kit/DesktopServices.h"
 
 namespace {
 

@@ -16,6 +16,9 @@ struct UpdateInfo {
 
 namespace UpdateCheck {
 
+// The number the update server's release number is compared with.
+constexpr qint32 kUpdateReleaseNumber = 37;
+
 constexpr int kNoResult = 0;  // no answer, no "version" in it, or an answer that does not read
 constexpr int kCurrent = 1;   // this program is the newest release
 constexpr int kNewer = 2;     // a newer release exists

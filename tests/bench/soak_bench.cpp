@@ -42,8 +42,8 @@
 #include "support/PgFixture.h"
 #include "support/StoreLogins.h"
 #include "transfer/StatusTexts.h"
-#include "ui/TransferListModel.h"
-#include "ui/TransferListView.h"
+#include "ui/main/TransferListModel.h"
+#include "ui/main/TransferListView.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "base/InfoBox.h"
 #include "platform/local_channel.h"
 #include "platform/service_places.h"
-#include "ui/DesktopServices.h"
-#include "ui/MainStatusBar.h"
-#include "ui/TFrm_Main.h"
-#include "ui/TransferListModel.h"
-#include "ui/TransferListView.h"
+#include "ui/kit/DesktopServices.h"
+#include "ui/main/MainStatusBar.h"
+#include "ui/main/TFrm_Main.h"
+#include "ui/main/TransferListModel.h"
+#include "ui/main/TransferListView.h"
 
 namespace {
 

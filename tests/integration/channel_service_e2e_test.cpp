@@ -20,9 +20,9 @@
 #include "support/StoreLogins.h"
 #include "transfer/StatusTexts.h"
 #include "transfer/UiSinkFanOut.h"
-#include "ui/AttachedDbLogins.h"
-#include "ui/AttachedResets.h"
-#include "ui/TFrm_Srv_DBCfg.h"
+#include "ui/attached/AttachedDbLogins.h"
+#include "ui/attached/AttachedResets.h"
+#include "ui/dbcfg/TFrm_Srv_DBCfg.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ done
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
-release="$(sed -n 's/.*kUpdateReleaseNumber = \([0-9]*\).*/\1/p' "$ROOT/src/ui/TFrm_Main.h")"
+release="$(sed -n 's/.*kUpdateReleaseNumber = \([0-9]*\).*/\1/p' "$ROOT/src/update/UpdateCheck.h")"
 build="$(sed -n 's/.*buildNumber = \([0-9]*\).*/\1/p' "$ROOT/src/base/ProcessValues.h")"
 
 mkdir -p "$WORK/project"

@@ -14,8 +14,8 @@
 #include "support/QtPrinters.h"
 #include "support/RecordingSystem.h"
 #include "support/SntpResponderFixture.h"
-#include "ui/AttachedLink.h"
-#include "ui/TFrm_Main.h"
+#include "ui/main/AttachedLink.h"
+#include "ui/main/TFrm_Main.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

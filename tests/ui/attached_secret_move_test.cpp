@@ -12,7 +12,7 @@
 #include "support/ChannelPeers.h"
 #include "support/SecretScopes.h"
 #include "support/ServiceFixture.h"
-#include "ui/TFrm_Main.h"
+#include "ui/main/TFrm_Main.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

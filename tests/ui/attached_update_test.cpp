@@ -21,10 +21,10 @@
 #include "support/QtPrinters.h"
 #include "support/RecordingSystem.h"
 #include "support/UpdateRelease.h"
-#include "ui/AttachedLink.h"
-#include "ui/TFrm_Main.h"
-#include "ui/TFrm_PC_UpdateVer.h"
+#include "ui/main/AttachedLink.h"
+#include "ui/main/TFrm_Main.h"
 #include "ui/support/UiHarness.h"
+#include "ui/update/TFrm_PC_UpdateVer.h"
 
 namespace {
 

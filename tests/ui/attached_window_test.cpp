@@ -14,14 +14,14 @@
 #include "config/SecretText.h"
 #include "support/ChannelPeers.h"
 
-#include "ui/MainStatusBar.h"
-#include "ui/ServiceLink.h"
-#include "ui/TFrm_Main.h"
-#include "ui/TFrm_Srv_DBCfg.h"
-#include "ui/TFrm_Srv_FileCfg.h"
-#include "ui/TFrm_Srv_FileInit.h"
-#include "ui/TransferListModel.h"
-#include "ui/TransferListView.h"
+#include "ui/dbcfg/TFrm_Srv_DBCfg.h"
+#include "ui/filecfg/TFrm_Srv_FileCfg.h"
+#include "ui/fileinit/TFrm_Srv_FileInit.h"
+#include "ui/main/MainStatusBar.h"
+#include "ui/main/ServiceLink.h"
+#include "ui/main/TFrm_Main.h"
+#include "ui/main/TransferListModel.h"
+#include "ui/main/TransferListView.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

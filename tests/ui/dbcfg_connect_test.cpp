@@ -14,7 +14,7 @@
 #include "db/DataModule.h"
 #include "db/ProfileDatabase.h"
 #include "support/PgFixture.h"
-#include "ui/TFrm_Srv_DBCfg.h"
+#include "ui/dbcfg/TFrm_Srv_DBCfg.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

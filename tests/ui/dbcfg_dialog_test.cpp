@@ -12,11 +12,11 @@
 #include "config/SettingsFile.h"
 #include "db/DataModule.h"
 #include "db/DbLoginRefusal.h"
+#include "db/DbLoginSteps.h"
 #include "db/ProfileDatabase.h"
 #include "support/TdsLoginRefuserFixture.h"
-#include "ui/DbConnectWorker.h"
-#include "ui/ProductList.h"
-#include "ui/TFrm_Srv_DBCfg.h"
+#include "ui/dbcfg/ProductList.h"
+#include "ui/dbcfg/TFrm_Srv_DBCfg.h"
 #include "ui/support/UiHarness.h"
 
 namespace {
@@ -67,13 +67,13 @@ TEST(ProductList, CodesDatabaseNamesAndCodeTexts) {
 // like a refused login.
 TEST(DbConnectFailureText, ARefusedLoginByItsTypeAndEveryOtherErrorWithItsText) {
     const QString detail = QStringLiteral("连接数据库失败！详细信息：");
-    EXPECT_EQ(DbConnectWorker::FailureText(DbLoginRefused(QStringLiteral("Login failed for user 'sa'."))),
+    EXPECT_EQ(DbLoginFailureText(DbLoginRefused(QStringLiteral("Login failed for user 'sa'."))),
               QStringLiteral("数据库登陆密码错误，请重新输入！"));
     const QString chinese = QStringLiteral("[Microsoft][ODBC SQL Server Driver][SQL Server]用户 'sa' 登录失败。");
-    EXPECT_EQ(DbConnectWorker::FailureText(AppError(chinese)), detail + chinese);
-    EXPECT_EQ(DbConnectWorker::FailureText(AppError(QStringLiteral("could not connect to server"))),
+    EXPECT_EQ(DbLoginFailureText(AppError(chinese)), detail + chinese);
+    EXPECT_EQ(DbLoginFailureText(AppError(QStringLiteral("could not connect to server"))),
               detail + QStringLiteral("could not connect to server"));
-    EXPECT_EQ(DbConnectWorker::FailureText(std::runtime_error("bad_alloc")), detail + QStringLiteral("bad_alloc"));
+    EXPECT_EQ(DbLoginFailureText(std::runtime_error("bad_alloc")), detail + QStringLiteral("bad_alloc"));
 }
 
 // A failure over the line's encryption says what to set in setup.ini; other failures do not.
@@ -90,7 +90,7 @@ TEST(DbConnectFailureText, EncryptionFailuresSayWhatToSet) {
         {"[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist", QString()},
     };
     for (const auto& [message, key] : cases) {
-        const QString text = DbConnectWorker::FailureText(AppError(QString::fromUtf8(message)));
+        const QString text = DbLoginFailureText(AppError(QString::fromUtf8(message)));
         EXPECT_TRUE(text.startsWith(QStringLiteral("连接数据库失败！详细信息：") + QString::fromUtf8(message)))
             << message;
         if (key.isEmpty()) {
@@ -102,9 +102,8 @@ TEST(DbConnectFailureText, EncryptionFailuresSayWhatToSet) {
 }
 
 TEST(DbConnectTestParams, UseTheTypedLoginAndNoSystemLogin) {
-    const QStringList params =
-        DbConnectWorker::TestConnectionParams({QStringLiteral("db1,1433"), QStringLiteral("KIV51_System"),
-                                               QStringLiteral("sa"), QStringLiteral("p;w}d"), 51});
+    const QStringList params = TestConnectionParams({QStringLiteral("db1,1433"), QStringLiteral("KIV51_System"),
+                                                     QStringLiteral("sa"), QStringLiteral("p;w}d"), 51});
     EXPECT_EQ(params, (QStringList{QStringLiteral("DriverID=MSSQL"), QStringLiteral("Server=db1,1433"),
                                    QStringLiteral("Database=KIV51_System"), QStringLiteral("User_Name=sa"),
                                    QStringLiteral("Password=p;w}d"), QStringLiteral("CharacterSet=UTF8")}));

@@ -22,8 +22,8 @@
 #include "support/PgFixture.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingSink.h"
-#include "ui/AttachedDbLogins.h"
-#include "ui/TFrm_Srv_DBCfg.h"
+#include "ui/attached/AttachedDbLogins.h"
+#include "ui/dbcfg/TFrm_Srv_DBCfg.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

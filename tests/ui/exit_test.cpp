@@ -26,11 +26,11 @@
 #include "service/TransferService.h"
 #include "support/ScriptedStore.h"
 #include "transfer/StatusTexts.h"
-#include "ui/SessionEndWatcher.h"
-#include "ui/TFrm_Main.h"
-#include "ui/TFrm_Srv_DBCfg.h"
-#include "ui/TransferListModel.h"
-#include "ui/TransferListView.h"
+#include "ui/dbcfg/TFrm_Srv_DBCfg.h"
+#include "ui/kit/SessionEndWatcher.h"
+#include "ui/main/TFrm_Main.h"
+#include "ui/main/TransferListModel.h"
+#include "ui/main/TransferListView.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include "config/StorageDialogRules.h"
 #include "support/RecordingSink.h"
 #include "support/SecretScopes.h"
-#include "ui/GuiHandOver.h"
-#include "ui/TFrm_Srv_FileCfg.h"
+#include "ui/filecfg/TFrm_Srv_FileCfg.h"
+#include "ui/kit/GuiHandOver.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

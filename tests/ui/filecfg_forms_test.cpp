@@ -28,10 +28,10 @@
 #include "support/SecretScopes.h"
 #include "support/ServiceFixture.h"
 #include "support/StoreLogins.h"
-#include "ui/AttachedStorage.h"
-#include "ui/GuiHandOver.h"
-#include "ui/NoticeTab.h"
-#include "ui/TFrm_Srv_FileCfg.h"
+#include "ui/attached/AttachedStorage.h"
+#include "ui/filecfg/NoticeTab.h"
+#include "ui/filecfg/TFrm_Srv_FileCfg.h"
+#include "ui/kit/GuiHandOver.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include "support/HttpsFakeFixture.h"
 #include "support/RecordingSink.h"
 #include "support/SilentPort.h"
-#include "ui/GuiHandOver.h"
-#include "ui/TFrm_Srv_FileCfg.h"
+#include "ui/filecfg/TFrm_Srv_FileCfg.h"
+#include "ui/kit/GuiHandOver.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

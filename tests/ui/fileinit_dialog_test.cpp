@@ -17,9 +17,9 @@
 #include "support/ChannelPeers.h"
 #include "support/PgFixture.h"
 #include "support/RecordingSink.h"
-#include "ui/AttachedResets.h"
-#include "ui/GuiHandOver.h"
-#include "ui/TFrm_Srv_FileInit.h"
+#include "ui/attached/AttachedResets.h"
+#include "ui/fileinit/TFrm_Srv_FileInit.h"
+#include "ui/kit/GuiHandOver.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include "service/TransferService.h"
 #include "support/FakeClock.h"
 #include "support/QtPrinters.h"
-#include "ui/MainStatusBar.h"
-#include "ui/TFrm_Main.h"
-#include "ui/TransferListModel.h"
-#include "ui/TransferListView.h"
-#include "ui/TrayIcon.h"
+#include "ui/main/MainStatusBar.h"
+#include "ui/main/TFrm_Main.h"
+#include "ui/main/TransferListModel.h"
+#include "ui/main/TransferListView.h"
+#include "ui/main/TrayIcon.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include "support/FakeClock.h"
 #include "support/NoticePeers.h"
 #include "support/RecordingSink.h"
-#include "ui/GuiHandOver.h"
-#include "ui/NoticeTab.h"
-#include "ui/TFrm_Srv_FileCfg.h"
+#include "ui/filecfg/NoticeTab.h"
+#include "ui/filecfg/TFrm_Srv_FileCfg.h"
+#include "ui/kit/GuiHandOver.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

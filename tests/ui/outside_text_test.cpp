@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "ui/DesktopServices.h"
-#include "ui/MainStatusBar.h"
+#include "ui/kit/DesktopServices.h"
+#include "ui/main/MainStatusBar.h"
 #include "ui/support/LiteralText.h"
 
 namespace {

@@ -20,11 +20,11 @@
 #include "platform/single_instance.h"
 #include "support/ChannelPeers.h"
 #include "support/PgFixture.h"
-#include "ui/ServiceLink.h"
-#include "ui/TFrm_Main.h"
-#include "ui/TFrm_Srv_DBCfg.h"
-#include "ui/TransferListModel.h"
-#include "ui/TransferListView.h"
+#include "ui/dbcfg/TFrm_Srv_DBCfg.h"
+#include "ui/main/ServiceLink.h"
+#include "ui/main/TFrm_Main.h"
+#include "ui/main/TransferListModel.h"
+#include "ui/main/TransferListView.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include "service/TransferService.h"
 #include "support/ChannelPeers.h"
 #include "support/FakeClock.h"
-#include "ui/TFrm_Main.h"
-#include "ui/TFrm_ServiceStatus.h"
-#include "ui/TrayIcon.h"
+#include "ui/main/TFrm_Main.h"
+#include "ui/main/TrayIcon.h"
+#include "ui/status/TFrm_ServiceStatus.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

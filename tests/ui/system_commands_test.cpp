@@ -11,7 +11,7 @@
 #include "service/TransferService.h"
 #include "support/QtPrinters.h"
 #include "support/SntpResponderFixture.h"
-#include "ui/TFrm_Main.h"
+#include "ui/main/TFrm_Main.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

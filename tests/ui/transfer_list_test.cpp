@@ -12,11 +12,11 @@
 #include "support/QtPrinters.h"
 
 #include "transfer/StatusTexts.h"
-#include "ui/Appearance.h"
-#include "ui/MainStatusBar.h"
-#include "ui/ProgressStrip.h"
-#include "ui/TransferListModel.h"
-#include "ui/TransferListView.h"
+#include "ui/kit/Appearance.h"
+#include "ui/main/MainStatusBar.h"
+#include "ui/main/ProgressStrip.h"
+#include "ui/main/TransferListModel.h"
+#include "ui/main/TransferListView.h"
 #include "ui/support/UiHarness.h"
 
 namespace {

@@ -22,10 +22,10 @@
 #include "support/QtPrinters.h"
 #include "support/UpdateRelease.h"
 #include "transfer/Clock.h"
-#include "ui/TFrm_Main.h"
-#include "ui/TFrm_PC_UpdateVer.h"
+#include "ui/main/TFrm_Main.h"
 #include "ui/support/LiteralText.h"
 #include "ui/support/UiHarness.h"
+#include "ui/update/TFrm_PC_UpdateVer.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "ui/ClickLabel.h"
-#include "ui/TFrm_About.h"
-#include "ui/TFrm_WaitLoading1.h"
-#include "ui/WaitOverlays.h"
+#include "ui/about/TFrm_About.h"
+#include "ui/kit/ClickLabel.h"
 #include "ui/support/UiHarness.h"
+#include "ui/wait/TFrm_WaitLoading1.h"
+#include "ui/wait/WaitOverlays.h"
 
 namespace {
 

@@ -36,7 +36,7 @@ WAIT_SECONDS=300
 EXIT_BOUND_SECONDS=20   # the program's own bound is 15 s
 TITLE="澄枫映册助手1.5"
 PLACE_NAME="澄枫映册助手"
-RELEASE="$(sed -n 's/.*kUpdateReleaseNumber = \([0-9]*\).*/\1/p' "$ROOT/src/ui/TFrm_Main.h")"
+RELEASE="$(sed -n 's/.*kUpdateReleaseNumber = \([0-9]*\).*/\1/p' "$ROOT/src/update/UpdateCheck.h")"
 RUN_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 # The build of the release installed first; the upgrade installs the next one over it.
 PREVIOUS_SERIAL=1

@@ -3,10 +3,10 @@
 #include <QDateTime>
 #include <QVBoxLayout>
 
-#include "ui/MainStatusBar.h"
-#include "ui/ProgressStrip.h"
-#include "ui/TransferListModel.h"
-#include "ui/TransferListView.h"
+#include "ui/main/MainStatusBar.h"
+#include "ui/main/ProgressStrip.h"
+#include "ui/main/TransferListModel.h"
+#include "ui/main/TransferListView.h"
 
 SoakWindow::SoakWindow(int maxEntries)
     : list_(new TransferListView(this)), progress_(new ProgressStrip(this)), statusBar_(new MainStatusBar(this)) {

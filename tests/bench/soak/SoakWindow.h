@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "transfer/UiSink.h"
-#include "ui/GuiHandOver.h"
+#include "ui/kit/GuiHandOver.h"
 
 class MainStatusBar;
 class ProgressStrip;

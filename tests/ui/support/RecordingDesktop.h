@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "base/InfoBox.h"
-#include "ui/ShellOpener.h"
+#include "ui/kit/ShellOpener.h"
 
 // Stand-ins for the message boxes, the shell and the clipboard: they record what the windows
 // ask for and never block or open anything.

@@ -9,10 +9,10 @@
 #include "logs/LogWriter.h"
 #include "support/RecordingSystem.h"
 #include "system/SystemServices.h"
-#include "ui/DataModuleSlot.h"
-#include "ui/UiServices.h"
-#include "ui/WaitOverlays.h"
+#include "ui/kit/DataModuleSlot.h"
+#include "ui/kit/UiServices.h"
 #include "ui/support/RecordingDesktop.h"
+#include "ui/wait/WaitOverlays.h"
 
 // A program folder of its own (with the empty profile database the build makes) and the
 // services the windows are given, with recording desktop services.

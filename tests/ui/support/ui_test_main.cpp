@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "ui/Appearance.h"
+#include "ui/kit/Appearance.h"
 
 // Widget tests run on the offscreen platform unless told otherwise, with their own
 // configuration and runtime folders (secret keys, single-instance locks).
