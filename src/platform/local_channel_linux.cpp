@@ -162,12 +162,13 @@ public:
 
 private:
     void Refuse(int peer, const std::string& why) {
+        // Told before the peer hears it, so that whoever reads the refusal finds it told.
+        if (access_.onRefused) access_.onRefused(why);
         // Never waits on the refused peer: what does not fit the socket's buffer is lost.
         if (!access_.refusalBytes.empty())
             ::send(peer, access_.refusalBytes.data(), access_.refusalBytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         ::shutdown(peer, SHUT_RDWR);
         ::close(peer);
-        if (access_.onRefused) access_.onRefused(why);
     }
 
     int fd_;

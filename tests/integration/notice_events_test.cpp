@@ -51,7 +51,10 @@ protected:
     void TearDown() override {
         gate_.Release();
         if (center_) center_->Stop();
-        if (cluster_->Start()) ServiceTest::TearDown();  // its databases are dropped there
+        if (cluster_->Start())
+            ServiceTest::TearDown();  // its databases are dropped there
+        else
+            DestroyService();  // its worker must not outlive what it was handed
         qputenv("YINGCE_PG_PORT", oldPort_);
         cluster_->Stop();
     }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 
@@ -130,10 +131,12 @@ TEST_F(AttachedUpdateTest, TheServiceDownloadsItsUpgraderAndStartsExactlyWhatItV
     TFrm_PC_UpdateVer* dialog = OpenChecked();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->UpgradeButton()->isEnabled());
+    // The dialog deletes itself once it has closed, so the wait holds it only while it lives.
+    const QPointer<TFrm_PC_UpdateVer> shown = dialog;
     dialog->UpgradeButton()->click();
     ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }, 30000));
     EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("正在升级：服务将停止，替换程序后重新启动。")});
-    EXPECT_TRUE(WaitFor([&] { return !dialog->isVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return !shown || !shown->isVisible(); }));
     EXPECT_TRUE(service.values.updateProgramPath.startsWith(service.values.programFolder));
     EXPECT_EQ(ReadFileBytes(service.values.updateProgramPath), program);
     EXPECT_EQ(serviceLauncher.Started(), QStringList{service.values.updateProgramPath});
