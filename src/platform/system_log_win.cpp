@@ -1,10 +1,6 @@
-#include "platform/system_log.h"
+#include "platform/system_log_os.h"
 
 #include "platform/win_text.h"
-
-#include <cstdlib>
-#include <fstream>
-#include <mutex>
 
 namespace platform {
 namespace {
@@ -21,27 +17,9 @@ WORD EventType(SystemLogLevel level) {
     return EVENTLOG_INFORMATION_TYPE;
 }
 
-const char* LevelWord(SystemLogLevel level) {
-    switch (level) {
-        case SystemLogLevel::Error:
-            return "error";
-        case SystemLogLevel::Warning:
-            return "warning";
-        case SystemLogLevel::Info:
-            break;
-    }
-    return "info";
-}
-
 }  // namespace
 
-void WriteSystemLog(SystemLogLevel level, const std::string& utf8Text) {
-    static std::mutex mutex;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (const char* file = std::getenv("YINGCE_SYSTEM_LOG"); file && *file) {
-        std::ofstream(file, std::ios::app) << LevelWord(level) << ' ' << utf8Text << '\n';
-        return;
-    }
+void WriteOsSystemLog(SystemLogLevel level, const std::string& utf8Text) {
     // Registered by the installer; without the registration the record still goes to the
     // Application log, shown with a note that the source's texts are not installed.
     static HANDLE source = ::RegisterEventSourceW(nullptr, L"YingceHelper");
