@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
+#include "config/PrivateFiles.h"
 #include "logs/LogWriter.h"
 #include "notice/NoticeBacklog.h"
 
@@ -53,7 +53,7 @@ void NoticeState::Save(const NoticeStateData& data) const {
                            {QStringLiteral("verificationSeen"), data.verificationSeen.toString(Qt::ISODateWithMs)},
                            {QStringLiteral("oldest"), oldest}};
     const QByteArray bytes = QJsonDocument(json).toJson();
-    QSaveFile file(path_);
+    SafeSaveFile file(path_);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return;
     if (log_)
         log_->WriteErrorLog(0, 0, -1, kNoticeLocationCode,

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
+#include "config/PrivateFiles.h"
 #include "logs/LogWriter.h"
 #include "verify/VerifySummary.h"
 
@@ -41,7 +41,7 @@ void VerifyLastRun::Save(const QString& programFolder, const LogWriter& log) con
                            {QStringLiteral("report"), reportName}};
     const QByteArray bytes = QJsonDocument(json).toJson();
     QDir().mkpath(VerifyRun::ReportsFolder(programFolder));
-    QSaveFile file(Path(programFolder));
+    SafeSaveFile file(Path(programFolder));
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return;
     log.WriteErrorLog(0, 0, -1, kLocation,
                       QStringLiteral("无法写入校验记录：%1（%2）").arg(Path(programFolder), file.errorString()));

@@ -15,11 +15,14 @@
 #include "config/IniFile.h"
 #include "logs/LogWriter.h"
 #include "notice/NoticeBacklog.h"
+#include "notice/NoticeState.h"
 #include "stores/VerificationFile.h"
 #include "support/ByteFiles.h"
 #include "support/FtpStoreFixture.h"
 #include "support/QtPrinters.h"
 #include "transfer/TemporaryNames.h"
+#include "verify/VerifyLastRun.h"
+#include "verify/VerifyRun.h"
 
 namespace {
 
@@ -176,6 +179,13 @@ TEST(PlantedLinks, FilesWrittenWholeOrAppendedNeverWriteThroughALink) {
               QStringLiteral("127.0.0.1"));
     SaveNoticeBacklog(backlog, NoticeBacklog{});
     EXPECT_FALSE(IsLink(backlog));
+    const QString state = NoticeStatePath(dir.path());
+    ASSERT_TRUE(QFile::link(victim.File(), state));
+    NoticeState(state, nullptr).Update([](NoticeStateData& data) { data.summaryDay = QDate(2027, 1, 3); });
+    EXPECT_FALSE(IsLink(state));
+    ASSERT_TRUE(QDir().mkpath(VerifyRun::ReportsFolder(dir.path())));
+    const QString lastVerification = VerifyLastRun::Path(dir.path());
+    ASSERT_TRUE(QFile::link(victim.File(), lastVerification));
 
     const LogWriter log(dir.path());
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("ErrorLog"))));
@@ -185,6 +195,11 @@ TEST(PlantedLinks, FilesWrittenWholeOrAppendedNeverWriteThroughALink) {
     ASSERT_TRUE(QFile::link(victim.File(), today));
     log.WriteErrorLog(0, 0, -1, QStringLiteral("F_10000"), QStringLiteral("a record"));
     EXPECT_FALSE(IsLink(today));
+    VerifyLastRun last;
+    last.endedAt = QDateTime::currentDateTime();
+    last.Save(dir.path(), log);
+    EXPECT_FALSE(IsLink(lastVerification));
+    EXPECT_TRUE(VerifyLastRun::Load(dir.path()).has_value());
     EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(ReadFileBytes(today).constData()),
                                    ReadFileBytes(today).size() / 2)
                     .contains(QStringLiteral("a record")));
