@@ -90,7 +90,8 @@ echo "[ RUN  ] service host under the Service Control Manager"
 "$WINESERVER" -p
 service_failures=0
 service_fail() { echo "  FAIL $*"; service_failures=$((service_failures + 1)); }
-service_state() { LC_ALL=C.UTF-8 "$WINE" sc query YingceTestService | tr -d '\r' | awk '/STATE/ {print $4}'; }
+# A query the manager cannot answer at that moment (busy with the stop) reads as no state yet.
+service_state() { { LC_ALL=C.UTF-8 "$WINE" sc query YingceTestService || true; } | tr -d '\r' | awk '/STATE/ {print $4}'; }
 SERVICE_FILE="$WORK/service-ran.txt"
 LC_ALL=C.UTF-8 "$WINE" sc create YingceTestService \
   binPath= "\"Z:${BUILD//\//\\}\\platform_win_test.exe\" --service-child Z:${SERVICE_FILE//\//\\}" \
@@ -107,11 +108,11 @@ LC_ALL=C.UTF-8 "$WINE" net stop YingceTestService >/dev/null 2>&1 || service_fai
 seen=""
 for i in $(seq 1 100); do
   state="$(service_state)"
-  [ "$state" = STOP_PENDING ] && seen="$seen $(LC_ALL=C.UTF-8 "$WINE" sc query YingceTestService | tr -d '\r' | awk '/CHECKPOINT/ {print $3}')"
+  [ "$state" = STOP_PENDING ] && seen="$seen $({ LC_ALL=C.UTF-8 "$WINE" sc query YingceTestService || true; } | tr -d '\r' | awk '/CHECKPOINT/ {print $3}')"
   [ "$state" = STOPPED ] && break
   sleep 0.2
 done
-query="$(LC_ALL=C.UTF-8 "$WINE" sc query YingceTestService | tr -d '\r')"
+query="$({ LC_ALL=C.UTF-8 "$WINE" sc query YingceTestService || true; } | tr -d '\r')"
 echo "$query" | sed 's/^/       /'
 [ -n "$seen" ] && echo "  ok   STOP_PENDING while the work ends (checkpoints$seen)" || service_fail "no STOP_PENDING seen"
 case "$seen" in *0x2*) echo "  ok   the stop's progress reported again while it lasts" ;; *) service_fail "no second checkpoint" ;; esac
