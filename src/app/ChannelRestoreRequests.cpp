@@ -4,6 +4,7 @@
 #include <QJsonArray>
 
 #include "app/ReportRowsAnswer.h"
+#include "app/StoreTable.h"
 #include "channel/ServiceRequests.h"
 #include "config/SettingsFile.h"
 #include "config/SetupSettings.h"
@@ -17,7 +18,6 @@
 #include "service/StoreConfig.h"
 #include "transfer/CopyChecker.h"
 #include "transfer/StatusTexts.h"
-#include "verify/CopyCheckers.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ ChannelAnswer ChannelRestoreRequests::Check(const QJsonObject& fields, const Res
     const QList<StoreKind> kinds = ReadyStores(settings);
     if (kinds.isEmpty()) return {false, QStringLiteral("图文配置中没有启用的存储！"), {}};
     const auto holdings = std::make_shared<StoreHoldings>(
-        MakeCopyChecker, CheckerContext{settings, serving.setup, serving.programFolder});
+        TableStoreMakers().checker, CheckerContext{settings, serving.setup, serving.programFolder});
     return Begin(
         [this, holdings, kinds, rows, listId](Job&) mutable {
             bool stopped = false;
@@ -190,7 +190,8 @@ ChannelAnswer ChannelRestoreRequests::Restore(const QJsonObject& fields, const R
     }
     if (request.rows.isEmpty()) return {false, QStringLiteral("请先在列表中选择要找回的图文！"), {}};
     auto log = std::make_shared<LogWriter>(serving.programFolder);
-    RestoreWorld world{SettingsOf(serving.programFolder, *log), serving.setup, serving.programFolder, *log};
+    RestoreWorld world{SettingsOf(serving.programFolder, *log), serving.setup, serving.programFolder, *log,
+                       TableStoreMakers()};
     world.budget = serving.budget;
     request.stores = ReadyStores(world.settings);
     if (request.stores.isEmpty()) return {false, QStringLiteral("图文配置中没有启用的存储！"), {}};

@@ -1,5 +1,6 @@
 #include "app/ChannelStorageRequests.h"
 
+#include "app/StoreTable.h"
 #include "base/AppError.h"
 #include "base/ProcessValues.h"
 #include "channel/ServiceRequests.h"
@@ -109,7 +110,7 @@ ChannelAnswer ChannelStorageRequests::Verify(const QJsonObject& fields, Transfer
         KeepStoredDialogSecrets(boxes, loaded);
         const StoreVerification::Request request{kind, StoreVerification::Settings(loaded, boxes, backup, kind), folder,
                                                  customer};
-        return StoreVerification::Run(request, *served.setup, *served.sink, *served.log,
+        return StoreVerification::Run(request, *served.setup, TableStoreMakers().driver, *served.sink, *served.log,
                                       [this] { return stopping_.load(); });
     });
 }

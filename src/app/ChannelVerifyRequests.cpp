@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include "app/ReportRowsAnswer.h"
+#include "app/StoreTable.h"
 #include "channel/ServiceRequests.h"
 #include "config/SettingsFile.h"
 #include "config/SetupSettings.h"
@@ -110,7 +111,7 @@ ChannelAnswer ChannelVerifyRequests::Start(const QJsonObject& fields, const Veri
     job->log = std::make_unique<LogWriter>(serving.programFolder);
     ServiceSettings settings;
     LoadServiceSettings(serving.programFolder, settings, *job->log);
-    VerifyWorld world{serving.pool, settings, serving.setup, serving.programFolder, *job->log, {}};
+    VerifyWorld world{serving.pool, settings, serving.setup, serving.programFolder, *job->log, TableStoreMakers()};
     job->run = std::make_shared<VerifyRun>(world, request);
     job_ = job;
     thread_ = std::thread([this, job, addEntry = serving.addEntry] { Run(job, addEntry); });

@@ -13,7 +13,7 @@
 #include "app/ServiceHealth.h"
 #include "app/StartupChecks.h"
 #include "app/StatusSnapshot.h"
-#include "app/StoreWiring.h"
+#include "app/StoreTable.h"
 #include "app/SummarySources.h"
 #include "base/AppError.h"
 #include "base/BandwidthBudget.h"
@@ -151,8 +151,9 @@ void RunSteps(QApplication& app, ProcessValues& values, const ProgramEnvironment
         const LogWriter log(values.programFolder);
         WaitOverlays wait;
         DataModuleSlot dataModule(values, setup, log);
-        UiServices services{values, setup,     log, environment.info, environment.shell, environment.clipboard,
-                            wait,   dataModule};
+        const StoreMakers& stores = TableStoreMakers();
+        UiServices services{values, setup,      log,   environment.info, environment.shell, environment.clipboard,
+                            wait,   dataModule, stores};
         std::function<void()> onSessionEnd = [] { QCoreApplication::exit(0); };
         const SessionEndWatcher session([&onSessionEnd] { onSessionEnd(); });
         RunAttachedWindow(services, environment, onSessionEnd);
@@ -165,8 +166,9 @@ void RunSteps(QApplication& app, ProcessValues& values, const ProgramEnvironment
     MoveSecretsAtStart(values, log);
     WaitOverlays wait;
     DataModuleSlot dataModule(values, setup, log);
-    UiServices services{values, setup,     log, environment.info, environment.shell, environment.clipboard,
-                        wait,   dataModule};
+    const StoreMakers& stores = TableStoreMakers();
+    UiServices services{values, setup,      log,   environment.info, environment.shell, environment.clipboard,
+                        wait,   dataModule, stores};
     // One budget for every transfer of this process, whichever store, file or row it serves.
     BandwidthBudget bandwidth;
     services.bandwidth = &bandwidth;

@@ -3,6 +3,7 @@
 #include <QTextStream>
 
 #include "app/RestoreCommand.h"
+#include "app/StoreTable.h"
 #include "app/TerminationWatch.h"
 #include "restore/RestoreSearch.h"
 #include "restore/RestoreSummary.h"
@@ -26,7 +27,7 @@ int RestoreSession::Run(const RestoreCommandLine& line, QTextStream& out, QTextS
         return 1;
     }
     const CommandInstallation& it = installation_;
-    RestoreRun run({it.Settings(), it.Setup(), it.ProgramFolder(), it.Log()}, request);
+    RestoreRun run({it.Settings(), it.Setup(), it.ProgramFolder(), it.Log(), TableStoreMakers()}, request);
     const RestoreOutcome outcome = RunWithSignals(run, err);
     out << RestoreSummary::Text(outcome) << Qt::endl;
     const int code = RestoreSummary::ExitCode(outcome);

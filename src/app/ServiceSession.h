@@ -14,7 +14,7 @@
 #include "app/ServiceHealth.h"
 #include "app/ServiceRole.h"
 #include "app/StatusSnapshot.h"
-#include "app/StoreWiring.h"
+#include "app/StoreTable.h"
 #include "base/BandwidthBudget.h"
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"

@@ -2,6 +2,7 @@
 
 #include <QTextStream>
 
+#include "app/StoreTable.h"
 #include "app/TerminationWatch.h"
 #include "app/VerifyCommand.h"
 #include "service/StoreConfig.h"
@@ -26,7 +27,7 @@ int VerifySession::Run(const VerifyCommandLine& line, QTextStream& out, QTextStr
         return kCannotRun;
     }
     CommandInstallation& it = installation_;
-    VerifyRun run({it.Pool(), it.Settings(), it.Setup(), it.ProgramFolder(), it.Log(), {}}, request);
+    VerifyRun run({it.Pool(), it.Settings(), it.Setup(), it.ProgramFolder(), it.Log(), TableStoreMakers()}, request);
     const VerifyOutcome outcome = RunWithSignals(run, err);
     out << VerifySummary::Text(outcome) << Qt::endl;
     if (line.requeue && !outcome.tally.problems.isEmpty())

@@ -10,9 +10,7 @@
 #include "restore/RestoreTarget.h"
 #include "service/StoreConfig.h"
 #include "stores/ProcessPartFolder.h"
-#include "stores/StoreVerification.h"
 #include "transfer/StoreRun.h"
-#include "verify/CopyCheckers.h"
 
 namespace {
 
@@ -34,15 +32,13 @@ RestoreRun::RestoreRun(RestoreWorld world, RestoreRequest request)
     // the one it has: a restore uses the token as it is and never renews it (a token due for
     // renewal or refused fails the netdisk's run, and the next store serves).
     world_.settings.baidu.B_N_refresh_token.clear();
-    if (!world_.makeChecker) world_.makeChecker = MakeCopyChecker;
-    if (!world_.makeDriver) world_.makeDriver = StoreVerification::NewDriver;
     CheckerContext context{world_.settings, world_.setup, world_.programFolder};
     context.stopAsked = [this] { return stop_.load(); };
     const LogWriter& log = world_.log;
     context.errorRecord = [&log](const QString& code, const QString& message) {
         log.WriteErrorLog(0, -1, -1, code, message);
     };
-    holdings_ = std::make_unique<StoreHoldings>(world_.makeChecker, std::move(context));
+    holdings_ = std::make_unique<StoreHoldings>(world_.stores.checker, std::move(context));
 }
 
 RestoreRun::~RestoreRun() = default;
@@ -181,7 +177,7 @@ RowRestored RestoreRun::RestoreRow(const FoundRow& row) {
 
 StoreDriver& RestoreRun::Driver(StoreKind kind) {
     std::unique_ptr<StoreDriver>& driver = drivers_[kind];
-    if (!driver) driver = world_.makeDriver(kind, world_.setup);
+    if (!driver) driver = world_.stores.driver(kind, world_.setup);
     if (!driver) throw AppError(QStringLiteral("此版本没有%1的找回！").arg(StoreName(kind)));
     return *driver;
 }

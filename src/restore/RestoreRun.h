@@ -16,13 +16,11 @@
 #include "restore/RestoreSink.h"
 #include "restore/StoreHoldings.h"
 #include "transfer/Clock.h"
-#include "transfer/StoreDriver.h"
+#include "transfer/StoreMakers.h"
 
 class BandwidthBudget;
 class LogWriter;
 class RestoreReport;
-
-using DriverFactory = std::function<std::unique_ptr<StoreDriver>(StoreKind, const SetupSettings&)>;
 
 // What to bring back, from where, to where.
 struct RestoreRequest {
@@ -36,14 +34,13 @@ struct RestoreRequest {
 // What a restore works with: its own copy of the settings (the netdisk's token used as it
 // is, never renewed; a drive token a store learns is kept in config.ini as the service keeps
 // it), the program folder (reports, part files), the error log, and how checkers and store
-// drivers are made (empty: the program's own).
+// drivers are made.
 struct RestoreWorld {
     ServiceSettings settings;
     SetupSettings setup;
     QString programFolder;
     const LogWriter& log;
-    CheckerFactory makeChecker = {};
-    DriverFactory makeDriver = {};
+    const StoreMakers& stores;
     // The bandwidth budget the downloads draw from with the service's transfers (null: none).
     BandwidthBudget* budget = nullptr;
 };

@@ -28,7 +28,7 @@ bool Present(const RowFinding& finding, const QString& name) {
 
 }  // namespace
 
-StoreHoldings::StoreHoldings(CheckerFactory makeChecker, CheckerContext context)
+StoreHoldings::StoreHoldings(CheckerMaker makeChecker, CheckerContext context)
     : makeChecker_(std::move(makeChecker)), context_(std::move(context)) {
     const std::function<bool()> outer = context_.stopAsked;
     context_.stopAsked = [this, outer] { return stop_.load() || outer(); };

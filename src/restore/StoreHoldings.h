@@ -8,9 +8,7 @@
 #include <mutex>
 
 #include "restore/FoundRow.h"
-#include "transfer/CopyChecker.h"
-
-using CheckerFactory = std::function<std::unique_ptr<CopyChecker>(StoreKind, CheckerContext)>;
+#include "transfer/StoreMakers.h"
 
 // Which of the found rows' files each store holds, asked with the verification's checkers:
 // one checker per store, opened once (its login and, where the store lists, one listing of
@@ -25,7 +23,7 @@ class StoreHoldings {
 public:
     static constexpr int kBatchRows = 100;
 
-    StoreHoldings(CheckerFactory makeChecker, CheckerContext context);
+    StoreHoldings(CheckerMaker makeChecker, CheckerContext context);
 
     // Fills rows[i].stores[kind] for each store; a store that cannot be opened or fails on a
     // batch says why in the holdings of the rows it could not answer. Throws VerifyStopped.
@@ -39,7 +37,7 @@ private:
     void AskStore(StoreKind kind, QList<FoundRow>& rows);
     void AskBatch(CopyChecker& checker, StoreKind kind, QList<FoundRow>& rows, qsizetype from, qsizetype to);
 
-    CheckerFactory makeChecker_;
+    CheckerMaker makeChecker_;
     CheckerContext context_;
     std::atomic<bool> stop_{false};
     std::mutex checkerMutex_;

@@ -3,9 +3,6 @@
 #include "base/AppError.h"
 #include "logs/LogWriter.h"
 #include "stores/ProcessPartFolder.h"
-#include "stores/baidu/BaiduStore.h"
-#include "stores/dingtalk/DingtalkStore.h"
-#include "stores/ftp/FtpStore.h"
 #include "transfer/Clock.h"
 #include "transfer/StoreRun.h"
 #include "transfer/UiSink.h"
@@ -72,24 +69,12 @@ QString Caption(StoreKind kind, bool backup) {
     return {};
 }
 
-std::unique_ptr<StoreDriver> NewDriver(StoreKind kind, const SetupSettings& setup) {
-    switch (kind) {
-        case StoreKind::Baidu:
-            return std::make_unique<BaiduStore>(setup);
-        case StoreKind::Ftp:
-            return std::make_unique<FtpStore>();
-        case StoreKind::Dingtalk:
-            return std::make_unique<DingtalkStore>(setup);
-    }
-    return nullptr;
-}
-
-QString Run(const Request& request, const SetupSettings& setup, UiSink& sink, const LogWriter& log,
-            std::function<bool()> stopAsked) {
+QString Run(const Request& request, const SetupSettings& setup, const DriverMaker& makeDriver, UiSink& sink,
+            const LogWriter& log, std::function<bool()> stopAsked) {
     try {
         ServiceSettings settings = request.settings;
         sink.SetStoreCaption(Caption(request.kind, settings.IsBackup()));
-        std::unique_ptr<StoreDriver> driver = NewDriver(request.kind, setup);
+        std::unique_ptr<StoreDriver> driver = makeDriver(request.kind, setup);
         if (!driver) return QStringLiteral("此版本尚未提供该存储的验证！");
         // Parts of its own: a worker that was switched off may still be appending its parts.
         const PartFolderRun partFolders;

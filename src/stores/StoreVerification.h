@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "config/ServiceSettings.h"
-#include "transfer/StoreDriver.h"
+#include "transfer/StoreMakers.h"
 
 class LogWriter;
 class UiSink;
@@ -26,9 +26,6 @@ ServiceSettings Settings(const ServiceSettings& loaded, const ServiceSettings& b
 // "[百度网盘备份中...]", "[ftp服务器恢复中...]", ...
 QString Caption(StoreKind kind, bool backup);
 
-// A fresh driver for the store, or null when this build has none.
-std::unique_ptr<StoreDriver> NewDriver(StoreKind kind, const SetupSettings& setup);
-
 struct Request {
     StoreKind kind = StoreKind::Ftp;
     ServiceSettings settings;  // from Settings()
@@ -36,10 +33,11 @@ struct Request {
     QString customerName;
 };
 
-// Shows the caption through the sink, runs the store's driver and returns its result
-// (empty = the store works). An error escaping the driver becomes the result; a store
-// without a driver answers so. `stopAsked` ends the run early (the program is exiting).
-QString Run(const Request& request, const SetupSettings& setup, UiSink& sink, const LogWriter& log,
-            std::function<bool()> stopAsked);
+// Shows the caption through the sink, runs a fresh driver of the store from `makeDriver` and
+// returns its result (empty = the store works). An error escaping the driver becomes the
+// result; a store without a driver answers so. `stopAsked` ends the run early (the program
+// is exiting).
+QString Run(const Request& request, const SetupSettings& setup, const DriverMaker& makeDriver, UiSink& sink,
+            const LogWriter& log, std::function<bool()> stopAsked);
 
 }  // namespace StoreVerification

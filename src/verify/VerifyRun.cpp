@@ -10,7 +10,6 @@
 #include "db/ConnectionManager.h"
 #include "logs/LocationCodes.h"
 #include "logs/LogWriter.h"
-#include "verify/CopyCheckers.h"
 #include "verify/RowJudge.h"
 #include "verify/VerifyLastRun.h"
 
@@ -42,7 +41,6 @@ QString VerifyRequest::ScopeKey() const {
 
 VerifyRun::VerifyRun(VerifyWorld world, VerifyRequest request)
     : world_(std::move(world)), request_(std::move(request)) {
-    if (!world_.makeChecker) world_.makeChecker = MakeCopyChecker;
     request_.contentPercent = qBound(0, request_.contentPercent, 100);
 }
 
@@ -217,7 +215,7 @@ void VerifyRun::OpenCheckers() {
         ThrowIfStopped();
         {
             const std::lock_guard<std::mutex> lock(checkersMutex_);
-            active_.push_back({store.kind, world_.makeChecker(store.kind, Context())});
+            active_.push_back({store.kind, world_.stores.checker(store.kind, Context())});
         }
         Measured(active_.size() - 1, [](CopyChecker& checker) { checker.Open(); });
     }

@@ -14,7 +14,7 @@
 #include "config/SetupSettings.h"
 #include "db/BackedUpRows.h"
 #include "transfer/CopyChecker.h"
-#include "transfer/StoreDriver.h"
+#include "transfer/StoreMakers.h"
 #include "transfer/VerifyRow.h"
 #include "verify/VerifyCheckpoint.h"
 #include "verify/VerifyReport.h"
@@ -66,14 +66,15 @@ struct VerifyOutcome {
 };
 
 // What a verification works with: the account sets' connection definitions, its own copy
-// of the settings, the program folder (reports beside the program), the error log.
+// of the settings, the program folder (reports beside the program), the error log, and how
+// each store's checker is made.
 struct VerifyWorld {
     ConnectionManager& pool;
     ServiceSettings settings;
     SetupSettings setup;
     QString programFolder;
     const LogWriter& log;
-    std::function<std::unique_ptr<CopyChecker>(StoreKind, CheckerContext)> makeChecker;
+    const StoreMakers& stores;
 };
 
 // One verification: every row recorded as backed up (snd_state 1) of the chosen account

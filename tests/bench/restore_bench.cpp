@@ -11,13 +11,13 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
+#include "app/StoreTable.h"
 #include "restore/RestoreRun.h"
 #include "restore/RestoreSearch.h"
 #include "restore/RestoreSummary.h"
 #include "support/BenchFigures.h"
 #include "support/ByteFiles.h"
 #include "support/VerifyFixture.h"
-#include "verify/CopyCheckers.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST_F(RestoreBench, RowsFoundAndCheckedOnAllThreeStores) {
     EXPECT_EQ(found.rows.size(), rows);
 
     CheckerContext context{settings_, setup_, ProgramFolder()};
-    StoreHoldings holdings(MakeCopyChecker, context);
+    StoreHoldings holdings(TableStoreMakers().checker, context);
     for (StoreKind kind : kinds) {
         timer.restart();
         holdings.Ask({kind}, found.rows);
@@ -72,7 +72,8 @@ TEST_F(RestoreBench, RowsFoundAndCheckedOnAllThreeStores) {
 
     timer.restart();
     RestoreRequest request{found.rows.mid(0, back), kinds, {}, {}, ProgramFolder() + QStringLiteral("/report.csv")};
-    const RestoreOutcome outcome = RestoreRun({settings_, setup_, ProgramFolder(), *log_}, request).Run();
+    const RestoreOutcome outcome =
+        RestoreRun({settings_, setup_, ProgramFolder(), *log_, TableStoreMakers()}, request).Run();
     const qint64 ms = timer.elapsed();
     std::printf(
         "restore of %d rows (2 files each, first complete store): %.2f s (%.1f rows a second), %lld bytes; %s\n", back,

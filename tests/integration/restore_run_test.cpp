@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLockFile>
 
+#include "app/StoreTable.h"
 #include "base/BandwidthBudget.h"
 #include "db/PicFileQueue.h"
 #include "restore/RestoreRun.h"
@@ -55,7 +56,7 @@ protected:
     RestoreOutcome Restore(RestoreRequest request,
                            const std::function<void(RestoreRun&, const RestoreProgress&)>& onProgress = {},
                            BandwidthBudget* budget = nullptr) {
-        RestoreWorld world{settings_, setup_, ProgramFolder(), *log_};
+        RestoreWorld world{settings_, setup_, ProgramFolder(), *log_, TableStoreMakers()};
         world.budget = budget;
         RestoreRun run(std::move(world), std::move(request));
         return run.Run([&](const RestoreProgress& progress) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/StoreTable.h"
 #include "support/ByteFiles.h"
 #include "support/StoreLogins.h"
 
@@ -167,7 +168,7 @@ VerifyRequest VerifyTest::Request(int contentPercent) const {
     return request;
 }
 
-VerifyWorld VerifyTest::World() { return {*pool_, settings_, setup_, program_.path(), *log_, {}}; }
+VerifyWorld VerifyTest::World() { return {*pool_, settings_, setup_, program_.path(), *log_, TableStoreMakers()}; }
 
 VerifyOutcome VerifyTest::Verify(int contentPercent) {
     VerifyRun run(World(), Request(contentPercent));

@@ -8,6 +8,7 @@
 #include "notice/NoticeTest.h"
 #include "notice/ProgramIdentity.h"
 #include "stores/StoreVerification.h"
+#include "transfer/StoreMakers.h"
 #include "ui/kit/UiServices.h"
 
 StoredStorage InProcessStorage::Read() {
@@ -42,7 +43,7 @@ QString InProcessStorage::Verify(StoreKind kind, const ServiceSettings& boxes, b
     LoadServiceSettings(folder, loaded, services_.log);
     const StoreVerification::Request request{kind, StoreVerification::Settings(loaded, boxes, backup, kind), folder,
                                              services_.values.customerName};
-    return StoreVerification::Run(request, services_.setup, sink_, services_.log, stopAsked);
+    return StoreVerification::Run(request, services_.setup, services_.stores.driver, sink_, services_.log, stopAsked);
 }
 
 QString InProcessStorage::SendTestNotice(const NoticeSettings& notices, const QString& channelKey,

@@ -20,7 +20,7 @@
 #include "config/FolderPath.h"
 #include "config/SecretText.h"
 #include "config/StorageDialogRules.h"
-#include "stores/baidu/BaiduTexts.h"
+#include "transfer/StoreMakers.h"
 #include "ui/filecfg/BandwidthTab.h"
 #include "ui/filecfg/NoticeTab.h"
 #include "ui/filecfg/StorageAccess.h"
@@ -259,7 +259,7 @@ void TFrm_Srv_FileCfg::ChooseFolder(QLineEdit* edit, const QString& title, const
 }
 
 void TFrm_Srv_FileCfg::LB_AuthorizeClick() {
-    const QString address = BaiduTexts::AuthorizeUrl(services_.setup);
+    const QString address = services_.stores.authorizeAddress(StoreKind::Baidu, services_.setup);
     if (!services_.shell.Open(QUrl(address))) services_.info.ShowInfo(QStringLiteral("无法打开：") + address);
 }
 

@@ -8,9 +8,9 @@
 #include "restore/RestoreSummary.h"
 #include "restore/StoreHoldings.h"
 #include "service/StoreConfig.h"
+#include "transfer/StoreMakers.h"
 #include "ui/kit/DataModuleSlot.h"
 #include "ui/kit/UiServices.h"
-#include "verify/CopyCheckers.h"
 
 // The stores and folders are those config.ini holds now, read afresh: the service's own copy
 // belongs to its worker.
@@ -66,7 +66,7 @@ bool InProcessRestorer::AskHoldings(QList<FoundRow>& rows) {
         settings = settings_;
     }
     CheckerContext context{settings, services_.setup, services_.values.programFolder};
-    const auto holdings = std::make_shared<StoreHoldings>(MakeCopyChecker, context);
+    const auto holdings = std::make_shared<StoreHoldings>(services_.stores.checker, context);
     SetStop([holdings] { holdings->RequestStop(); });
     QList<FoundRow> asked = rows;
     bool finished = true;
@@ -94,7 +94,7 @@ RestoreEnd InProcessRestorer::Restore(const QList<FoundRow>& rows, const QList<i
     request.stores = Ready(settings);
     request.from = from;
     request.targetFolder = targetFolder;
-    RestoreWorld world{settings, services_.setup, services_.values.programFolder, services_.log};
+    RestoreWorld world{settings, services_.setup, services_.values.programFolder, services_.log, services_.stores};
     world.budget = services_.bandwidth;
     const auto run = std::make_shared<RestoreRun>(std::move(world), request);
     SetStop([run] { run->RequestStop(); });

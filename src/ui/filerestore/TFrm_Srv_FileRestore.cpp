@@ -38,7 +38,6 @@
 #include "ui/kit/GuiHandOver.h"
 #include "ui/kit/ShellOpener.h"
 #include "ui/kit/UiServices.h"
-#include "verify/CopyCheckers.h"
 
 namespace {
 

@@ -38,8 +38,8 @@ VerifyOutcome InProcessVerifier::Run(const VerifyRequest& request,
     std::shared_ptr<VerifyRun> run;
     {
         std::lock_guard lock(mutex_);
-        const VerifyWorld world{module->Pool(), settings_, services_.setup, services_.values.programFolder,
-                                services_.log,  {}};
+        const VerifyWorld world{module->Pool(), settings_,       services_.setup, services_.values.programFolder,
+                                services_.log,  services_.stores};
         run_ = run = std::make_shared<VerifyRun>(world, request);
         // A stop pressed before the run existed.
         if (stopAsked_) run->RequestStop();

@@ -12,6 +12,7 @@ class LogWriter;
 class NoticeCenter;
 class ProcessValues;
 class ShellOpener;
+struct StoreMakers;
 class WaitOverlays;
 struct SetupSettings;
 struct SystemServices;
@@ -27,6 +28,8 @@ struct UiServices {
     ClipboardWriter& clipboard;
     WaitOverlays& wait;
     DataModuleSlot& dataModule;
+    // How a store's drivers and checkers are made, from the composition root's table of stores.
+    const StoreMakers& stores;
     // Autostart place, clock and program start; null: the machine's own (MachineServices).
     SystemServices* system = nullptr;
     // Whether the desktop has a notification area; empty: ask Qt (TrayIcon::Available).

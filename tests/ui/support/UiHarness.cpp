@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "app/StoreTable.h"
 #include "config/IniFile.h"
 #include "support/ErrorLogText.h"
 
@@ -15,8 +16,9 @@ bool CopyEmptyProfileDb(const QString& folder) {
 }
 
 UiHarness::UiHarness()
-    : log(dir.path()), dataModule(values, setup, log), services{values, setup,     log,  info,
-                                                                shell,  clipboard, wait, dataModule} {
+    : log(dir.path()), dataModule(values, setup, log), services{values, setup,      log,
+                                                                info,   shell,      clipboard,
+                                                                wait,   dataModule, TableStoreMakers()} {
     services.system = &system;
     QDir().mkpath(system.autostartPlace);
     values.programFolder = dir.path();

@@ -1,0 +1,93 @@
+#include "app/StoreTable.h"
+
+#include "service/TransferService.h"
+#include "stores/baidu/BaiduCopyChecker.h"
+#include "stores/baidu/BaiduStore.h"
+#include "stores/baidu/BaiduTexts.h"
+#include "stores/dingtalk/DingtalkCopyChecker.h"
+#include "stores/dingtalk/DingtalkStore.h"
+#include "stores/ftp/FtpCopyChecker.h"
+#include "stores/ftp/FtpLanes.h"
+#include "stores/ftp/FtpStore.h"
+#include "ui/main/TFrm_Main.h"
+
+namespace {
+
+using DriverPointer = std::unique_ptr<StoreDriver>;
+using CheckerPointer = std::unique_ptr<CopyChecker>;
+
+template <typename Driver>
+DriverPointer WithSetup(const SetupSettings& setup) {
+    return std::make_unique<Driver>(setup);
+}
+
+template <typename Driver>
+DriverPointer WithoutSetup(const SetupSettings&) {
+    return std::make_unique<Driver>();
+}
+
+template <typename Checker>
+CheckerPointer CheckerOf(CheckerContext context) {
+    return std::make_unique<Checker>(std::move(context));
+}
+
+struct StoreRow {
+    StoreKind kind;
+    DriverPointer (*workerDriver)(const SetupSettings&);  // kept across the rows of the service
+    DriverPointer (*ownDriver)(const SetupSettings&);     // a restore, the storage dialog's check
+    CheckerPointer (*checker)(CheckerContext);
+    QString (*authorizeAddress)(const SetupSettings&);  // null: the store needs no granted code
+};
+
+// In the order the worker's drivers are attached. FTP's worker spreads a row's files over
+// parallel connections (FtpLanes, each lane an FtpStore); a run of its own needs one.
+// clang-format off
+constexpr StoreRow kStores[] = {
+    {StoreKind::Baidu,    WithSetup<BaiduStore>,    WithSetup<BaiduStore>,    CheckerOf<BaiduCopyChecker>,    BaiduTexts::AuthorizeUrl},
+    {StoreKind::Ftp,      WithoutSetup<FtpLanes>,   WithoutSetup<FtpStore>,   CheckerOf<FtpCopyChecker>,      nullptr},
+    {StoreKind::Dingtalk, WithSetup<DingtalkStore>, WithSetup<DingtalkStore>, CheckerOf<DingtalkCopyChecker>, nullptr},
+};
+// clang-format on
+
+const StoreRow* RowOf(StoreKind kind) {
+    for (const StoreRow& row : kStores)
+        if (row.kind == kind) return &row;
+    return nullptr;
+}
+
+std::size_t Slot(StoreKind kind) { return static_cast<std::size_t>(kind); }
+
+}  // namespace
+
+StoreDrivers MakeStoreDrivers(const SetupSettings& setup) {
+    StoreDrivers drivers;
+    for (const StoreRow& row : kStores) drivers[Slot(row.kind)] = row.workerDriver(setup);
+    return drivers;
+}
+
+void AttachStoreDrivers(TFrm_Main& window) {
+    StoreDrivers drivers = MakeStoreDrivers(window.Service().Setup());
+    for (const StoreRow& row : kStores) window.AttachStore(row.kind, std::move(drivers[Slot(row.kind)]));
+}
+
+void AttachStoreDrivers(TransferService& service, const StoreDrivers& drivers) {
+    for (const StoreRow& row : kStores) service.SetStoreDriver(row.kind, drivers[Slot(row.kind)].get());
+}
+
+const StoreMakers& TableStoreMakers() {
+    static const StoreMakers makers{
+        [](StoreKind kind, const SetupSettings& setup) -> DriverPointer {
+            const StoreRow* row = RowOf(kind);
+            return row ? row->ownDriver(setup) : nullptr;
+        },
+        [](StoreKind kind, CheckerContext context) -> CheckerPointer {
+            const StoreRow* row = RowOf(kind);
+            return row ? row->checker(std::move(context)) : nullptr;
+        },
+        [](StoreKind kind, const SetupSettings& setup) {
+            const StoreRow* row = RowOf(kind);
+            return row && row->authorizeAddress ? row->authorizeAddress(setup) : QString();
+        },
+    };
+    return makers;
+}
