@@ -4,16 +4,19 @@
 Usage: layers.py <src dir> <table> [<Qt headers dir>]
 
 The table names, for each folder of the source tree, the folders it may include (see
-layers.txt). Reported as failures, each on a line of its own: an include of a folder the
-table does not allow, a QtGui or QtWidgets header in a folder not marked "+widgets", a folder
-of the tree the table does not place, and a table line for a folder that is not there.
+layers.txt); a folder with sub-folder lines ("ui/main: ...") is checked room by room: each of
+its sub-folders by its own line, the files directly in it by the folder's line. Reported as
+failures, each on a line of its own: an include of a folder the table does not allow, a QtGui
+or QtWidgets header in a folder not marked "+widgets", a folder of the tree the table does not
+place, a table line for a folder that is not there, and a sub-folder line that allows what
+its folder's line does not.
 """
 import pathlib
 import re
 import subprocess
 import sys
 
-OUR_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/')
+OUR_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/([^"]*)"')
 QT_INCLUDE = re.compile(r"^\s*#\s*include\s*<(Qt[A-Za-z]+/)?(Q[A-Za-z]+)>")
 WIDGET_MODULES = ("QtGui", "QtWidgets")
 
@@ -27,7 +30,7 @@ def read_table(path):
             continue
         folder, sep, rest = line.partition(":")
         words = rest.split()
-        if not sep or not folder.strip() or folder.strip() in table:
+        if not sep or not folder.strip() or folder.strip() in table or folder.count("/") > 1:
             sys.exit(f"{path}:{number}: not a line of the table (or a folder named twice): {line}")
         table[folder.strip()] = ({w for w in words if w != "+widgets"}, "+widgets" in words)
     return table
@@ -54,32 +57,85 @@ def is_widget_header(module, name, qt_dir):
     return any((qt_dir / m / name).is_file() for m in WIDGET_MODULES)
 
 
-def file_faults(path, folder, table, qt_dir, root):
-    allowed, may_draw = table[folder]
+def divided(table):
+    """The folders that have sub-folder lines."""
+    return {room.split("/")[0] for room in table if "/" in room}
+
+
+def included_room(folder, rest, split):
+    """The room an include of "<folder>/<rest>" reaches: a sub-folder of a divided folder, else the folder."""
+    if folder in split and "/" in rest:
+        return f"{folder}/{rest.split('/')[0]}"
+    return folder
+
+
+def may_include(room, target, allowed):
+    """A room may include itself, the files right in its own folder, and what its line names:
+    a folder with all of its sub-folders, or one sub-folder."""
+    if target == room or target == room.split("/")[0]:
+        return True
+    return target in allowed or target.split("/")[0] in allowed
+
+
+def file_faults(path, room, table, split, qt_dir, root):
+    allowed, may_draw = table[room]
     shown = path.relative_to(root.parent)
     text = path.read_text(encoding="utf-8", errors="replace")
     for number, line in enumerate(text.splitlines(), 1):
         ours = OUR_INCLUDE.match(line)
-        if ours and ours.group(1) != folder and ours.group(1) not in allowed:
-            yield f'{shown}:{number}: {line.strip()}: {folder}/ may not include {ours.group(1)}/'
+        if ours:
+            target = included_room(ours.group(1), ours.group(2), split)
+            if not may_include(room, target, allowed):
+                yield f"{shown}:{number}: {line.strip()}: {room}/ may not include {target}/"
         qt = QT_INCLUDE.match(line)
         if qt and not may_draw and is_widget_header(qt.group(1), qt.group(2), qt_dir):
-            yield f"{shown}:{number}: {line.strip()}: {folder}/ may not include widget headers"
+            yield f"{shown}:{number}: {line.strip()}: {room}/ may not include widget headers"
+
+
+def sub_line_faults(root, table):
+    """A sub-folder line may allow only what its folder's line allows (or a sibling sub-folder)."""
+    for room in sorted(r for r in table if "/" in r):
+        folder = room.split("/")[0]
+        if folder not in table:
+            continue
+        allowed, may_draw = table[room]
+        for word in sorted(allowed):
+            if word == folder:
+                # It would open every sibling; the files right in the folder are allowed anyway.
+                yield f"{root.name}/{room}: names its own folder {folder}/; name the sub-folders it may include"
+            elif word.split("/")[0] != folder and not may_include(folder, word, table[folder][0]):
+                yield f"{root.name}/{room}: the layer table lets it include {word}/, which {folder}/ may not"
+        if may_draw and not table[folder][1]:
+            yield f"{root.name}/{room}: the layer table lets it include widget headers, which {folder}/ may not"
+
+
+def rooms(root, split):
+    """Every room of the tree and its folder: each folder, and each sub-folder of a divided one."""
+    placed = {}
+    for folder in sorted(p.name for p in root.iterdir() if p.is_dir()):
+        subs = sorted(p.name for p in (root / folder).iterdir() if p.is_dir()) if folder in split else []
+        for room in [folder] + [f"{folder}/{s}" for s in subs]:
+            placed[room] = root / room
+    return placed
 
 
 def faults(root, table, qt_dir):
-    folders = sorted(p.name for p in root.iterdir() if p.is_dir())
-    for folder in folders:
-        if folder not in table:
-            yield f"{root.name}/{folder}: a folder the layer table does not place"
-    for folder in sorted(set(table) - set(folders)):
-        yield f"{root.name}/{folder}: in the layer table but not a folder of {root.name}/"
-    for folder in folders:
-        if folder not in table:
+    split = divided(table)
+    placed = rooms(root, split)
+    for room in placed:
+        if room not in table:
+            yield f"{root.name}/{room}: a folder the layer table does not place"
+    for room in sorted(set(table) - set(placed)):
+        yield f"{root.name}/{room}: in the layer table but not a folder of {root.name}/"
+    yield from sub_line_faults(root, table)
+    for room, place in placed.items():
+        if room not in table:
             continue
-        for path in sorted((root / folder).rglob("*")):
-            if path.suffix in (".h", ".cpp"):
-                yield from file_faults(path, folder, table, qt_dir, root)
+        # A divided folder's own line covers only the files right in it.
+        paths = place.iterdir() if room in split else place.rglob("*")
+        for path in sorted(paths):
+            if path.is_file() and path.suffix in (".h", ".cpp"):
+                yield from file_faults(path, room, table, split, qt_dir, root)
 
 
 def main(argv):
