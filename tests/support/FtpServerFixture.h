@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
+
+#include "support/PythonPeer.h"
 
 // Variants of the test FTP server (tests/peers/ftp_server.py).
 struct FtpServerOptions {
@@ -52,7 +53,7 @@ public:
 
     bool IsRunning() const;
     QString Host() const { return QStringLiteral("127.0.0.1"); }
-    int Port() const { return port_; }
+    int Port() const { return peer_ ? peer_->Port() : 0; }
     QString User() const { return QStringLiteral("tester"); }
     QString Password() const { return QStringLiteral("secret"); }
     // The login folder on disk.
@@ -76,6 +77,5 @@ public:
 private:
     QTemporaryDir root_;
     QTemporaryDir work_;
-    std::unique_ptr<QProcess> process_;
-    int port_ = 0;
+    std::unique_ptr<PythonPeer> peer_;
 };

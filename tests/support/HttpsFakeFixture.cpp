@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <iostream>
@@ -26,21 +25,9 @@ QJsonObject ParseObject(const QByteArray& body) { return QJsonDocument::fromJson
 
 }  // namespace
 
-HttpsFakeFixture::HttpsFakeFixture(HttpsFakeOptions options) {
-    process_ = std::make_unique<QProcess>();
-    // The log goes to a file: a pipe nobody reads would fill up and stall the fake.
-    process_->setStandardErrorFile(dir_.filePath(QStringLiteral("fake.log")));
-    process_->start(QStringLiteral("/usr/bin/python3"), FakeArguments(options, dir_.path()));
-    if (!process_->waitForStarted(10000)) {
-        ADD_FAILURE() << "HTTPS fake did not start: " << process_->errorString().toStdString();
-        return;
-    }
-    const QDeadlineTimer deadline(20000);
-    while (!process_->canReadLine() && !deadline.hasExpired() && process_->state() == QProcess::Running)
-        process_->waitForReadyRead(200);
-    port_ = QString::fromUtf8(process_->readLine()).trimmed().toInt();
-    if (port_ <= 0) ADD_FAILURE() << "HTTPS fake gave no port; log:\n" << Log().toStdString();
-}
+HttpsFakeFixture::HttpsFakeFixture(HttpsFakeOptions options)
+    : peer_(QStringLiteral("HTTPS fake"), FakeArguments(options, dir_.path()),
+            dir_.filePath(QStringLiteral("fake.log"))) {}
 
 HttpsFakeFixture::~HttpsFakeFixture() {
     Stop();
@@ -48,16 +35,9 @@ HttpsFakeFixture::~HttpsFakeFixture() {
         std::cerr << "HTTPS fake log:\n" << Log().toStdString() << std::endl;
 }
 
-bool HttpsFakeFixture::IsRunning() const { return process_ && process_->state() == QProcess::Running; }
+bool HttpsFakeFixture::IsRunning() const { return peer_.IsRunning(); }
 
-void HttpsFakeFixture::Stop() {
-    if (!IsRunning()) return;
-    process_->terminate();
-    if (!process_->waitForFinished(5000)) {
-        process_->kill();
-        process_->waitForFinished(5000);
-    }
-}
+void HttpsFakeFixture::Stop() { peer_.Stop(); }
 
 QString HttpsFakeFixture::Log() const {
     QFile file(dir_.filePath(QStringLiteral("fake.log")));

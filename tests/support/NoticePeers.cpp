@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -59,36 +58,20 @@ QList<QJsonObject> RobotFake::WebhookDocuments() const {
     return documents;
 }
 
-SmtpServerFixture::SmtpServerFixture(const QString& security, const QString& user, const QString& password) {
-    process_ = std::make_unique<QProcess>();
-    process_->setStandardErrorFile(dir_.filePath(QStringLiteral("smtp.log")));
-    QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/smtp_server.py"), QStringLiteral("--dir"), dir_.path(),
+namespace {
+
+QStringList SmtpArguments(const QString& dir, const QString& security, const QString& user, const QString& password) {
+    QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/smtp_server.py"), QStringLiteral("--dir"), dir,
                      QStringLiteral("--security"), security};
     if (!user.isEmpty()) args << QStringLiteral("--user") << user << QStringLiteral("--password") << password;
-    process_->start(QStringLiteral("/usr/bin/python3"), args);
-    if (!process_->waitForStarted(10000)) {
-        ADD_FAILURE() << "SMTP server did not start";
-        return;
-    }
-    const QDeadlineTimer deadline(20000);
-    while (!process_->canReadLine() && !deadline.hasExpired() && process_->state() == QProcess::Running)
-        process_->waitForReadyRead(200);
-    port_ = QString::fromUtf8(process_->readLine()).trimmed().toInt();
-    if (port_ <= 0) {
-        QFile log(dir_.filePath(QStringLiteral("smtp.log")));
-        log.open(QIODevice::ReadOnly);
-        ADD_FAILURE() << "SMTP server gave no port: " << log.readAll().toStdString();
-    }
+    return args;
 }
 
-SmtpServerFixture::~SmtpServerFixture() {
-    if (process_->state() == QProcess::NotRunning) return;
-    process_->terminate();
-    if (!process_->waitForFinished(5000)) {
-        process_->kill();
-        process_->waitForFinished(5000);
-    }
-}
+}  // namespace
+
+SmtpServerFixture::SmtpServerFixture(const QString& security, const QString& user, const QString& password)
+    : peer_(QStringLiteral("SMTP server"), SmtpArguments(dir_.path(), security, user, password),
+            dir_.filePath(QStringLiteral("smtp.log"))) {}
 
 QList<SmtpServerFixture::Mail> SmtpServerFixture::Mails() const {
     QList<Mail> mails;
