@@ -6,6 +6,7 @@
 
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
+#include "support/CountingStore.h"
 #include "support/ErrorLogText.h"
 #include "support/FaultPgCluster.h"
 #include "support/FaultWorkerGate.h"
@@ -18,23 +19,6 @@
 namespace {
 
 const QString kFolder = QStringLiteral("图文备份");
-
-// Runs the FTP store, then calls the hook (on the worker thread) before the write-back.
-class AfterTransferStore final : public StoreDriver {
-public:
-    explicit AfterTransferStore(StoreDriver& inner) : inner_(inner) {}
-    void Run(StoreRun& run) override {
-        inner_.Run(run);
-        ++runs;
-        if (afterRun) afterRun();
-    }
-    void RequestDisconnect() override { inner_.RequestDisconnect(); }
-    std::function<void()> afterRun;
-    std::atomic<int> runs{0};
-
-private:
-    StoreDriver& inner_;
-};
 
 class FaultDatabaseTest : public ServiceTest {
 protected:
@@ -81,7 +65,7 @@ protected:
         WriteSettings(s);
         CreateService({false, false, false});
         ftp_ = std::make_unique<FtpStore>();
-        store_ = std::make_unique<AfterTransferStore>(*ftp_);
+        store_ = std::make_unique<CountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, store_.get());
         sink_.Clear();
     }
@@ -91,7 +75,7 @@ protected:
     static FaultPgCluster* cluster_;
     QByteArray oldPort_;
     std::unique_ptr<FtpStore> ftp_;
-    std::unique_ptr<AfterTransferStore> store_;
+    std::unique_ptr<CountingStore> store_;
     FaultWorkerGate gate_{clock_};
 };
 
@@ -106,9 +90,9 @@ TEST_F(FaultDatabaseTest, RestartBeforeTheWriteBackLeavesTheRowPendingAndATickWr
     BakFile(QStringLiteral("a.jpg"), bytes);
     FtpServerFixture server;
     StartService(server);
-    store_->afterRun = [&] {
-        if (store_->runs == 1) cluster_->Stop();
-    };
+    store_->AfterRun([&] {
+        if (store_->Runs() == 1) cluster_->Stop();
+    });
     gate_.HoldWhen([&] { return ErrorLogHas(QStringLiteral("F_10000")); });
     ASSERT_TRUE(gate_.WaitHeld());
     ASSERT_TRUE(cluster_->Start());
@@ -119,7 +103,7 @@ TEST_F(FaultDatabaseTest, RestartBeforeTheWriteBackLeavesTheRowPendingAndATickWr
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000));
     SwitchOff();
 
-    EXPECT_EQ(store_->runs, 1);
+    EXPECT_EQ(store_->Runs(), 1);
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
     EXPECT_TRUE(TextsOfKind(EntryKind::kFailure).first().startsWith(QStringLiteral("写回数据库失败")));
     EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
