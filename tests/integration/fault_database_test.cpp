@@ -8,11 +8,10 @@
 #include "support/ByteFiles.h"
 #include "support/CountingStore.h"
 #include "support/ErrorLogText.h"
-#include "support/FaultPgCluster.h"
 #include "support/FaultWorkerGate.h"
 #include "support/FtpServerFixture.h"
+#include "support/PrivateClusterTest.h"
 #include "support/QtPrinters.h"
-#include "support/ServiceFixture.h"
 #include "support/StoreLogins.h"
 #include "transfer/StatusTexts.h"
 
@@ -20,35 +19,17 @@ namespace {
 
 const QString kFolder = QStringLiteral("图文备份");
 
-class FaultDatabaseTest : public ServiceTest {
+class FaultDatabaseTest : public PrivateClusterTest {
 protected:
-    static void SetUpTestSuite() { cluster_ = new FaultPgCluster(QStringLiteral("yingce_test")); }
-    static void TearDownTestSuite() {
-        delete cluster_;
-        cluster_ = nullptr;
-    }
-
     void SetUp() override {
-        if (!cluster_->Start()) {
-            if (qEnvironmentVariable("YINGCE_REQUIRE_PEERS") == QStringLiteral("1") && ::geteuid() == 0)
-                FAIL() << "no private PostgreSQL cluster: " << cluster_->Problem().toStdString();
-            GTEST_SKIP() << "no private PostgreSQL cluster here: " << cluster_->Problem().toStdString();
-        }
-        oldPort_ = qgetenv("YINGCE_PG_PORT");
-        qputenv("YINGCE_PG_PORT", QByteArray::number(cluster_->Port()));
-        ServiceTest::SetUp();
+        PrivateClusterTest::SetUp();
         setup_.ftpPartPauseMs = 0;
     }
 
     void TearDown() override {
         gate_.Release();
-        if (cluster_->Start())
-            ServiceTest::TearDown();  // its databases are dropped there
-        else
-            DestroyService();  // its worker must not outlive what it was handed
+        PrivateClusterTest::TearDown();
         ftp_.reset();
-        qputenv("YINGCE_PG_PORT", oldPort_);
-        cluster_->Stop();
     }
 
     void StartService(const FtpServerFixture& server) {
@@ -72,14 +53,10 @@ protected:
 
     bool ErrorLogHas(const QString& text) const { return ReadErrorLogText(ProgramFolder()).contains(text); }
 
-    static FaultPgCluster* cluster_;
-    QByteArray oldPort_;
     std::unique_ptr<FtpStore> ftp_;
     std::unique_ptr<CountingStore> store_;
     FaultWorkerGate gate_{clock_};
 };
-
-FaultPgCluster* FaultDatabaseTest::cluster_ = nullptr;
 
 // The file went up, then the server restarts before the row is written: the write-back
 // fails with "F_10000" and shows as the row's failure, the row stays as it was, and a later
