@@ -28,10 +28,7 @@ void FaultFtpPeer::StartServer() {
     const QString log = work_.filePath(QStringLiteral("server%1.log").arg(++serverRuns_));
     server_ = std::make_unique<PythonPeer>(
         QStringLiteral("FTP server"),
-        QStringList{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"), QStringLiteral("--root"), root_.path(),
-                    QStringLiteral("--user"), User(), QStringLiteral("--password"), Password()} +
-            FtpServerArguments(serverOptions_, work_.filePath(QStringLiteral("tls"))),
-        log);
+        FtpServerArguments(root_.path(), serverOptions_, work_.filePath(QStringLiteral("tls"))), log);
     WriteControl();
 }
 

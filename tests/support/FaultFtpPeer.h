@@ -32,8 +32,8 @@ public:
 
     QString Host() const { return QStringLiteral("127.0.0.1"); }
     int Port() const { return proxy_ ? proxy_->Port() : 0; }  // the proxy's: what the store is given
-    QString User() const { return QStringLiteral("tester"); }
-    QString Password() const { return QStringLiteral("secret"); }
+    static QString User() { return FtpServerFixture::User(); }
+    static QString Password() { return FtpServerFixture::Password(); }
     QString PathOf(const QString& relative) const { return root_.filePath(relative); }
     QString CaFile() const { return work_.filePath(QStringLiteral("tls/ca.pem")); }
 

@@ -8,8 +8,14 @@
 #include <QThread>
 #include <iostream>
 
-QStringList FtpServerArguments(const FtpServerOptions& options, const QString& tlsDir) {
-    QStringList args;
+QStringList FtpServerArguments(const QString& root, const FtpServerOptions& options, const QString& tlsDir) {
+    QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"),
+                     QStringLiteral("--root"),
+                     root,
+                     QStringLiteral("--user"),
+                     FtpServerFixture::User(),
+                     QStringLiteral("--password"),
+                     FtpServerFixture::Password()};
     if (options.noUtf8) args << QStringLiteral("--no-utf8");
     if (options.empty550) args << QStringLiteral("--empty-550");
     if (options.dropAppeAfter) args << QStringLiteral("--drop-appe-after") << QString::number(*options.dropAppeAfter);
@@ -25,18 +31,10 @@ QStringList FtpServerArguments(const FtpServerOptions& options, const QString& t
     return args;
 }
 
-FtpServerFixture::FtpServerFixture(FtpServerOptions options) {
-    const QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"),
-                           QStringLiteral("--root"),
-                           root_.path(),
-                           QStringLiteral("--user"),
-                           User(),
-                           QStringLiteral("--password"),
-                           Password()};
-    peer_ = std::make_unique<PythonPeer>(QStringLiteral("FTP server"),
-                                         args + FtpServerArguments(options, work_.filePath(QStringLiteral("tls"))),
-                                         work_.filePath(QStringLiteral("server.log")));
-}
+FtpServerFixture::FtpServerFixture(FtpServerOptions options)
+    : peer_(QStringLiteral("FTP server"),
+            FtpServerArguments(root_.path(), options, work_.filePath(QStringLiteral("tls"))),
+            work_.filePath(QStringLiteral("server.log"))) {}
 
 FtpServerFixture::~FtpServerFixture() {
     Stop();
@@ -45,11 +43,9 @@ FtpServerFixture::~FtpServerFixture() {
         std::cerr << "FTP server log:\n" << Log().toStdString() << std::endl;
 }
 
-bool FtpServerFixture::IsRunning() const { return peer_ && peer_->IsRunning(); }
+bool FtpServerFixture::IsRunning() const { return peer_.IsRunning(); }
 
-void FtpServerFixture::Stop() {
-    if (peer_) peer_->Stop();
-}
+void FtpServerFixture::Stop() { peer_.Stop(); }
 
 QString FtpServerFixture::Log() const {
     QFile file(work_.filePath(QStringLiteral("server.log")));
