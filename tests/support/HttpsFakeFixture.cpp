@@ -64,7 +64,7 @@ void HttpsFakeFixture::WriteSetupIni(const QString& folder) const {
         ini.WriteString(QStringLiteral("Baidu"), key, Host());
 }
 
-QByteArray HttpsFakeFixture::Call(const QByteArray& method, const QString& path, const QJsonObject& body) const {
+QByteArray HttpsFakeFixture::Control(const QByteArray& method, const QString& path, const QJsonObject& body) const {
     const QByteArray json = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
     const FakeControlAnswer answer = FakeControlCall(BaseUrl() + path, CaFile(), method, json);
     if (answer.status != 200)
@@ -75,33 +75,35 @@ QByteArray HttpsFakeFixture::Call(const QByteArray& method, const QString& path,
 
 QJsonArray HttpsFakeFixture::Requests(const QString& route) const {
     const QString query = route.isEmpty() ? QString() : QStringLiteral("?route=") + route;
-    return ParseObject(Call("GET", QStringLiteral("/__control/requests") + query)).value(u"requests").toArray();
+    return ParseObject(Control("GET", QStringLiteral("/__control/requests") + query)).value(u"requests").toArray();
 }
 
-void HttpsFakeFixture::Reset() const { Call("POST", QStringLiteral("/__control/reset")); }
+void HttpsFakeFixture::Reset() const { Control("POST", QStringLiteral("/__control/reset")); }
 
-void HttpsFakeFixture::Fail(const QJsonObject& fault) const { Call("POST", QStringLiteral("/__control/fault"), fault); }
+void HttpsFakeFixture::Fail(const QJsonObject& fault) const {
+    Control("POST", QStringLiteral("/__control/fault"), fault);
+}
 
-void HttpsFakeFixture::ClearFaults() const { Call("POST", QStringLiteral("/__control/faults/clear")); }
+void HttpsFakeFixture::ClearFaults() const { Control("POST", QStringLiteral("/__control/faults/clear")); }
 
 void HttpsFakeFixture::AddBaiduCode(const QString& code) const {
-    Call("POST", QStringLiteral("/__control/baidu/code"), {{QStringLiteral("code"), code}});
+    Control("POST", QStringLiteral("/__control/baidu/code"), {{QStringLiteral("code"), code}});
 }
 
 QJsonObject HttpsFakeFixture::IssueBaiduToken() const {
-    return ParseObject(Call("POST", QStringLiteral("/__control/baidu/token")));
+    return ParseObject(Control("POST", QStringLiteral("/__control/baidu/token")));
 }
 
 void HttpsFakeFixture::ExpireBaiduTokens(const QString& accessToken) const {
     QJsonObject body;
     if (!accessToken.isEmpty()) body.insert(QStringLiteral("access_token"), accessToken);
-    Call("POST", QStringLiteral("/__control/baidu/expire"), body);
+    Control("POST", QStringLiteral("/__control/baidu/expire"), body);
 }
 
 qint64 HttpsFakeFixture::SeedBaiduFile(const QString& path, const QByteArray& data) const {
     const QJsonObject body{{QStringLiteral("path"), path},
                            {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}};
-    return ParseObject(Call("POST", QStringLiteral("/__control/baidu/seed"), body)).value(u"fs_id").toInteger();
+    return ParseObject(Control("POST", QStringLiteral("/__control/baidu/seed"), body)).value(u"fs_id").toInteger();
 }
 
 QList<qint64> HttpsFakeFixture::SeedBaiduFiles(const QList<std::pair<QString, QByteArray>>& files) const {
@@ -110,7 +112,7 @@ QList<qint64> HttpsFakeFixture::SeedBaiduFiles(const QList<std::pair<QString, QB
         list.append(QJsonObject{{QStringLiteral("path"), path},
                                 {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
     const QJsonArray ids =
-        ParseObject(Call("POST", QStringLiteral("/__control/baidu/seed_many"), {{QStringLiteral("files"), list}}))
+        ParseObject(Control("POST", QStringLiteral("/__control/baidu/seed_many"), {{QStringLiteral("files"), list}}))
             .value(u"fs_ids")
             .toArray();
     QList<qint64> result;
@@ -119,12 +121,12 @@ QList<qint64> HttpsFakeFixture::SeedBaiduFiles(const QList<std::pair<QString, QB
 }
 
 void HttpsFakeFixture::AlterBaiduFile(const QString& path, const QByteArray& data) const {
-    Call("POST", QStringLiteral("/__control/baidu/alter"),
-         {{QStringLiteral("path"), path}, {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
+    Control("POST", QStringLiteral("/__control/baidu/alter"),
+            {{QStringLiteral("path"), path}, {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
 }
 
 void HttpsFakeFixture::DeleteBaiduFile(const QString& path) const {
-    Call("POST", QStringLiteral("/__control/baidu/delete"), {{QStringLiteral("path"), path}});
+    Control("POST", QStringLiteral("/__control/baidu/delete"), {{QStringLiteral("path"), path}});
 }
 
 std::optional<QByteArray> HttpsFakeFixture::BaiduFile(const QString& path) const {
@@ -138,9 +140,9 @@ std::optional<QByteArray> HttpsFakeFixture::BaiduFile(const QString& path) const
 }
 
 QJsonArray HttpsFakeFixture::BaiduFiles() const {
-    return ParseObject(Call("GET", QStringLiteral("/__control/baidu/files"))).value(u"files").toArray();
+    return ParseObject(Control("GET", QStringLiteral("/__control/baidu/files"))).value(u"files").toArray();
 }
 
 QJsonArray HttpsFakeFixture::BaiduUploads() const {
-    return ParseObject(Call("GET", QStringLiteral("/__control/baidu/uploads"))).value(u"uploads").toArray();
+    return ParseObject(Control("GET", QStringLiteral("/__control/baidu/uploads"))).value(u"uploads").toArray();
 }

@@ -45,6 +45,9 @@ public:
     // Writes the same as setup.ini into the folder.
     void WriteSetupIni(const QString& folder) const;
 
+    // One call of the control channel ("/__control/..."): its answer's body; a GET sends no body.
+    QByteArray Control(const QByteArray& method, const QString& path, const QJsonObject& body = {}) const;
+
     // Requests received (never the control calls), optionally of one route only.
     QJsonArray Requests(const QString& route = {}) const;
     void Reset() const;
@@ -73,8 +76,6 @@ public:
     void Stop();
 
 private:
-    QByteArray Call(const QByteArray& method, const QString& path, const QJsonObject& body = {}) const;
-
     QTemporaryDir dir_;
     PythonPeer peer_;
 };

@@ -1,51 +1,38 @@
 #include "support/NoticePeers.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
-#include "support/FakeControlCall.h"
-
-QByteArray RobotFake::Control(const QByteArray& method, const QString& path, const QJsonObject& body) const {
-    const QByteArray json = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const FakeControlAnswer answer = FakeControlCall(fake_.BaseUrl() + path, fake_.CaFile(), method, json);
-    if (answer.status != 200)
-        ADD_FAILURE() << "robot control " << path.toStdString() << ": " << answer.status << " "
-                      << answer.error.toStdString() << answer.body.toStdString();
-    return answer.body;
-}
-
 QString RobotFake::AddDingtalk(const QString& token, const QString& secret, const QStringList& keywords,
                                int block) const {
-    Control("POST", QStringLiteral("/__control/robots/dingtalk"),
-            {{QStringLiteral("access_token"), token},
-             {QStringLiteral("secret"), secret},
-             {QStringLiteral("keywords"), QJsonArray::fromStringList(keywords)},
-             {QStringLiteral("block"), block}});
+    fake_.Control("POST", QStringLiteral("/__control/robots/dingtalk"),
+                  {{QStringLiteral("access_token"), token},
+                   {QStringLiteral("secret"), secret},
+                   {QStringLiteral("keywords"), QJsonArray::fromStringList(keywords)},
+                   {QStringLiteral("block"), block}});
     return fake_.BaseUrl() + QStringLiteral("/robot/send?access_token=") + token;
 }
 
 QString RobotFake::AddWecom(const QString& key, int block) const {
-    Control("POST", QStringLiteral("/__control/robots/wecom"),
-            {{QStringLiteral("key"), key}, {QStringLiteral("block"), block}});
+    fake_.Control("POST", QStringLiteral("/__control/robots/wecom"),
+                  {{QStringLiteral("key"), key}, {QStringLiteral("block"), block}});
     return fake_.BaseUrl() + QStringLiteral("/cgi-bin/webhook/send?key=") + key;
 }
 
 QString RobotFake::WebhookUrl(const QString& name) const { return fake_.BaseUrl() + QStringLiteral("/hook/") + name; }
 
 QJsonArray RobotFake::DingtalkMessages() const {
-    return QJsonDocument::fromJson(Control("GET", QStringLiteral("/__control/robots/messages?kind=dingtalk")))
+    return QJsonDocument::fromJson(fake_.Control("GET", QStringLiteral("/__control/robots/messages?kind=dingtalk")))
         .object()
         .value(u"messages")
         .toArray();
 }
 
 QJsonArray RobotFake::WecomMessages() const {
-    return QJsonDocument::fromJson(Control("GET", QStringLiteral("/__control/robots/messages?kind=wecom")))
+    return QJsonDocument::fromJson(fake_.Control("GET", QStringLiteral("/__control/robots/messages?kind=wecom")))
         .object()
         .value(u"messages")
         .toArray();

@@ -29,7 +29,6 @@ public:
     QList<QJsonObject> WebhookDocuments() const;
 
 private:
-    QByteArray Control(const QByteArray& method, const QString& path, const QJsonObject& body = {}) const;
     const HttpsFakeFixture& fake_;
 };
 
