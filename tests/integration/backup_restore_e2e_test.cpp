@@ -11,6 +11,7 @@
 
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
+#include "support/CountingStore.h"
 #include "support/ErrorLogText.h"
 #include "support/FtpServerFixture.h"
 #include "support/QtPrinters.h"
@@ -19,30 +20,6 @@
 #include "transfer/StatusTexts.h"
 
 namespace {
-
-// Passes every call on to the FTP store and notes the (fake) time of each run.
-class TimedStore final : public StoreDriver {
-public:
-    TimedStore(StoreDriver& inner, Clock& clock) : inner_(inner), clock_(clock) {}
-    void Run(StoreRun& run) override {
-        {
-            std::lock_guard lock(mutex_);
-            runsAtMs_.append(clock_.MonotonicMs());
-        }
-        inner_.Run(run);
-    }
-    void RequestDisconnect() override { inner_.RequestDisconnect(); }
-    QList<qint64> RunsAtMs() const {
-        std::lock_guard lock(mutex_);
-        return runsAtMs_;
-    }
-
-private:
-    StoreDriver& inner_;
-    Clock& clock_;
-    mutable std::mutex mutex_;
-    QList<qint64> runsAtMs_;
-};
 
 const QRegularExpression kFtpSuccess(QStringLiteral("^\\[ftp服务器/耗时：\\d+(秒|毫秒)\\]$"));
 
@@ -76,7 +53,7 @@ protected:
         WriteSettings(settings);
         CreateService({false, false, false});
         ftp_ = std::make_unique<FtpStore>();
-        timed_ = std::make_unique<TimedStore>(*ftp_, clock_);
+        timed_ = std::make_unique<CountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, timed_.get());
         sink_.Clear();
         SwitchOn();
@@ -101,7 +78,7 @@ protected:
     }
 
     std::unique_ptr<FtpStore> ftp_;
-    std::unique_ptr<TimedStore> timed_;
+    std::unique_ptr<CountingStore> timed_;
 };
 
 struct PictureFile {

@@ -10,8 +10,8 @@
 #include "stores/ftp/FtpStore.h"
 #include "support/BudgetLedger.h"
 #include "support/ByteFiles.h"
+#include "support/CountingStore.h"
 #include "support/ErrorLogText.h"
-#include "support/FaultCountingStore.h"
 #include "support/FtpServerFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
@@ -49,7 +49,7 @@ protected:
         CreateService({false, false, false});
         Service().SetBandwidthBudget(&budget_);
         ftp_ = std::make_unique<FtpStore>();
-        counting_ = std::make_unique<FaultCountingStore>(*ftp_, clock_);
+        counting_ = std::make_unique<CountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, counting_.get());
         sink_.Clear();
         SwitchOn();
@@ -67,7 +67,7 @@ protected:
     FtpServerFixture server_;
     BandwidthBudget budget_{TimeOf(clock_)};
     std::unique_ptr<FtpStore> ftp_;
-    std::unique_ptr<FaultCountingStore> counting_;
+    std::unique_ptr<CountingStore> counting_;
     QDateTime wallSet_;
     qint64 wallSetMs_ = 0;
 };

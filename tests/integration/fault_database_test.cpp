@@ -6,12 +6,12 @@
 
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
+#include "support/CountingStore.h"
 #include "support/ErrorLogText.h"
-#include "support/FaultPgCluster.h"
 #include "support/FaultWorkerGate.h"
 #include "support/FtpServerFixture.h"
+#include "support/PrivateClusterTest.h"
 #include "support/QtPrinters.h"
-#include "support/ServiceFixture.h"
 #include "support/StoreLogins.h"
 #include "transfer/StatusTexts.h"
 
@@ -19,52 +19,17 @@ namespace {
 
 const QString kFolder = QStringLiteral("图文备份");
 
-// Runs the FTP store, then calls the hook (on the worker thread) before the write-back.
-class AfterTransferStore final : public StoreDriver {
-public:
-    explicit AfterTransferStore(StoreDriver& inner) : inner_(inner) {}
-    void Run(StoreRun& run) override {
-        inner_.Run(run);
-        ++runs;
-        if (afterRun) afterRun();
-    }
-    void RequestDisconnect() override { inner_.RequestDisconnect(); }
-    std::function<void()> afterRun;
-    std::atomic<int> runs{0};
-
-private:
-    StoreDriver& inner_;
-};
-
-class FaultDatabaseTest : public ServiceTest {
+class FaultDatabaseTest : public PrivateClusterTest {
 protected:
-    static void SetUpTestSuite() { cluster_ = new FaultPgCluster(QStringLiteral("yingce_test")); }
-    static void TearDownTestSuite() {
-        delete cluster_;
-        cluster_ = nullptr;
-    }
-
     void SetUp() override {
-        if (!cluster_->Start()) {
-            if (qEnvironmentVariable("YINGCE_REQUIRE_PEERS") == QStringLiteral("1") && ::geteuid() == 0)
-                FAIL() << "no private PostgreSQL cluster: " << cluster_->Problem().toStdString();
-            GTEST_SKIP() << "no private PostgreSQL cluster here: " << cluster_->Problem().toStdString();
-        }
-        oldPort_ = qgetenv("YINGCE_PG_PORT");
-        qputenv("YINGCE_PG_PORT", QByteArray::number(cluster_->Port()));
-        ServiceTest::SetUp();
+        PrivateClusterTest::SetUp();
         setup_.ftpPartPauseMs = 0;
     }
 
     void TearDown() override {
         gate_.Release();
-        if (cluster_->Start())
-            ServiceTest::TearDown();  // its databases are dropped there
-        else
-            DestroyService();  // its worker must not outlive what it was handed
+        PrivateClusterTest::TearDown();
         ftp_.reset();
-        qputenv("YINGCE_PG_PORT", oldPort_);
-        cluster_->Stop();
     }
 
     void StartService(const FtpServerFixture& server) {
@@ -81,21 +46,17 @@ protected:
         WriteSettings(s);
         CreateService({false, false, false});
         ftp_ = std::make_unique<FtpStore>();
-        store_ = std::make_unique<AfterTransferStore>(*ftp_);
+        store_ = std::make_unique<CountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, store_.get());
         sink_.Clear();
     }
 
     bool ErrorLogHas(const QString& text) const { return ReadErrorLogText(ProgramFolder()).contains(text); }
 
-    static FaultPgCluster* cluster_;
-    QByteArray oldPort_;
     std::unique_ptr<FtpStore> ftp_;
-    std::unique_ptr<AfterTransferStore> store_;
+    std::unique_ptr<CountingStore> store_;
     FaultWorkerGate gate_{clock_};
 };
-
-FaultPgCluster* FaultDatabaseTest::cluster_ = nullptr;
 
 // The file went up, then the server restarts before the row is written: the write-back
 // fails with "F_10000" and shows as the row's failure, the row stays as it was, and a later
@@ -106,9 +67,9 @@ TEST_F(FaultDatabaseTest, RestartBeforeTheWriteBackLeavesTheRowPendingAndATickWr
     BakFile(QStringLiteral("a.jpg"), bytes);
     FtpServerFixture server;
     StartService(server);
-    store_->afterRun = [&] {
-        if (store_->runs == 1) cluster_->Stop();
-    };
+    store_->AfterRun([&] {
+        if (store_->Runs() == 1) cluster_->Stop();
+    });
     gate_.HoldWhen([&] { return ErrorLogHas(QStringLiteral("F_10000")); });
     ASSERT_TRUE(gate_.WaitHeld());
     ASSERT_TRUE(cluster_->Start());
@@ -119,7 +80,7 @@ TEST_F(FaultDatabaseTest, RestartBeforeTheWriteBackLeavesTheRowPendingAndATickWr
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000));
     SwitchOff();
 
-    EXPECT_EQ(store_->runs, 1);
+    EXPECT_EQ(store_->Runs(), 1);
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
     EXPECT_TRUE(TextsOfKind(EntryKind::kFailure).first().startsWith(QStringLiteral("写回数据库失败")));
     EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);

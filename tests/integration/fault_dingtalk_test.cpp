@@ -7,9 +7,9 @@
 #include "logs/LogWriter.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "support/ByteFiles.h"
+#include "support/CountingStore.h"
 #include "support/DingtalkFake.h"
 #include "support/ErrorLogText.h"
-#include "support/FaultCountingStore.h"
 #include "support/HttpTestSupport.h"
 #include "support/HttpsFakeFixture.h"
 #include "support/QtPrinters.h"
@@ -50,7 +50,7 @@ protected:
         WriteSettings(s);
         CreateService({false, false, false});
         dingtalk_ = std::make_unique<DingtalkStore>(setup_);
-        counting_ = std::make_unique<FaultCountingStore>(*dingtalk_, clock_);
+        counting_ = std::make_unique<CountingStore>(*dingtalk_, clock_);
         Service().SetStoreDriver(StoreKind::Dingtalk, counting_.get());
         sink_.Clear();
         SwitchOn();
@@ -69,7 +69,7 @@ protected:
     HttpsFakeFixture fake_;
     DingtalkFake ding_{fake_};
     std::unique_ptr<DingtalkStore> dingtalk_;
-    std::unique_ptr<FaultCountingStore> counting_;
+    std::unique_ptr<CountingStore> counting_;
 };
 
 // A part PUT cut in the middle of its body, twice in a row: two lost lines, neither counted,

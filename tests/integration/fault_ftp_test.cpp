@@ -19,8 +19,8 @@
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
 #include "support/ByteFiles.h"
+#include "support/CountingStore.h"
 #include "support/ErrorLogText.h"
-#include "support/FaultCountingStore.h"
 #include "support/FaultFtpPeer.h"
 #include "support/FaultWorkerGate.h"
 #include "support/FileSizeLimit.h"
@@ -73,7 +73,7 @@ protected:
         WriteSettings(settings);
         CreateService({false, false, false});
         ftp_ = std::make_unique<FtpStore>();
-        counting_ = std::make_unique<FaultCountingStore>(*ftp_, clock_);
+        counting_ = std::make_unique<CountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, counting_.get());
         sink_.Clear();
         SwitchOn();
@@ -92,7 +92,7 @@ protected:
     }
 
     std::unique_ptr<FtpStore> ftp_;
-    std::unique_ptr<FaultCountingStore> counting_;
+    std::unique_ptr<CountingStore> counting_;
     FaultWorkerGate gate_{clock_};
 };
 

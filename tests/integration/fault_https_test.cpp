@@ -7,7 +7,7 @@
 #include "config/SettingsFile.h"
 #include "stores/baidu/BaiduStore.h"
 #include "support/ByteFiles.h"
-#include "support/FaultCountingStore.h"
+#include "support/CountingStore.h"
 #include "support/HttpsFakeFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
@@ -52,7 +52,7 @@ protected:
                          {u"B_N_access_token", u"B_N_refresh_token", u"B_N_expires_in", u"B_N_date_token"});
         CreateService({false, false, false});
         baidu_ = std::make_unique<BaiduStore>(setup_);
-        counting_ = std::make_unique<FaultCountingStore>(*baidu_, clock_);
+        counting_ = std::make_unique<CountingStore>(*baidu_, clock_);
         Service().SetStoreDriver(StoreKind::Baidu, counting_.get());
         sink_.Clear();
         SwitchOn();
@@ -60,7 +60,7 @@ protected:
 
     HttpsFakeFixture fake_;
     std::unique_ptr<BaiduStore> baidu_;
-    std::unique_ptr<FaultCountingStore> counting_;
+    std::unique_ptr<CountingStore> counting_;
 };
 
 TEST_P(FaultHttpsTest, RowEndsDoneOnceWithTheFileIdenticalAndOnlyRefusalsCounted) {

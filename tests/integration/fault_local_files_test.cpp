@@ -22,8 +22,8 @@
 #include "logs/LocationCodes.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
+#include "support/CountingStore.h"
 #include "support/ErrorLogText.h"
-#include "support/FaultCountingStore.h"
 #include "support/FaultWorkerGate.h"
 #include "support/FileSizeLimit.h"
 #include "support/FtpServerFixture.h"
@@ -36,22 +36,6 @@ namespace {
 const QString kFolder = QStringLiteral("图文备份");
 const QString kOtherFailure = QStringLiteral("其它异常(60秒后自动重试)[ftp服务器]()");
 const QString kFolderRecord = QStringLiteral("Srv_10003");
-
-// Tells the test whether a store run is going on, so a sleep hook can act in mid-upload.
-class RunFlagStore final : public StoreDriver {
-public:
-    explicit RunFlagStore(StoreDriver& inner) : inner_(inner) {}
-    void Run(StoreRun& run) override {
-        running = true;
-        inner_.Run(run);
-        running = false;
-    }
-    void RequestDisconnect() override { inner_.RequestDisconnect(); }
-    std::atomic<bool> running{false};
-
-private:
-    StoreDriver& inner_;
-};
 
 // Root reads a file whatever its mode: the threads started while this lives (the service's
 // worker) go without the capabilities that override file permissions, so a file of mode 000
@@ -99,7 +83,6 @@ protected:
     void TearDown() override {
         clock_.SetSleepHook({});
         ServiceTest::TearDown();  // the service goes first: it still calls its drivers
-        flag_.reset();
         counting_.reset();
         ftp_.reset();
     }
@@ -123,9 +106,8 @@ protected:
         WriteSettings(settings);
         CreateService({false, false, false});
         ftp_ = std::make_unique<FtpStore>();
-        counting_ = std::make_unique<FaultCountingStore>(*ftp_, clock_);
-        flag_ = std::make_unique<RunFlagStore>(*counting_);
-        Service().SetStoreDriver(StoreKind::Ftp, flag_.get());
+        counting_ = std::make_unique<CountingStore>(*ftp_, clock_);
+        Service().SetStoreDriver(StoreKind::Ftp, counting_.get());
         sink_.Clear();
         SwitchOn();
     }
@@ -139,8 +121,7 @@ protected:
     }
 
     std::unique_ptr<FtpStore> ftp_;
-    std::unique_ptr<FaultCountingStore> counting_;
-    std::unique_ptr<RunFlagStore> flag_;
+    std::unique_ptr<CountingStore> counting_;
 };
 
 // The backup folder is renamed away while three rows wait, for more than two ticks of the
@@ -278,7 +259,7 @@ TEST_F(FaultLocalFilesTest, AFileThatGrowsDuringItsUploadIsNotDoneAndIsSentAgain
     FtpServerFixture server;
     std::atomic<bool> grown{false};
     clock_.SetSleepHook([&](qint64) {
-        if (flag_ && flag_->running && !grown.exchange(true)) AppendBytes(path, PatternBytes(70'000, 9));
+        if (counting_ && counting_->Running() && !grown.exchange(true)) AppendBytes(path, PatternBytes(70'000, 9));
     });
 
     StartService(Settings(server, true));
@@ -476,7 +457,7 @@ TEST_F(FaultLocalFilesTest, AVariantWrittenDuringTheUploadIsOnTheStoreWhenTheRow
         FtpServerFixture server;
         std::atomic<bool> written{false};
         clock_.SetSleepHook([&](qint64) {
-            if (!flag_ || !flag_->running || written.exchange(true)) return;
+            if (!counting_ || !counting_->Running() || written.exchange(true)) return;
             if (fresh) {
                 WriteFileBytes(thumbnailPath, thumbnail);
             } else {

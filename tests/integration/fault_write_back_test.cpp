@@ -14,8 +14,8 @@
 #include "service/WriteBacks.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
+#include "support/CountingStore.h"
 #include "support/ErrorLogText.h"
-#include "support/FaultCountingStore.h"
 #include "support/FaultWorkerGate.h"
 #include "support/FtpServerFixture.h"
 #include "support/QtPrinters.h"
@@ -93,7 +93,7 @@ protected:
         WriteSettings(s);
         CreateService({false, false, false});
         ftp_ = std::make_unique<FtpStore>();
-        counting_ = std::make_unique<FaultCountingStore>(*ftp_, clock_);
+        counting_ = std::make_unique<CountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, counting_.get());
         Service().SetObserver(&givenUp_);
         sink_.Clear();
@@ -117,7 +117,7 @@ protected:
     }
 
     std::unique_ptr<FtpStore> ftp_;
-    std::unique_ptr<FaultCountingStore> counting_;
+    std::unique_ptr<CountingStore> counting_;
     GivenUpRecorder givenUp_;
     FaultWorkerGate gate_{clock_};
 };

@@ -50,7 +50,7 @@ TEST_F(FtpStoreTest, BackupReplacesTheOlderCopyOnlyWithACompleteFile) {
         BakFile(QStringLiteral("a.jpg"), a);
         BakFile(QStringLiteral("b.jpg"), b);
         SetFiles({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
-        sink_.recorded.Clear();
+        sink_.Clear();
 
         const QString result = Run();
 
@@ -59,7 +59,7 @@ TEST_F(FtpStoreTest, BackupReplacesTheOlderCopyOnlyWithACompleteFile) {
         EXPECT_EQ(QFile::exists(RemotePath(QStringLiteral("b.jpg"))), c.succeeds);
         if (c.succeeds) {
             EXPECT_EQ(ReadFileBytes(RemotePath(QStringLiteral("b.jpg"))), b);
-            const QList<PartProgressView> views = sink_.recorded.PartProgress();
+            const QList<PartProgressView> views = sink_.PartProgress();
             ASSERT_FALSE(views.isEmpty());
             EXPECT_EQ(views.last().position, b.size());
             EXPECT_TRUE(views.last().speed.contains(QStringLiteral("[%1K/%1K]").arg(b.size() / 1024)))

@@ -50,7 +50,7 @@ TEST_F(FtpStoreTest, BackupSendsAFileAsAnEmptyStoreAndOneAppendPerPart) {
         const QByteArray bytes = PatternBytes(c.size, seed++);
         BakFile(name, bytes);
         SetFiles({name});
-        sink_.recorded.Clear();
+        sink_.Clear();
         const int appendsBefore = CommandCount(QStringLiteral("APPE"));
 
         EXPECT_EQ(Run(), QString());
@@ -64,13 +64,13 @@ TEST_F(FtpStoreTest, BackupSendsAFileAsAnEmptyStoreAndOneAppendPerPart) {
             const QByteArray part = ReadFileBytes(PartFolder() + QStringLiteral("/T_BlockList%1").arg(i));
             EXPECT_EQ(part, bytes.mid(i * kPart, c.partSizes[i])) << "part " << i;
         }
-        const QList<PartProgressView> views = sink_.recorded.PartProgress();
+        const QList<PartProgressView> views = sink_.PartProgress();
         EXPECT_EQ(Counters(views), c.counters);
         if (!views.isEmpty()) {
             EXPECT_EQ(views.last().position, c.size);
             EXPECT_EQ(views.last().maximum, c.size);
         }
-        const auto ops = sink_.recorded.PanelOps();
+        const auto ops = sink_.PanelOps();
         const qsizetype begin = ops.indexOf(std::make_pair(ProgressOp::kBegin, 1));
         ASSERT_GE(begin, 0);
         EXPECT_GT(ops.indexOf(std::make_pair(ProgressOp::kStep, 0)), begin);
@@ -103,8 +103,8 @@ TEST_F(FtpStoreTest, WithoutAPartPauseAFileGoesUpInOneStore) {
     EXPECT_EQ(CommandCount(QStringLiteral("STOR")), 1);
     EXPECT_EQ(CommandCount(QStringLiteral("APPE")), 0);
     EXPECT_TRUE(PartFilesIn(PartFolder()).isEmpty());
-    EXPECT_EQ(Counters(sink_.recorded.PartProgress()), QStringList{QStringLiteral("1/1")});
-    EXPECT_EQ(sink_.recorded.PartProgress().last().position, bytes.size());
+    EXPECT_EQ(Counters(sink_.PartProgress()), QStringList{QStringLiteral("1/1")});
+    EXPECT_EQ(sink_.PartProgress().last().position, bytes.size());
 }
 
 // The server keeps names as sent and tells letter case apart: "Photo.JPG" is another

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -12,6 +11,7 @@
 #include "net/HttpError.h"
 #include "support/ByteFiles.h"
 #include "support/HttpTestSupport.h"
+#include "support/PythonPeer.h"
 #include "support/QtPrinters.h"
 
 namespace {
@@ -172,23 +172,22 @@ TEST_F(HttpClientTest, RedirectsAreFollowedWithTheCustomHeaders) {
 // ready to answer, so only the client's refusal can keep the file from arriving.
 TEST_F(HttpClientTest, RedirectsToPlainHttpAreRefused) {
     ASSERT_TRUE(WriteFileBytes(dir_.filePath(QStringLiteral("plain.txt")), "unprotected"));
-    QProcess plain;
-    plain.setWorkingDirectory(dir_.path());
-    plain.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import http.server\n"
-                                "s = http.server.HTTPServer(('127.0.0.1', 0), http.server.SimpleHTTPRequestHandler)\n"
-                                "print(s.server_address[1], flush=True)\n"
-                                "s.serve_forever()\n")});
-    ASSERT_TRUE(plain.waitForReadyRead(10000));
-    const int port = plain.readLine().trimmed().toInt();
+    const PythonPeer plain(QStringLiteral("plain HTTP server"),
+                           {QStringLiteral("-c"),
+                            QStringLiteral("import functools, http.server, sys\n"
+                                           "handler = functools.partial(http.server.SimpleHTTPRequestHandler, "
+                                           "directory=sys.argv[1])\n"
+                                           "s = http.server.HTTPServer(('127.0.0.1', 0), handler)\n"
+                                           "print(s.server_address[1], flush=True)\n"
+                                           "s.serve_forever()\n"),
+                            dir_.path()},
+                           dir_.filePath(QStringLiteral("plain.log")));
+    const int port = plain.Port();
     ASSERT_GT(port, 0);
     const QString target = QStringLiteral("http://127.0.0.1:%1/plain.txt").arg(port);
 
     EXPECT_THROW(client_.Get(Url(QStringLiteral("/test/redirect?to=")) + target), AppError);
     EXPECT_THROW(client_.Get(target), AppError);
-    plain.kill();
-    plain.waitForFinished();
 }
 
 TEST_F(HttpClientTest, ErrorStatusesAreAnswers) {

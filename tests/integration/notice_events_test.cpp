@@ -2,7 +2,6 @@
 // against a PostgreSQL cluster of the test's own, which it stops and starts) and of a real
 // verification that finds a copy missing on the FTP server. The webhook recorder of the HTTPS
 // fake receives them.
-#include <unistd.h>
 #include <QFileInfo>
 
 #include "app/NoticeWiring.h"
@@ -12,9 +11,9 @@
 #include "notice/NoticeSettings.h"
 #include "notice/ProgramIdentity.h"
 #include "support/ByteFiles.h"
-#include "support/FaultPgCluster.h"
 #include "support/FaultWorkerGate.h"
 #include "support/NoticePeers.h"
+#include "support/PrivateClusterTest.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
 #include "support/VerifyFixture.h"
@@ -29,34 +28,12 @@ QList<QJsonObject> OfEvent(const QList<QJsonObject>& documents, const QString& e
     return found;
 }
 
-class NoticeDatabaseTest : public ServiceTest {
+class NoticeDatabaseTest : public PrivateClusterTest {
 protected:
-    static void SetUpTestSuite() { cluster_ = new FaultPgCluster(QStringLiteral("yingce_test")); }
-    static void TearDownTestSuite() {
-        delete cluster_;
-        cluster_ = nullptr;
-    }
-
-    void SetUp() override {
-        if (!cluster_->Start()) {
-            if (qEnvironmentVariable("YINGCE_REQUIRE_PEERS") == QStringLiteral("1") && ::geteuid() == 0)
-                FAIL() << "no private PostgreSQL cluster: " << cluster_->Problem().toStdString();
-            GTEST_SKIP() << "no private PostgreSQL cluster here: " << cluster_->Problem().toStdString();
-        }
-        oldPort_ = qgetenv("YINGCE_PG_PORT");
-        qputenv("YINGCE_PG_PORT", QByteArray::number(cluster_->Port()));
-        ServiceTest::SetUp();
-    }
-
     void TearDown() override {
         gate_.Release();
         if (center_) center_->Stop();
-        if (cluster_->Start())
-            ServiceTest::TearDown();  // its databases are dropped there
-        else
-            DestroyService();  // its worker must not outlive what it was handed
-        qputenv("YINGCE_PG_PORT", oldPort_);
-        cluster_->Stop();
+        PrivateClusterTest::TearDown();
     }
 
     void StartNotices() {
@@ -73,8 +50,6 @@ protected:
 
     QList<QJsonObject> Documents(const QString& event) const { return OfEvent(robots_.WebhookDocuments(), event); }
 
-    static FaultPgCluster* cluster_;
-    QByteArray oldPort_;
     FaultWorkerGate gate_{clock_};
     HttpsFakeFixture fake_;
     RobotFake robots_{fake_};
@@ -83,8 +58,6 @@ protected:
     std::unique_ptr<NoticeCenter> center_;
     std::unique_ptr<NoticeServiceObserver> observer_;
 };
-
-FaultPgCluster* NoticeDatabaseTest::cluster_ = nullptr;
 
 // The server goes down once the worker has read the account set; nothing is told for the
 // first 29 minutes, then one message names the account set and the database's reason; once

@@ -62,7 +62,7 @@ QString BaiduStoreTest::ErrorLog() const { return ReadErrorLogText(ProgramFolder
 
 QList<int> BaiduStoreTest::PanelOps() const {
     QList<int> ops;
-    for (const auto& [op, count] : sink_.recorded.PanelOps()) ops << op;
+    for (const auto& [op, count] : sink_.PanelOps()) ops << op;
     return ops;
 }
 

@@ -22,13 +22,7 @@ void DingtalkFake::WriteSetupIni(const QString& folder) const {
 }
 
 QJsonObject DingtalkFake::Call(const QByteArray& method, const QString& path, const QJsonObject& body) const {
-    const QByteArray json = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const FakeControlAnswer answer =
-        FakeControlCall(fake_.BaseUrl() + QStringLiteral("/__control/dingtalk/") + path, fake_.CaFile(), method, json);
-    if (answer.status != 200)
-        ADD_FAILURE() << "control call " << path.toStdString() << " failed: " << answer.status << " "
-                      << answer.error.toStdString() << " " << answer.body.toStdString();
-    return QJsonDocument::fromJson(answer.body).object();
+    return QJsonDocument::fromJson(fake_.Control(method, QStringLiteral("/__control/dingtalk/") + path, body)).object();
 }
 
 QString DingtalkFake::IssueToken() const {

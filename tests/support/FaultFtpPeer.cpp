@@ -1,7 +1,6 @@
 #include "support/FaultFtpPeer.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -9,60 +8,35 @@
 #include <QSaveFile>
 #include <QThread>
 
-namespace {
-
-// Starts a peer script and reads the port it prints first; 0 when it gave none.
-int StartPeer(QProcess& process, const QStringList& args, const QString& logFile) {
-    process.setStandardErrorFile(logFile, QIODevice::Append);
-    process.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!process.waitForStarted(10000)) return 0;
-    const QDeadlineTimer deadline(15000);
-    while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
-        process.waitForReadyRead(200);
-    return QString::fromUtf8(process.readLine()).trimmed().toInt();
-}
-
-void StopPeer(QProcess* process) {
-    if (!process || process->state() != QProcess::Running) return;
-    ::kill(static_cast<pid_t>(process->processId()), SIGKILL);
-    process->waitForFinished(5000);
-}
-
-}  // namespace
-
 FaultFtpPeer::FaultFtpPeer(double faultRate, int seed, FtpServerOptions server) : serverOptions_(std::move(server)) {
     StartServer();
-    proxy_ = std::make_unique<QProcess>();
-    proxyPort_ = StartPeer(*proxy_,
-                           {QStringLiteral(YINGCE_PEERS_DIR "/ftp_fault_proxy.py"), QStringLiteral("--control"),
-                            work_.filePath(QStringLiteral("control.json")), QStringLiteral("--fault-rate"),
-                            QString::number(faultRate), QStringLiteral("--seed"), QString::number(seed)},
-                           work_.filePath(QStringLiteral("proxy.log")));
-    if (proxyPort_ <= 0) ADD_FAILURE() << "FTP fault proxy gave no port:\n" << ProxyLog().toStdString();
+    proxy_ = std::make_unique<PythonPeer>(
+        QStringLiteral("FTP fault proxy"),
+        QStringList{QStringLiteral(YINGCE_PEERS_DIR "/ftp_fault_proxy.py"), QStringLiteral("--control"),
+                    work_.filePath(QStringLiteral("control.json")), QStringLiteral("--fault-rate"),
+                    QString::number(faultRate), QStringLiteral("--seed"), QString::number(seed)},
+        work_.filePath(QStringLiteral("proxy.log")));
 }
 
 FaultFtpPeer::~FaultFtpPeer() {
-    StopPeer(proxy_.get());
-    StopPeer(server_.get());
+    if (proxy_) proxy_->Kill();
+    KillServer();
 }
 
 void FaultFtpPeer::StartServer() {
-    StopPeer(server_.get());
-    server_ = std::make_unique<QProcess>();
+    KillServer();
     const QString log = work_.filePath(QStringLiteral("server%1.log").arg(++serverRuns_));
-    serverPort_ =
-        StartPeer(*server_,
-                  QStringList{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"), QStringLiteral("--root"), root_.path(),
-                              QStringLiteral("--user"), User(), QStringLiteral("--password"), Password()} +
-                      FtpServerArguments(serverOptions_, work_.filePath(QStringLiteral("tls"))),
-                  log);
-    if (serverPort_ <= 0) ADD_FAILURE() << "FTP server gave no port";
+    server_ = std::make_unique<PythonPeer>(
+        QStringLiteral("FTP server"),
+        FtpServerArguments(root_.path(), serverOptions_, work_.filePath(QStringLiteral("tls"))), log);
     WriteControl();
 }
 
-void FaultFtpPeer::KillServer() { StopPeer(server_.get()); }
+void FaultFtpPeer::KillServer() {
+    if (server_) server_->Kill();
+}
 
-bool FaultFtpPeer::ServerRunning() const { return server_ && server_->state() == QProcess::Running; }
+bool FaultFtpPeer::ServerRunning() const { return server_ && server_->IsRunning(); }
 
 void FaultFtpPeer::ReplyInstead(const QString& verb, const QString& reply, int passFirst) {
     replies_.insert(verb, reply);
@@ -84,7 +58,7 @@ void FaultFtpPeer::ReplyOnce(const QString& commandLine, const QString& reply) {
 
 void FaultFtpPeer::KillAtAppe(int nth) {
     // The proxy counts every APPE since it started; the kill is relative to that count.
-    kill_ = QJsonObject{{QStringLiteral("pid"), static_cast<qint64>(server_->processId())},
+    kill_ = QJsonObject{{QStringLiteral("pid"), server_->ProcessId()},
                         {QStringLiteral("nth"), SeenCount(QStringLiteral("APPE")) + nth}};
     WriteControl();
 }
@@ -122,7 +96,7 @@ int FaultFtpPeer::SeenCount(const QString& verb) const {
 }
 
 void FaultFtpPeer::WriteControl() {
-    QJsonObject control{{QStringLiteral("upstream"), serverPort_},
+    QJsonObject control{{QStringLiteral("upstream"), server_ ? server_->Port() : 0},
                         {QStringLiteral("replies"), replies_},
                         {QStringLiteral("pass_first"), passFirst_}};
     if (!kill_.isEmpty()) control.insert(QStringLiteral("kill_appe"), kill_);

@@ -14,12 +14,12 @@
 //   FaultFtpPeer tls(FtpServerOptions().Tls());  tls.ResetInHandshake(true);  // TLS cut in its handshake
 
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "support/FtpServerFixture.h"
+#include "support/PythonPeer.h"
 
 class FaultFtpPeer {
 public:
@@ -31,9 +31,9 @@ public:
     FaultFtpPeer& operator=(const FaultFtpPeer&) = delete;
 
     QString Host() const { return QStringLiteral("127.0.0.1"); }
-    int Port() const { return proxyPort_; }  // the proxy's: what the store is given
-    QString User() const { return QStringLiteral("tester"); }
-    QString Password() const { return QStringLiteral("secret"); }
+    int Port() const { return proxy_ ? proxy_->Port() : 0; }  // the proxy's: what the store is given
+    static QString User() { return FtpServerFixture::User(); }
+    static QString Password() { return FtpServerFixture::Password(); }
     QString PathOf(const QString& relative) const { return root_.filePath(relative); }
     QString CaFile() const { return work_.filePath(QStringLiteral("tls/ca.pem")); }
 
@@ -68,10 +68,8 @@ private:
 
     QTemporaryDir root_;
     QTemporaryDir work_;
-    std::unique_ptr<QProcess> server_;
-    std::unique_ptr<QProcess> proxy_;
-    int serverPort_ = 0;
-    int proxyPort_ = 0;
+    std::unique_ptr<PythonPeer> server_;
+    std::unique_ptr<PythonPeer> proxy_;
     int serverRuns_ = 0;
     QJsonObject replies_;
     QJsonObject passFirst_;

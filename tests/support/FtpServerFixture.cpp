@@ -8,8 +8,14 @@
 #include <QThread>
 #include <iostream>
 
-QStringList FtpServerArguments(const FtpServerOptions& options, const QString& tlsDir) {
-    QStringList args;
+QStringList FtpServerArguments(const QString& root, const FtpServerOptions& options, const QString& tlsDir) {
+    QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"),
+                     QStringLiteral("--root"),
+                     root,
+                     QStringLiteral("--user"),
+                     FtpServerFixture::User(),
+                     QStringLiteral("--password"),
+                     FtpServerFixture::Password()};
     if (options.noUtf8) args << QStringLiteral("--no-utf8");
     if (options.empty550) args << QStringLiteral("--empty-550");
     if (options.dropAppeAfter) args << QStringLiteral("--drop-appe-after") << QString::number(*options.dropAppeAfter);
@@ -25,29 +31,10 @@ QStringList FtpServerArguments(const FtpServerOptions& options, const QString& t
     return args;
 }
 
-FtpServerFixture::FtpServerFixture(FtpServerOptions options) {
-    process_ = std::make_unique<QProcess>();
-    // The log goes to a file: a pipe nobody reads would fill up and stall the server.
-    process_->setStandardErrorFile(work_.filePath(QStringLiteral("server.log")));
-    QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/ftp_server.py"),
-                     QStringLiteral("--root"),
-                     root_.path(),
-                     QStringLiteral("--user"),
-                     User(),
-                     QStringLiteral("--password"),
-                     Password()};
-    process_->start(QStringLiteral("/usr/bin/python3"),
-                    args + FtpServerArguments(options, work_.filePath(QStringLiteral("tls"))));
-    if (!process_->waitForStarted(10000)) {
-        ADD_FAILURE() << "FTP server did not start: " << process_->errorString().toStdString();
-        return;
-    }
-    const QDeadlineTimer deadline(15000);
-    while (!process_->canReadLine() && !deadline.hasExpired() && process_->state() == QProcess::Running)
-        process_->waitForReadyRead(200);
-    port_ = QString::fromUtf8(process_->readLine()).trimmed().toInt();
-    if (port_ <= 0) ADD_FAILURE() << "FTP server gave no port; log:\n" << Log().toStdString();
-}
+FtpServerFixture::FtpServerFixture(FtpServerOptions options)
+    : peer_(QStringLiteral("FTP server"),
+            FtpServerArguments(root_.path(), options, work_.filePath(QStringLiteral("tls"))),
+            work_.filePath(QStringLiteral("server.log"))) {}
 
 FtpServerFixture::~FtpServerFixture() {
     Stop();
@@ -56,16 +43,9 @@ FtpServerFixture::~FtpServerFixture() {
         std::cerr << "FTP server log:\n" << Log().toStdString() << std::endl;
 }
 
-bool FtpServerFixture::IsRunning() const { return process_ && process_->state() == QProcess::Running; }
+bool FtpServerFixture::IsRunning() const { return peer_.IsRunning(); }
 
-void FtpServerFixture::Stop() {
-    if (!IsRunning()) return;
-    process_->terminate();
-    if (!process_->waitForFinished(5000)) {
-        process_->kill();
-        process_->waitForFinished(5000);
-    }
-}
+void FtpServerFixture::Stop() { peer_.Stop(); }
 
 QString FtpServerFixture::Log() const {
     QFile file(work_.filePath(QStringLiteral("server.log")));

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <memory>
 #include <optional>
+
+#include "support/PythonPeer.h"
 
 // Variants of the test FTP server (tests/peers/ftp_server.py).
 struct FtpServerOptions {
@@ -36,9 +36,9 @@ struct FtpServerOptions {
     FtpServerOptions& MaxConsPerIp(int sessions) { return maxConsPerIp = sessions, *this; }
 };
 
-// The command-line flags of tests/peers/ftp_server.py for the options; tlsDir receives the
-// test CA of the TLS variant.
-QStringList FtpServerArguments(const FtpServerOptions& options, const QString& tlsDir);
+// The script tests/peers/ftp_server.py with its arguments: the login folder root, the test
+// login, and the flags of the options; tlsDir receives the test CA of the TLS variant.
+QStringList FtpServerArguments(const QString& root, const FtpServerOptions& options, const QString& tlsDir);
 
 // A real FTP server on a free loopback port with a temporary login folder. Started by the
 // constructor (a failure to start is a test failure), stopped by Stop() or the destructor,
@@ -52,9 +52,9 @@ public:
 
     bool IsRunning() const;
     QString Host() const { return QStringLiteral("127.0.0.1"); }
-    int Port() const { return port_; }
-    QString User() const { return QStringLiteral("tester"); }
-    QString Password() const { return QStringLiteral("secret"); }
+    int Port() const { return peer_.Port(); }
+    static QString User() { return QStringLiteral("tester"); }
+    static QString Password() { return QStringLiteral("secret"); }
     // The login folder on disk.
     QString Root() const { return root_.path(); }
     // Path on disk of a file under the login folder.
@@ -76,6 +76,5 @@ public:
 private:
     QTemporaryDir root_;
     QTemporaryDir work_;
-    std::unique_ptr<QProcess> process_;
-    int port_ = 0;
+    PythonPeer peer_;
 };

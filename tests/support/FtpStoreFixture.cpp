@@ -9,16 +9,6 @@
 #include "support/StoreLogins.h"
 #include "support/StoreRunner.h"
 
-void HookedSink::ProgressPanel(int operation, int fileCount) {
-    if (onPanel) onPanel(operation);
-    recorded.ProgressPanel(operation, fileCount);
-}
-
-void HookedSink::ShowPartProgress(const PartProgressView& view) {
-    if (onPartProgress) onPartProgress(view);
-    recorded.ShowPartProgress(view);
-}
-
 void FtpStoreTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
     QDir().mkpath(BakFolder());

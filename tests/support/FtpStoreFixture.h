@@ -23,34 +23,9 @@
 #include "stores/ProcessPartFolder.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/FtpServerFixture.h"
-#include "support/RecordingSink.h"
+#include "support/HookedSink.h"
 #include "transfer/Clock.h"
 #include "transfer/StoreRun.h"
-
-// Records every call in a RecordingSink and, before recording, runs the hook that matches
-// the call, on the calling thread.
-class HookedSink final : public UiSink {
-public:
-    std::function<void(const PartProgressView&)> onPartProgress;
-    std::function<void(int operation)> onPanel;
-
-    void AddListEntry(const ListEntry& entry) override { recorded.AddListEntry(entry); }
-    void SetStoreCaption(const QString& caption) override { recorded.SetStoreCaption(caption); }
-    void ProgressPanel(int operation, int fileCount) override;
-    void ShowPartProgress(const PartProgressView& view) override;
-    void SetStatusPanels(const QString& account, const QString& status) override {
-        recorded.SetStatusPanels(account, status);
-    }
-    void SetStatusPanel(const QString& status) override { recorded.SetStatusPanel(status); }
-    void SetServiceSwitch(const QString& caption, int image) override { recorded.SetServiceSwitch(caption, image); }
-    void ShowWait(const QString& text) override { recorded.ShowWait(text); }
-    void HideWait() override { recorded.HideWait(); }
-    void ShowInfo(const QString& text) override { recorded.ShowInfo(text); }
-    void ShowTrayNotice(const QString& title, const QString& text) override { recorded.ShowTrayNotice(title, text); }
-    void SetGivenUpPanel(const QString& text, const QString& hint) override { recorded.SetGivenUpPanel(text, hint); }
-
-    RecordingSink recorded;
-};
 
 class FtpStoreTest : public ::testing::Test {
 protected:

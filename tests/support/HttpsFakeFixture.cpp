@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <iostream>
@@ -26,21 +25,9 @@ QJsonObject ParseObject(const QByteArray& body) { return QJsonDocument::fromJson
 
 }  // namespace
 
-HttpsFakeFixture::HttpsFakeFixture(HttpsFakeOptions options) {
-    process_ = std::make_unique<QProcess>();
-    // The log goes to a file: a pipe nobody reads would fill up and stall the fake.
-    process_->setStandardErrorFile(dir_.filePath(QStringLiteral("fake.log")));
-    process_->start(QStringLiteral("/usr/bin/python3"), FakeArguments(options, dir_.path()));
-    if (!process_->waitForStarted(10000)) {
-        ADD_FAILURE() << "HTTPS fake did not start: " << process_->errorString().toStdString();
-        return;
-    }
-    const QDeadlineTimer deadline(20000);
-    while (!process_->canReadLine() && !deadline.hasExpired() && process_->state() == QProcess::Running)
-        process_->waitForReadyRead(200);
-    port_ = QString::fromUtf8(process_->readLine()).trimmed().toInt();
-    if (port_ <= 0) ADD_FAILURE() << "HTTPS fake gave no port; log:\n" << Log().toStdString();
-}
+HttpsFakeFixture::HttpsFakeFixture(HttpsFakeOptions options)
+    : peer_(QStringLiteral("HTTPS fake"), FakeArguments(options, dir_.path()),
+            dir_.filePath(QStringLiteral("fake.log"))) {}
 
 HttpsFakeFixture::~HttpsFakeFixture() {
     Stop();
@@ -48,16 +35,9 @@ HttpsFakeFixture::~HttpsFakeFixture() {
         std::cerr << "HTTPS fake log:\n" << Log().toStdString() << std::endl;
 }
 
-bool HttpsFakeFixture::IsRunning() const { return process_ && process_->state() == QProcess::Running; }
+bool HttpsFakeFixture::IsRunning() const { return peer_.IsRunning(); }
 
-void HttpsFakeFixture::Stop() {
-    if (!IsRunning()) return;
-    process_->terminate();
-    if (!process_->waitForFinished(5000)) {
-        process_->kill();
-        process_->waitForFinished(5000);
-    }
-}
+void HttpsFakeFixture::Stop() { peer_.Stop(); }
 
 QString HttpsFakeFixture::Log() const {
     QFile file(dir_.filePath(QStringLiteral("fake.log")));
@@ -84,7 +64,7 @@ void HttpsFakeFixture::WriteSetupIni(const QString& folder) const {
         ini.WriteString(QStringLiteral("Baidu"), key, Host());
 }
 
-QByteArray HttpsFakeFixture::Call(const QByteArray& method, const QString& path, const QJsonObject& body) const {
+QByteArray HttpsFakeFixture::Control(const QByteArray& method, const QString& path, const QJsonObject& body) const {
     const QByteArray json = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
     const FakeControlAnswer answer = FakeControlCall(BaseUrl() + path, CaFile(), method, json);
     if (answer.status != 200)
@@ -95,33 +75,35 @@ QByteArray HttpsFakeFixture::Call(const QByteArray& method, const QString& path,
 
 QJsonArray HttpsFakeFixture::Requests(const QString& route) const {
     const QString query = route.isEmpty() ? QString() : QStringLiteral("?route=") + route;
-    return ParseObject(Call("GET", QStringLiteral("/__control/requests") + query)).value(u"requests").toArray();
+    return ParseObject(Control("GET", QStringLiteral("/__control/requests") + query)).value(u"requests").toArray();
 }
 
-void HttpsFakeFixture::Reset() const { Call("POST", QStringLiteral("/__control/reset")); }
+void HttpsFakeFixture::Reset() const { Control("POST", QStringLiteral("/__control/reset")); }
 
-void HttpsFakeFixture::Fail(const QJsonObject& fault) const { Call("POST", QStringLiteral("/__control/fault"), fault); }
+void HttpsFakeFixture::Fail(const QJsonObject& fault) const {
+    Control("POST", QStringLiteral("/__control/fault"), fault);
+}
 
-void HttpsFakeFixture::ClearFaults() const { Call("POST", QStringLiteral("/__control/faults/clear")); }
+void HttpsFakeFixture::ClearFaults() const { Control("POST", QStringLiteral("/__control/faults/clear")); }
 
 void HttpsFakeFixture::AddBaiduCode(const QString& code) const {
-    Call("POST", QStringLiteral("/__control/baidu/code"), {{QStringLiteral("code"), code}});
+    Control("POST", QStringLiteral("/__control/baidu/code"), {{QStringLiteral("code"), code}});
 }
 
 QJsonObject HttpsFakeFixture::IssueBaiduToken() const {
-    return ParseObject(Call("POST", QStringLiteral("/__control/baidu/token")));
+    return ParseObject(Control("POST", QStringLiteral("/__control/baidu/token")));
 }
 
 void HttpsFakeFixture::ExpireBaiduTokens(const QString& accessToken) const {
     QJsonObject body;
     if (!accessToken.isEmpty()) body.insert(QStringLiteral("access_token"), accessToken);
-    Call("POST", QStringLiteral("/__control/baidu/expire"), body);
+    Control("POST", QStringLiteral("/__control/baidu/expire"), body);
 }
 
 qint64 HttpsFakeFixture::SeedBaiduFile(const QString& path, const QByteArray& data) const {
     const QJsonObject body{{QStringLiteral("path"), path},
                            {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}};
-    return ParseObject(Call("POST", QStringLiteral("/__control/baidu/seed"), body)).value(u"fs_id").toInteger();
+    return ParseObject(Control("POST", QStringLiteral("/__control/baidu/seed"), body)).value(u"fs_id").toInteger();
 }
 
 QList<qint64> HttpsFakeFixture::SeedBaiduFiles(const QList<std::pair<QString, QByteArray>>& files) const {
@@ -130,7 +112,7 @@ QList<qint64> HttpsFakeFixture::SeedBaiduFiles(const QList<std::pair<QString, QB
         list.append(QJsonObject{{QStringLiteral("path"), path},
                                 {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
     const QJsonArray ids =
-        ParseObject(Call("POST", QStringLiteral("/__control/baidu/seed_many"), {{QStringLiteral("files"), list}}))
+        ParseObject(Control("POST", QStringLiteral("/__control/baidu/seed_many"), {{QStringLiteral("files"), list}}))
             .value(u"fs_ids")
             .toArray();
     QList<qint64> result;
@@ -139,12 +121,12 @@ QList<qint64> HttpsFakeFixture::SeedBaiduFiles(const QList<std::pair<QString, QB
 }
 
 void HttpsFakeFixture::AlterBaiduFile(const QString& path, const QByteArray& data) const {
-    Call("POST", QStringLiteral("/__control/baidu/alter"),
-         {{QStringLiteral("path"), path}, {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
+    Control("POST", QStringLiteral("/__control/baidu/alter"),
+            {{QStringLiteral("path"), path}, {QStringLiteral("content_b64"), QString::fromLatin1(data.toBase64())}});
 }
 
 void HttpsFakeFixture::DeleteBaiduFile(const QString& path) const {
-    Call("POST", QStringLiteral("/__control/baidu/delete"), {{QStringLiteral("path"), path}});
+    Control("POST", QStringLiteral("/__control/baidu/delete"), {{QStringLiteral("path"), path}});
 }
 
 std::optional<QByteArray> HttpsFakeFixture::BaiduFile(const QString& path) const {
@@ -158,9 +140,9 @@ std::optional<QByteArray> HttpsFakeFixture::BaiduFile(const QString& path) const
 }
 
 QJsonArray HttpsFakeFixture::BaiduFiles() const {
-    return ParseObject(Call("GET", QStringLiteral("/__control/baidu/files"))).value(u"files").toArray();
+    return ParseObject(Control("GET", QStringLiteral("/__control/baidu/files"))).value(u"files").toArray();
 }
 
 QJsonArray HttpsFakeFixture::BaiduUploads() const {
-    return ParseObject(Call("GET", QStringLiteral("/__control/baidu/uploads"))).value(u"uploads").toArray();
+    return ParseObject(Control("GET", QStringLiteral("/__control/baidu/uploads"))).value(u"uploads").toArray();
 }

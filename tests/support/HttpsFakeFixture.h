@@ -4,14 +4,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-#include <memory>
 #include <optional>
 #include <utility>
 
 #include "config/SetupSettings.h"
+#include "support/PythonPeer.h"
 
 struct HttpsFakeOptions {
     QString certHosts;               // names of the server certificate; empty: 127.0.0.1 and localhost
@@ -30,9 +29,9 @@ public:
     HttpsFakeFixture& operator=(const HttpsFakeFixture&) = delete;
 
     bool IsRunning() const;
-    int Port() const { return port_; }
+    int Port() const { return peer_.Port(); }
     // "127.0.0.1:port", as setup.ini takes a host.
-    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(Port()); }
     QString BaseUrl() const { return QStringLiteral("https://") + Host(); }
     // PEM file of the fake's CA: what setup.ini's Http/CaBundle names.
     QString CaFile() const { return dir_.filePath(QStringLiteral("ca.pem")); }
@@ -45,6 +44,9 @@ public:
     void ApplyTo(SetupSettings& setup) const;
     // Writes the same as setup.ini into the folder.
     void WriteSetupIni(const QString& folder) const;
+
+    // One call of the control channel ("/__control/..."): its answer's body; a GET sends no body.
+    QByteArray Control(const QByteArray& method, const QString& path, const QJsonObject& body = {}) const;
 
     // Requests received (never the control calls), optionally of one route only.
     QJsonArray Requests(const QString& route = {}) const;
@@ -74,9 +76,6 @@ public:
     void Stop();
 
 private:
-    QByteArray Call(const QByteArray& method, const QString& path, const QJsonObject& body = {}) const;
-
     QTemporaryDir dir_;
-    std::unique_ptr<QProcess> process_;
-    int port_ = 0;
+    PythonPeer peer_;
 };

@@ -1,52 +1,38 @@
 #include "support/NoticePeers.h"
 
-#include <gtest/gtest.h>
-
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
-#include "support/FakeControlCall.h"
-
-QByteArray RobotFake::Control(const QByteArray& method, const QString& path, const QJsonObject& body) const {
-    const QByteArray json = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const FakeControlAnswer answer = FakeControlCall(fake_.BaseUrl() + path, fake_.CaFile(), method, json);
-    if (answer.status != 200)
-        ADD_FAILURE() << "robot control " << path.toStdString() << ": " << answer.status << " "
-                      << answer.error.toStdString() << answer.body.toStdString();
-    return answer.body;
-}
-
 QString RobotFake::AddDingtalk(const QString& token, const QString& secret, const QStringList& keywords,
                                int block) const {
-    Control("POST", QStringLiteral("/__control/robots/dingtalk"),
-            {{QStringLiteral("access_token"), token},
-             {QStringLiteral("secret"), secret},
-             {QStringLiteral("keywords"), QJsonArray::fromStringList(keywords)},
-             {QStringLiteral("block"), block}});
+    fake_.Control("POST", QStringLiteral("/__control/robots/dingtalk"),
+                  {{QStringLiteral("access_token"), token},
+                   {QStringLiteral("secret"), secret},
+                   {QStringLiteral("keywords"), QJsonArray::fromStringList(keywords)},
+                   {QStringLiteral("block"), block}});
     return fake_.BaseUrl() + QStringLiteral("/robot/send?access_token=") + token;
 }
 
 QString RobotFake::AddWecom(const QString& key, int block) const {
-    Control("POST", QStringLiteral("/__control/robots/wecom"),
-            {{QStringLiteral("key"), key}, {QStringLiteral("block"), block}});
+    fake_.Control("POST", QStringLiteral("/__control/robots/wecom"),
+                  {{QStringLiteral("key"), key}, {QStringLiteral("block"), block}});
     return fake_.BaseUrl() + QStringLiteral("/cgi-bin/webhook/send?key=") + key;
 }
 
 QString RobotFake::WebhookUrl(const QString& name) const { return fake_.BaseUrl() + QStringLiteral("/hook/") + name; }
 
 QJsonArray RobotFake::DingtalkMessages() const {
-    return QJsonDocument::fromJson(Control("GET", QStringLiteral("/__control/robots/messages?kind=dingtalk")))
+    return QJsonDocument::fromJson(fake_.Control("GET", QStringLiteral("/__control/robots/messages?kind=dingtalk")))
         .object()
         .value(u"messages")
         .toArray();
 }
 
 QJsonArray RobotFake::WecomMessages() const {
-    return QJsonDocument::fromJson(Control("GET", QStringLiteral("/__control/robots/messages?kind=wecom")))
+    return QJsonDocument::fromJson(fake_.Control("GET", QStringLiteral("/__control/robots/messages?kind=wecom")))
         .object()
         .value(u"messages")
         .toArray();
@@ -59,36 +45,20 @@ QList<QJsonObject> RobotFake::WebhookDocuments() const {
     return documents;
 }
 
-SmtpServerFixture::SmtpServerFixture(const QString& security, const QString& user, const QString& password) {
-    process_ = std::make_unique<QProcess>();
-    process_->setStandardErrorFile(dir_.filePath(QStringLiteral("smtp.log")));
-    QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/smtp_server.py"), QStringLiteral("--dir"), dir_.path(),
+namespace {
+
+QStringList SmtpArguments(const QString& dir, const QString& security, const QString& user, const QString& password) {
+    QStringList args{QStringLiteral(YINGCE_PEERS_DIR "/smtp_server.py"), QStringLiteral("--dir"), dir,
                      QStringLiteral("--security"), security};
     if (!user.isEmpty()) args << QStringLiteral("--user") << user << QStringLiteral("--password") << password;
-    process_->start(QStringLiteral("/usr/bin/python3"), args);
-    if (!process_->waitForStarted(10000)) {
-        ADD_FAILURE() << "SMTP server did not start";
-        return;
-    }
-    const QDeadlineTimer deadline(20000);
-    while (!process_->canReadLine() && !deadline.hasExpired() && process_->state() == QProcess::Running)
-        process_->waitForReadyRead(200);
-    port_ = QString::fromUtf8(process_->readLine()).trimmed().toInt();
-    if (port_ <= 0) {
-        QFile log(dir_.filePath(QStringLiteral("smtp.log")));
-        log.open(QIODevice::ReadOnly);
-        ADD_FAILURE() << "SMTP server gave no port: " << log.readAll().toStdString();
-    }
+    return args;
 }
 
-SmtpServerFixture::~SmtpServerFixture() {
-    if (process_->state() == QProcess::NotRunning) return;
-    process_->terminate();
-    if (!process_->waitForFinished(5000)) {
-        process_->kill();
-        process_->waitForFinished(5000);
-    }
-}
+}  // namespace
+
+SmtpServerFixture::SmtpServerFixture(const QString& security, const QString& user, const QString& password)
+    : peer_(QStringLiteral("SMTP server"), SmtpArguments(dir_.path(), security, user, password),
+            dir_.filePath(QStringLiteral("smtp.log"))) {}
 
 QList<SmtpServerFixture::Mail> SmtpServerFixture::Mails() const {
     QList<Mail> mails;

@@ -2,13 +2,12 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <memory>
 
 #include "support/HttpsFakeFixture.h"
+#include "support/PythonPeer.h"
 
 // The chat robots and the webhook recorder of the HTTPS fake (routes_robots.py), set up and
 // read through its control channel.
@@ -30,7 +29,6 @@ public:
     QList<QJsonObject> WebhookDocuments() const;
 
 private:
-    QByteArray Control(const QByteArray& method, const QString& path, const QJsonObject& body = {}) const;
     const HttpsFakeFixture& fake_;
 };
 
@@ -47,18 +45,16 @@ public:
 
     // security: "starttls", "ssl" or "none"; a user makes the login required.
     explicit SmtpServerFixture(const QString& security, const QString& user = {}, const QString& password = {});
-    ~SmtpServerFixture();
     SmtpServerFixture(const SmtpServerFixture&) = delete;
     SmtpServerFixture& operator=(const SmtpServerFixture&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return peer_.Port(); }
     QString CaFile() const { return dir_.filePath(QStringLiteral("ca.pem")); }
     QList<Mail> Mails() const;
 
 private:
     QTemporaryDir dir_;
-    std::unique_ptr<QProcess> process_;
-    int port_ = 0;
+    PythonPeer peer_;
 };
 
 // The header's value with its encoded words decoded (RFC 2047, B encoding, UTF-8), and the

@@ -16,7 +16,7 @@
 //   "entry <status> <text>", "caption <text>", "panel <op> <count>", "part <counter> <pos>/<max> <speed>",
 //   "panels <account> | <status>", "panel3 <status>", "switch <caption> <image>", "wait <text>", "unwait",
 //   "info <text>", "notice <title> | <text>", "given up <text>"
-class RecordingSink final : public UiSink {
+class RecordingSink : public UiSink {
 public:
     void AddListEntry(const ListEntry& entry) override;
     void SetStoreCaption(const QString& caption) override;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/PythonPeer.h"
 
 struct SntpResponderOptions {
     std::optional<double> time;          // seconds since 1970 the server's clock reads at start
@@ -21,18 +21,16 @@ struct SntpResponderOptions {
 class SntpResponderFixture {
 public:
     explicit SntpResponderFixture(SntpResponderOptions options = {});
-    ~SntpResponderFixture();
     SntpResponderFixture(const SntpResponderFixture&) = delete;
     SntpResponderFixture& operator=(const SntpResponderFixture&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return peer_.Port(); }
     // "127.0.0.1:port", as setup.ini's [Time] NtpServer takes it.
-    QString Server() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    QString Server() const { return QStringLiteral("127.0.0.1:%1").arg(Port()); }
     // Requests received so far.
     int RequestCount() const;
 
 private:
     QTemporaryDir dir_;
-    std::unique_ptr<QProcess> process_;
-    int port_ = 0;
+    PythonPeer peer_;
 };

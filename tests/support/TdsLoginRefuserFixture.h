@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-#include <memory>
+
+#include "support/PythonPeer.h"
 
 // The loopback SQL Server stand-in (tests/peers/tds_login_refuser.py) on a free TCP port: it
 // answers FreeTDS's pre-login and refuses every login with SQL Server's error `number` and
@@ -19,13 +19,12 @@ public:
                                     Line line = kPlain);
     explicit TdsLoginRefuserFixture(Line line)
         : TdsLoginRefuserFixture(18456, QStringLiteral("Login failed for user 'sa'."), line) {}
-    ~TdsLoginRefuserFixture();
     TdsLoginRefuserFixture(const TdsLoginRefuserFixture&) = delete;
     TdsLoginRefuserFixture& operator=(const TdsLoginRefuserFixture&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return peer_.Port(); }
     // "127.0.0.1,port", as a SQL Server address is typed.
-    QString Server() const { return QStringLiteral("127.0.0.1,%1").arg(port_); }
+    QString Server() const { return QStringLiteral("127.0.0.1,%1").arg(Port()); }
     // Logins received (and refused) so far.
     int LoginCount() const;
     // Connections accepted so far, whether or not a login followed.
@@ -37,6 +36,5 @@ private:
     int CountInLog(const char* line) const;
 
     QTemporaryDir dir_;
-    std::unique_ptr<QProcess> process_;
-    int port_ = 0;
+    PythonPeer peer_;
 };

@@ -7,7 +7,6 @@
 #include <QJsonObject>
 
 #include "platform/program_start.h"
-#include "support/FakeControlCall.h"
 
 ReleaseSigningKey::ReleaseSigningKey() {
     if (sodium_init() < 0) ADD_FAILURE() << "libsodium did not start";
@@ -38,9 +37,7 @@ void SetUpdateRelease(const HttpsFakeFixture& fake, const UpdateReleaseFiles& fi
     if (files.hasProgram) body.insert(QStringLiteral("program_b64"), QString::fromLatin1(files.program.toBase64()));
     if (files.hasSignature)
         body.insert(QStringLiteral("signature_b64"), QString::fromLatin1(files.signature.toBase64()));
-    const FakeControlAnswer answer = FakeControlCall(fake.BaseUrl() + QStringLiteral("/__control/update"),
-                                                     fake.CaFile(), "POST", QJsonDocument(body).toJson());
-    if (answer.status != 200) ADD_FAILURE() << "update release not set: " << answer.body.toStdString();
+    fake.Control("POST", QStringLiteral("/__control/update"), body);
 }
 
 QString UpdateInfoAddress(const HttpsFakeFixture& fake) {

@@ -11,6 +11,7 @@
 #include "support/ErrorLogText.h"
 #include "support/QtPrinters.h"
 
+#include "transfer/SilentSink.h"
 #include "transfer/StatusTexts.h"
 #include "ui/kit/Appearance.h"
 #include "ui/main/MainStatusBar.h"
@@ -54,21 +55,10 @@ QStringList SelectedTexts(const TransferListView& view) {
 }
 
 // The window as the status model sees it: entries go straight into the list.
-class ListSink final : public UiSink {
+class ListSink final : public SilentSink {
 public:
     explicit ListSink(TransferListView& view) : view_(view) {}
     void AddListEntry(const ListEntry& entry) override { view_.AddEntry(entry); }
-    void SetStoreCaption(const QString&) override {}
-    void ProgressPanel(int, int) override {}
-    void ShowPartProgress(const PartProgressView&) override {}
-    void SetStatusPanels(const QString&, const QString&) override {}
-    void SetStatusPanel(const QString&) override {}
-    void SetServiceSwitch(const QString&, int) override {}
-    void ShowWait(const QString&) override {}
-    void HideWait() override {}
-    void ShowInfo(const QString&) override {}
-    void ShowTrayNotice(const QString&, const QString&) override {}
-    void SetGivenUpPanel(const QString&, const QString&) override {}
 
 private:
     TransferListView& view_;
