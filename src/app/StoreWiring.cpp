@@ -1,8 +1,8 @@
 #include "app/StoreWiring.h"
 
 #include "service/TransferService.h"
-#include "stores/baidu/BaiduStore.h"
-#include "stores/dingtalk/DingtalkStore.h"
+#include "stores/baidu/BaiduLanes.h"
+#include "stores/dingtalk/DingtalkLanes.h"
 #include "stores/ftp/FtpLanes.h"
 #include "ui/main/TFrm_Main.h"
 
@@ -14,9 +14,9 @@ constexpr StoreKind kKinds[] = {StoreKind::Baidu, StoreKind::Ftp, StoreKind::Din
 
 StoreDrivers MakeStoreDrivers(const SetupSettings& setup) {
     StoreDrivers drivers;
-    drivers[static_cast<std::size_t>(StoreKind::Baidu)] = std::make_unique<BaiduStore>(setup);
+    drivers[static_cast<std::size_t>(StoreKind::Baidu)] = MakeBaiduLanes(setup);
     drivers[static_cast<std::size_t>(StoreKind::Ftp)] = std::make_unique<FtpLanes>();
-    drivers[static_cast<std::size_t>(StoreKind::Dingtalk)] = std::make_unique<DingtalkStore>(setup);
+    drivers[static_cast<std::size_t>(StoreKind::Dingtalk)] = MakeDingtalkLanes(setup);
     return drivers;
 }
 
