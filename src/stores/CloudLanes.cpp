@@ -47,8 +47,9 @@ struct CloudLanes::Share {
     bool busy = false;  // the server said it had too much to do
     bool again = false;  // its unfinished files went once more on another lane
 
-    void Start(const StoreRun& row, const SharedToken& token, UiSink& sink) {
-        settings = std::make_unique<ServiceSettings>(token.LaneSettings());
+    void Start(const StoreRun& row, SharedToken& token, UiSink& sink) {
+        settings = std::make_unique<ServiceSettings>();
+        token.StartLane(*settings);
         run = LaneRun(row, *settings, sink, files, numbers);
     }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <mutex>
@@ -7,9 +8,11 @@
 #include "config/ServiceSettings.h"
 
 // The access token of a store whose files go on several connections at once. Every lane
-// works on settings of its own (LaneSettings), so that no lane reads the token while another
+// works on settings of its own (StartLane), so that no lane reads the token while another
 // writes it; the row's settings hold the newest, and only under this gate are they read or
-// written. A token is had by one lane at a time: the others wait, then take it.
+// written. A token is had by one lane at a time: the others wait, then take it. A service
+// may answer a new request with the token it gave before: what tells a lane that another had
+// one since is the count of renewals, not the token's text.
 //
 // Outside a row on several lanes (not Open) every call just runs its step.
 class SharedToken {
@@ -26,7 +29,7 @@ public:
     bool IsOpen() const { return row_ != nullptr; }
 
     // A lane's settings: the row's, with the store's section as it is now.
-    ServiceSettings LaneSettings() const;
+    void StartLane(ServiceSettings& lane);
 
     // The step (the token check of a run, which may ask for a new one) with the newest
     // section, alone; what it learned becomes the row's.
@@ -40,6 +43,12 @@ public:
 private:
     const CopySection copySection_;
     const TokenOf tokenOf_;
-    mutable std::mutex mutex_;
+
+    void Take(ServiceSettings& lane);
+    void Give(ServiceSettings& lane);
+
+    std::mutex mutex_;
     ServiceSettings* row_ = nullptr;
+    quint64 renewals_ = 0;
+    QHash<const ServiceSettings*, quint64> renewalsSeen_;  // by each lane's settings
 };

@@ -100,6 +100,10 @@ QJsonArray HttpsFakeFixture::Requests(const QString& route) const {
 
 void HttpsFakeFixture::Reset() const { Call("POST", QStringLiteral("/__control/reset")); }
 
+int HttpsFakeFixture::MostRequestsAtOnce() const {
+    return ParseObject(Call("GET", QStringLiteral("/__control/concurrency"))).value(u"most").toInt();
+}
+
 void HttpsFakeFixture::Fail(const QJsonObject& fault) const { Call("POST", QStringLiteral("/__control/fault"), fault); }
 
 void HttpsFakeFixture::ClearFaults() const { Call("POST", QStringLiteral("/__control/faults/clear")); }

@@ -117,13 +117,23 @@ class Handler(BaseHTTPRequestHandler):
     def serve(self):
         path, _, query = split_target(self.path)
         route, handler = find_route(self.command, path, query)
-        fault = None if route == "control" else self.server.state.take_fault(route)
+        if route == "control":
+            return self.answer(route, handler, None, 0)
+        in_flight = self.server.state.begin_request()
+        try:
+            self.answer(route, handler, self.server.state.take_fault(route), in_flight)
+        finally:
+            self.server.state.end_request()
+
+    def answer(self, route, handler, fault, in_flight):
         if fault and fault.kind == "drop":
             return faults.drop_connection(self, fault)
         body, chunked = self.read_body()
         request = Request(self, route, body, chunked)
         if route != "control":
-            self.server.state.record(request.log_entry())
+            entry = request.log_entry()
+            entry["in_flight"] = in_flight  # with this one, when it came
+            self.server.state.record(entry)
         response = faults.apply(fault, request, handler)
         self.send(response)
 
