@@ -44,7 +44,7 @@ struct CloudLanes::Share {
     QList<int> numbers;
     std::unique_ptr<ServiceSettings> settings;
     std::unique_ptr<StoreRun> run;
-    bool busy = false;  // the server said it had too much to do
+    bool busy = false;   // the server said it had too much to do
     bool again = false;  // its unfinished files went once more on another lane
 
     void Start(const StoreRun& row, SharedToken& token, UiSink& sink) {

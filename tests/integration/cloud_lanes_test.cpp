@@ -4,8 +4,8 @@
 // all of them, a server answering 429 or 503 taking the row on fewer connections without a
 // counted attempt, and a stop that ends every file in flight and counts nothing.
 #include <QCryptographicHash>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
 
@@ -130,7 +130,8 @@ protected:
                 files.insert(path.mid(path.lastIndexOf(u'/') + 1), file[u"md5"].toString());
             }
         } else {
-            for (const QJsonValue& file : ding_.Files()) files.insert(file[u"name"].toString(), file[u"md5"].toString());
+            for (const QJsonValue& file : ding_.Files())
+                files.insert(file[u"name"].toString(), file[u"md5"].toString());
         }
         return files;
     }
@@ -139,12 +140,14 @@ protected:
         QMap<QString, QString> expected;
         for (int id = 1; id <= rows; ++id)
             for (const QString& file : Files(prefix + QStringLiteral("%1.jpg").arg(id)))
-                expected.insert(file, QString::fromLatin1(
-                                          QCryptographicHash::hash(Bytes(file), QCryptographicHash::Md5).toHex()));
+                expected.insert(
+                    file, QString::fromLatin1(QCryptographicHash::hash(Bytes(file), QCryptographicHash::Md5).toHex()));
         QMap<QString, QString> remote = RemoteFiles();
         for (auto it = remote.begin(); it != remote.end();) {
-            if (it.key().contains(prefix)) it++;
-            else it = remote.erase(it);
+            if (it.key().contains(prefix))
+                it++;
+            else
+                it = remote.erase(it);
         }
         EXPECT_EQ(remote, expected);
     }
@@ -198,8 +201,7 @@ TEST_P(CloudLanesTest, TheRowKeepsTheRemoteIdsInTheOrderOfItsFiles) {
 
     QMap<QString, QString> idByName;
     for (const QJsonValue& file : fake_.BaiduFiles())
-        idByName.insert(file[u"path"].toString().mid(kBaiduFolder.size()),
-                        QString::number(file[u"fs_id"].toInteger()));
+        idByName.insert(file[u"path"].toString().mid(kBaiduFolder.size()), QString::number(file[u"fs_id"].toInteger()));
     QStringList expected;
     for (const QString& file : Files(QStringLiteral("p1.jpg"))) expected.append(idByName.value(file));
     EXPECT_EQ(ReadPicRow(db, 1).snd_b_n_fs_id, expected.join(u','));
@@ -261,15 +263,36 @@ TEST_P(CloudLanesTest, ABusyServerGetsFewerConnectionsAndTheRowCountsNoAttempt) 
     for (int id = 1; id <= 3; ++id) EXPECT_EQ(ReadPicRow(db, id).snd_times, 1) << id;
     const QJsonArray requests = fake_.Requests();
     qsizetype laterRows = 0;
-    while (laterRows < requests.size() && !QJsonDocument(requests[laterRows].toObject())
-                                               .toJson()
-                                               .contains(QByteArrayLiteral("p2.jpg")))
+    while (laterRows < requests.size() &&
+           !QJsonDocument(requests[laterRows].toObject()).toJson().contains(QByteArrayLiteral("p2.jpg")))
         ++laterRows;
     ASSERT_LT(laterRows, requests.size());
     int most = 0;
     for (qsizetype i = laterRows; i < requests.size(); ++i) most = qMax(most, requests[i][u"in_flight"].toInt());
     EXPECT_LE(most, 3);
     ExpectEveryFileWhole(3);
+}
+
+// On one connection there are no fewer to go to: the row waits for the next tick as after a
+// lost line, and the attempt that met the busy server is not counted.
+TEST_P(CloudLanesTest, OnOneConnectionABusyAnswerWaitsForTheNextTickUncounted) {
+    setup_.parallelFiles = 1;
+    const QString db = AddRows(1);
+    fake_.Fail({{QStringLiteral("route"), QString::fromUtf8(GetParam().partRoute)},
+                {QStringLiteral("kind"), QStringLiteral("status")},
+                {QStringLiteral("status"), GetParam().busyStatus},
+                {QStringLiteral("times"), 1}});
+    StartService();
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 90000))
+        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    StopService();
+
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("网络异常(60秒后自动重试)")))
+        << failures.first().toStdString();
+    EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
+    ExpectEveryFileWhole(1);
 }
 
 // A stop while every file of the row hangs in its first part: every lane ends, the row is
@@ -295,11 +318,10 @@ TEST_P(CloudLanesTest, AStopEndsEveryLaneAndCountsNothing) {
     EXPECT_EQ(RemoteFiles(), (QMap<QString, QString>()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, CloudLanesTest,
-                         ::testing::Values(CloudStore{"Netdisk", StoreKind::Baidu, "precreate", "superfile2",
-                                                      "oauth_token", 429},
-                                           CloudStore{"Drive", StoreKind::Dingtalk, "dingtalk_init", "oss_part",
-                                                      "dingtalk_token", 503}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stores, CloudLanesTest,
+    ::testing::Values(CloudStore{"Netdisk", StoreKind::Baidu, "precreate", "superfile2", "oauth_token", 429},
+                      CloudStore{"Drive", StoreKind::Dingtalk, "dingtalk_init", "oss_part", "dingtalk_token", 503}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

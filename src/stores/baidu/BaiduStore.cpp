@@ -46,8 +46,10 @@ void BaiduStore::BeginRun() {
 EntryResult BaiduStore::Authorize() {
     QString message;
     const auto check = [&] { message = session_->CheckToken(); };
-    if (token_) token_->Alone(CurrentRun().settings, check);
-    else check();
+    if (token_)
+        token_->Alone(CurrentRun().settings, check);
+    else
+        check();
     // Every message of the token check is about the code or the token.
     if (!message.isEmpty()) return EntryResult::Failure(OutcomeKind::Authorization, message);
     return EntryResult::Done();
@@ -187,8 +189,10 @@ EntryResult BaiduStore::WithTokenRenewal(Attempt attempt) {
 QString BaiduStore::RenewToken() {
     QString renewal;
     const auto renew = [&] { renewal = session_->GetToken(1); };
-    if (token_) token_->RenewOrTake(CurrentRun().settings, renew);
-    else renew();
+    if (token_)
+        token_->RenewOrTake(CurrentRun().settings, renew);
+    else
+        renew();
     return renewal;
 }
 

@@ -86,8 +86,10 @@ void DingtalkStore::BeginRun() {
 EntryResult DingtalkStore::Authorize() {
     DingtalkOutcome outcome;
     const auto prepare = [&] { outcome = preparation_->DingtalkPrepare(); };
-    if (token_) token_->Alone(CurrentRun().settings, prepare);
-    else prepare();
+    if (token_)
+        token_->Alone(CurrentRun().settings, prepare);
+    else
+        prepare();
     if (outcome.kind == OutcomeKind::Stopped)
         return NumberedFailure(OutcomeKind::Stopped, QStringLiteral("：终止传输！"));
     if (outcome.IsSuccess()) return EntryResult::Done();
