@@ -161,12 +161,10 @@ void CloudLanes::RunTogether(StoreRun& run, int lanes) {
     run.sink.ProgressPanel(ProgressOp::kEnd, 0);
 }
 
-// The next rows use the first lanes only; a lane past them lets its connections go, so that
-// the server has room for those.
+// The next rows use the first lanes only.
 void CloudLanes::NoteLanesThatMetNoBusyAnswer(int calm, qint64 nowMs) {
     laneLimit_ = qMax(1, calm);
     limitUntilMs_ = nowMs + kFewerLanesMs;
-    for (int lane = laneLimit_; lane < kMaxLanes; ++lane) lanes_[lane]->EndSession();
 }
 
 void CloudLanes::RequestDisconnect() {

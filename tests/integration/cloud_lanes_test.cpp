@@ -36,6 +36,8 @@ struct CloudStore {
     int busyStatus;          // the answer of a server with more than it can take
 };
 
+void PrintTo(const CloudStore& store, std::ostream* out) { *out << store.name; }
+
 class CloudLanesTest : public ServiceTest, public ::testing::WithParamInterface<CloudStore> {
 protected:
     void SetUp() override {
@@ -189,9 +191,11 @@ TEST_P(CloudLanesTest, ARowGoesOutOnAsManyConnectionsAsParallelFilesAsks) {
     }
 }
 
+// Only the netdisk keeps the ids of a row's files in the row.
+class NetdiskLanesTest : public CloudLanesTest {};
+
 // The netdisk's file ids of the row follow its file list, whichever lane each went on.
-TEST_P(CloudLanesTest, TheRowKeepsTheRemoteIdsInTheOrderOfItsFiles) {
-    if (!Baidu()) GTEST_SKIP() << "the drive keeps no ids in the row";
+TEST_P(NetdiskLanesTest, TheRowKeepsTheRemoteIdsInTheOrderOfItsFiles) {
     setup_.parallelFiles = 4;
     const QString db = AddRows(1);
     StartService();

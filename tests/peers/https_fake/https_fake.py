@@ -118,24 +118,29 @@ class Handler(BaseHTTPRequestHandler):
         path, _, query = split_target(self.path)
         route, handler = find_route(self.command, path, query)
         if route == "control":
-            return self.answer(route, handler, None, 0)
+            return self.send(self.answer(route, handler, None, 0))
+        # A request is in flight until its answer is ready: a client that sends one request at
+        # a time can have the next one here before this thread is done writing the answer.
         in_flight = self.server.state.begin_request()
         try:
-            self.answer(route, handler, self.server.state.take_fault(route), in_flight)
+            response = self.answer(route, handler, self.server.state.take_fault(route), in_flight)
         finally:
             self.server.state.end_request()
+        if response is not None:
+            self.send(response)
 
     def answer(self, route, handler, fault, in_flight):
+        """The response to send, or None when the connection was dropped instead."""
         if fault and fault.kind == "drop":
-            return faults.drop_connection(self, fault)
+            faults.drop_connection(self, fault)
+            return None
         body, chunked = self.read_body()
         request = Request(self, route, body, chunked)
         if route != "control":
             entry = request.log_entry()
             entry["in_flight"] = in_flight  # with this one, when it came
             self.server.state.record(entry)
-        response = faults.apply(fault, request, handler)
-        self.send(response)
+        return faults.apply(fault, request, handler)
 
     def read_body(self):
         if (self.headers.get("Transfer-Encoding") or "").lower() == "chunked":
