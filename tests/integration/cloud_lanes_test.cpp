@@ -322,10 +322,11 @@ TEST_P(CloudLanesTest, AStopEndsEveryLaneAndCountsNothing) {
     EXPECT_EQ(RemoteFiles(), (QMap<QString, QString>()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, CloudLanesTest,
-    ::testing::Values(CloudStore{"Netdisk", StoreKind::Baidu, "precreate", "superfile2", "oauth_token", 429},
-                      CloudStore{"Drive", StoreKind::Dingtalk, "dingtalk_init", "oss_part", "dingtalk_token", 503}),
-    [](const auto& info) { return std::string(info.param.name); });
+const CloudStore kNetdisk{"Netdisk", StoreKind::Baidu, "precreate", "superfile2", "oauth_token", 429};
+const CloudStore kDrive{"Drive", StoreKind::Dingtalk, "dingtalk_init", "oss_part", "dingtalk_token", 503};
+const auto kName = [](const auto& info) { return std::string(info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(Stores, CloudLanesTest, ::testing::Values(kNetdisk, kDrive), kName);
+INSTANTIATE_TEST_SUITE_P(Stores, NetdiskLanesTest, ::testing::Values(kNetdisk), kName);
 
 }  // namespace
