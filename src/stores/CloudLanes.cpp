@@ -91,6 +91,21 @@ void CloudLanes::RunTogether(StoreRun& run, int lanes) {
     const qint64 startMs = run.clock.MonotonicMs();
     LaneSink sink(run.sink);
     token_.Open(run.settings);
+    std::vector<Share> shares = Split(run, lanes, sink);
+    run.sink.ProgressPanel(ProgressOp::kBegin, int(run.fileList.size()));
+    std::vector<std::thread> threads;
+    for (int lane = 0; lane < lanes; ++lane)
+        threads.emplace_back([this, lane, &shares] { lanes_[lane]->Run(*shares[lane].run); });
+    for (std::thread& thread : threads) thread.join();
+    const Share again = AgainOnACalmLane(run, shares, sink);
+    token_.Close();
+    run.result = RowResult(shares, again);
+    run.result.elapsedText = StatusTexts::ElapsedText(run.clock.MonotonicMs() - startMs);
+    run.sink.ProgressPanel(ProgressOp::kEnd, 0);
+}
+
+// Each lane a run of neighbouring files, with their item numbers in the row.
+std::vector<CloudLanes::Share> CloudLanes::Split(const StoreRun& run, int lanes, UiSink& sink) {
     std::vector<Share> shares(lanes);
     const qsizetype files = run.fileList.size();
     for (int lane = 0; lane < lanes; ++lane) {
@@ -100,27 +115,25 @@ void CloudLanes::RunTogether(StoreRun& run, int lanes) {
         }
         shares[lane].Start(run, token_, sink);
     }
-    run.sink.ProgressPanel(ProgressOp::kBegin, int(files));
-    std::vector<std::thread> threads;
-    for (int lane = 0; lane < lanes; ++lane)
-        threads.emplace_back([this, lane, &shares] { lanes_[lane]->Run(*shares[lane].run); });
-    for (std::thread& thread : threads) thread.join();
+    return shares;
+}
 
-    // What the busy lanes did not get done goes once more on the first lane that was not.
-    Share again;
+// What the busy lanes did not get done goes once more on the first lane that was not (the
+// first lane when none), after the others: one connection more is what the server refused.
+CloudLanes::Share CloudLanes::AgainOnACalmLane(const StoreRun& run, std::vector<Share>& shares, UiSink& sink) {
     int calm = 0;
     int firstCalm = -1;
-    for (int lane = 0; lane < lanes; ++lane) {
-        Share& share = shares[lane];
-        share.busy = lanes_[lane]->BusyAnswersOfRun() > 0;
-        if (!share.busy) {
-            ++calm;
-            if (firstCalm < 0) firstCalm = lane;
-        }
+    for (int lane = 0; lane < int(shares.size()); ++lane) {
+        shares[lane].busy = lanes_[lane]->BusyAnswersOfRun() > 0;
+        if (shares[lane].busy) continue;
+        ++calm;
+        if (firstCalm < 0) firstCalm = lane;
     }
-    if (calm < lanes) NoteLanesThatMetNoBusyAnswer(calm, run.clock.MonotonicMs());
+    if (calm < int(shares.size())) NoteLanesThatMetNoBusyAnswer(calm, run.clock.MonotonicMs());
+    Share again;
+    if (run.StopAsked()) return again;
     for (Share& share : shares) {
-        if (!share.busy || run.StopAsked()) continue;
+        if (!share.busy) continue;
         share.again = true;
         for (qsizetype i = 0; i < share.files.size(); ++i) {
             if (!Unfinished(share.run->result, i)) continue;
@@ -128,37 +141,38 @@ void CloudLanes::RunTogether(StoreRun& run, int lanes) {
             again.numbers.append(share.numbers.at(i));
         }
     }
-    if (!again.files.isEmpty()) {
-        const int lane = qMax(0, firstCalm);
-        again.Start(run, token_, sink);
-        lanes_[lane]->Run(*again.run);
-        if (lanes_[lane]->BusyAnswersOfRun() > 0) MakeUncounted(again.run->result);
-    }
-    token_.Close();
+    if (again.files.isEmpty()) return again;
+    const int lane = qMax(0, firstCalm);
+    again.Start(run, token_, sink);
+    lanes_[lane]->Run(*again.run);
+    again.busy = lanes_[lane]->BusyAnswersOfRun() > 0;
+    return again;
+}
 
-    // The row's result in file-list order.
-    run.result = StoreResult();
+// The row's result in file-list order: a busy lane's unfinished files as they went again, a
+// failure met with a busy answer uncounted, the remote ids lane by lane.
+StoreResult CloudLanes::RowResult(const std::vector<Share>& shares, const Share& again) {
+    StoreResult row;
     QList<std::pair<int, EntryResult>> entries;
     QStringList ids;
     bool anyIds = false;
-    const auto take = [&](const Share& share, bool skipUnfinished) {
+    const auto take = [&](const Share& share) {
         StoreResult result = share.run->result;
         if (share.busy) MakeUncounted(result);
         for (qsizetype i = 0; i < result.entries.size(); ++i) {
-            if (skipUnfinished && Unfinished(result, i)) continue;
+            if (share.again && Unfinished(result, i)) continue;
             entries.append({share.numbers.at(i), result.entries.at(i)});
         }
-        if (result.runFailure && !skipUnfinished && !run.result.runFailure) run.result.runFailure = result.runFailure;
+        if (result.runFailure && !share.again && !row.runFailure) row.runFailure = result.runFailure;
         anyIds = anyIds || result.newRemoteId.has_value();
         AppendIds(ids, result);
     };
-    for (const Share& share : shares) take(share, share.again);
-    if (again.run) take(again, false);
+    for (const Share& share : shares) take(share);
+    if (again.run) take(again);
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [number, entry] : entries) run.result.entries.append(entry);
-    if (anyIds) run.result.newRemoteId = ids.join(u',');
-    run.result.elapsedText = StatusTexts::ElapsedText(run.clock.MonotonicMs() - startMs);
-    run.sink.ProgressPanel(ProgressOp::kEnd, 0);
+    for (const auto& [number, entry] : entries) row.entries.append(entry);
+    if (anyIds) row.newRemoteId = ids.join(u',');
+    return row;
 }
 
 // The next rows use the first lanes only.

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "stores/LaneStore.h"
 #include "stores/SharedToken.h"
@@ -10,6 +11,7 @@
 
 struct StoreResult;
 struct StoreRun;
+class UiSink;
 
 // An HTTPS store (the netdisk, the drive) as the worker drives it: the files of a backup row
 // go up to setup.ini [Transfer] ParallelFiles at a time, each lane a store of its own with its
@@ -50,6 +52,9 @@ private:
     int LanesFor(StoreRun& run);
     void RunAlone(StoreRun& run);
     void RunTogether(StoreRun& run, int lanes);
+    std::vector<Share> Split(const StoreRun& run, int lanes, UiSink& sink);
+    Share AgainOnACalmLane(const StoreRun& run, std::vector<Share>& shares, UiSink& sink);
+    static StoreResult RowResult(const std::vector<Share>& shares, const Share& again);
     void NoteLanesThatMetNoBusyAnswer(int calm, qint64 nowMs);
 
     SharedToken token_;
