@@ -2,9 +2,11 @@
 
 #include "service/TransferService.h"
 #include "stores/baidu/BaiduCopyChecker.h"
+#include "stores/baidu/BaiduLanes.h"
 #include "stores/baidu/BaiduStore.h"
 #include "stores/baidu/BaiduTexts.h"
 #include "stores/dingtalk/DingtalkCopyChecker.h"
+#include "stores/dingtalk/DingtalkLanes.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "stores/ftp/FtpCopyChecker.h"
 #include "stores/ftp/FtpLanes.h"
@@ -39,13 +41,13 @@ struct StoreRow {
     QString (*authorizeAddress)(const SetupSettings&);  // null: the store needs no granted code
 };
 
-// In the order the worker's drivers are attached. FTP's worker spreads a row's files over
-// parallel connections (FtpLanes, each lane an FtpStore); a run of its own needs one.
+// In the order the worker's drivers are attached. The worker spreads a row's files over
+// parallel connections (lanes, each lane a store of its own); a run of its own needs one.
 // clang-format off
 constexpr StoreRow kStores[] = {
-    {StoreKind::Baidu,    WithSetup<BaiduStore>,    WithSetup<BaiduStore>,    CheckerOf<BaiduCopyChecker>,    BaiduTexts::AuthorizeUrl},
+    {StoreKind::Baidu,    MakeBaiduLanes,           WithSetup<BaiduStore>,    CheckerOf<BaiduCopyChecker>,    BaiduTexts::AuthorizeUrl},
     {StoreKind::Ftp,      WithoutSetup<FtpLanes>,   WithoutSetup<FtpStore>,   CheckerOf<FtpCopyChecker>,      nullptr},
-    {StoreKind::Dingtalk, WithSetup<DingtalkStore>, WithSetup<DingtalkStore>, CheckerOf<DingtalkCopyChecker>, nullptr},
+    {StoreKind::Dingtalk, MakeDingtalkLanes,        WithSetup<DingtalkStore>, CheckerOf<DingtalkCopyChecker>, nullptr},
 };
 // clang-format on
 

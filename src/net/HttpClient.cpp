@@ -206,6 +206,8 @@ HttpResponse HttpClient::Perform(const QString& url, const Plan& plan) {
         throw AppError(FileError(QStringLiteral("无法读取文件"), plan.localFile, QStringLiteral("读取中断")));
     if (code != CURLE_OK || transfer.StopReason() != HttpTransfer::Stop::None)
         ThrowFailure(code, osErrno, transfer, url, plan.localFile);
+    const long status = transfer.Response().statusCode;
+    if (status == 429 || status == 503) busyAnswers_.fetch_add(1);
     return std::move(transfer.Response());
 }
 

@@ -79,6 +79,10 @@ public:
     void ClearAbortRequest() { abortRequested_.store(false); }
     bool AbortRequested() const { return abortRequested_.load(); }
 
+    // How many answers said the server has more than it can take (429 Too Many Requests,
+    // 503 Service Unavailable) since the client was made; any thread may read it.
+    qint64 BusyAnswers() const { return busyAnswers_.load(); }
+
     HttpResponse Get(const QString& url);
     // A successful (2xx) answer is streamed into the file, which appears under its name
     // only when complete; any other answer leaves the file alone and is returned in the
@@ -117,5 +121,6 @@ private:
     HttpProgress receiveProgress_;
     BandwidthBudget* budget_ = nullptr;
     std::atomic<bool> abortRequested_{false};
+    std::atomic<qint64> busyAnswers_{0};
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };

@@ -80,6 +80,10 @@ QJsonArray HttpsFakeFixture::Requests(const QString& route) const {
 
 void HttpsFakeFixture::Reset() const { Control("POST", QStringLiteral("/__control/reset")); }
 
+int HttpsFakeFixture::MostRequestsAtOnce() const {
+    return ParseObject(Control("GET", QStringLiteral("/__control/concurrency"))).value(u"most").toInt();
+}
+
 void HttpsFakeFixture::Fail(const QJsonObject& fault) const {
     Control("POST", QStringLiteral("/__control/fault"), fault);
 }

@@ -51,6 +51,8 @@ public:
     // Requests received (never the control calls), optionally of one route only.
     QJsonArray Requests(const QString& route = {}) const;
     void Reset() const;
+    // The most requests in flight at once since the start or the last Reset.
+    int MostRequestsAtOnce() const;
     // A failure to produce: {"route": ..., "kind": ..., "times": ...} (faults.py).
     void Fail(const QJsonObject& fault) const;
     void ClearFaults() const;

@@ -63,6 +63,8 @@ public:
     ServiceSettings& Settings() { return env_->settings; }
     const ServiceSettings& Settings() const { return env_->settings; }
     HttpClient& ApiClient() { return *apiClient_; }
+    // Answers of both clients that said the server is too busy (HttpClient::BusyAnswers).
+    qint64 BusyAnswers() const { return apiClient_->BusyAnswers() + transferClient_->BusyAnswers(); }
     HttpClient& TransferClient() { return *transferClient_; }
     // The transfer client's progress: the stop check both ways, and the byte counts of the
     // direction that carries the file to `bytes` (the short JSON of the other direction

@@ -8,14 +8,17 @@
 #include "stores/KeptCopyName.h"
 #include "stores/ProcessPartFolder.h"
 #include "stores/SameBytes.h"
+#include "stores/SharedToken.h"
 #include "stores/VerificationFile.h"
 #include "stores/baidu/BaiduSession.h"
 #include "stores/baidu/BaiduTexts.h"
 #include "stores/baidu/BaiduUpload.h"
 #include "transfer/Clock.h"
 
-BaiduStore::BaiduStore(const SetupSettings& setup)
-    : session_(std::make_unique<BaiduSession>(setup)),
+BaiduStore::BaiduStore(const SetupSettings& setup, SharedToken* token, int lane)
+    : token_(token),
+      lane_(lane),
+      session_(std::make_unique<BaiduSession>(setup)),
       uploader_(std::make_unique<BaiduUploader>(*session_)),
       restore_(std::make_unique<BaiduRestore>(*session_)) {}
 
@@ -23,11 +26,14 @@ BaiduStore::~BaiduStore() = default;
 
 void BaiduStore::RequestDisconnect() { session_->RequestAbort(); }
 
+qint64 BaiduStore::BusyAnswersOfRun() const { return session_->BusyAnswers() - busyAtRunStart_; }
+
 void BaiduStore::BeginRun() {
     itemNumber_ = 1;
     StoreRun& run = CurrentRun();
     run.result.newRemoteId = QString();
     links_.clear();
+    busyAtRunStart_ = session_->BusyAnswers();
     BaiduEnv env{run.settings, run.programFolder, {}, {}, {}, {}};
     env.writeKeys = BaiduConfigWriter(run.programFolder, run.settings);
     env.errorRecord = [&run](const QString& code, const QString& message) { run.writeErrorLog(code, message); };
@@ -38,7 +44,12 @@ void BaiduStore::BeginRun() {
 }
 
 EntryResult BaiduStore::Authorize() {
-    const QString message = session_->CheckToken();
+    QString message;
+    const auto check = [&] { message = session_->CheckToken(); };
+    if (token_)
+        token_->Alone(CurrentRun().settings, check);
+    else
+        check();
     // Every message of the token check is about the code or the token.
     if (!message.isEmpty()) return EntryResult::Failure(OutcomeKind::Authorization, message);
     return EntryResult::Done();
@@ -53,6 +64,11 @@ void BaiduStore::BeforeRestore() { links_ = restore_->FetchLinks(CurrentRun().ro
 
 void BaiduStore::BeginEntry() { Reporter().StartFile(0); }
 
+QString BaiduStore::PartFolder() const {
+    const QString name = QStringLiteral("B_N_BlockList");
+    return ProcessPartFolder(CurrentRun().programFolder, lane_ == 0 ? name : name + QString::number(lane_));
+}
+
 QString BaiduStore::RemotePath(const QString& remoteName) const {
     return BaiduTexts::RemoteFolder(CurrentRun().settings.baidu.B_N_folder) + remoteName;
 }
@@ -62,7 +78,7 @@ EntryResult BaiduStore::Upload(const StoreEntry& entry) {
     // nothing to keep there, and is not made a failure of the row.
     if (!StoreKeeps(QFileInfo(entry.localPath).size())) return EntryResult::Done();
     const QString remotePath = RemotePath(entry.remoteName);
-    const QString partFolder = ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("B_N_BlockList"));
+    const QString partFolder = PartFolder();
     return WithTokenRenewal([&] {
         const BaiduUploader::Outcome outcome = UploadKeepingOlder(entry, remotePath, partFolder);
         CurrentRun().result.AppendRemoteId(outcome.fsId);
@@ -160,13 +176,24 @@ EntryResult BaiduStore::WithTokenRenewal(Attempt attempt) {
     if (!session_->TokenRefused() || !outcome.Failed() || StopAsked()) return outcome;
     if (!session_->TokenRenewed()) {
         session_->NoteTokenRenewed();
-        const QString renewal = session_->GetToken(1);
+        const QString renewal = RenewToken();
         if (!renewal.isEmpty()) return EntryResult::Failure(OutcomeKind::Authorization, outcome.text + renewal);
         session_->ClearTokenRefusal();
         outcome = NumberedEntry(attempt());
     }
     if (session_->TokenRefused() && outcome.kind == OutcomeKind::Refused) outcome.kind = OutcomeKind::Authorization;
     return outcome;
+}
+
+// The refresh token works once: of lanes that found the token refused, one renews it.
+QString BaiduStore::RenewToken() {
+    QString renewal;
+    const auto renew = [&] { renewal = session_->GetToken(1); };
+    if (token_)
+        token_->RenewOrTake(CurrentRun().settings, renew);
+    else
+        renew();
+    return renewal;
 }
 
 QString BaiduStore::RunFailureText(const std::exception& e) {

@@ -4,12 +4,13 @@
 #include <QString>
 #include <memory>
 
-#include "stores/StoreEntryLoop.h"
+#include "stores/LaneStore.h"
 #include "stores/baidu/BaiduDownload.h"
 #include "stores/baidu/BaiduUpload.h"
 
 struct SetupSettings;
 class BaiduSession;
+class SharedToken;
 
 // The Baidu Netdisk store: uploads the files of the run's file list from the backup
 // folder into the application folder of the netdisk, or fetches them back into the
@@ -31,14 +32,19 @@ class BaiduSession;
 // A stop reaches the run through the progress callbacks of both clients (the run's stop
 // query) or through RequestDisconnect, which aborts the running request; the run then
 // reports "序号n：终止传输！".
-class BaiduStore final : public StoreEntryLoop {
+//
+// As one of several lanes of a row (token given), the token check and a renewal go through
+// the lanes' SharedToken: one lane at a time has a new token, the others take it; each lane
+// cuts its parts in a folder of its own.
+class BaiduStore final : public LaneStore {
 public:
-    explicit BaiduStore(const SetupSettings& setup);
+    explicit BaiduStore(const SetupSettings& setup, SharedToken* token = nullptr, int lane = 0);
     ~BaiduStore() override;
 
     void RequestDisconnect() override;  // any thread
 
     void RunBaiduStore(StoreRun& run) { Run(run); }
+    qint64 BusyAnswersOfRun() const override;
 
     // Whether the netdisk holds a copy of a local file of that size: it takes no empty file
     // (its precreate answers errno 2), so an empty variant is not sent and not expected.
@@ -66,9 +72,16 @@ private:
     template <typename Attempt>
     EntryResult WithTokenRenewal(Attempt attempt);
     QString RemotePath(const QString& remoteName) const;
+    // A new token by the refresh token, or the one another lane had since; empty when it
+    // worked, else why not.
+    QString RenewToken();
 
+    SharedToken* const token_;  // null: the store's runs are its own
+    const int lane_;
+    QString PartFolder() const;
     const std::unique_ptr<BaiduSession> session_;
     const std::unique_ptr<BaiduUploader> uploader_;
     const std::unique_ptr<BaiduRestore> restore_;
     QList<BaiduLink> links_;  // the row's download links, fetched once per run
+    qint64 busyAtRunStart_ = 0;
 };

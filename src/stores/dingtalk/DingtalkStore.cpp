@@ -10,6 +10,7 @@
 #include "stores/KeptCopyName.h"
 #include "stores/ProcessPartFolder.h"
 #include "stores/SameBytes.h"
+#include "stores/SharedToken.h"
 #include "stores/VerificationFile.h"
 #include "stores/dingtalk/DingtalkDownload.h"
 #include "stores/dingtalk/DingtalkPrepare.h"
@@ -42,8 +43,10 @@ private:
     std::function<ProgressReporter*()> reporter_;
 };
 
-DingtalkStore::DingtalkStore(const SetupSettings& setup)
+DingtalkStore::DingtalkStore(const SetupSettings& setup, SharedToken* token, int lane)
     : setup_(setup),
+      token_(token),
+      lane_(lane),
       progress_(std::make_unique<DingtalkPanelProgress>([this] { return HasReporter() ? &Reporter() : nullptr; })) {}
 
 DingtalkStore::~DingtalkStore() = default;
@@ -51,6 +54,12 @@ DingtalkStore::~DingtalkStore() = default;
 void DingtalkStore::RequestDisconnect() {
     const std::lock_guard lock(sessionMutex_);
     if (session_) session_->RequestAbort();
+}
+
+qint64 DingtalkStore::BusyAnswersOfRun() const {
+    if (!session_) return 0;
+    return session_->TClient().BusyAnswers() + session_->OssClient().BusyAnswers() +
+           session_->CommitClient().BusyAnswers();
 }
 
 // The session holds the run's settings, so every run has its own.
@@ -75,7 +84,12 @@ void DingtalkStore::BeginRun() {
 }
 
 EntryResult DingtalkStore::Authorize() {
-    const DingtalkOutcome outcome = preparation_->DingtalkPrepare();
+    DingtalkOutcome outcome;
+    const auto prepare = [&] { outcome = preparation_->DingtalkPrepare(); };
+    if (token_)
+        token_->Alone(CurrentRun().settings, prepare);
+    else
+        prepare();
     if (outcome.kind == OutcomeKind::Stopped)
         return NumberedFailure(OutcomeKind::Stopped, QStringLiteral("：终止传输！"));
     if (outcome.IsSuccess()) return EntryResult::Done();
@@ -113,7 +127,9 @@ DingtalkOutcome DingtalkStore::UploadKeepingOlder(const StoreEntry& entry) {
 // before the local file replaces it. A failure on the way replaces nothing.
 DingtalkOutcome DingtalkStore::ReplaceKeepingOlder(const StoreEntry& entry) {
     using Existing = DingtalkUploader::Existing;
-    const QString folder = ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("D_BlockList"));
+    const QString name = QStringLiteral("D_BlockList");
+    const QString folder =
+        ProcessPartFolder(CurrentRun().programFolder, lane_ == 0 ? name : name + QString::number(lane_));
     QDir().mkpath(folder);
     const QString older = folder + QStringLiteral("/kept_copy");
     const DingtalkOutcome fetched = FetchOlder(entry.remoteName, older);
@@ -180,13 +196,25 @@ DingtalkOutcome DingtalkStore::WithTokenRenewal(Step step) {
     DingtalkOutcome outcome = step();
     if (!outcome.IsFailure() || outcome.kind == OutcomeKind::Stopped) return outcome;
     DingtalkOutcome renewal;
-    if (preparation_->RenewRefusedToken(&renewal)) {
+    if (RenewRefusedToken(&renewal)) {
         outcome = step();
     } else if (!renewal.IsSuccess()) {
         return DingtalkOutcome::Failed(renewal.kind, outcome.detail + renewal.detail);
     }
     if (outcome.kind == OutcomeKind::Refused && session_->TokenRefused()) outcome.kind = OutcomeKind::Authorization;
     return outcome;
+}
+
+// Of lanes that found the token refused, one asks for a new one; the others take it.
+bool DingtalkStore::RenewRefusedToken(DingtalkOutcome* renewal) {
+    if (!token_ || !session_->TokenRefused() || session_->TokenRenewed())
+        return preparation_->RenewRefusedToken(renewal);
+    bool renewed = false;
+    if (token_->RenewOrTake(CurrentRun().settings, [&] { renewed = preparation_->RenewRefusedToken(renewal); }))
+        return renewed;
+    session_->NoteTokenRenewed();
+    session_->ClearTokenRefusal();
+    return true;
 }
 
 EntryResult DingtalkStore::Entry(const DingtalkOutcome& outcome, const QString& stopText) const {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "stores/StoreEntryLoop.h"
+#include "stores/LaneStore.h"
 #include "stores/dingtalk/DingtalkDownload.h"
 #include "stores/dingtalk/DingtalkOutcome.h"
 
@@ -13,6 +13,7 @@ class DingtalkSession;
 class DingtalkPreparation;
 class DingtalkUploader;
 class DingtalkPanelProgress;
+class SharedToken;
 
 // The DingTalk drive store: uploads the run's files into the storage folder of the
 // organisation space, or fetches them back from it; in verification mode it sends (and in
@@ -31,13 +32,18 @@ class DingtalkPanelProgress;
 //     -> else: that copy uploaded under its kept name (KeptCopyName), then the file over it
 // A stop reaches the run through the run's stop query, checked by every progress report
 // of the three clients, or through RequestDisconnect; the run reports "序号n：终止传输！".
-class DingtalkStore final : public StoreEntryLoop {
+//
+// As one of several lanes of a row (token given), the preparation and a renewal go through
+// the lanes' SharedToken: one lane at a time asks for a token, the others take it; each lane
+// keeps an older copy in a folder of its own.
+class DingtalkStore final : public LaneStore {
 public:
-    explicit DingtalkStore(const SetupSettings& setup);
+    explicit DingtalkStore(const SetupSettings& setup, SharedToken* token = nullptr, int lane = 0);
     ~DingtalkStore() override;
 
     void RequestDisconnect() override;  // any thread
     void RunDingtalkStore(StoreRun& run) { Run(run); }
+    qint64 BusyAnswersOfRun() const override;
 
     // Whether the drive holds a copy of a local file of that size: every file, an empty
     // one as one empty part. The upload and the verification's checker both follow it.
@@ -60,8 +66,11 @@ private:
     DingtalkOutcome FetchOlder(const QString& name, const QString& targetPath);
     template <typename Step>
     DingtalkOutcome WithTokenRenewal(Step step);
+    bool RenewRefusedToken(DingtalkOutcome* renewal);
 
     const SetupSettings& setup_;
+    SharedToken* const token_;  // null: the store's runs are its own
+    const int lane_;
     std::mutex sessionMutex_;  // RequestDisconnect may come from another thread
     std::unique_ptr<DingtalkPanelProgress> progress_;
     std::unique_ptr<DingtalkSession> session_;

@@ -7,39 +7,12 @@
 #include "config/SetupSettings.h"
 #include "stores/ftp/FtpStore.h"
 #include "transfer/Clock.h"
+#include "transfer/LaneRun.h"
+#include "transfer/LaneSink.h"
 #include "transfer/StatusTexts.h"
 #include "transfer/StoreRun.h"
-#include "transfer/UiSink.h"
 
 namespace {
-
-// What a lane says to the panel: the row's begin and end are the whole store's.
-class LaneSink final : public UiSink {
-public:
-    explicit LaneSink(UiSink& sink) : sink_(sink) {}
-
-    void AddListEntry(const ListEntry& entry) override { sink_.AddListEntry(entry); }
-    void SetStoreCaption(const QString& caption) override { sink_.SetStoreCaption(caption); }
-    void ProgressPanel(int operation, int fileCount) override {
-        if (operation != ProgressOp::kBegin && operation != ProgressOp::kEnd) sink_.ProgressPanel(operation, fileCount);
-    }
-    void ShowPartProgress(const PartProgressView& view) override { sink_.ShowPartProgress(view); }
-    void SetStatusPanels(const QString& accountPanel, const QString& statusPanel) override {
-        sink_.SetStatusPanels(accountPanel, statusPanel);
-    }
-    void SetStatusPanel(const QString& statusPanel) override { sink_.SetStatusPanel(statusPanel); }
-    void SetServiceSwitch(const QString& caption, int imageIndex) override {
-        sink_.SetServiceSwitch(caption, imageIndex);
-    }
-    void ShowWait(const QString& text) override { sink_.ShowWait(text); }
-    void HideWait() override { sink_.HideWait(); }
-    void ShowInfo(const QString& text) override { sink_.ShowInfo(text); }
-    void ShowTrayNotice(const QString& title, const QString& text) override { sink_.ShowTrayNotice(title, text); }
-    void SetGivenUpPanel(const QString& text, const QString& hint) override { sink_.SetGivenUpPanel(text, hint); }
-
-private:
-    UiSink& sink_;
-};
 
 // One lane's share of the row: its files with their item numbers, and its run.
 struct LaneShare {
@@ -47,24 +20,6 @@ struct LaneShare {
     QList<int> numbers;
     std::unique_ptr<StoreRun> run;
 };
-
-std::unique_ptr<StoreRun> LaneRun(const StoreRun& row, UiSink& sink, const LaneShare& share) {
-    auto run = std::make_unique<StoreRun>(row.settings, row.setup, sink, row.clock);
-    run->mode = row.mode;
-    run->backup = row.backup;
-    run->fileList = share.files;
-    run->entryNumbers = share.numbers;
-    run->bakPath = row.bakPath;
-    run->restorePath = row.restorePath;
-    run->rowId = row.rowId;
-    run->rowRemoteId = row.rowRemoteId;
-    run->programFolder = row.programFolder;
-    run->customerName = row.customerName;
-    run->stopAsked = row.stopAsked;
-    run->writeErrorLog = row.writeErrorLog;
-    run->budget = row.budget;  // every lane draws from the one budget of the process
-    return run;
-}
 
 }  // namespace
 
@@ -109,7 +64,7 @@ void FtpLanes::RunTogether(StoreRun& run, int lanes) {
     run.sink.ProgressPanel(ProgressOp::kBegin, int(run.fileList.size()));
     std::vector<std::thread> threads;
     for (int lane = 0; lane < lanes; ++lane) {
-        shares[lane].run = LaneRun(run, sink, shares[lane]);
+        shares[lane].run = LaneRun(run, run.settings, sink, shares[lane].files, shares[lane].numbers);
         threads.emplace_back([this, lane, &shares] { lanes_[lane]->Run(*shares[lane].run); });
     }
     for (std::thread& thread : threads) thread.join();
@@ -129,7 +84,7 @@ void FtpLanes::RunTogether(StoreRun& run, int lanes) {
     if (loggedIn < lanes) NoteLanesThatLoggedIn(loggedIn, run.clock.MonotonicMs());
     std::unique_ptr<StoreRun> againRun;
     if (!again.files.isEmpty() && firstLoggedIn >= 0) {
-        againRun = LaneRun(run, sink, again);
+        againRun = LaneRun(run, run.settings, sink, again.files, again.numbers);
         lanes_[firstLoggedIn]->Run(*againRun);
     }
     // The row's result in file-list order.

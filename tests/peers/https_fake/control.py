@@ -1,6 +1,8 @@
 """The tests' side door, under /__control (JSON in, JSON out):
 
-  GET  /__control/requests[?route=R]    requests received so far (never the control ones)
+  GET  /__control/requests[?route=R]    requests received so far (never the control ones), each
+                                        with "in_flight": the requests in flight when it came
+  GET  /__control/concurrency           {"most": the most requests in flight at once since the start or reset}
   POST /__control/reset                 forget requests and faults
   POST /__control/fault                 switch a failure on (see faults.py)
   POST /__control/faults/clear          switch every failure off
@@ -40,7 +42,13 @@ def _reset(request, state):
     with state.lock:
         state.requests.clear()
         state.faults.clear()
+        state.most_in_flight = state.in_flight
     return plain_json({"ok": True})
+
+
+def _concurrency(request, state):
+    with state.lock:
+        return plain_json({"most": state.most_in_flight})
 
 
 def _fault(request, state):
@@ -130,6 +138,7 @@ def _uploads(request, state):
 _HANDLERS = {
     ("GET", "/__control/requests"): _requests,
     ("POST", "/__control/reset"): _reset,
+    ("GET", "/__control/concurrency"): _concurrency,
     ("POST", "/__control/fault"): _fault,
     ("POST", "/__control/faults/clear"): _clear_faults,
     ("POST", "/__control/baidu/code"): _code,

@@ -18,6 +18,12 @@ Kinds understood for every route:
                half), then the connection is reset
   huge         200 with a JSON-looking body of "size" bytes (default 64 MiB), announced
                unless "announce" is false (then chunked)
+  pass         the normal answer (for "gather" alone)
+
+Every kind also takes "gather": N: each request the fault meets waits until N have come
+(for at most "gather_ms", default 20000), so that N requests are in flight at once, then
+goes on as its kind says; with "expire_tokens": true every Baidu and DingTalk access token
+stops working once the N are there (a token running out while several transfers use it).
 Other kinds are left to the route's handler (see routes_baidu*.py).
 """
 
@@ -78,8 +84,26 @@ def _materialize(response):
     return response
 
 
+def _gather(fault, state):
+    count = int(fault.params["gather"])
+    with state.gathering:
+        fault.arrived = getattr(fault, "arrived", 0) + 1
+        if fault.arrived == count:
+            if fault.params.get("expire_tokens"):
+                with state.lock:
+                    state.baidu.access_tokens.clear()
+                    state.dingtalk.expire_tokens()
+            state.gathering.notify_all()
+        else:
+            state.gathering.wait_for(lambda: fault.arrived >= count, int(fault.params.get("gather_ms", 20000)) / 1000.0)
+
+
 def apply(fault, request, handler):
     """The answer to the request, with the fault (may be None) applied."""
+    if fault and "gather" in fault.params:
+        _gather(fault, request.state)
+    if fault and fault.kind == "pass":
+        fault = None
     if fault and fault.kind == "hang":
         request.state.stopping.wait(int(fault.params.get("ms", 60000)) / 1000.0)
     elif fault:

@@ -117,15 +117,30 @@ class Handler(BaseHTTPRequestHandler):
     def serve(self):
         path, _, query = split_target(self.path)
         route, handler = find_route(self.command, path, query)
-        fault = None if route == "control" else self.server.state.take_fault(route)
+        if route == "control":
+            return self.send(self.answer(route, handler, None, 0))
+        # A request is in flight until its answer is ready: a client that sends one request at
+        # a time can have the next one here before this thread is done writing the answer.
+        in_flight = self.server.state.begin_request()
+        try:
+            response = self.answer(route, handler, self.server.state.take_fault(route), in_flight)
+        finally:
+            self.server.state.end_request()
+        if response is not None:
+            self.send(response)
+
+    def answer(self, route, handler, fault, in_flight):
+        """The response to send, or None when the connection was dropped instead."""
         if fault and fault.kind == "drop":
-            return faults.drop_connection(self, fault)
+            faults.drop_connection(self, fault)
+            return None
         body, chunked = self.read_body()
         request = Request(self, route, body, chunked)
         if route != "control":
-            self.server.state.record(request.log_entry())
-        response = faults.apply(fault, request, handler)
-        self.send(response)
+            entry = request.log_entry()
+            entry["in_flight"] = in_flight  # with this one, when it came
+            self.server.state.record(entry)
+        return faults.apply(fault, request, handler)
 
     def read_body(self):
         if (self.headers.get("Transfer-Encoding") or "").lower() == "chunked":

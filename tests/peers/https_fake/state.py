@@ -87,6 +87,20 @@ class State:
         self.baidu = BaiduAccount(app_key, secret_key, download_ua)
         self.dingtalk = DingtalkAccount()
         self.stopping = threading.Event()
+        self.gathering = threading.Condition(threading.Lock())
+        self.in_flight = 0           # requests being answered now (never the control ones)
+        self.most_in_flight = 0
+
+    def begin_request(self):
+        """The number of requests in flight with this one."""
+        with self.lock:
+            self.in_flight += 1
+            self.most_in_flight = max(self.most_in_flight, self.in_flight)
+            return self.in_flight
+
+    def end_request(self):
+        with self.lock:
+            self.in_flight -= 1
 
     def record(self, entry):
         with self.lock:
