@@ -4,6 +4,7 @@
 // FTP store and the real FTP server.
 #include <QDir>
 
+#include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
@@ -80,7 +81,7 @@ protected:
         ApplyFtpLogin(s, server, kFolder);
         WriteSettings(s);
         CreateService({false, false, false});
-        ftp_ = std::make_unique<FtpStore>();
+        ftp_ = std::make_unique<FtpLanes>();
         store_ = std::make_unique<AfterTransferStore>(*ftp_);
         Service().SetStoreDriver(StoreKind::Ftp, store_.get());
         sink_.Clear();
@@ -90,7 +91,7 @@ protected:
 
     static FaultPgCluster* cluster_;
     QByteArray oldPort_;
-    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<FtpLanes> ftp_;
     std::unique_ptr<AfterTransferStore> store_;
     FaultWorkerGate gate_{clock_};
 };

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "logs/LocationCodes.h"
+#include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
@@ -122,7 +123,7 @@ protected:
     void StartService(const ServiceSettings& settings) {
         WriteSettings(settings);
         CreateService({false, false, false});
-        ftp_ = std::make_unique<FtpStore>();
+        ftp_ = std::make_unique<FtpLanes>();
         counting_ = std::make_unique<FaultCountingStore>(*ftp_, clock_);
         flag_ = std::make_unique<RunFlagStore>(*counting_);
         Service().SetStoreDriver(StoreKind::Ftp, flag_.get());
@@ -138,7 +139,7 @@ protected:
         return found;
     }
 
-    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<FtpLanes> ftp_;
     std::unique_ptr<FaultCountingStore> counting_;
     std::unique_ptr<RunFlagStore> flag_;
 };

@@ -21,6 +21,7 @@
 #include "config/ServiceSettings.h"
 #include "config/SetupSettings.h"
 #include "stores/ProcessPartFolder.h"
+#include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/FtpServerFixture.h"
 #include "support/RecordingSink.h"
@@ -67,7 +68,7 @@ protected:
     void UseBackup();
     void UseRestore();
     ServiceSettings& Settings() { return settings_; }
-    FtpStore& Store() { return *store_; }
+    FtpLanes& Store() { return *store_; }
 
     void SetFiles(const QStringList& files) { files_ = files; }
     const QStringList& Files() const { return files_; }
@@ -104,7 +105,7 @@ protected:
 
 private:
     std::unique_ptr<FtpServerFixture> server_;
-    std::unique_ptr<FtpStore> store_;
+    std::unique_ptr<FtpLanes> store_;
     ServiceSettings settings_;
     QStringList files_;
     StoreResult result_;
