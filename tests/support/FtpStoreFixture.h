@@ -1,8 +1,9 @@
 #pragma once
 
-// The FTP store against the real test FTP server, run as the worker runs it: over a store
-// run of the test's own settings and file list, with a temporary program folder, the system
-// clock and a sink that records (and can call a hook on the transferring thread).
+// The FTP store against the real test FTP server, run as the worker runs it: on its lanes
+// (setup_.parallelFiles connections for a backup's files), over a store run of the test's own
+// settings and file list, with a temporary program folder, the system clock and a sink that
+// records (and can call a hook on the transferring thread).
 //
 //   FtpStoreTest::SetUp: nothing started yet
 //   StartServer(FtpServerOptions().WithoutUtf8());
