@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "stores/ftp/FtpStore.h"
+#include "stores/ftp/FtpLanes.h"
 #include "support/ByteFiles.h"
 #include "support/CountingStore.h"
 #include "support/ErrorLogText.h"
@@ -52,7 +52,7 @@ protected:
     void StartService(const ServiceSettings& settings) {
         WriteSettings(settings);
         CreateService({false, false, false});
-        ftp_ = std::make_unique<FtpStore>();
+        ftp_ = std::make_unique<FtpLanes>();
         timed_ = std::make_unique<CountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, timed_.get());
         sink_.Clear();
@@ -77,7 +77,7 @@ protected:
         EXPECT_EQ(TextsOfKind(EntryKind::kFailure), failures);
     }
 
-    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<FtpLanes> ftp_;
     std::unique_ptr<CountingStore> timed_;
 };
 

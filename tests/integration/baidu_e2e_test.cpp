@@ -7,6 +7,7 @@
 
 #include "config/SettingsFile.h"
 #include "stores/baidu/BaiduStore.h"
+#include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
 #include "support/FtpServerFixture.h"
@@ -60,7 +61,7 @@ protected:
                          {u"B_N_access_token", u"B_N_refresh_token", u"B_N_expires_in", u"B_N_date_token"});
         CreateService({false, false, false});
         baidu_ = std::make_unique<BaiduStore>(setup_);
-        ftp_ = std::make_unique<FtpStore>();
+        ftp_ = std::make_unique<FtpLanes>();
         Service().SetStoreDriver(StoreKind::Baidu, baidu_.get());
         Service().SetStoreDriver(StoreKind::Ftp, ftp_.get());
         sink_.Clear();
@@ -83,7 +84,7 @@ protected:
 
     HttpsFakeFixture fake_;
     std::unique_ptr<BaiduStore> baidu_;
-    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<FtpLanes> ftp_;
 };
 
 TEST_F(BaiduE2eTest, RowsGoToBothStoresAndComeBackFromTheNetdiskByteForByte) {

@@ -7,7 +7,7 @@
 #include "base/BandwidthBudget.h"
 #include "config/SettingsFile.h"
 #include "logs/LocationCodes.h"
-#include "stores/ftp/FtpStore.h"
+#include "stores/ftp/FtpLanes.h"
 #include "support/BudgetLedger.h"
 #include "support/ByteFiles.h"
 #include "support/CountingStore.h"
@@ -48,7 +48,7 @@ protected:
         WriteSettings(Settings(timetable));
         CreateService({false, false, false});
         Service().SetBandwidthBudget(&budget_);
-        ftp_ = std::make_unique<FtpStore>();
+        ftp_ = std::make_unique<FtpLanes>();
         counting_ = std::make_unique<CountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, counting_.get());
         sink_.Clear();
@@ -66,7 +66,7 @@ protected:
 
     FtpServerFixture server_;
     BandwidthBudget budget_{TimeOf(clock_)};
-    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<FtpLanes> ftp_;
     std::unique_ptr<CountingStore> counting_;
     QDateTime wallSet_;
     qint64 wallSetMs_ = 0;

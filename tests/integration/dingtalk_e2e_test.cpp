@@ -12,6 +12,7 @@
 
 #include "stores/baidu/BaiduStore.h"
 #include "stores/dingtalk/DingtalkStore.h"
+#include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkFake.h"
@@ -69,7 +70,7 @@ protected:
         if (!keepLearned) WriteSettings(settings);
         CreateService({false, false, false});
         dingtalk_ = std::make_unique<DingtalkStore>(setup_);
-        ftp_ = std::make_unique<FtpStore>();
+        ftp_ = std::make_unique<FtpLanes>();
         baidu_ = std::make_unique<BaiduStore>(setup_);
         Service().SetStoreDriver(StoreKind::Dingtalk, dingtalk_.get());
         Service().SetStoreDriver(StoreKind::Ftp, ftp_.get());
@@ -85,7 +86,7 @@ protected:
     HttpsFakeFixture fake_;
     DingtalkFake ding_{fake_};
     std::unique_ptr<DingtalkStore> dingtalk_;
-    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<FtpLanes> ftp_;
     std::unique_ptr<BaiduStore> baidu_;
 };
 

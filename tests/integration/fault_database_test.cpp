@@ -4,7 +4,7 @@
 // FTP store and the real FTP server.
 #include <QDir>
 
-#include "stores/ftp/FtpStore.h"
+#include "stores/ftp/FtpLanes.h"
 #include "support/ByteFiles.h"
 #include "support/CountingStore.h"
 #include "support/ErrorLogText.h"
@@ -45,7 +45,7 @@ protected:
         ApplyFtpLogin(s, server, kFolder);
         WriteSettings(s);
         CreateService({false, false, false});
-        ftp_ = std::make_unique<FtpStore>();
+        ftp_ = std::make_unique<FtpLanes>();
         store_ = std::make_unique<CountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, store_.get());
         sink_.Clear();
@@ -53,7 +53,7 @@ protected:
 
     bool ErrorLogHas(const QString& text) const { return ReadErrorLogText(ProgramFolder()).contains(text); }
 
-    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<FtpLanes> ftp_;
     std::unique_ptr<CountingStore> store_;
     FaultWorkerGate gate_{clock_};
 };

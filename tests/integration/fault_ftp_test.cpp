@@ -16,7 +16,7 @@
 
 #include "config/StorageDialogRules.h"
 #include "logs/LocationCodes.h"
-#include "stores/ftp/FtpStore.h"
+#include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpUploader.h"
 #include "support/ByteFiles.h"
 #include "support/CountingStore.h"
@@ -72,7 +72,7 @@ protected:
     void StartService(const ServiceSettings& settings) {
         WriteSettings(settings);
         CreateService({false, false, false});
-        ftp_ = std::make_unique<FtpStore>();
+        ftp_ = std::make_unique<FtpLanes>();
         counting_ = std::make_unique<CountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, counting_.get());
         sink_.Clear();
@@ -91,7 +91,7 @@ protected:
         return names;
     }
 
-    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<FtpLanes> ftp_;
     std::unique_ptr<CountingStore> counting_;
     FaultWorkerGate gate_{clock_};
 };

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "logs/LocationCodes.h"
+#include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
 #include "support/CountingStore.h"
@@ -105,7 +106,7 @@ protected:
     void StartService(const ServiceSettings& settings) {
         WriteSettings(settings);
         CreateService({false, false, false});
-        ftp_ = std::make_unique<FtpStore>();
+        ftp_ = std::make_unique<FtpLanes>();
         counting_ = std::make_unique<CountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, counting_.get());
         sink_.Clear();
@@ -120,7 +121,7 @@ protected:
         return found;
     }
 
-    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<FtpLanes> ftp_;
     std::unique_ptr<CountingStore> counting_;
 };
 

@@ -12,7 +12,7 @@
 #include "service/GiveUpNotices.h"
 #include "service/ServiceObserver.h"
 #include "service/WriteBacks.h"
-#include "stores/ftp/FtpStore.h"
+#include "stores/ftp/FtpLanes.h"
 #include "support/ByteFiles.h"
 #include "support/CountingStore.h"
 #include "support/ErrorLogText.h"
@@ -92,7 +92,7 @@ protected:
         ApplyFtpLogin(s, server, kFolder);
         WriteSettings(s);
         CreateService({false, false, false});
-        ftp_ = std::make_unique<FtpStore>();
+        ftp_ = std::make_unique<FtpLanes>();
         counting_ = std::make_unique<CountingStore>(*ftp_, clock_);
         Service().SetStoreDriver(StoreKind::Ftp, counting_.get());
         Service().SetObserver(&givenUp_);
@@ -116,7 +116,7 @@ protected:
         return int(ReadErrorLogText(ProgramFolder()).count(LocationCode::kRecordOutcome));
     }
 
-    std::unique_ptr<FtpStore> ftp_;
+    std::unique_ptr<FtpLanes> ftp_;
     std::unique_ptr<CountingStore> counting_;
     GivenUpRecorder givenUp_;
     FaultWorkerGate gate_{clock_};

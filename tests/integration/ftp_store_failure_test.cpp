@@ -129,6 +129,7 @@ TEST_F(FtpStoreTest, UnsendableFileNamesFailTheirFileWithoutReachingTheServer) {
 // ends soon with a "Socket Error" message, and the run is marked stopped, so the service
 // does not count it as an attempt.
 TEST_F(FtpStoreTest, StopFromAnotherThreadEndsALongUploadWithASocketError) {
+    setup_.parallelFiles = 1;  // one connection: the stop meets a.jpg's upload while b.jpg waits behind it
     StartServer();
     UseBackup();
     BakFile(QStringLiteral("a.jpg"), QByteArray(24 * kPart, 'a'));

@@ -38,6 +38,7 @@ TEST_F(FtpStoreTest, BackupReplacesTheOlderCopyOnlyWithACompleteFile) {
         // new login, and b.jpg meets the lost connection.
         {"connection dropped in a part", FtpServerOptions().DropAppeAfter(300'000), false, 1, 1},
     };
+    setup_.parallelFiles = 1;  // the counts are of one login's commands, the last progress of b.jpg's
     for (const ReplaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         StartServer(c.server);
@@ -80,6 +81,7 @@ TEST_F(FtpStoreTest, ServerRefusingAppendGetsEveryFileOfTheRunInOneStore) {
     StartServer(FtpServerOptions().RefuseAppe());
     UseBackup();
     setup_.ftpPartPauseMs = 1;  // some pacing, fast enough for a test
+    setup_.parallelFiles = 1;   // the refusal is remembered by the login that heard it: one login sends them all
     const QStringList names{QStringLiteral("a.jpg"), QStringLiteral("l_a.jpg"), QStringLiteral("s_a.jpg"),
                             QStringLiteral("m_a.jpg")};
     const QList<qint64> sizes{3 * kPart + 5, kPart, 0, 10};

@@ -147,7 +147,8 @@ TEST_F(FtpStoreReplaceTest, OlderCopyIsReplacedAndItsAsideCopyRemoved) {
 // An older copy the server holds for good stays aside; later uploads into the folder try to
 // remove it, but only so many times, not once per upload for as long as the program runs.
 TEST_F(FtpStoreReplaceTest, HeldAsideCopyIsTriedByLaterUploadsWithinABound) {
-    StartServer();  // unused: the settings point at the proxy
+    setup_.parallelFiles = 1;  // the bound is each login's own: one login takes every later upload
+    StartServer();             // unused: the settings point at the proxy
     FaultFtpPeer peer(FtpServerOptions().NoRenameOnto());
     ASSERT_TRUE(QDir().mkpath(peer.PathOf(QStringLiteral("pictures"))));
     ASSERT_TRUE(WriteFileBytes(peer.PathOf(QStringLiteral("pictures/a.jpg")), PatternBytes(9'000, 1)));

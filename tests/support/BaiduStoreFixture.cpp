@@ -7,12 +7,14 @@
 #include "support/HttpTestSupport.h"
 #include "support/StoreLogins.h"
 #include "support/StoreRunner.h"
+#include "support/TestSetup.h"
 
 void BaiduStoreTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
     QDir().mkpath(BakFolder());
     QDir().mkpath(RestoreFolder());
     fake_ = std::make_unique<HttpsFakeFixture>();
+    setup_ = TestSetupSettings();
     fake_->ApplyTo(setup_);
     store_ = std::make_unique<BaiduStore>(setup_);
 }

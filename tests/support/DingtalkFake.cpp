@@ -7,6 +7,7 @@
 
 #include "config/IniFile.h"
 #include "support/FakeControlCall.h"
+#include "support/TestSetup.h"
 
 void DingtalkFake::ApplyTo(SetupSettings& setup) const {
     setup.caBundle = fake_.CaFile();
@@ -19,6 +20,7 @@ void DingtalkFake::WriteSetupIni(const QString& folder) const {
     ini.WriteString(QStringLiteral("Http"), QStringLiteral("CaBundle"), fake_.CaFile());
     ini.WriteString(QStringLiteral("Dingtalk"), QStringLiteral("ApiHost"), fake_.Host());
     ini.WriteString(QStringLiteral("Dingtalk"), QStringLiteral("LegacyApiHost"), fake_.Host());
+    AddTestTransferKeys(ini);
 }
 
 QJsonObject DingtalkFake::Call(const QByteArray& method, const QString& path, const QJsonObject& body) const {

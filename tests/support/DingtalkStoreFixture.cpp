@@ -7,6 +7,7 @@
 #include "config/SettingsFile.h"
 #include "support/ByteFiles.h"
 #include "support/HttpTestSupport.h"
+#include "support/TestSetup.h"
 
 void RecordingDingtalkProgress::FileSize(qint64 bytes) { events << QStringLiteral("size %1").arg(bytes); }
 
@@ -26,6 +27,7 @@ void DingtalkStoreTest::SetUp() {
     fake_ = std::make_unique<HttpsFakeFixture>();
     ASSERT_TRUE(fake_->IsRunning());
     ding_ = std::make_unique<DingtalkFake>(*fake_);
+    setup_ = TestSetupSettings();
     ding_->ApplyTo(setup_);
 }
 

@@ -8,14 +8,16 @@
 #include "support/ErrorLogText.h"
 #include "support/StoreLogins.h"
 #include "support/StoreRunner.h"
+#include "support/TestSetup.h"
 
 void FtpStoreTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
     QDir().mkpath(BakFolder());
     QDir().mkpath(RestoreFolder());
+    setup_ = TestSetupSettings();
     // Parts, with a pause short enough for tests; at 0 a file goes up in one STOR.
     setup_.ftpPartPauseMs = 1;
-    store_ = std::make_unique<FtpStore>();
+    store_ = std::make_unique<FtpLanes>();
 }
 
 void FtpStoreTest::TearDown() {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The FTP store against the real test FTP server, run as the worker runs it: over a store
-// run of the test's own settings and file list, with a temporary program folder, the system
-// clock and a sink that records (and can call a hook on the transferring thread).
+// The FTP store against the real test FTP server, run as the worker runs it: on its lanes
+// (setup_.parallelFiles connections for a backup's files), over a store run of the test's own
+// settings and file list, with a temporary program folder, the system clock and a sink that
+// records (and can call a hook on the transferring thread).
 //
 //   FtpStoreTest::SetUp: nothing started yet
 //   StartServer(FtpServerOptions().WithoutUtf8());
@@ -21,6 +22,7 @@
 #include "config/ServiceSettings.h"
 #include "config/SetupSettings.h"
 #include "stores/ProcessPartFolder.h"
+#include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/FtpServerFixture.h"
 #include "support/HookedSink.h"
@@ -42,7 +44,7 @@ protected:
     void UseBackup();
     void UseRestore();
     ServiceSettings& Settings() { return settings_; }
-    FtpStore& Store() { return *store_; }
+    FtpLanes& Store() { return *store_; }
 
     void SetFiles(const QStringList& files) { files_ = files; }
     const QStringList& Files() const { return files_; }
@@ -79,7 +81,7 @@ protected:
 
 private:
     std::unique_ptr<FtpServerFixture> server_;
-    std::unique_ptr<FtpStore> store_;
+    std::unique_ptr<FtpLanes> store_;
     ServiceSettings settings_;
     QStringList files_;
     StoreResult result_;

@@ -8,6 +8,7 @@
 
 #include "config/IniFile.h"
 #include "support/FakeControlCall.h"
+#include "support/TestSetup.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ void HttpsFakeFixture::WriteSetupIni(const QString& folder) const {
     ini.WriteString(QStringLiteral("Baidu"), QStringLiteral("SecretKey"), SecretKey());
     for (const QString& key : {QStringLiteral("OAuthHost"), QStringLiteral("ApiHost"), QStringLiteral("UploadHost")})
         ini.WriteString(QStringLiteral("Baidu"), key, Host());
+    AddTestTransferKeys(ini);
 }
 
 QByteArray HttpsFakeFixture::Control(const QByteArray& method, const QString& path, const QJsonObject& body) const {

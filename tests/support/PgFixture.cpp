@@ -8,6 +8,7 @@
 #include "db/DataModule.h"
 #include "db/DbErrorText.h"
 #include "db/DirectConnection.h"
+#include "support/TestSetup.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void PgTest::TearDown() {
 }
 
 SetupSettings PgTest::OdbcSetup() const {
-    SetupSettings setup;
+    SetupSettings setup = TestSetupSettings();
     setup.odbcDriver = QStringLiteral("PostgreSQL Unicode");
     return setup;
 }

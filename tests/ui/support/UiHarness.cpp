@@ -7,6 +7,7 @@
 #include "app/StoreTable.h"
 #include "config/IniFile.h"
 #include "support/ErrorLogText.h"
+#include "support/TestSetup.h"
 
 bool CopyEmptyProfileDb(const QString& folder) {
     const QString target = folder + QStringLiteral("/srvdbcfg.db");
@@ -31,6 +32,7 @@ void UiHarness::WriteSetupIni(const QString& odbcDriver) {
     const IniFile ini(Path(QStringLiteral("setup.ini")));
     ini.WriteString(QStringLiteral("Db"), QStringLiteral("OdbcDriver"), odbcDriver);
     ini.WriteString(QStringLiteral("Site"), QStringLiteral("WebAddress"), QStringLiteral("https://www.example.com"));
+    AddTestTransferKeys(ini);
     setup = LoadSetupSettings(dir.path());
 }
 
