@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "config/SettingsFile.h"
-#include "stores/baidu/BaiduStore.h"
+#include "stores/baidu/BaiduLanes.h"
 #include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
@@ -60,7 +60,7 @@ protected:
         WriteServiceKeys(ProgramFolder(), settings,
                          {u"B_N_access_token", u"B_N_refresh_token", u"B_N_expires_in", u"B_N_date_token"});
         CreateService({false, false, false});
-        baidu_ = std::make_unique<BaiduStore>(setup_);
+        baidu_ = MakeBaiduLanes(setup_);
         ftp_ = std::make_unique<FtpLanes>();
         Service().SetStoreDriver(StoreKind::Baidu, baidu_.get());
         Service().SetStoreDriver(StoreKind::Ftp, ftp_.get());
@@ -83,7 +83,7 @@ protected:
     }
 
     HttpsFakeFixture fake_;
-    std::unique_ptr<BaiduStore> baidu_;
+    std::unique_ptr<StoreDriver> baidu_;
     std::unique_ptr<FtpLanes> ftp_;
 };
 

@@ -10,8 +10,8 @@
 #include <QRegularExpression>
 #include <cstdio>
 
-#include "stores/baidu/BaiduStore.h"
-#include "stores/dingtalk/DingtalkStore.h"
+#include "stores/baidu/BaiduLanes.h"
+#include "stores/dingtalk/DingtalkLanes.h"
 #include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
@@ -69,9 +69,9 @@ protected:
     void StartService(const ServiceSettings& settings, bool keepLearned = false) {
         if (!keepLearned) WriteSettings(settings);
         CreateService({false, false, false});
-        dingtalk_ = std::make_unique<DingtalkStore>(setup_);
+        dingtalk_ = MakeDingtalkLanes(setup_);
         ftp_ = std::make_unique<FtpLanes>();
-        baidu_ = std::make_unique<BaiduStore>(setup_);
+        baidu_ = MakeBaiduLanes(setup_);
         Service().SetStoreDriver(StoreKind::Dingtalk, dingtalk_.get());
         Service().SetStoreDriver(StoreKind::Ftp, ftp_.get());
         Service().SetStoreDriver(StoreKind::Baidu, baidu_.get());
@@ -85,9 +85,9 @@ protected:
 
     HttpsFakeFixture fake_;
     DingtalkFake ding_{fake_};
-    std::unique_ptr<DingtalkStore> dingtalk_;
+    std::unique_ptr<StoreDriver> dingtalk_;
     std::unique_ptr<FtpLanes> ftp_;
-    std::unique_ptr<BaiduStore> baidu_;
+    std::unique_ptr<StoreDriver> baidu_;
 };
 
 TEST_F(DingtalkE2eTest, RowsGoToBothStoresAndComeBackFromTheDriveByteForByte) {

@@ -5,7 +5,7 @@
 // attempt of the row; the row ends done with the file identical.
 #include "config/SettingsFile.h"
 #include "logs/LogWriter.h"
-#include "stores/dingtalk/DingtalkStore.h"
+#include "stores/dingtalk/DingtalkLanes.h"
 #include "support/ByteFiles.h"
 #include "support/CountingStore.h"
 #include "support/DingtalkFake.h"
@@ -49,7 +49,7 @@ protected:
         s.dingtalk.D_folder = QStringLiteral("pictures");
         WriteSettings(s);
         CreateService({false, false, false});
-        dingtalk_ = std::make_unique<DingtalkStore>(setup_);
+        dingtalk_ = MakeDingtalkLanes(setup_);
         counting_ = std::make_unique<CountingStore>(*dingtalk_, clock_);
         Service().SetStoreDriver(StoreKind::Dingtalk, counting_.get());
         sink_.Clear();
@@ -68,7 +68,7 @@ protected:
 
     HttpsFakeFixture fake_;
     DingtalkFake ding_{fake_};
-    std::unique_ptr<DingtalkStore> dingtalk_;
+    std::unique_ptr<StoreDriver> dingtalk_;
     std::unique_ptr<CountingStore> counting_;
 };
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "config/SettingsFile.h"
-#include "stores/baidu/BaiduStore.h"
+#include "stores/baidu/BaiduLanes.h"
 #include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpStore.h"
 #include "stores/ftp/FtpUploader.h"
@@ -69,7 +69,7 @@ protected:
         WriteServiceKeys(ProgramFolder(), s,
                          {u"B_N_access_token", u"B_N_refresh_token", u"B_N_expires_in", u"B_N_date_token"});
         CreateService({false, false, false});
-        baidu_ = std::make_unique<BaiduStore>(setup_);
+        baidu_ = MakeBaiduLanes(setup_);
         ftp_ = std::make_unique<FtpLanes>();
         Service().SetStoreDriver(StoreKind::Baidu, baidu_.get());
         Service().SetStoreDriver(StoreKind::Ftp, ftp_.get());
@@ -102,7 +102,7 @@ protected:
     }
 
     HttpsFakeFixture fake_;
-    std::unique_ptr<BaiduStore> baidu_;
+    std::unique_ptr<StoreDriver> baidu_;
     std::unique_ptr<FtpLanes> ftp_;
     std::thread cutter_;
     std::atomic<bool> stopCutting_{false};

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "stores/baidu/BaiduStore.h"
-#include "stores/dingtalk/DingtalkStore.h"
+#include "stores/baidu/BaiduLanes.h"
+#include "stores/dingtalk/DingtalkLanes.h"
 #include "stores/ftp/FtpLanes.h"
 #include "stores/ftp/FtpStore.h"
 #include "support/ByteFiles.h"
@@ -72,9 +72,9 @@ protected:
     void StartService(const ServiceSettings& settings) {
         WriteSettings(settings);
         CreateService({false, false, false});
-        dingtalk_ = std::make_unique<DingtalkStore>(setup_);
+        dingtalk_ = MakeDingtalkLanes(setup_);
         ftp_ = std::make_unique<FtpLanes>();
-        baidu_ = std::make_unique<BaiduStore>(setup_);
+        baidu_ = MakeBaiduLanes(setup_);
         Service().SetStoreDriver(StoreKind::Dingtalk, dingtalk_.get());
         Service().SetStoreDriver(StoreKind::Ftp, ftp_.get());
         Service().SetStoreDriver(StoreKind::Baidu, baidu_.get());
@@ -104,9 +104,9 @@ protected:
     FtpServerFixture server_;
     HttpsFakeFixture fake_;
     DingtalkFake ding_{fake_};
-    std::unique_ptr<DingtalkStore> dingtalk_;
+    std::unique_ptr<StoreDriver> dingtalk_;
     std::unique_ptr<FtpLanes> ftp_;
-    std::unique_ptr<BaiduStore> baidu_;
+    std::unique_ptr<StoreDriver> baidu_;
 };
 
 TEST_F(NamesE2eTest, LongAndDottedNamesGoToEveryStoreAndComeBackFromEach) {
