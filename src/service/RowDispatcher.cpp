@@ -232,7 +232,7 @@ void RowDispatcher::SendLateFiles(LateFiles& late, StoreResults& results) {
 void RowDispatcher::HoldMissingRow(RowFate& fate) {
     const qint32 accountSet = context_.queue.CurrentAccountSet();
     const qint64 nowMs = context_.clock.MonotonicMs();
-    if (fate.outcome != Outcome::FinalFailure) {
+    if (fate.outcome != Outcome::GivenUp) {
         missing_.Found(accountSet, row_.rowId);
         return;
     }

@@ -9,10 +9,10 @@
 // The fate of a dispatched row, decided once from the typed results of every store that
 // ran, for every store alike:
 //   restore, M_flag1 1, every store that ran has none of the entries
-//                              -> missing everywhere: final failure, worker ready
+//                              -> missing everywhere: given up, worker ready
 //     (a file one store lacks and another brings back is not missing)
 //   restore, no store failed, none that ran brought back the picture itself
-//                              -> the same final failure (variants alone never make a row done)
+//                              -> given up the same way (variants alone never make a row done)
 //   no store failed           -> success, worker ready
 //   otherwise                 -> failure, tried again at the next tick of the 60-second
 //                                clock; an attempt of the row only when every failure is a

@@ -6,6 +6,7 @@
 #include "service/CurrentRow.h"
 #include "service/DriverSlots.h"
 #include "service/GiveUpNotices.h"
+#include "service/RetryClock.h"
 #include "service/RowDispatcher.h"
 #include "service/ServiceObserver.h"
 #include "service/StatusModel.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int kPauseMs = 100;
-constexpr qint64 kRetryClockSeconds = 60;
 constexpr int kWaitingMarkSeconds = 2;
 constexpr int kBetweenPicksMarkSeconds = 9;
 
@@ -121,7 +121,7 @@ void TransferWorker::Tick(int intervalSeconds, int markKind) {
         activityMarks_ = StatusTexts::NextMarks(markKind, activityMarks_);
         markUpdateSecond_ = now;
     }
-    if (now - clockStartSecond_ >= kRetryClockSeconds) {
+    if (now - clockStartSecond_ >= RetryClock::kSeconds) {
         clockStartSecond_ = now;
         context_.state.Move(WorkerState::Ready);
     }
@@ -131,7 +131,7 @@ void TransferWorker::Pause() { context_.clock.SleepMs(kPauseMs); }
 
 void TransferWorker::ReadBandwidthAgain() {
     const qint64 now = NowSeconds();
-    if (!context_.bandwidth || now - bandwidthReadSecond_ < kRetryClockSeconds) return;
+    if (!context_.bandwidth || now - bandwidthReadSecond_ < RetryClock::kSeconds) return;
     bandwidthReadSecond_ = now;
     context_.bandwidth->Reload(context_.programFolder, [this](const QString& code, const QString& message) {
         context_.WriteErrorLog(code, message);

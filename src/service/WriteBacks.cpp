@@ -1,15 +1,14 @@
 #include "service/WriteBacks.h"
 
-#include "db/PicFileQueue.h"
+#include "db/QueueRow.h"
 #include "db/WorkQueue.h"
 #include "service/GiveUpNotices.h"
+#include "service/RetryClock.h"
 #include "service/RowQueue.h"
 #include "service/WorkerContext.h"
 #include "transfer/StatusTexts.h"
 
 namespace {
-
-constexpr qint64 kTickSeconds = 60;
 
 // How the given-up notice names the row: the administrator finds it by account set and name.
 QString RowName(const WriteBacks::Row& row) {
@@ -28,11 +27,11 @@ quint64 WriteBacks::Key(qint32 accountSetId, qint32 rowId) {
 
 qint64 WriteBacks::NextTick(qint64 nowSecond) const {
     const qint64 since = qMax<qint64>(0, nowSecond - clockStartSecond_);
-    return clockStartSecond_ + (since / kTickSeconds + 1) * kTickSeconds;
+    return clockStartSecond_ + (since / RetryClock::kSeconds + 1) * RetryClock::kSeconds;
 }
 
 QString WriteBacks::RetryText(const QString& reason) {
-    return QStringLiteral("写回数据库失败(60秒后自动重试)：") + reason;
+    return QStringLiteral("写回数据库失败") + RetryClock::RetryWords() + u'：' + reason;
 }
 
 QString WriteBacks::LeftText(const QString& reason) { return QStringLiteral("写回数据库失败，已放弃重试：") + reason; }

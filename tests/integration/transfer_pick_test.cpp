@@ -15,7 +15,7 @@ class TransferPickTest : public ServiceTest {};
 
 // A name from aa_picfile that would leave the folder or break a line is never joined to a
 // folder nor sent to a store, even where a file of that name exists: the row's files count
-// as absent (final failure) in both directions and the error log says why.
+// as absent (given up) in both directions and the error log says why.
 TEST_F(TransferPickTest, UnsafeFileNamesAreNeverUsed) {
     QFile outside(ProgramFolder() + QStringLiteral("/secret.jpg"));
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly));

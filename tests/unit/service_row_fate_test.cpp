@@ -73,7 +73,7 @@ TEST(RowFate, MissingEverywhereOnlyWhenEveryStoreThatRanLacksEveryEntry) {
     both[0] = Missing(4);
     both[1] = Missing(4);
     const RowFate missing = DecideRowFate(restore, both, 4, false);
-    EXPECT_EQ(missing.outcome, Outcome::FinalFailure);
+    EXPECT_EQ(missing.outcome, Outcome::GivenUp);
     EXPECT_EQ(missing.message, QStringLiteral("[百度网盘/图文不存在]"));
     EXPECT_FALSE(missing.retryAtTick);
 
@@ -88,7 +88,7 @@ TEST(RowFate, MissingEverywhereOnlyWhenEveryStoreThatRanLacksEveryEntry) {
     // never make a restore done: without the picture itself the row fails for good.
     restore.M_flag1 = 0;
     EXPECT_EQ(DecideRowFate(restore, halves, 4, false).outcome, Outcome::Success);
-    EXPECT_EQ(DecideRowFate(restore, both, 4, false).outcome, Outcome::FinalFailure);
+    EXPECT_EQ(DecideRowFate(restore, both, 4, false).outcome, Outcome::GivenUp);
     EXPECT_EQ(DispatchMessages::MissingEverywhere(Flags(0, 0, 1)), QStringLiteral("[钉盘/图文不存在]"));
 }
 
