@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 #include <cstdio>
 
-#include "app/NoticeWiring.h"
+#include "app/NoticeServiceObserver.h"
 #include "app/SummarySources.h"
 #include "notice/NoticeCenter.h"
 #include "notice/NoticeSettings.h"

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "stores/dingtalk/DingtalkDownload.h"
+#include "stores/dingtalk/DingtalkRestore.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkStoreFixture.h"

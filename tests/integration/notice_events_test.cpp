@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <QFileInfo>
 
-#include "app/NoticeWiring.h"
+#include "app/NoticeServiceObserver.h"
 #include "app/SummarySources.h"
 #include "logs/LogWriter.h"
 #include "notice/NoticeCenter.h"

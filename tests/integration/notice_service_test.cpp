@@ -4,7 +4,7 @@
 // of the HTTPS fake, set in config.ini's Notice_Cfg as the dialog saves them.
 #include <QDir>
 
-#include "app/NoticeWiring.h"
+#include "app/NoticeServiceObserver.h"
 #include "logs/LogWriter.h"
 #include "notice/NoticeCenter.h"
 #include "notice/NoticeHeartbeat.h"

@@ -11,7 +11,7 @@
 #include "stores/VerificationFile.h"
 #include "stores/baidu/BaiduSession.h"
 #include "stores/baidu/BaiduTexts.h"
-#include "stores/baidu/BaiduUpload.h"
+#include "stores/baidu/BaiduUploader.h"
 #include "transfer/Clock.h"
 
 BaiduStore::BaiduStore(const SetupSettings& setup)

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "stores/StoreEntryLoop.h"
-#include "stores/baidu/BaiduDownload.h"
-#include "stores/baidu/BaiduUpload.h"
+#include "stores/baidu/BaiduRestore.h"
+#include "stores/baidu/BaiduUploader.h"
 
 struct SetupSettings;
 class BaiduSession;

@@ -11,10 +11,10 @@
 #include "stores/ProcessPartFolder.h"
 #include "stores/SameBytes.h"
 #include "stores/VerificationFile.h"
-#include "stores/dingtalk/DingtalkDownload.h"
-#include "stores/dingtalk/DingtalkPrepare.h"
+#include "stores/dingtalk/DingtalkPreparation.h"
+#include "stores/dingtalk/DingtalkRestore.h"
 #include "stores/dingtalk/DingtalkSession.h"
-#include "stores/dingtalk/DingtalkUpload.h"
+#include "stores/dingtalk/DingtalkUploader.h"
 #include "transfer/Clock.h"
 #include "transfer/FileNames.h"
 

@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "stores/StoreEntryLoop.h"
-#include "stores/dingtalk/DingtalkDownload.h"
 #include "stores/dingtalk/DingtalkOutcome.h"
+#include "stores/dingtalk/DingtalkRestore.h"
 
 struct SetupSettings;
 class DingtalkSession;
