@@ -155,7 +155,7 @@ private:
 
     ChannelAnswer Switch(bool on) {
         // A verification shares config.ini and the stores with the transfers: they wait for it.
-        if (on && storage_.Verifying()) return {false, ChannelStorageRequests::kVerifyingText, {}};
+        if (on && storage_.Probing()) return {false, ChannelStorageRequests::kProbingText, {}};
         // Kept first: a choice that cannot be kept is not made at all.
         SaveTransfersOn(programFolder_, on);
         service_->SetRunning(on);

@@ -10,7 +10,7 @@
 #include "restore/RestoreTarget.h"
 #include "service/StoreConfig.h"
 #include "stores/ProcessPartFolder.h"
-#include "stores/StoreVerification.h"
+#include "stores/StoreProbe.h"
 #include "transfer/StoreRun.h"
 #include "verify/CopyCheckers.h"
 
@@ -35,7 +35,7 @@ RestoreRun::RestoreRun(RestoreWorld world, RestoreRequest request)
     // renewal or refused fails the netdisk's run, and the next store serves).
     world_.settings.baidu.B_N_refresh_token.clear();
     if (!world_.makeChecker) world_.makeChecker = MakeCopyChecker;
-    if (!world_.makeDriver) world_.makeDriver = StoreVerification::NewDriver;
+    if (!world_.makeDriver) world_.makeDriver = StoreProbe::NewDriver;
     CheckerContext context{world_.settings, world_.setup, world_.programFolder};
     context.stopAsked = [this] { return stop_.load(); };
     const LogWriter& log = world_.log;

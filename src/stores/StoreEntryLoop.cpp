@@ -46,7 +46,7 @@ void StoreEntryLoop::RunEntries() {
     reporter_.emplace(run.sink, run.clock);
     try {
         Open();
-        if (run.mode == StoreMode::kVerification) UseTestFile();
+        if (run.mode == StoreMode::kProbe) UseTestFile();
         const QStringList files = run.fileList;
         run.sink.ProgressPanel(ProgressOp::kBegin, int(files.size()));
         const qint64 startMs = run.clock.MonotonicMs();
@@ -98,7 +98,7 @@ EntryResult StoreEntryLoop::BackupEntry(int index, const QString& entry) {
 
 void StoreEntryLoop::RestoreEntry(int index, const QString& entry) {
     StoreEntry file{index, run_->restorePath + entry, entry};
-    if (run_->mode == StoreMode::kVerification) {
+    if (run_->mode == StoreMode::kProbe) {
         // The test file goes up first, so that there is something to fetch back.
         const QString name = FileNames::NamePart(entry);
         run_->result.entries.append(Upload({index, entry, name}));

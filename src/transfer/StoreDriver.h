@@ -6,8 +6,8 @@
 enum class StoreKind { Baidu = 0, Ftp = 1, Dingtalk = 2 };
 
 namespace StoreMode {
-constexpr int kVerification = 0;  // the storage dialog's check with a generated test file
-constexpr int kTransfer = 1;      // the files of the current row
+constexpr int kProbe = 0;     // the storage dialog's check of a store with a generated test file
+constexpr int kTransfer = 1;  // the files of the current row
 }  // namespace StoreMode
 
 struct StoreRun;

@@ -330,11 +330,11 @@ TEST_F(BaiduStoreTest, StopDuringAPartEndsTheRunWithTheStopMarker) {
     EXPECT_EQ(PanelOps().last(), ProgressOp::kEnd);
 }
 
-TEST_F(BaiduStoreTest, BackupVerificationUploadsTheTestFile) {
+TEST_F(BaiduStoreTest, BackupProbeUploadsTheTestFile) {
     UseBackup();
     Settings().baidu.B_N_folder = QStringLiteral("check");
 
-    EXPECT_EQ(Run(StoreMode::kVerification), QString());
+    EXPECT_EQ(Run(StoreMode::kProbe), QString());
 
     const auto sent =
         Fake().BaiduFile(QStringLiteral("/apps/澄枫映册助手/check/澄枫映册助手_备份_百度网盘验证文件.txt"));

@@ -157,9 +157,9 @@ TEST_F(DingtalkDriverTest, StopDuringAPartEndsTheRunAsStopped) {
     EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();
 }
 
-TEST_F(DingtalkDriverTest, VerificationSendsTheTestFileAndPreparationMessagesEndTheRun) {
+TEST_F(DingtalkDriverTest, ProbeSendsTheTestFileAndPreparationMessagesEndTheRun) {
     UseUserSettings();
-    StoreRun& run = NewRun(true, {}, StoreMode::kVerification);
+    StoreRun& run = NewRun(true, {}, StoreMode::kProbe);
     store_.RunDingtalkStore(run);
     EXPECT_EQ(run.result.Messages(), QString()) << ErrorTexts().toStdString();
     EXPECT_TRUE(Ding()
@@ -167,7 +167,7 @@ TEST_F(DingtalkDriverTest, VerificationSendsTheTestFileAndPreparationMessagesEnd
                     .has_value());
 
     Settings().dingtalk.D_clientsecret.clear();
-    StoreRun& again = NewRun(true, {}, StoreMode::kVerification);
+    StoreRun& again = NewRun(true, {}, StoreMode::kProbe);
     store_.RunDingtalkStore(again);
     EXPECT_EQ(again.result.Messages(), QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
 }

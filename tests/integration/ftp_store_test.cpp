@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <functional>
 
-#include "stores/VerificationFile.h"
+#include "stores/ProbeFile.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
 #include "support/FakeClock.h"
@@ -235,7 +235,7 @@ TEST_F(FtpStoreTest, AKeptLoginIsKeptAliveEndedWhenIdleAndMadeAnewForOtherSettin
         SCOPED_TRACE(step.name);
         step.before();
         const bool verification = QString::fromLatin1(step.name) == QStringLiteral("verification");
-        EXPECT_EQ(Run(verification ? StoreMode::kVerification : StoreMode::kTransfer), QString());
+        EXPECT_EQ(Run(verification ? StoreMode::kProbe : StoreMode::kTransfer), QString());
         EXPECT_EQ(CommandCount(QStringLiteral("USER")), step.users);
         EXPECT_EQ(CommandCount(QStringLiteral("NOOP")), step.noops);
         EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), step.quits + (verification ? 1 : 0));
@@ -298,15 +298,15 @@ TEST_F(FtpStoreTest, RestoreFromAFolderThatIsNotThereOrEmptyFailsTheRunAndMakesN
 
 // The test file: exact lines, UTF-8 without BOM, CR LF; in restore mode it is also fetched
 // back into the restore folder.
-TEST_F(FtpStoreTest, VerificationSendsTheTestFileAndInRestoreFetchesItBack) {
+TEST_F(FtpStoreTest, ProbeSendsTheTestFileAndInRestoreFetchesItBack) {
     StartServer();
     for (const bool backup : {true, false}) {
         SCOPED_TRACE(backup ? "backup" : "restore");
         backup ? UseBackup() : UseRestore();
         SetFiles({QStringLiteral("left over")});
-        EXPECT_EQ(Run(StoreMode::kVerification), QString());
+        EXPECT_EQ(Run(StoreMode::kProbe), QString());
 
-        const QString name = VerificationFile::FileName(StoreKind::Ftp, backup);
+        const QString name = ProbeFile::FileName(StoreKind::Ftp, backup);
         const QString path = ProgramFolder() + u'/' + name;
         // The test file took the place of the list in the run only: the worker's list stays.
         EXPECT_EQ(Files(), QStringList{QStringLiteral("left over")});

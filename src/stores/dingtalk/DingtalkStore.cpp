@@ -8,9 +8,9 @@
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "stores/KeptCopyName.h"
+#include "stores/ProbeFile.h"
 #include "stores/ProcessPartFolder.h"
 #include "stores/SameBytes.h"
-#include "stores/VerificationFile.h"
 #include "stores/dingtalk/DingtalkPreparation.h"
 #include "stores/dingtalk/DingtalkRestore.h"
 #include "stores/dingtalk/DingtalkSession.h"
@@ -84,7 +84,7 @@ EntryResult DingtalkStore::Authorize() {
 
 QString DingtalkStore::WriteTestFile() {
     const StoreRun& run = CurrentRun();
-    return VerificationFile::Write(StoreKind::Dingtalk, run.programFolder, run.backup, run.customerName);
+    return ProbeFile::Write(StoreKind::Dingtalk, run.programFolder, run.backup, run.customerName);
 }
 
 void DingtalkStore::BeforeRestore() {
@@ -101,8 +101,8 @@ EntryResult DingtalkStore::Upload(const StoreEntry& entry) {
 DingtalkOutcome DingtalkStore::UploadKeepingOlder(const StoreEntry& entry) {
     using Existing = DingtalkUploader::Existing;
     if (!StoreKeeps(QFileInfo(entry.localPath).size())) return DingtalkOutcome::Ok();
-    // A verification's test file is the program's own: the one of an earlier check goes.
-    if (CurrentRun().mode == StoreMode::kVerification) return uploader_->DingtalkUploadFile(entry.localPath);
+    // A probe's test file is the program's own: the one of an earlier check goes.
+    if (CurrentRun().mode == StoreMode::kProbe) return uploader_->DingtalkUploadFile(entry.localPath);
     const DingtalkOutcome first = uploader_->DingtalkUploadFile(entry.localPath, entry.remoteName, Existing::Refuse);
     if (!first.existed) return first;
     return ReplaceKeepingOlder(entry);
@@ -156,9 +156,9 @@ DingtalkOutcome DingtalkStore::FetchOlder(const QString& name, const QString& ta
 }
 
 EntryResult DingtalkStore::Download(const StoreEntry& entry) {
-    // A verification lists the folder anew for the test file that just went up.
-    if (CurrentRun().mode == StoreMode::kVerification) folderIndex_.Clear();
-    const bool replaceLocal = CurrentRun().mode == StoreMode::kVerification;
+    // A probe lists the folder anew for the test file that just went up.
+    if (CurrentRun().mode == StoreMode::kProbe) folderIndex_.Clear();
+    const bool replaceLocal = CurrentRun().mode == StoreMode::kProbe;
     const EntryResult result = Entry(
         WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath, replaceLocal); }),
         QStringLiteral("：终止传输！"));

@@ -15,7 +15,7 @@ class DingtalkUploader;
 class DingtalkPanelProgress;
 
 // The DingTalk drive store: uploads the run's files into the storage folder of the
-// organisation space, or fetches them back from it; in verification mode it sends (and in
+// organisation space, or fetches them back from it; in probe mode it sends (and in
 // restore mode fetches back) a generated test file.
 //
 // A run (the shared entry loop): preparation (token by age, unionId, space, folder)

@@ -32,7 +32,7 @@ bool FtpStore::LogIn() {
     } else {
         made = EnterFtpFolder(client_, settings.ftp.F_folder);
     }
-    // Only rows keep their login; a verification checks the settings as a new run would.
+    // Only rows keep their login; a probe checks the settings as a new run would.
     if (CurrentRun().mode == StoreMode::kTransfer) keptLogin_ = LoginKey();
     return made;
 }

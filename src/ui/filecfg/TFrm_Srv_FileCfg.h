@@ -26,8 +26,8 @@ struct UiServices;
 
 // The storage configuration dialog ("图文配置"): direction, the backup and restore folders
 // and the three stores with their settings, read from config.ini when it opens and written
-// back on Save (on a background job). Each store can be verified: its driver runs in
-// verification mode over the dialog's unsaved fields (StoreVerification), on a job of its
+// back on Save (on a background job). Each store can be probed: its driver runs in
+// probe mode over the dialog's unsaved fields (StoreProbe), on a job of its
 // own that never touches the transfer service. All of it goes through StorageAccess: in this
 // process, or asked of the system's service, which then shows a set secret only as set (its
 // field empty; left empty, the secret is kept).
@@ -43,7 +43,7 @@ public:
 
     TFrm_Srv_FileCfg(UiServices& services, DialogJobs jobs, QWidget* owner);
 
-    // 1 after a successful save or after any verification: the opener reloads its settings.
+    // 1 after a successful save or after any probe: the opener reloads its settings.
     int Changed() const { return changed_; }
 
     // The system's folder browser (folders only) by default; returns the chosen folder in
@@ -66,7 +66,7 @@ public:
     NoticeTab* Notices() const { return noticeTab_; }
     BandwidthTab* Bandwidth() const { return bandwidthTab_; }
 
-    // A save or verification of this dialog has started and not ended yet.
+    // A save or probe of this dialog has started and not ended yet.
     bool JobRunning() const { return jobRunning_; }
     static inline const QString kJobRunningText = QStringLiteral("上一项操作尚未结束，请稍候再试！");
 
@@ -122,7 +122,7 @@ private:
 
     // Background jobs (TFrm_Srv_FileCfg_Jobs.cpp).
     void StartSave();
-    void StartVerification(StoreKind kind);
+    void StartProbe(StoreKind kind);
     bool RefuseWhileBusy();
 
     UiServices& services_;
@@ -133,7 +133,7 @@ private:
     QString productCodeText_;
     QString customerName_;
     int changed_ = 0;
-    StoreKind verifying_ = StoreKind::Baidu;
+    StoreKind probing_ = StoreKind::Baidu;
     bool shownOnce_ = false;
     bool jobRunning_ = false;
 
