@@ -87,12 +87,12 @@ private:
     };
 
     // Layout (TFrm_Srv_FileCfg_Layout.cpp).
-    QWidget* setupBasicTab();
-    void setupDirection(QGridLayout* grid, int& row);
-    void setupBaidu(QGridLayout* grid, int& row);
-    void setupFtp(QGridLayout* grid, int& row);
-    QWidget* setupDingtalkTab();
-    QWidget* setupBottom();
+    QWidget* SetupBasicTab();
+    void SetupDirection(QGridLayout* grid, int& row);
+    void SetupBaidu(QGridLayout* grid, int& row);
+    void SetupFtp(QGridLayout* grid, int& row);
+    QWidget* SetupDingtalkTab();
+    QWidget* SetupBottom();
     QLineEdit* AddEdit(QGridLayout* grid, int row, const QString& caption, const QString& objectName,
                        const QString& hint = {}, bool masked = false);
     QLineEdit* FolderEdit(QGridLayout* grid, int row, const QString& caption, const QString& objectName);

@@ -61,11 +61,11 @@ protected:
 
 private:
     // Building (TFrm_Srv_FileRestore_Layout.cpp).
-    void setupHeader();
-    void setupSearch();
-    void setupList();
-    void setupRestore();
-    void setupButtons();
+    void SetupHeader();
+    void SetupSearch();
+    void SetupList();
+    void SetupRestore();
+    void SetupButtons();
 
     void FormShow();
     void ShowPlaces(const RestorePlaces& places, const QString& why);

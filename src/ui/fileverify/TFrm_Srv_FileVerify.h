@@ -61,12 +61,12 @@ protected:
 
 private:
     // Building (TFrm_Srv_FileVerify_Layout.cpp).
-    void setupHeader();
-    void setupChoices();
-    QWidget* setupDepth(QWidget* parent);
-    void setupProgress();
-    void setupDiffering();
-    void setupButtons();
+    void SetupHeader();
+    void SetupChoices();
+    QWidget* SetupDepth(QWidget* parent);
+    void SetupProgress();
+    void SetupDiffering();
+    void SetupButtons();
 
     QList<std::pair<QCheckBox*, StoreKind>> StoreBoxes() const;
     void FormShow();

@@ -82,7 +82,7 @@ void TFrm_Main::AutostartCommand() {
         return;
     }
     if (RefuseWhenAttached()) {
-        setupAutostartMark();  // the mark the trigger toggled goes back
+        SetupAutostartMark();  // the mark the trigger toggled goes back
         return;
     }
     bool checked = N_Autostart->isChecked();
@@ -96,7 +96,7 @@ void TFrm_Main::AutostartCommand() {
     services_.info.ShowInfo(Autostart::ResultText(result));
 }
 
-void TFrm_Main::setupAutostartMark() {
+void TFrm_Main::SetupAutostartMark() {
     if (ServiceForm()) {
         N_Autostart->setChecked(true);
         N_Autostart->setToolTip(QStringLiteral("服务随计算机启动"));

@@ -38,7 +38,7 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(UiServices& services, DialogJobs jobs, std:
     setWindowTitle(QStringLiteral("在线升级"));
     setFont(Appearance::WindowFont());
     setFixedSize(kClientWidth, kClientHeight);
-    setupControls();
+    SetupControls();
     move(owner.geometry().center() - rect().center());
     services_.values.updateFlag = true;
 }

@@ -64,10 +64,10 @@ protected:
 
 private:
     // Building (TFrm_PC_UpdateVer_Layout.cpp).
-    void setupControls();
-    QWidget* setupHeader();
-    QWidget* setupButtons();
-    void setupLinks(QWidget* row);
+    void SetupControls();
+    QWidget* SetupHeader();
+    QWidget* SetupButtons();
+    void SetupLinks(QWidget* row);
 
     void StartCheck();
     // The service's check and download (TFrm_PC_UpdateVer_Service.cpp).
