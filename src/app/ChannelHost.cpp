@@ -110,7 +110,7 @@ private:
     VerifyServing ForVerifications() {
         TransferService* service = service_;
         return {data_->Pool(), *setup_, values_->programFolder, values_->connectionDefPrefix,
-                [service](int kind, const QString& text) {
+                [service](EntryKind kind, const QString& text) {
                     if (service) service->Status().StatusEntry(kind, text, EntryContext{});
                 }};
     }
@@ -122,7 +122,7 @@ private:
                 values_->programFolder,
                 values_->connectionDefPrefix,
                 service ? service->BandwidthBudgetInUse() : nullptr,
-                [service](int kind, const QString& text) {
+                [service](EntryKind kind, const QString& text) {
                     if (service) service->Status().StatusEntry(kind, text, EntryContext{});
                 }};
     }

@@ -5,6 +5,7 @@
 #include "config/ServiceSettings.h"
 #include "db/QueueRow.h"
 #include "service/DispatchMessages.h"
+#include "transfer/StatusTexts.h"
 
 // The fate of a dispatched row, decided once from the typed results of every store that
 // ran, for every store alike:
@@ -22,7 +23,7 @@
 //                                away says nothing about the file)
 struct RowFate {
     Outcome outcome = Outcome::None;  // what the row records; None leaves it as it was
-    int entryKind = 0;
+    EntryKind entryKind = EntryKind::Success;
     QString message;
     bool retryAtTick = false;  // the worker waits for the next tick of the 60-second clock
 };

@@ -36,7 +36,7 @@ private:
     void PassPick();
     void PassProcess();
     void Finish();
-    void Tick(int intervalSeconds, int markKind);
+    void Tick(int intervalSeconds, MarkKind markKind);
     void Pause();
     void PauseBeforePick();
     qint64 NextPickMs() const;

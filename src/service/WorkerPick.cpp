@@ -28,13 +28,13 @@ constexpr int kRowsLookedAtPerPick = 5;
 // One account set per call, in list order; the call after the last one serves none, so a
 // cycle over N account sets takes N + 1 picks.
 void TransferWorker::Pick() {
-    activityMarks_ = StatusTexts::NextMarks(MarkKind::kPicking, activityMarks_);
+    activityMarks_ = StatusTexts::NextMarks(MarkKind::Picking, activityMarks_);
     lastPickMs_ = pickCheckMs_;
     RowQueue& queue = context_.queue;
     const AccountSetList& sets = queue.AccountSets();
     if (sets.size() == 0 && !ReadAccountSetsAgain()) {
         context_.shown.SetAccountSet(QStringLiteral("当前无账套"));
-        context_.status.StatusEntry(EntryKind::kReminder, QStringLiteral("当前无账套"));
+        context_.status.StatusEntry(EntryKind::Reminder, QStringLiteral("当前无账套"));
         context_.ShowStatusPanels();
         return;
     }
@@ -53,7 +53,7 @@ void TransferWorker::Pick() {
         ReadPendingRow(id);
         context_.observer.DatabaseAway(name, {}, false);
     } catch (const std::exception& e) {
-        context_.status.StatusEntry(EntryKind::kReminder, QStringLiteral("读取数据错误！详细信息：") + ErrorText(e));
+        context_.status.StatusEntry(EntryKind::Reminder, QStringLiteral("读取数据错误！详细信息：") + ErrorText(e));
         context_.observer.DatabaseAway(name, ErrorText(e), true);
     }
 }
@@ -154,7 +154,7 @@ bool TransferWorker::JudgeAbsentFiles(qint32 accountSetId, const PendingRow& row
         return true;
     }
     if (due)
-        context_.status.StatusEntry(EntryKind::kFailure,
+        context_.status.StatusEntry(EntryKind::Failure,
                                     MissingForNowText(QStringLiteral("[备份文件夹/图文不存在]"),
                                                       missing_.MinutesLeft(accountSetId, row.picfileid, nowMs)));
     return false;

@@ -39,7 +39,7 @@ QString WriteBacks::LeftText(const QString& reason) { return QStringLiteral("写
 void WriteBacks::Refused(const WorkerContext& context, const Row& row, const QString& reason, qint64 nowSecond) {
     Held& held = held_[Key(row.accountSetId, row.rowId)];
     held = Held{row, 1, NextTick(nowSecond), false};
-    context.status.StatusEntry(EntryKind::kFailure, RetryText(reason), row.entry);
+    context.status.StatusEntry(EntryKind::Failure, RetryText(reason), row.entry);
 }
 
 bool WriteBacks::Holds(qint32 accountSetId, qint32 rowId) const { return held_.contains(Key(accountSetId, rowId)); }
@@ -67,7 +67,7 @@ bool WriteBacks::Retry(const WorkerContext& context, Held& held, qint64 nowSecon
     const RecordResult result =
         context.rows.Record(row.accountSetId, row.outcome, row.rowId, row.backup, row.newRemoteId);
     if (result.written) {
-        if (!row.writtenText.isEmpty()) context.status.StatusEntry(EntryKind::kSuccess, row.writtenText, row.entry);
+        if (!row.writtenText.isEmpty()) context.status.StatusEntry(EntryKind::Success, row.writtenText, row.entry);
         if (result.givenUp) {
             context.RunLogged([&] { context.notices.RowGivenUp(row.backup); });
             context.TellGivenUp(row.entry, row.backup, row.why);
@@ -78,7 +78,7 @@ bool WriteBacks::Retry(const WorkerContext& context, Held& held, qint64 nowSecon
         Leave(context, held, result.error);
     } else {
         held.dueSecond = NextTick(nowSecond);
-        context.status.StatusEntry(EntryKind::kFailure, RetryText(result.error), row.entry);
+        context.status.StatusEntry(EntryKind::Failure, RetryText(result.error), row.entry);
     }
     return false;
 }
@@ -88,7 +88,7 @@ bool WriteBacks::Retry(const WorkerContext& context, Held& held, qint64 nowSecon
 // anew.
 void WriteBacks::Leave(const WorkerContext& context, Held& held, const QString& reason) {
     held.left = true;
-    context.status.StatusEntry(EntryKind::kFailure, LeftText(reason), held.row.entry);
+    context.status.StatusEntry(EntryKind::Failure, LeftText(reason), held.row.entry);
     context.RunLogged([&] { context.notices.RowLeftUnwritten(held.row.backup, RowName(held.row)); });
     context.TellGivenUp(held.row.entry, held.row.backup, LeftText(reason));
 }

@@ -95,7 +95,7 @@ QString Run(const Request& request, const SetupSettings& setup, UiSink& sink, co
         const PartFolderRun partFolders;
         SystemClock clock;
         StoreRun run(settings, setup, sink, clock);
-        run.mode = StoreMode::kProbe;
+        run.mode = StoreMode::Probe;
         run.backup = settings.IsBackup();
         run.bakPath = settings.Bak_path;
         run.restorePath = settings.Restore_path;

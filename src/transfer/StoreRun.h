@@ -28,7 +28,7 @@ struct StoreRun {
         : settings(settings), setup(setup), sink(sink), clock(clock) {}
 
     // --- inputs
-    int mode = StoreMode::kTransfer;
+    StoreMode mode = StoreMode::Transfer;
     bool backup = true;  // else restore
     // Transfer: the row's names (the file and its variants). Probe: replaced by the
     // full path of the generated test file.

@@ -167,13 +167,13 @@ TEST_F(BaiduStoreTest, MissingFileAnswerIsTheStoresOwnText) {
     EXPECT_EQ(Result().Missing(), 1);
 
     Fail(QStringLiteral("cdn"), QStringLiteral("file_missing"));
-    EXPECT_EQ(Run(StoreMode::kProbe), QStringLiteral("文件不存在！"));
+    EXPECT_EQ(Run(StoreMode::Probe), QStringLiteral("文件不存在！"));
 }
 
 TEST_F(BaiduStoreTest, RestoreProbeSendsTheTestFileAndFetchesItBack) {
     UseRestore();
 
-    EXPECT_EQ(Run(StoreMode::kProbe), QString());
+    EXPECT_EQ(Run(StoreMode::Probe), QString());
 
     const QString name = QStringLiteral("澄枫映册助手_恢复_百度网盘验证文件.txt");
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + name), ReadFileBytes(ProgramFolder() + u'/' + name));

@@ -95,7 +95,7 @@ TEST_F(ChannelServiceE2eTest, AttachedWindowSwitchesTheServiceOnAndSeesTheRowGo)
     const ChannelAnswer on = Switch(true);
     EXPECT_TRUE(on.ok) << on.text.toStdString();
     EXPECT_TRUE(SavedTransfersOn(ProgramFolder()));
-    ASSERT_TRUE(WaitUntil([&] { return !windowSink_.EntriesOfKind(EntryKind::kSuccess).isEmpty(); }))
+    ASSERT_TRUE(WaitUntil([&] { return !windowSink_.EntriesOfKind(EntryKind::Success).isEmpty(); }))
         << windowSink_.EntryTexts().join(u'\n').toStdString();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }));
     EXPECT_EQ(ReadFileBytes(QDir(server.PathOf(QStringLiteral("图文备份"))).filePath(QStringLiteral("a.jpg"))),

@@ -23,7 +23,7 @@
 
 class DingtalkDriverTest : public DingtalkStoreTest {
 protected:
-    StoreRun& NewRun(bool backup, QStringList files, int mode = StoreMode::kTransfer, Clock* clock = nullptr) {
+    StoreRun& NewRun(bool backup, QStringList files, StoreMode mode = StoreMode::Transfer, Clock* clock = nullptr) {
         run_ = std::make_unique<StoreRun>(settings_, setup_, sink_, clock ? *clock : clock_);
         run_->mode = mode;
         run_->backup = backup;
@@ -67,7 +67,7 @@ TEST_F(DingtalkDriverTest, TheKeptFolderListingAgesOnTheSteadyClockWhateverTheMa
     QDir().mkpath(RestoreFolder());
     Ding().Seed(settings_.dingtalk.D_spaceid, settings_.dingtalk.D_folderid, QStringLiteral("a.jpg"), PatternBytes(5));
     const auto restore = [&](const QString& name) {
-        StoreRun& run = NewRun(false, {name}, StoreMode::kTransfer, &clock);
+        StoreRun& run = NewRun(false, {name}, StoreMode::Transfer, &clock);
         store_.RunDingtalkStore(run);
         EXPECT_EQ(run.result.Messages(), QString()) << ErrorTexts().toStdString();
         return run.result.Missing();
@@ -159,7 +159,7 @@ TEST_F(DingtalkDriverTest, StopDuringAPartEndsTheRunAsStopped) {
 
 TEST_F(DingtalkDriverTest, ProbeSendsTheTestFileAndPreparationMessagesEndTheRun) {
     UseUserSettings();
-    StoreRun& run = NewRun(true, {}, StoreMode::kProbe);
+    StoreRun& run = NewRun(true, {}, StoreMode::Probe);
     store_.RunDingtalkStore(run);
     EXPECT_EQ(run.result.Messages(), QString()) << ErrorTexts().toStdString();
     EXPECT_TRUE(Ding()
@@ -167,7 +167,7 @@ TEST_F(DingtalkDriverTest, ProbeSendsTheTestFileAndPreparationMessagesEndTheRun)
                     .has_value());
 
     Settings().dingtalk.D_clientsecret.clear();
-    StoreRun& again = NewRun(true, {}, StoreMode::kProbe);
+    StoreRun& again = NewRun(true, {}, StoreMode::Probe);
     store_.RunDingtalkStore(again);
     EXPECT_EQ(again.result.Messages(), QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
 }

@@ -71,10 +71,10 @@ TEST_F(FtpStoreTest, BackupSendsAFileAsAnEmptyStoreAndOneAppendPerPart) {
             EXPECT_EQ(views.last().maximum, c.size);
         }
         const auto ops = sink_.recorded.PanelOps();
-        const qsizetype begin = ops.indexOf(std::make_pair(ProgressOp::kBegin, 1));
+        const qsizetype begin = ops.indexOf(std::make_pair(ProgressOp::Begin, 1));
         ASSERT_GE(begin, 0);
-        EXPECT_GT(ops.indexOf(std::make_pair(ProgressOp::kStep, 0)), begin);
-        EXPECT_EQ(ops.last().first, ProgressOp::kEnd);
+        EXPECT_GT(ops.indexOf(std::make_pair(ProgressOp::Step, 0)), begin);
+        EXPECT_EQ(ops.last().first, ProgressOp::End);
         EXPECT_TRUE(Result().elapsedText.startsWith(QStringLiteral("耗时：")));
     }
     // One login and one MKD for the four runs: the later runs go on in the first one's login
@@ -235,7 +235,7 @@ TEST_F(FtpStoreTest, AKeptLoginIsKeptAliveEndedWhenIdleAndMadeAnewForOtherSettin
         SCOPED_TRACE(step.name);
         step.before();
         const bool verification = QString::fromLatin1(step.name) == QStringLiteral("verification");
-        EXPECT_EQ(Run(verification ? StoreMode::kProbe : StoreMode::kTransfer), QString());
+        EXPECT_EQ(Run(verification ? StoreMode::Probe : StoreMode::Transfer), QString());
         EXPECT_EQ(CommandCount(QStringLiteral("USER")), step.users);
         EXPECT_EQ(CommandCount(QStringLiteral("NOOP")), step.noops);
         EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), step.quits + (verification ? 1 : 0));
@@ -304,7 +304,7 @@ TEST_F(FtpStoreTest, ProbeSendsTheTestFileAndInRestoreFetchesItBack) {
         SCOPED_TRACE(backup ? "backup" : "restore");
         backup ? UseBackup() : UseRestore();
         SetFiles({QStringLiteral("left over")});
-        EXPECT_EQ(Run(StoreMode::kProbe), QString());
+        EXPECT_EQ(Run(StoreMode::Probe), QString());
 
         const QString name = ProbeFile::FileName(StoreKind::Ftp, backup);
         const QString path = ProgramFolder() + u'/' + name;

@@ -131,7 +131,7 @@ TEST_F(PlantedLinksTest, TheProbesTestFileReplacesALinkInsteadOfWritingThroughIt
     UseBackup();
     const QString path = ProgramFolder() + u'/' + ProbeFile::FileName(StoreKind::Ftp, true);
     ASSERT_TRUE(QFile::link(victim.File(), path));
-    EXPECT_EQ(Run(StoreMode::kProbe), QString());
+    EXPECT_EQ(Run(StoreMode::Probe), QString());
     EXPECT_FALSE(IsLink(path));
     EXPECT_TRUE(ReadFileBytes(path).contains("您好"));
     EXPECT_TRUE(victim.Untouched());

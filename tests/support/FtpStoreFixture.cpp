@@ -9,7 +9,7 @@
 #include "support/StoreLogins.h"
 #include "support/StoreRunner.h"
 
-void HookedSink::ProgressPanel(int operation, int fileCount) {
+void HookedSink::ProgressPanel(ProgressOp operation, int fileCount) {
     if (onPanel) onPanel(operation);
     recorded.ProgressPanel(operation, fileCount);
 }
@@ -53,7 +53,7 @@ void FtpStoreTest::UseRestore() {
     settings_.M_flag1 = 1;
 }
 
-QString FtpStoreTest::Run(int mode) {
+QString FtpStoreTest::Run(StoreMode mode) {
     stop_ = false;
     result_ = RunStore(*store_, mode, {settings_, setup_, sink_, *runClock_, ProgramFolder(), files_, {}, stop_});
     return result_.Messages();

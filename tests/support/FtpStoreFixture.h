@@ -32,11 +32,11 @@
 class HookedSink final : public UiSink {
 public:
     std::function<void(const PartProgressView&)> onPartProgress;
-    std::function<void(int operation)> onPanel;
+    std::function<void(ProgressOp operation)> onPanel;
 
     void AddListEntry(const ListEntry& entry) override { recorded.AddListEntry(entry); }
     void SetStoreCaption(const QString& caption) override { recorded.SetStoreCaption(caption); }
-    void ProgressPanel(int operation, int fileCount) override;
+    void ProgressPanel(ProgressOp operation, int fileCount) override;
     void ShowPartProgress(const PartProgressView& view) override;
     void SetStatusPanels(const QString& account, const QString& status) override {
         recorded.SetStatusPanels(account, status);
@@ -72,7 +72,7 @@ protected:
     void SetFiles(const QStringList& files) { files_ = files; }
     const QStringList& Files() const { return files_; }
     // Runs the store and returns its messages; the typed result stays in Result().
-    QString Run(int mode = StoreMode::kTransfer);
+    QString Run(StoreMode mode = StoreMode::Transfer);
     const StoreResult& Result() const { return result_; }
     // The service's stop, from any thread: the stop query says stop and the store is asked
     // to drop its connection. Cleared by the next Run().

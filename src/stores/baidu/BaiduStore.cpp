@@ -74,7 +74,7 @@ BaiduUploader::Outcome BaiduStore::UploadKeepingOlder(const StoreEntry& entry, c
                                                       const QString& partFolder) {
     using Existing = BaiduUploader::Existing;
     // A probe's test file is the program's own: the one of an earlier check goes.
-    if (CurrentRun().mode == StoreMode::kProbe)
+    if (CurrentRun().mode == StoreMode::Probe)
         return uploader_->Upload(entry.localPath, remotePath, partFolder, Reporter(), Existing::Replace);
     const BaiduUploader::Outcome first =
         uploader_->Upload(entry.localPath, remotePath, partFolder, Reporter(), Existing::Refuse);
@@ -121,7 +121,7 @@ BaiduUploader::Outcome BaiduStore::ReplaceKeepingOlder(const StoreEntry& entry, 
 }
 
 EntryResult BaiduStore::Download(const StoreEntry& entry) {
-    if (CurrentRun().mode == StoreMode::kProbe) return ProbeDownload(entry);
+    if (CurrentRun().mode == StoreMode::Probe) return ProbeDownload(entry);
     const StoreRun& run = CurrentRun();
     const BaiduFetch fetch{entry.index, entry.remoteName, RemotePath(entry.remoteName), entry.localPath};
     return WithTokenRenewal([&] {

@@ -67,7 +67,7 @@ void DingtalkStore::BeginRun() {
     auto session = std::make_unique<DingtalkSession>(std::move(env));
     restore_.reset();
     uploader_.reset();
-    preparation_ = std::make_unique<DingtalkPreparation>(*session, run.backup || run.mode != StoreMode::kTransfer);
+    preparation_ = std::make_unique<DingtalkPreparation>(*session, run.backup || run.mode != StoreMode::Transfer);
     uploader_ = std::make_unique<DingtalkUploader>(*session);
     restore_ = std::make_unique<DingtalkRestore>(*session, folderIndex_);
     const std::lock_guard lock(sessionMutex_);
@@ -102,7 +102,7 @@ DingtalkOutcome DingtalkStore::UploadKeepingOlder(const StoreEntry& entry) {
     using Existing = DingtalkUploader::Existing;
     if (!StoreKeeps(QFileInfo(entry.localPath).size())) return DingtalkOutcome::Ok();
     // A probe's test file is the program's own: the one of an earlier check goes.
-    if (CurrentRun().mode == StoreMode::kProbe) return uploader_->DingtalkUploadFile(entry.localPath);
+    if (CurrentRun().mode == StoreMode::Probe) return uploader_->DingtalkUploadFile(entry.localPath);
     const DingtalkOutcome first = uploader_->DingtalkUploadFile(entry.localPath, entry.remoteName, Existing::Refuse);
     if (!first.existed) return first;
     return ReplaceKeepingOlder(entry);
@@ -157,13 +157,13 @@ DingtalkOutcome DingtalkStore::FetchOlder(const QString& name, const QString& ta
 
 EntryResult DingtalkStore::Download(const StoreEntry& entry) {
     // A probe lists the folder anew for the test file that just went up.
-    if (CurrentRun().mode == StoreMode::kProbe) folderIndex_.Clear();
-    const bool replaceLocal = CurrentRun().mode == StoreMode::kProbe;
+    if (CurrentRun().mode == StoreMode::Probe) folderIndex_.Clear();
+    const bool replaceLocal = CurrentRun().mode == StoreMode::Probe;
     const EntryResult result = Entry(
         WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath, replaceLocal); }),
         QStringLiteral("：终止传输！"));
     // The picture is not here: only a folder that holds other files says it is missing.
-    if (result.kind == OutcomeKind::NotOnStore && entry.index == 0 && CurrentRun().mode == StoreMode::kTransfer &&
+    if (result.kind == OutcomeKind::NotOnStore && entry.index == 0 && CurrentRun().mode == StoreMode::Transfer &&
         folderIndex_.complete && folderIndex_.files.isEmpty())
         return NumberedFailure(
             OutcomeKind::FolderAway,

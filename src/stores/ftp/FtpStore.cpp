@@ -31,7 +31,7 @@ void FtpStore::Open() {
     LogIn();
 }
 
-bool FtpStore::RestoringRows() const { return !CurrentRun().backup && CurrentRun().mode == StoreMode::kTransfer; }
+bool FtpStore::RestoringRows() const { return !CurrentRun().backup && CurrentRun().mode == StoreMode::Transfer; }
 
 QString FtpStore::WriteTestFile() {
     const StoreRun& run = CurrentRun();
@@ -60,7 +60,7 @@ EntryResult FtpStore::Download(const StoreEntry& entry) {
 QString FtpStore::RunFailureText(const std::exception& e) {
     const QString message = ErrorText(e);
     if (StoreRecordsFailure(e)) WriteErrorLog(LocationCode::kFtpStore, message);
-    if (CurrentRun().mode == StoreMode::kProbe) return QStringLiteral("验证失败！详细信息：") + message;
+    if (CurrentRun().mode == StoreMode::Probe) return QStringLiteral("验证失败！详细信息：") + message;
     if (CurrentRun().backup) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + message);
     return Numbered(QStringLiteral("：下载图文失败！详细信息：") + message);
 }

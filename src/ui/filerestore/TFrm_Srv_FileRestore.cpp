@@ -278,7 +278,7 @@ void TFrm_Srv_FileRestore::Restore(QList<int> indexes) {
             });
         });
         if (addEntry)
-            addEntry(end.allRestored ? EntryKind::kSuccess : EntryKind::kReminder,
+            addEntry(end.allRestored ? EntryKind::Success : EntryKind::Reminder,
                      QStringLiteral("找回图文：") + end.summary);
         handOver.Run([&] {
             if (self) self->Finished(end);

@@ -196,7 +196,7 @@ void TFrm_Srv_FileVerify::BitBtnStartClick() {
             });
         });
         if (addEntry)
-            addEntry(outcome.AllFine() ? EntryKind::kSuccess : EntryKind::kReminder, VerifySummary::ListText(outcome));
+            addEntry(outcome.AllFine() ? EntryKind::Success : EntryKind::Reminder, VerifySummary::ListText(outcome));
         const std::optional<qint64> resumable = verifier->ResumableRows(request);
         handOver.Run([&] {
             if (self) self->Finished(outcome, request, resumable);

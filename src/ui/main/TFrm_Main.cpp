@@ -92,7 +92,7 @@ void TFrm_Main::SetStoreCaption(const QString& caption) {
     handOver_.Run([&] { progress_->SetStoreCaption(caption); });
 }
 
-void TFrm_Main::ProgressPanel(int operation, int fileCount) {
+void TFrm_Main::ProgressPanel(ProgressOp operation, int fileCount) {
     handOver_.Run([&] { progress_->Operation(operation, fileCount); });
 }
 

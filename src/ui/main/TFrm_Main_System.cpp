@@ -89,9 +89,10 @@ void TFrm_Main::AutostartCommand() {
     // The action toggled its mark when it was triggered; the entry decides what it shows.
     checked = !checked;
     QString error;
-    const int result = Autostart::SetAutostart(1, EntryFor(System(), services_.values), &checked, &error);
+    const Autostart::Result result =
+        Autostart::SetAutostart(Autostart::Mode::Toggle, EntryFor(System(), services_.values), &checked, &error);
     N_Autostart->setChecked(checked);
-    if (result == Autostart::kFailed)
+    if (result == Autostart::Result::Failed)
         services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, LocationCode::kAutostart, error);
     services_.info.ShowInfo(Autostart::ResultText(result));
 }
@@ -103,7 +104,7 @@ void TFrm_Main::SetupAutostartMark() {
         return;
     }
     bool checked = false;
-    Autostart::SetAutostart(0, EntryFor(System(), services_.values), &checked);
+    Autostart::SetAutostart(Autostart::Mode::Query, EntryFor(System(), services_.values), &checked);
     N_Autostart->setChecked(checked);
 }
 
