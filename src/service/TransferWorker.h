@@ -45,7 +45,7 @@ private:
     void ReadBandwidthAgain();
     bool BandwidthPaused() const;
 
-    // Pick (WorkerPick.cpp).
+    // Pick (TransferWorker_Pick.cpp).
     void Pick();
     bool ReadAccountSetsAgain();
     void ReadPendingRow(qint32 accountSetId);

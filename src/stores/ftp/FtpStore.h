@@ -93,7 +93,7 @@ private:
 
     EntryResult LookUp(const QString& name);
 
-    // The kept login (FtpSession.cpp).
+    // The kept login (FtpStore_Session.cpp).
     QStringList LoginKey() const;
     // A new login into the run's folder; true when a level of the folder had to be made.
     bool LogIn();
