@@ -123,12 +123,12 @@ ChannelAnswer ChannelStorageRequests::TestNotice(const QJsonObject& fields) {
     });
 }
 
-ChannelAnswer ChannelStorageRequests::StartJob(bool verification, std::function<QString()> work) {
+ChannelAnswer ChannelStorageRequests::StartJob(bool probe, std::function<QString()> work) {
     std::unique_lock lock(jobMutex_);
     if (jobThread_.joinable() && !jobResult_) return Refused(kBusyText);
     if (jobThread_.joinable()) jobThread_.join();  // ended: its result was there to be fetched
     const qint64 id = ++jobId_;
-    jobIsProbe_ = verification;
+    jobIsProbe_ = probe;
     settingsTaken_ = false;
     jobResult_.reset();
     jobThread_ = std::thread([this, id, work = std::move(work)] {

@@ -63,7 +63,7 @@ private:
     ChannelAnswer Probe(const QJsonObject& fields, TransferService* service);
     ChannelAnswer TestNotice(const QJsonObject& fields);
     ChannelAnswer Result(const QJsonObject& fields, TransferService* service);
-    ChannelAnswer StartJob(bool verification, std::function<QString()> work);
+    ChannelAnswer StartJob(bool probe, std::function<QString()> work);
     static std::optional<ChannelAnswer> RefusalWhileRunning(TransferService* service);
 
     std::optional<Served> served_;

@@ -162,7 +162,7 @@ TEST_F(BaiduStoreTest, MissingFileAnswerIsTheStoresOwnText) {
     SetFiles({QStringLiteral("a.jpg")});
     Fail(QStringLiteral("cdn"), QStringLiteral("file_missing"));
 
-    // Counted as absent in a transfer; in a verification it is the failure of the test file.
+    // Counted as absent in a transfer; in a probe it is the failure of the test file.
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(Result().Missing(), 1);
 

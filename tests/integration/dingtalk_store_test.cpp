@@ -1,5 +1,5 @@
 // The DingTalk store driver (RunDingtalkStore) through one store run against the HTTPS fake:
-// the texts the user sees, missing entries, the stop and the verification file.
+// the texts the user sees, missing entries, the stop and the probe file.
 
 #include <gtest/gtest.h>
 

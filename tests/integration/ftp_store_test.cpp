@@ -1,5 +1,5 @@
 // The FTP store against the real test FTP server: parts and part counters, folders,
-// encodings, look-ups, restores with missing files and verification files.
+// encodings, look-ups, restores with missing files and probe files.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -196,7 +196,7 @@ TEST_F(FtpStoreTest, ServerWithoutUtf8GetsNoOptsAndNamesInCodePage936) {
 // The login kept from one row's run to the next: reused as it is while fresh, asked NOOP
 // before use once idle past the keep-alive time, ended once idle past the session's limit,
 // and made anew when the settings name another folder or the direction changes; a
-// verification never keeps one.
+// probe never keeps one.
 TEST_F(FtpStoreTest, AKeptLoginIsKeptAliveEndedWhenIdleAndMadeAnewForOtherSettings) {
     StartServer();
     UseBackup();
@@ -229,16 +229,16 @@ TEST_F(FtpStoreTest, AKeptLoginIsKeptAliveEndedWhenIdleAndMadeAnewForOtherSettin
              Settings().ftp.F_folder = QStringLiteral("more");
          },
          4, 1, 3},
-        {"verification", [&] { UseBackup(); }, 5, 1, 4},
+        {"probe", [&] { UseBackup(); }, 5, 1, 4},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.before();
-        const bool verification = QString::fromLatin1(step.name) == QStringLiteral("verification");
-        EXPECT_EQ(Run(verification ? StoreMode::Probe : StoreMode::Transfer), QString());
+        const bool probe = QString::fromLatin1(step.name) == QStringLiteral("probe");
+        EXPECT_EQ(Run(probe ? StoreMode::Probe : StoreMode::Transfer), QString());
         EXPECT_EQ(CommandCount(QStringLiteral("USER")), step.users);
         EXPECT_EQ(CommandCount(QStringLiteral("NOOP")), step.noops);
-        EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), step.quits + (verification ? 1 : 0));
+        EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), step.quits + (probe ? 1 : 0));
     }
     EXPECT_EQ(ReadFileBytes(Server().PathOf(QStringLiteral("more/a.jpg"))), PatternBytes(2000, 1));
 }

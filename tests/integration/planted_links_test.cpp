@@ -66,7 +66,7 @@ protected:
 struct PartFolderCase {
     const char* what;
     const char* planted;  // in the program folder; %1 is this process's id
-    bool inRun;           // a storage dialog's verification: a run of its own
+    bool inRun;           // a storage dialog's probe: a run of its own
 };
 
 void PrintTo(const PartFolderCase& c, std::ostream* out) { *out << c.what; }

@@ -1,5 +1,5 @@
-// The storage dialog's verification: each store's driver against its real peer, run from the
-// dialog's unsaved fields without saving them, and a verification cut short by the exit.
+// The storage dialog's probe: each store's driver against its real peer, run from the
+// dialog's unsaved fields without saving them, and a probe cut short by the exit.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -95,7 +95,7 @@ TEST_F(FileCfgProbeTest, FtpStoreProbedFromUnsavedFields) {
     EXPECT_TRUE(QFile::exists(server.PathOf(QStringLiteral("verify/") + ProbeFile::FileName(StoreKind::Ftp, true))));
     EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("CheckBox4"))->isChecked());
     EXPECT_EQ(dialog->Changed(), 1);
-    EXPECT_TRUE(dialog->isVisible()) << "a verification leaves the dialog open";
+    EXPECT_TRUE(dialog->isVisible()) << "a probe leaves the dialog open";
     EXPECT_EQ(Config(QStringLiteral("Ftp_Cfg"), QStringLiteral("F_host")), QStringLiteral("<none>"))
         << "the fields reach config.ini only through Save";
     EXPECT_EQ(h.wait.Shield(), nullptr);
@@ -161,7 +161,7 @@ TEST_F(FileCfgProbeTest, WhileAJobRunsNoSecondStartsAndTheDialogStaysOpen) {
     EXPECT_TRUE(dialog->JobRunning());
     dialog->B_SaveClick();
     dialog->B_VerifyClick(StoreKind::Ftp);
-    EXPECT_EQ(threads.size(), 1u) << "no save and no second verification beside the first";
+    EXPECT_EQ(threads.size(), 1u) << "no save and no second probe beside the first";
     EXPECT_EQ(h.info.infos, (QStringList{TFrm_Srv_FileCfg::kJobRunningText, TFrm_Srv_FileCfg::kJobRunningText}));
     dialog->close();
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
@@ -172,7 +172,7 @@ TEST_F(FileCfgProbeTest, WhileAJobRunsNoSecondStartsAndTheDialogStaysOpen) {
     EXPECT_EQ(Config(QStringLiteral("Path_Cfg"), QStringLiteral("Bak_path")), QStringLiteral("<none>"));
 }
 
-// The worker's parts lie in the process's part folder; a verification cuts its own elsewhere
+// The worker's parts lie in the process's part folder; a probe cuts its own elsewhere
 // and takes them away when it ends.
 TEST_F(FileCfgProbeTest, AProbeNeverTouchesTheWorkersParts) {
     FtpServerFixture server;
@@ -190,7 +190,7 @@ TEST_F(FileCfgProbeTest, AProbeNeverTouchesTheWorkersParts) {
     EXPECT_EQ(
         QDir(h.values.programFolder + QStringLiteral("/F_BlockList")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
         QStringList{QFileInfo(workerFolder).fileName()})
-        << "the verification's own folder is gone";
+        << "the probe's own folder is gone";
 }
 
 TEST_F(FileCfgProbeTest, BaiduStoreRedeemsTheTypedCodeWithoutSavingIt) {
@@ -246,7 +246,7 @@ TEST_F(FileCfgProbeTest, DingtalkLearnedValuesReplacedUserFieldsUntouched) {
     EXPECT_TRUE(sent) << "the test file is on the drive";
 }
 
-// The exit closes the hand-over: a verification waiting on a silent server ends at its next
+// The exit closes the hand-over: a probe waiting on a silent server ends at its next
 // stop check or at the store's time-out, and its closing steps never reach the window.
 TEST_F(FileCfgProbeTest, ExitWhileProbingEndsTheRun) {
     SilentPort silent;

@@ -1,4 +1,4 @@
-// The verification test file of each store: its name and its four lines, byte for byte.
+// The probe's test file of each store: its name and its four lines, byte for byte.
 
 #include <gtest/gtest.h>
 
