@@ -110,7 +110,7 @@ private:
     VerifyServing ForVerifications() {
         TransferService* service = service_;
         return {data_->Pool(), *setup_, values_->programFolder, values_->connectionDefPrefix,
-                [service](int kind, const QString& text) {
+                [service](EntryKind kind, const QString& text) {
                     if (service) service->Status().StatusEntry(kind, text, EntryContext{});
                 }};
     }
@@ -122,7 +122,7 @@ private:
                 values_->programFolder,
                 values_->connectionDefPrefix,
                 service ? service->BandwidthBudgetInUse() : nullptr,
-                [service](int kind, const QString& text) {
+                [service](EntryKind kind, const QString& text) {
                     if (service) service->Status().StatusEntry(kind, text, EntryContext{});
                 }};
     }
@@ -155,7 +155,7 @@ private:
 
     ChannelAnswer Switch(bool on) {
         // A verification shares config.ini and the stores with the transfers: they wait for it.
-        if (on && storage_.Verifying()) return {false, ChannelStorageRequests::kVerifyingText, {}};
+        if (on && storage_.Probing()) return {false, ChannelStorageRequests::kProbingText, {}};
         // Kept first: a choice that cannot be kept is not made at all.
         SaveTransfersOn(programFolder_, on);
         service_->SetRunning(on);

@@ -214,7 +214,7 @@ ChannelAnswer ChannelRestoreRequests::Restore(const QJsonObject& fields, const R
             });
             const QString summary = RestoreSummary::Text(outcome);
             if (addEntry)
-                addEntry(outcome.AllRestored() ? EntryKind::kSuccess : EntryKind::kReminder,
+                addEntry(outcome.AllRestored() ? EntryKind::Success : EntryKind::Reminder,
                          QStringLiteral("找回图文：") + summary);
             std::lock_guard lock(mutex_);
             job.reportPath = outcome.reportPath;

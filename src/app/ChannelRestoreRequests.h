@@ -11,6 +11,7 @@
 
 #include "channel/ChannelMessages.h"
 #include "restore/FoundRow.h"
+#include "transfer/StatusTexts.h"
 
 class BandwidthBudget;
 class ConnectionManager;
@@ -23,7 +24,7 @@ struct RestoreServing {
     QString programFolder;
     QString definitionPrefix;  // the account sets' connection definitions
     BandwidthBudget* budget = nullptr;
-    std::function<void(int kind, const QString& text)> addEntry;
+    std::function<void(EntryKind kind, const QString& text)> addEntry;
 };
 
 // The searches, store questions and restores windows ask of the service: one at a time, on a

@@ -12,7 +12,7 @@
 #include "notice/NoticeTest.h"
 #include "notice/ProgramIdentity.h"
 #include "service/TransferService.h"
-#include "stores/StoreVerification.h"
+#include "stores/StoreProbe.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void ChannelStorageRequests::Serve(const ProcessValues& values, const SetupSetti
 
 bool ChannelStorageRequests::Handles(const QString& name) {
     return name == ServiceRequest::kStorageSettings || name == ServiceRequest::kSaveStorage ||
-           name == ServiceRequest::kVerifyStore || name == ServiceRequest::kTestNotice ||
+           name == ServiceRequest::kProbeStore || name == ServiceRequest::kTestNotice ||
            name == ServiceRequest::kStorageJob;
 }
 
@@ -40,7 +40,7 @@ ChannelAnswer ChannelStorageRequests::Handle(const QString& name, const QJsonObj
     if (!served_ || stopping_) return Refused(QStringLiteral("服务尚未就绪，请稍候再试！"));
     if (name == ServiceRequest::kStorageSettings) return Read();
     if (name == ServiceRequest::kSaveStorage) return Save(fields, service);
-    if (name == ServiceRequest::kVerifyStore) return Verify(fields, service);
+    if (name == ServiceRequest::kProbeStore) return Probe(fields, service);
     if (name == ServiceRequest::kTestNotice) return TestNotice(fields);
     if (name == ServiceRequest::kStorageJob) return Result(fields, service);
     return UnknownRequestAnswer(name);
@@ -72,7 +72,7 @@ ChannelAnswer ChannelStorageRequests::Read() const {
 
 ChannelAnswer ChannelStorageRequests::Save(const QJsonObject& fields, TransferService* service) {
     if (const auto refusal = RefusalWhileRunning(service)) return *refusal;
-    if (Verifying()) return Refused(kVerifyingText);
+    if (Probing()) return Refused(kProbingText);
     const QString& folder = served_->values->programFolder;
     ServiceSettings boxes = DialogSettingsFromJson(fields.value(kSettings).toObject());
     NoticeSettings notices = NoticeSettingsFromJson(fields.value(kNotices).toObject());
@@ -92,7 +92,7 @@ ChannelAnswer ChannelStorageRequests::Save(const QJsonObject& fields, TransferSe
     return {true, QString(), {}};
 }
 
-ChannelAnswer ChannelStorageRequests::Verify(const QJsonObject& fields, TransferService* service) {
+ChannelAnswer ChannelStorageRequests::Probe(const QJsonObject& fields, TransferService* service) {
     if (const auto refusal = RefusalWhileRunning(service)) return *refusal;
     const int kindNumber = fields.value(QStringLiteral("store")).toInt(-1);
     if (kindNumber < 0 || kindNumber > static_cast<int>(StoreKind::Dingtalk))
@@ -108,10 +108,9 @@ ChannelAnswer ChannelStorageRequests::Verify(const QJsonObject& fields, Transfer
         LoadServiceSettings(folder, loaded, *served.log);
         ServiceSettings boxes = typed;
         KeepStoredDialogSecrets(boxes, loaded);
-        const StoreVerification::Request request{kind, StoreVerification::Settings(loaded, boxes, backup, kind), folder,
-                                                 customer};
-        return StoreVerification::Run(request, *served.setup, TableStoreMakers().driver, *served.sink, *served.log,
-                                      [this] { return stopping_.load(); });
+        const StoreProbe::Request request{kind, StoreProbe::Settings(loaded, boxes, backup, kind), folder, customer};
+        return StoreProbe::Run(request, *served.setup, TableStoreMakers().driver, *served.sink, *served.log,
+                               [this] { return stopping_.load(); });
     });
 }
 
@@ -126,12 +125,12 @@ ChannelAnswer ChannelStorageRequests::TestNotice(const QJsonObject& fields) {
     });
 }
 
-ChannelAnswer ChannelStorageRequests::StartJob(bool verification, std::function<QString()> work) {
+ChannelAnswer ChannelStorageRequests::StartJob(bool probe, std::function<QString()> work) {
     std::unique_lock lock(jobMutex_);
     if (jobThread_.joinable() && !jobResult_) return Refused(kBusyText);
     if (jobThread_.joinable()) jobThread_.join();  // ended: its result was there to be fetched
     const qint64 id = ++jobId_;
-    jobIsVerification_ = verification;
+    jobIsProbe_ = probe;
     settingsTaken_ = false;
     jobResult_.reset();
     jobThread_ = std::thread([this, id, work = std::move(work)] {
@@ -152,16 +151,16 @@ ChannelAnswer ChannelStorageRequests::Result(const QJsonObject& fields, Transfer
     std::lock_guard lock(jobMutex_);
     if (id != jobId_ || id == 0) return Refused(QStringLiteral("服务没有这项操作的结果！"));
     if (!jobResult_) return {true, QString(), {{QStringLiteral("done"), false}}};
-    // What the verification learned (tokens, ids) is in config.ini: the service takes it, as
+    // What the probe learned (tokens, ids) is in config.ini: the service takes it, as
     // the desktop form does when its dialog closes.
-    if (jobIsVerification_ && !settingsTaken_ && service) service->LoadSettings();
+    if (jobIsProbe_ && !settingsTaken_ && service) service->LoadSettings();
     settingsTaken_ = true;
     return {true, *jobResult_, {{QStringLiteral("done"), true}}};
 }
 
-bool ChannelStorageRequests::Verifying() const {
+bool ChannelStorageRequests::Probing() const {
     std::lock_guard lock(jobMutex_);
-    return jobThread_.joinable() && jobIsVerification_ && !jobResult_;
+    return jobThread_.joinable() && jobIsProbe_ && !jobResult_;
 }
 
 void ChannelStorageRequests::Stop() {

@@ -43,16 +43,16 @@ ChannelAnswer ChannelUpdateRequests::Check() {
     if (values_.webAddress.trimmed().isEmpty())
         return {true,
                 QString(),
-                {{QStringLiteral("status"), UpdateCheck::kNoResult},
+                {{QStringLiteral("status"), static_cast<int>(UpdateCheck::Status::NoResult)},
                  {QStringLiteral("message"), QStringLiteral("    未设置官方网站地址，无法检测新版本！")}}};
     UpdateInfo info;
-    const int status = UpdateCheck::CheckUpdateVersion(values_.updateInfoAddress, UpdateCheck::kUpdateReleaseNumber,
-                                                       setup_, log_, &info);
-    QJsonObject fields{{QStringLiteral("status"), status},
+    const UpdateCheck::Status status = UpdateCheck::CheckUpdateVersion(
+        values_.updateInfoAddress, UpdateCheck::kUpdateReleaseNumber, setup_, log_, &info);
+    QJsonObject fields{{QStringLiteral("status"), static_cast<int>(status)},
                        {QStringLiteral("version"), info.version},
                        {QStringLiteral("title"), info.title},
                        {QStringLiteral("content"), info.content}};
-    if (status == UpdateCheck::kNewer && packageInstalls_)
+    if (status == UpdateCheck::Status::Newer && packageInstalls_)
         fields.insert(QStringLiteral("install"), PackageUpgradeText(info));
     return {true, QString(), fields};
 }

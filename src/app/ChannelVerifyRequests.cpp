@@ -119,7 +119,7 @@ ChannelAnswer ChannelVerifyRequests::Start(const QJsonObject& fields, const Veri
 }
 
 void ChannelVerifyRequests::Run(const std::shared_ptr<Job>& job,
-                                const std::function<void(int, const QString&)>& addEntry) {
+                                const std::function<void(EntryKind, const QString&)>& addEntry) {
     const ThreadConnectionsRelease release;
     const VerifyOutcome outcome = job->run->Run([&](const VerifyProgress& progress) {
         {
@@ -130,7 +130,7 @@ void ChannelVerifyRequests::Run(const std::shared_ptr<Job>& job,
                       VerifyJson::Progress(progress)));
     });
     if (addEntry)
-        addEntry(outcome.AllFine() ? EntryKind::kSuccess : EntryKind::kReminder, VerifySummary::ListText(outcome));
+        addEntry(outcome.AllFine() ? EntryKind::Success : EntryKind::Reminder, VerifySummary::ListText(outcome));
     {
         std::lock_guard lock(mutex_);
         job->outcome = outcome;

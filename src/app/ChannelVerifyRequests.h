@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "channel/ChannelMessages.h"
+#include "transfer/StatusTexts.h"
 #include "verify/VerifyRun.h"
 
 class ConnectionManager;
@@ -22,7 +23,7 @@ struct VerifyServing {
     QString programFolder;
     QString definitionPrefix;  // the account sets' connection definitions
     // A transfer-list entry (and its backup-log record) of the given kind, for every window.
-    std::function<void(int kind, const QString& text)> addEntry;
+    std::function<void(EntryKind kind, const QString& text)> addEntry;
 };
 
 // The verifications windows ask of the service: one at a time, on a thread of the service's
@@ -57,7 +58,7 @@ private:
     // The request's account sets with the service's own connection definitions, its stores
     // those ready in the service's config.ini.
     VerifyRequest OwnRequest(const QJsonObject& fields, const VerifyServing& serving) const;
-    void Run(const std::shared_ptr<Job>& job, const std::function<void(int, const QString&)>& addEntry);
+    void Run(const std::shared_ptr<Job>& job, const std::function<void(EntryKind, const QString&)>& addEntry);
     void Send(const QJsonObject& event);
     std::shared_ptr<Job> Current(const QJsonObject& fields, QString& why);
 

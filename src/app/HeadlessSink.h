@@ -17,7 +17,7 @@ public:
 
     void AddListEntry(const ListEntry&) override {}
     void SetStoreCaption(const QString&) override {}
-    void ProgressPanel(int, int) override {}
+    void ProgressPanel(ProgressOp, int) override {}
     void ShowPartProgress(const PartProgressView&) override {}
     void SetStatusPanels(const QString& accountPanel, const QString& statusPanel) override;
     void SetStatusPanel(const QString& statusPanel) override;

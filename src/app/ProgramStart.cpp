@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/ChannelHost.h"
-#include "app/NoticeWiring.h"
+#include "app/NoticeServiceObserver.h"
 #include "app/ProgramFolder.h"
 #include "app/ServiceHealth.h"
 #include "app/StartupChecks.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/LoginRetry.h"
 #include "platform/system_log.h"
 
 namespace {
@@ -105,7 +106,8 @@ void ServiceHealth::DatabaseUnreachable(const QString& why) {
         databaseProblem_ = why;
     }
     Changed();
-    Tell(platform::SystemLogLevel::Error, QStringLiteral("无法登录数据库（每60秒重试）：") + why);
+    Tell(platform::SystemLogLevel::Error,
+         QStringLiteral("无法登录数据库（每%1秒重试）：").arg(kLoginRetrySeconds) + why);
 }
 
 void ServiceHealth::DatabaseReached() {

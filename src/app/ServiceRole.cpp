@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/LoginRetry.h"
 #include "app/ProgramFolder.h"
 #include "app/ServiceSession.h"
 #include "config/SecretScope.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int kLoginRetryMs = 60000;
+constexpr int kLoginRetryMs = kLoginRetrySeconds * 1000;
 constexpr int kWaitStepMs = 200;
 constexpr int kStatusStepMs = 1000;
 

@@ -1,4 +1,5 @@
 #include "app/ServiceSession.h"
+#include "app/LoginRetry.h"
 #include "app/StatusSnapshot.h"
 #include "app/SummarySources.h"
 
@@ -123,7 +124,7 @@ bool ServiceSession::Login() {
         health_.DatabaseReached();
     } else {
         log_.WriteErrorLog(0, 0, -1, LocationCode::kServiceRole,
-                           QStringLiteral("无法登录数据库，60秒后重试：") + problem);
+                           QStringLiteral("无法登录数据库，%1秒后重试：").arg(kLoginRetrySeconds) + problem);
         health_.DatabaseUnreachable(problem);
     }
     WriteStatus();

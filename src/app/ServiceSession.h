@@ -10,7 +10,7 @@
 #include "app/ChannelLoginRequests.h"
 #include "app/ChannelUpdateRequests.h"
 #include "app/HeadlessSink.h"
-#include "app/NoticeWiring.h"
+#include "app/NoticeServiceObserver.h"
 #include "app/ServiceHealth.h"
 #include "app/ServiceRole.h"
 #include "app/StatusSnapshot.h"

@@ -52,7 +52,7 @@ QJsonObject Event(const QString& name, std::initializer_list<std::pair<const cha
 }  // namespace
 
 QJsonObject Entry(const ListEntry& e) {
-    return Event(QStringLiteral("entry"), {{"entryKind", e.kind},
+    return Event(QStringLiteral("entry"), {{"entryKind", static_cast<int>(e.kind)},
                                            {"image", e.imageIndex},
                                            {"status", e.status},
                                            {"category", e.category},
@@ -63,8 +63,8 @@ QJsonObject Entry(const ListEntry& e) {
                                            {"text", e.text}});
 }
 QJsonObject StoreCaption(const QString& caption) { return Event(QStringLiteral("caption"), {{"text", caption}}); }
-QJsonObject Progress(int operation, int fileCount) {
-    return Event(QStringLiteral("progress"), {{"op", operation}, {"count", fileCount}});
+QJsonObject Progress(ProgressOp operation, int fileCount) {
+    return Event(QStringLiteral("progress"), {{"op", static_cast<int>(operation)}, {"count", fileCount}});
 }
 QJsonObject PartProgress(const PartProgressView& view) {
     // Positions as text: a JSON number holds only 53 bits exactly.
@@ -104,7 +104,7 @@ const std::map<QString, Applier>& Appliers() {
         {QStringLiteral("entry"),
          [](const QJsonObject& e, UiSink& sink) {
              ListEntry entry;
-             entry.kind = Int(e, "entryKind");
+             entry.kind = static_cast<EntryKind>(Int(e, "entryKind"));
              entry.imageIndex = Int(e, "image");
              entry.status = Text(e, "status");
              entry.category = Text(e, "category");
@@ -117,7 +117,9 @@ const std::map<QString, Applier>& Appliers() {
          }},
         {QStringLiteral("caption"), [](const QJsonObject& e, UiSink& sink) { sink.SetStoreCaption(Text(e, "text")); }},
         {QStringLiteral("progress"),
-         [](const QJsonObject& e, UiSink& sink) { sink.ProgressPanel(Int(e, "op"), Int(e, "count")); }},
+         [](const QJsonObject& e, UiSink& sink) {
+             sink.ProgressPanel(static_cast<ProgressOp>(Int(e, "op")), Int(e, "count"));
+         }},
         {QStringLiteral("part"),
          [](const QJsonObject& e, UiSink& sink) {
              PartProgressView view;

@@ -6,6 +6,7 @@
 class UiSink;
 struct ListEntry;
 struct PartProgressView;
+enum class ProgressOp;
 
 // The messages of the channel: each frame one JSON object with the protocol version "v",
 // its "kind" and the kind's fields.
@@ -45,7 +46,7 @@ ChannelAnswer AnswerOf(const QJsonObject& message);
 namespace ChannelEvent {
 QJsonObject Entry(const ListEntry& entry);
 QJsonObject StoreCaption(const QString& caption);
-QJsonObject Progress(int operation, int fileCount);
+QJsonObject Progress(ProgressOp operation, int fileCount);
 QJsonObject PartProgress(const PartProgressView& view);
 QJsonObject StatusPanels(const QString& accountPanel, const QString& statusPanel);
 QJsonObject StatusPanel(const QString& statusPanel);

@@ -18,7 +18,9 @@ void ChannelSink::AddListEntry(const ListEntry& entry) {
 
 void ChannelSink::SetStoreCaption(const QString& caption) { Send(ChannelEvent::StoreCaption(caption)); }
 
-void ChannelSink::ProgressPanel(int operation, int fileCount) { Send(ChannelEvent::Progress(operation, fileCount)); }
+void ChannelSink::ProgressPanel(ProgressOp operation, int fileCount) {
+    Send(ChannelEvent::Progress(operation, fileCount));
+}
 
 void ChannelSink::ShowPartProgress(const PartProgressView& view) { Send(ChannelEvent::PartProgress(view)); }
 

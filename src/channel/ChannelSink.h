@@ -21,7 +21,7 @@ public:
 
     void AddListEntry(const ListEntry& entry) override;
     void SetStoreCaption(const QString& caption) override;
-    void ProgressPanel(int operation, int fileCount) override;
+    void ProgressPanel(ProgressOp operation, int fileCount) override;
     void ShowPartProgress(const PartProgressView& view) override;
     void SetStatusPanels(const QString& accountPanel, const QString& statusPanel) override;
     void SetStatusPanel(const QString& statusPanel) override;

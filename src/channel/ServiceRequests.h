@@ -74,10 +74,10 @@ inline const QString kStorageSettings = QStringLiteral("storageSettings");
 // {settings, notices} — written under the file's lock, then the service and its notices take
 // them; refused while the transfers run.
 inline const QString kSaveStorage = QStringLiteral("saveStorage");
-// {store: 0 netdisk, 1 FTP, 2 DingTalk, backup: bool, settings} — a verification of the store
+// {store: 0 netdisk, 1 FTP, 2 DingTalk, backup: bool, settings} — a probe of the store
 // on a thread of the service, its caption and progress told to every window; answered at once
 // with {job}. Refused while the transfers run and while another job of the dialog runs.
-inline const QString kVerifyStore = QStringLiteral("verifyStore");
+inline const QString kProbeStore = QStringLiteral("verifyStore");
 // {channel, notices} — 发送测试通知 of one channel, on a thread of the service; {job}.
 inline const QString kTestNotice = QStringLiteral("testNotice");
 // {job} — {done: bool, text}: the job's result once it has ended.

@@ -5,6 +5,7 @@
 
 #include "base/AppError.h"
 #include "db/DbErrorText.h"
+#include "db/QueueRow.h"
 #include "db/SqlRun.h"
 
 namespace {
@@ -22,10 +23,10 @@ qint64 RequeueBackedUpRows(const QSqlDatabase& db, const QList<qint32>& ids) {
         for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
             QStringList texts;
             for (qint32 id : ids.mid(from, kIdsPerStatement)) texts.append(QString::number(id));
-            const QSqlQuery query =
-                RunSql(db, QStringLiteral("update aa_picfile set snd_state=0,snd_times=0,snd_date=NULL "
-                                          "where snd_state=1 and picfileid in (") +
-                               texts.join(QLatin1Char(',')) + QLatin1Char(')'));
+            const QSqlQuery query = RunSql(
+                db, QStringLiteral("update aa_picfile set snd_state=") + StateSql(RowState::Pending) +
+                        QStringLiteral(",snd_times=0,snd_date=NULL where snd_state=") + StateSql(RowState::Done) +
+                        QStringLiteral(" and picfileid in (") + texts.join(QLatin1Char(',')) + QLatin1Char(')'));
             changed += qMax(0, query.numRowsAffected());
         }
         if (!handle.commit()) throw AppError(DbErrorText(handle.lastError()));

@@ -10,10 +10,9 @@
 namespace BackedUpRows {
 
 QString SelectSql(qint32 afterId, int limit, bool sqlServer) {
-    const QString rest = QStringLiteral(
-                             "picfileid,filename,username,snd_b_n_fs_id from aa_picfile where snd_state=1 "
-                             "and picfileid>") +
-                         QString::number(afterId) + QStringLiteral(" order by picfileid asc");
+    const QString rest = QStringLiteral("picfileid,filename,username,snd_b_n_fs_id from aa_picfile where snd_state=") +
+                         StateSql(RowState::Done) + QStringLiteral(" and picfileid>") + QString::number(afterId) +
+                         QStringLiteral(" order by picfileid asc");
     if (sqlServer) return QStringLiteral("select top %1 ").arg(limit) + rest;
     return QStringLiteral("select ") + rest + QStringLiteral(" limit %1").arg(limit);
 }
@@ -28,8 +27,9 @@ QList<BackedUpRow> ReadAfter(const QSqlDatabase& db, qint32 afterId, int limit) 
 }
 
 qint64 CountAfter(const QSqlDatabase& db, qint32 afterId) {
-    QSqlQuery query = RunSql(db, QStringLiteral("select count(*) from aa_picfile where snd_state=1 and picfileid>") +
-                                     QString::number(afterId));
+    QSqlQuery query =
+        RunSql(db, QStringLiteral("select count(*) from aa_picfile where snd_state=") + StateSql(RowState::Done) +
+                       QStringLiteral(" and picfileid>") + QString::number(afterId));
     return query.next() ? query.value(0).toLongLong() : 0;
 }
 

@@ -28,7 +28,7 @@ bool Matches(const BackedUpRecord& record, const QString& text) {
 
 Statement Build(const BackedUpFilter& filter, bool sqlServer) {
     Statement statement;
-    QString where = QStringLiteral("snd_state=1");
+    QString where = QStringLiteral("snd_state=") + StateSql(RowState::Done);
     if (!filter.text.isEmpty()) {
         where += QStringLiteral(" and (lower(filename) like ? or lower(username) like ?)");
         const QString pattern = ContainsPattern(filter.text);

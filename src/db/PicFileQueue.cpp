@@ -14,6 +14,9 @@
 namespace {
 
 const QString kAttemptLimit = QString::number(kMaxAttempts);
+const QString kPending = StateSql(RowState::Pending);
+const QString kDone = StateSql(RowState::Done);
+const QString kGivenUp = StateSql(RowState::GivenUp);
 
 // State, date and count columns of the direction.
 struct Columns {
@@ -25,8 +28,8 @@ Columns ColumnsOf(bool backup) {
     return {QStringLiteral("rcv_state"), QStringLiteral("rcv_date"), QStringLiteral("rcv_times")};
 }
 
-QString FinalFailureSql(const Columns& c, const QString& now, const QString& id) {
-    return QStringLiteral("update aa_picfile set ") + c.state + QStringLiteral("=2,") + c.date + QStringLiteral("='") +
+QString GivenUpSql(const Columns& c, const QString& now, const QString& id) {
+    return QStringLiteral("update aa_picfile set ") + c.state + u'=' + kGivenUp + u',' + c.date + QStringLiteral("='") +
            now + QStringLiteral("',") + c.times + u'=' + kAttemptLimit + QStringLiteral(" where picfileid=") + id;
 }
 
@@ -35,12 +38,13 @@ void RecordSuccess(const QSqlDatabase& db, const OutcomeTarget& target, const QS
         // The remote id comes from the store: it reaches the server as a parameter only.
         const QString remoteId = target.newRemoteId.isNull() ? QStringLiteral("") : target.newRemoteId;
         RunSql(db,
-               QStringLiteral("update aa_picfile set snd_state=1,snd_b_n_fs_id=?,snd_date='") + now +
+               QStringLiteral("update aa_picfile set snd_state=") + kDone +
+                   QStringLiteral(",snd_b_n_fs_id=?,snd_date='") + now +
                    QStringLiteral("',snd_times=snd_times+1 where picfileid=") + id,
                {remoteId});
         return;
     }
-    RunSql(db, QStringLiteral("update aa_picfile set rcv_state=1,rcv_date='") + now +
+    RunSql(db, QStringLiteral("update aa_picfile set rcv_state=") + kDone + QStringLiteral(",rcv_date='") + now +
                    QStringLiteral("',rcv_times=rcv_times+1 where picfileid=") + id);
 }
 
@@ -53,7 +57,7 @@ bool RecordFailure(const QSqlDatabase& db, const Columns& c, const QString& now,
         if (count.next()) times = count.value(0).toInt();
     }
     if (times >= kMaxAttempts) {
-        RunSql(db, FinalFailureSql(c, now, id));
+        RunSql(db, GivenUpSql(c, now, id));
         return true;
     }
     RunSql(db, QStringLiteral("update aa_picfile set ") + c.times + u'=' + c.times +
@@ -71,8 +75,8 @@ bool RunOutcome(const QSqlDatabase& db, Outcome outcome, const OutcomeTarget& ta
             return false;
         case Outcome::Failure:
             return RecordFailure(db, columns, now, id);
-        case Outcome::FinalFailure:
-            RunSql(db, FinalFailureSql(columns, now, id));
+        case Outcome::GivenUp:
+            RunSql(db, GivenUpSql(columns, now, id));
             return true;
         case Outcome::None:
             break;
@@ -99,8 +103,8 @@ void InTransaction(const QSqlDatabase& db, Work work) {
 QString PendingRowSelectSql(bool backup, bool sqlServer, bool afterRow) {
     const QString columns = backup ? QStringLiteral("filename,username,picfileid")
                                    : QStringLiteral("filename,username,picfileid,snd_b_n_fs_id");
-    QString condition = backup ? QStringLiteral("snd_state=0 and snd_times<") + kAttemptLimit
-                               : QStringLiteral("rcv_state=0 and rcv_times<") + kAttemptLimit;
+    const Columns c = ColumnsOf(backup);
+    QString condition = c.state + u'=' + kPending + QStringLiteral(" and ") + c.times + u'<' + kAttemptLimit;
     if (afterRow) condition += QStringLiteral(" and picfileid>?");
     const QString rest =
         columns + QStringLiteral(" from aa_picfile where ") + condition + QStringLiteral(" order by picfileid asc");
@@ -148,10 +152,10 @@ QString ResetRows(ConnectionManager& manager, const QString& definitionName, boo
     const Columns c = ColumnsOf(backup);
     QString condition = QStringLiteral("1=1");
     if (failedOnly) {
-        condition +=
-            QStringLiteral(" and (") + c.state + QStringLiteral("=2 or ") + c.times + u'=' + kAttemptLimit + u')';
+        condition += QStringLiteral(" and (") + c.state + u'=' + kGivenUp + QStringLiteral(" or ") + c.times + u'=' +
+                     kAttemptLimit + u')';
     }
-    const QString sql = QStringLiteral("update aa_picfile set ") + c.state + QStringLiteral("=0,") + c.date +
+    const QString sql = QStringLiteral("update aa_picfile set ") + c.state + u'=' + kPending + u',' + c.date +
                         QStringLiteral("=NULL,") + c.times + QStringLiteral("=0 where ") + condition;
     try {
         PooledConnection connection(manager, definitionName);

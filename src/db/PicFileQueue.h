@@ -9,10 +9,6 @@
 class ConnectionManager;
 class LogWriter;
 
-// Counted attempts a row gets: the pick selects only rows below it, a final failure sets it,
-// and the reset of failed rows finds the rows that reached it.
-inline constexpr int kMaxAttempts = 4;
-
 enum class DbmsKind;
 
 // The pending-row selection text for the engine and direction. afterRow: the selection

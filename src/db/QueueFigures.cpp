@@ -11,14 +11,15 @@ namespace QueueFiguresQuery {
 
 QString Sql(bool backup) {
     const QString p = backup ? QStringLiteral("snd") : QStringLiteral("rcv");
-    const QString pending = QStringLiteral("%1_state=0 and %1_times<%2").arg(p).arg(kMaxAttempts);
+    const QString pending =
+        QStringLiteral("%1_state=%2 and %1_times<%3").arg(p, StateSql(RowState::Pending)).arg(kMaxAttempts);
     return QStringLiteral(
-               "select sum(case when %1_state=1 and %1_date>=? and %1_date<? then 1 else 0 end),"
+               "select sum(case when %1_state=%3 and %1_date>=? and %1_date<? then 1 else 0 end),"
                "sum(case when %2 then 1 else 0 end),"
                "min(case when %2 then picfileid end),"
-               "sum(case when %1_state=2 or (%1_state=0 and %1_times>=%3) then 1 else 0 end) "
+               "sum(case when %1_state=%4 or (%1_state=%5 and %1_times>=%6) then 1 else 0 end) "
                "from aa_picfile")
-        .arg(p, pending)
+        .arg(p, pending, StateSql(RowState::Done), StateSql(RowState::GivenUp), StateSql(RowState::Pending))
         .arg(kMaxAttempts);
 }
 

@@ -13,7 +13,19 @@ struct PendingRow {
     QString snd_b_n_fs_id;  // restore selection only
 };
 
-enum class Outcome { None = -1, Success = 1, Failure = 2, FinalFailure = 3 };
+// A row's state in its direction's state column (snd_state, rcv_state), as the business
+// applications read it: pending, done, or given up until a reset makes it pending again.
+enum class RowState { Pending = 0, Done = 1, GivenUp = 2 };
+
+// The state as SQL text.
+inline QString StateSql(RowState state) { return QString::number(static_cast<int>(state)); }
+
+// Counted attempts a row gets: the pick selects only rows below it, giving up sets it, and
+// the reset of failed rows finds the rows that reached it.
+inline constexpr int kMaxAttempts = 4;
+
+// What the worker writes back: GivenUp leaves the row in RowState::GivenUp.
+enum class Outcome { None = -1, Success = 1, Failure = 2, GivenUp = 3 };
 
 // What became of a write-back.
 struct RecordResult {

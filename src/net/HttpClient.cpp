@@ -9,7 +9,7 @@
 #include "config/PrivateFiles.h"
 #include "net/CurlGlobal.h"
 #include "net/HttpError.h"
-#include "net/HttpMultipart.h"
+#include "net/HttpMultipartBody.h"
 #include "net/HttpTransfer.h"
 #include "net/HttpUrl.h"
 

@@ -187,7 +187,7 @@ StoreDriver& RestoreRun::Driver(StoreKind kind) {
 RestoreRun::Attempt RestoreRun::Download(StoreKind kind, const FoundRow& row) {
     StoreDriver& driver = Driver(kind);
     StoreRun run(world_.settings, world_.setup, sink_, clock_);
-    run.mode = StoreMode::kTransfer;
+    run.mode = StoreMode::Transfer;
     run.backup = false;
     run.fileList = row.stores.value(kind).names;
     run.bakPath = world_.settings.Bak_path;

@@ -7,8 +7,8 @@ void RestoreSink::ShowPartProgress(const PartProgressView& view) {
     if (onBytes_) onBytes_(Bytes());
 }
 
-void RestoreSink::ProgressPanel(int operation, int) {
-    if (operation != ProgressOp::kStep && operation != ProgressOp::kEnd) return;
+void RestoreSink::ProgressPanel(ProgressOp operation, int) {
+    if (operation != ProgressOp::Step && operation != ProgressOp::End) return;
     finished_ += current_;
     current_ = 0;
 }

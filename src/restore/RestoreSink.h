@@ -13,7 +13,7 @@ public:
     qint64 Bytes() const { return finished_ + current_; }
 
     void ShowPartProgress(const PartProgressView& view) override;
-    void ProgressPanel(int operation, int fileCount) override;
+    void ProgressPanel(ProgressOp operation, int fileCount) override;
 
 private:
     std::function<void(qint64)> onBytes_;

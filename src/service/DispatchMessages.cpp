@@ -1,5 +1,6 @@
 #include "service/DispatchMessages.h"
 
+#include "service/RetryClock.h"
 #include "service/StoreConfig.h"
 
 namespace DispatchMessages {
@@ -54,7 +55,7 @@ QString Failure(const ServiceSettings& settings, const StoreResults& results) {
         if (StoreConfig::Enabled(settings, kind) && FailedOn(results, kind))
             stores += u'[' + StoreConfig::Name(kind) + u']';
     }
-    const QString message = QStringLiteral("(60秒后自动重试)") + stores;
+    const QString message = RetryClock::RetryWords() + stores;
     if (const QString local = LocalDiskFailures(results); !local.isEmpty())
         return QStringLiteral("本地磁盘异常") + message + u'(' + local + u')';
     if (AnyNetworkFailure(results)) return QStringLiteral("网络异常") + message;

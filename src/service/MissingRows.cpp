@@ -1,8 +1,10 @@
 #include "service/MissingRows.h"
 
+#include "service/RetryClock.h"
+
 namespace {
 
-constexpr qint64 kLookAgainMs = 60 * 1000;
+constexpr qint64 kLookAgainMs = RetryClock::kSeconds * 1000;
 // A row not looked at for this long (done elsewhere, reset, its account set gone, or held
 // behind other rows) starts its minutes again: it was not seen missing all that time.
 constexpr qint64 kForgetAfterMs = 10 * 60 * 1000;
@@ -10,7 +12,8 @@ constexpr qint64 kForgetAfterMs = 10 * 60 * 1000;
 }  // namespace
 
 QString MissingForNowText(const QString& where, int minutesLeft) {
-    return where + QStringLiteral("(%1分钟内仍不存在则放弃，60秒后自动重试)").arg(minutesLeft);
+    return where +
+           QStringLiteral("(%1分钟内仍不存在则放弃，%2秒后自动重试)").arg(minutesLeft).arg(RetryClock::kSeconds);
 }
 
 QString MissingRows::Key(qint32 accountSetId, qint32 rowId) {

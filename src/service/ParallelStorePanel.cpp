@@ -9,9 +9,9 @@ public:
 
     void AddListEntry(const ListEntry& entry) override { Sink().AddListEntry(entry); }
     void SetStoreCaption(const QString&) override {}
-    void ProgressPanel(int operation, int fileCount) override {
-        if (operation == ProgressOp::kBegin || operation == ProgressOp::kEnd) return;
-        if (operation == ProgressOp::kStep) panel_.Step(kind_);
+    void ProgressPanel(ProgressOp operation, int fileCount) override {
+        if (operation == ProgressOp::Begin || operation == ProgressOp::End) return;
+        if (operation == ProgressOp::Step) panel_.Step(kind_);
         Sink().ProgressPanel(operation, fileCount);
     }
     void ShowPartProgress(const PartProgressView& view) override { Sink().ShowPartProgress(view); }
@@ -47,7 +47,7 @@ void ParallelStorePanel::Begin(const QList<StoreKind>& kinds) {
     std::lock_guard lock(mutex_);
     for (const StoreKind kind : kinds) working_[StoreConfig::Index(kind)] = true;
     ShowCaption();
-    sink_.ProgressPanel(ProgressOp::kBegin, int(files_.size() * kinds.size()));
+    sink_.ProgressPanel(ProgressOp::Begin, int(files_.size() * kinds.size()));
 }
 
 UiSink& ParallelStorePanel::SinkOf(StoreKind kind) { return *sinks_[StoreConfig::Index(kind)]; }
@@ -64,7 +64,7 @@ void ParallelStorePanel::Done(StoreKind kind) {
     ShowCaption();
 }
 
-void ParallelStorePanel::End() { sink_.ProgressPanel(ProgressOp::kEnd, 0); }
+void ParallelStorePanel::End() { sink_.ProgressPanel(ProgressOp::End, 0); }
 
 void ParallelStorePanel::ShowCaption() {
     QStringList parts;

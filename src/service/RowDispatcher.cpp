@@ -106,7 +106,7 @@ void RowDispatcher::Prepare() {
 }
 
 void RowDispatcher::EscapedError() {
-    context_.status.StatusEntry(EntryKind::kFailure, QStringLiteral("异常"));
+    context_.status.StatusEntry(EntryKind::Failure, QStringLiteral("异常"));
     // The row waits for the next tick of the 60-second clock.
     context_.state.Move(WorkerState::Waiting);
 }
@@ -182,7 +182,7 @@ std::optional<StoreResult> RowDispatcher::CallStore(StoreKind kind, UiSink& sink
 StoreResult RowDispatcher::RunDriver(StoreDriver& driver, UiSink& sink) const {
     const ServiceSettings& settings = context_.Settings();
     StoreRun run(*context_.settings, context_.setup, sink, context_.clock);
-    run.mode = StoreMode::kTransfer;
+    run.mode = StoreMode::Transfer;
     run.backup = settings.IsBackup();
     run.fileList = row_.fileList;
     run.bakPath = settings.Bak_path;
@@ -232,7 +232,7 @@ void RowDispatcher::SendLateFiles(LateFiles& late, StoreResults& results) {
 void RowDispatcher::HoldMissingRow(RowFate& fate) {
     const qint32 accountSet = context_.queue.CurrentAccountSet();
     const qint64 nowMs = context_.clock.MonotonicMs();
-    if (fate.outcome != Outcome::FinalFailure) {
+    if (fate.outcome != Outcome::GivenUp) {
         missing_.Found(accountSet, row_.rowId);
         return;
     }

@@ -45,9 +45,9 @@ RowFate DecideRowFate(const ServiceSettings& settings, const StoreResults& resul
                       bool stopAsked) {
     const bool pictureAbsent = !settings.IsBackup() && !AnyFailure(results) && !MainRestored(results);
     if ((settings.M_flag1 == 1 && MissingEverywhere(results, fileCount)) || pictureAbsent)
-        return {Outcome::FinalFailure, EntryKind::kFailure, DispatchMessages::MissingEverywhere(settings), false};
+        return {Outcome::GivenUp, EntryKind::Failure, DispatchMessages::MissingEverywhere(settings), false};
     if (!AnyFailure(results))
-        return {Outcome::Success, EntryKind::kSuccess, DispatchMessages::Success(settings, results), false};
+        return {Outcome::Success, EntryKind::Success, DispatchMessages::Success(settings, results), false};
     const Outcome outcome = CountsAsAttempt(results, stopAsked) ? Outcome::Failure : Outcome::None;
-    return {outcome, EntryKind::kFailure, DispatchMessages::Failure(settings, results), true};
+    return {outcome, EntryKind::Failure, DispatchMessages::Failure(settings, results), true};
 }

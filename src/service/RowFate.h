@@ -5,14 +5,15 @@
 #include "config/ServiceSettings.h"
 #include "db/QueueRow.h"
 #include "service/DispatchMessages.h"
+#include "transfer/StatusTexts.h"
 
 // The fate of a dispatched row, decided once from the typed results of every store that
 // ran, for every store alike:
 //   restore, M_flag1 1, every store that ran has none of the entries
-//                              -> missing everywhere: final failure, worker ready
+//                              -> missing everywhere: given up, worker ready
 //     (a file one store lacks and another brings back is not missing)
 //   restore, no store failed, none that ran brought back the picture itself
-//                              -> the same final failure (variants alone never make a row done)
+//                              -> given up the same way (variants alone never make a row done)
 //   no store failed           -> success, worker ready
 //   otherwise                 -> failure, tried again at the next tick of the 60-second
 //                                clock; an attempt of the row only when every failure is a
@@ -22,7 +23,7 @@
 //                                away says nothing about the file)
 struct RowFate {
     Outcome outcome = Outcome::None;  // what the row records; None leaves it as it was
-    int entryKind = 0;
+    EntryKind entryKind = EntryKind::Success;
     QString message;
     bool retryAtTick = false;  // the worker waits for the next tick of the 60-second clock
 };

@@ -13,7 +13,7 @@ QString StatusModel::ServiceStatusText(bool started) {
     return started ? QStringLiteral("已启动服务") : QStringLiteral("已停止服务");
 }
 
-ListEntry StatusModel::BuildEntry(int kind, const QString& text, int count, const EntryContext& context,
+ListEntry StatusModel::BuildEntry(EntryKind kind, const QString& text, int count, const EntryContext& context,
                                   const QDateTime& at) {
     ListEntry entry;
     entry.kind = kind;
@@ -47,7 +47,7 @@ void StatusModel::Guarded(const EntryContext& context, Work work) {
     }
 }
 
-void StatusModel::StatusEntry(int kind, const QString& text) {
+void StatusModel::StatusEntry(EntryKind kind, const QString& text) {
     EntryContext context;
     Guarded(context, [&] {
         context = context_ ? context_() : EntryContext{};
@@ -55,11 +55,11 @@ void StatusModel::StatusEntry(int kind, const QString& text) {
     });
 }
 
-void StatusModel::StatusEntry(int kind, const QString& text, const EntryContext& context) {
+void StatusModel::StatusEntry(EntryKind kind, const QString& text, const EntryContext& context) {
     Guarded(context, [&] { AddEntry(kind, text, context); });
 }
 
-void StatusModel::AddEntry(int kind, const QString& text, const EntryContext& context) {
+void StatusModel::AddEntry(EntryKind kind, const QString& text, const EntryContext& context) {
     const int count = count_.fetch_add(1) + 1;
     const QDateTime at = now_ ? now_() : QDateTime::currentDateTime();
     const ListEntry entry = BuildEntry(kind, text, count, context, at);

@@ -32,10 +32,10 @@ public:
     // Adds an entry of the given kind to the transfer list and writes its log record to
     // "BakLog" (backup) or "RestoreLog" (restore). A failure is written to the error log
     // with "Lv_10000"; the caller never sees it.
-    void StatusEntry(int kind, const QString& text);
+    void StatusEntry(EntryKind kind, const QString& text);
     // The same with the category and names given rather than the service's current ones
     // (an entry that is not about the row being served).
-    void StatusEntry(int kind, const QString& text, const EntryContext& context);
+    void StatusEntry(EntryKind kind, const QString& text, const EntryContext& context);
 
     // Entries added so far: the number the newest one carries. The list shows only the
     // newest of them; their log records are all written.
@@ -50,13 +50,13 @@ public:
     static QString ServiceStatusText(bool started);
 
     // The entry as shown, with the given count; pure.
-    static ListEntry BuildEntry(int kind, const QString& text, int count, const EntryContext& context,
+    static ListEntry BuildEntry(EntryKind kind, const QString& text, int count, const EntryContext& context,
                                 const QDateTime& at);
     // The log record of an entry: seven labelled fields, TAB separated, CR LF at the end.
     static QString LogRecord(const ListEntry& entry);
 
 private:
-    void AddEntry(int kind, const QString& text, const EntryContext& context);
+    void AddEntry(EntryKind kind, const QString& text, const EntryContext& context);
     template <typename Work>
     void Guarded(const EntryContext& context, Work work);
 

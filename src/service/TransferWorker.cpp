@@ -6,6 +6,7 @@
 #include "service/CurrentRow.h"
 #include "service/DriverSlots.h"
 #include "service/GiveUpNotices.h"
+#include "service/RetryClock.h"
 #include "service/RowDispatcher.h"
 #include "service/ServiceObserver.h"
 #include "service/StatusModel.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int kPauseMs = 100;
-constexpr qint64 kRetryClockSeconds = 60;
 constexpr int kWaitingMarkSeconds = 2;
 constexpr int kBetweenPicksMarkSeconds = 9;
 
@@ -51,7 +51,7 @@ void TransferWorker::Begin() {
     markUpdateSecond_ = now;
     accountSetsReadSecond_ = now;  // the start sequence has just read them
     bandwidthReadSecond_ = now;    // and the bandwidth setting with the others
-    context_.status.StatusEntry(EntryKind::kStart, QStringLiteral("启动服务！"));
+    context_.status.StatusEntry(EntryKind::Start, QStringLiteral("启动服务！"));
     activityMarks_.clear();
 }
 
@@ -77,16 +77,16 @@ void TransferWorker::PassPick() {
             pickCheckMs_ = context_.clock.MonotonicMs();
             if (BandwidthPaused()) {
                 // No new row while the timetable pauses; the status bar says until when.
-                Tick(kBetweenPicksMarkSeconds, MarkKind::kBetween);
+                Tick(kBetweenPicksMarkSeconds, MarkKind::Between);
             } else if (pickCheckMs_ >= NextPickMs()) {
                 Pick();
             } else {
-                Tick(kBetweenPicksMarkSeconds, MarkKind::kBetween);
+                Tick(kBetweenPicksMarkSeconds, MarkKind::Between);
             }
             break;
         case WorkerState::Waiting:
             Pause();
-            Tick(kWaitingMarkSeconds, MarkKind::kPicking);
+            Tick(kWaitingMarkSeconds, MarkKind::Picking);
             break;
         default:  // a stop came: the loop ends after this pass
             break;
@@ -99,7 +99,7 @@ void TransferWorker::PassProcess() {
         row_.rowId = -1;
     } else {
         context_.state.Move(WorkerState::Ready);
-        context_.status.StatusEntry(EntryKind::kReminder, QStringLiteral("数据为空！"));
+        context_.status.StatusEntry(EntryKind::Reminder, QStringLiteral("数据为空！"));
     }
 }
 
@@ -107,7 +107,7 @@ void TransferWorker::Finish() {
     // The stores' logins end with the service: a new start reads the settings again.
     context_.RunLogged([this] { context_.drivers.EndSessions(); });
     context_.shown.Clear();
-    context_.status.StatusEntry(EntryKind::kStop, QStringLiteral("停止服务！"));
+    context_.status.StatusEntry(EntryKind::Stop, QStringLiteral("停止服务！"));
     context_.rows.Release();
     context_.state.Set(WorkerState::Ended);
 }
@@ -115,13 +115,13 @@ void TransferWorker::Finish() {
 // While waiting: the activity marks move on every interval, and every 60 s of the clock
 // that started with the worker the worker is ready again, so a failed row is retried at
 // the next tick of that clock rather than a full minute after its failure.
-void TransferWorker::Tick(int intervalSeconds, int markKind) {
+void TransferWorker::Tick(int intervalSeconds, MarkKind markKind) {
     const qint64 now = NowSeconds();
     if (now - markUpdateSecond_ >= intervalSeconds) {
         activityMarks_ = StatusTexts::NextMarks(markKind, activityMarks_);
         markUpdateSecond_ = now;
     }
-    if (now - clockStartSecond_ >= kRetryClockSeconds) {
+    if (now - clockStartSecond_ >= RetryClock::kSeconds) {
         clockStartSecond_ = now;
         context_.state.Move(WorkerState::Ready);
     }
@@ -131,7 +131,7 @@ void TransferWorker::Pause() { context_.clock.SleepMs(kPauseMs); }
 
 void TransferWorker::ReadBandwidthAgain() {
     const qint64 now = NowSeconds();
-    if (!context_.bandwidth || now - bandwidthReadSecond_ < kRetryClockSeconds) return;
+    if (!context_.bandwidth || now - bandwidthReadSecond_ < RetryClock::kSeconds) return;
     bandwidthReadSecond_ = now;
     context_.bandwidth->Reload(context_.programFolder, [this](const QString& code, const QString& message) {
         context_.WriteErrorLog(code, message);

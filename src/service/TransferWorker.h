@@ -36,7 +36,7 @@ private:
     void PassPick();
     void PassProcess();
     void Finish();
-    void Tick(int intervalSeconds, int markKind);
+    void Tick(int intervalSeconds, MarkKind markKind);
     void Pause();
     void PauseBeforePick();
     qint64 NextPickMs() const;
@@ -45,7 +45,7 @@ private:
     void ReadBandwidthAgain();
     bool BandwidthPaused() const;
 
-    // Pick (WorkerPick.cpp).
+    // Pick (TransferWorker_Pick.cpp).
     void Pick();
     bool ReadAccountSetsAgain();
     void ReadPendingRow(qint32 accountSetId);

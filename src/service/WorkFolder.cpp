@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "logs/LocationCodes.h"
+#include "service/RetryClock.h"
 #include "service/ServiceObserver.h"
 #include "service/StatusModel.h"
 #include "service/WorkerContext.h"
@@ -73,7 +74,7 @@ void FolderOutage::Report(const WorkerContext& context) {
         context.WriteErrorLog(LocationCode::kWorkFolder,
                               word + state + QStringLiteral("，暂停判断图文，恢复后继续：") + folder);
     }
-    context.status.StatusEntry(EntryKind::kFailure, word + state + QStringLiteral("(60秒后自动重试)：") + folder);
+    context.status.StatusEntry(EntryKind::Failure, word + state + RetryClock::RetryWords() + u'：' + folder);
     word_ = word;
     if (observer_) context.RunLogged([&] { observer_->FolderAway(word, folder, true); });
     context.state.Move(WorkerState::Waiting);

@@ -1,15 +1,14 @@
 #include "service/WriteBacks.h"
 
-#include "db/PicFileQueue.h"
+#include "db/QueueRow.h"
 #include "db/WorkQueue.h"
 #include "service/GiveUpNotices.h"
+#include "service/RetryClock.h"
 #include "service/RowQueue.h"
 #include "service/WorkerContext.h"
 #include "transfer/StatusTexts.h"
 
 namespace {
-
-constexpr qint64 kTickSeconds = 60;
 
 // How the given-up notice names the row: the administrator finds it by account set and name.
 QString RowName(const WriteBacks::Row& row) {
@@ -28,11 +27,11 @@ quint64 WriteBacks::Key(qint32 accountSetId, qint32 rowId) {
 
 qint64 WriteBacks::NextTick(qint64 nowSecond) const {
     const qint64 since = qMax<qint64>(0, nowSecond - clockStartSecond_);
-    return clockStartSecond_ + (since / kTickSeconds + 1) * kTickSeconds;
+    return clockStartSecond_ + (since / RetryClock::kSeconds + 1) * RetryClock::kSeconds;
 }
 
 QString WriteBacks::RetryText(const QString& reason) {
-    return QStringLiteral("写回数据库失败(60秒后自动重试)：") + reason;
+    return QStringLiteral("写回数据库失败") + RetryClock::RetryWords() + u'：' + reason;
 }
 
 QString WriteBacks::LeftText(const QString& reason) { return QStringLiteral("写回数据库失败，已放弃重试：") + reason; }
@@ -40,7 +39,7 @@ QString WriteBacks::LeftText(const QString& reason) { return QStringLiteral("写
 void WriteBacks::Refused(const WorkerContext& context, const Row& row, const QString& reason, qint64 nowSecond) {
     Held& held = held_[Key(row.accountSetId, row.rowId)];
     held = Held{row, 1, NextTick(nowSecond), false};
-    context.status.StatusEntry(EntryKind::kFailure, RetryText(reason), row.entry);
+    context.status.StatusEntry(EntryKind::Failure, RetryText(reason), row.entry);
 }
 
 bool WriteBacks::Holds(qint32 accountSetId, qint32 rowId) const { return held_.contains(Key(accountSetId, rowId)); }
@@ -68,7 +67,7 @@ bool WriteBacks::Retry(const WorkerContext& context, Held& held, qint64 nowSecon
     const RecordResult result =
         context.rows.Record(row.accountSetId, row.outcome, row.rowId, row.backup, row.newRemoteId);
     if (result.written) {
-        if (!row.writtenText.isEmpty()) context.status.StatusEntry(EntryKind::kSuccess, row.writtenText, row.entry);
+        if (!row.writtenText.isEmpty()) context.status.StatusEntry(EntryKind::Success, row.writtenText, row.entry);
         if (result.givenUp) {
             context.RunLogged([&] { context.notices.RowGivenUp(row.backup); });
             context.TellGivenUp(row.entry, row.backup, row.why);
@@ -79,7 +78,7 @@ bool WriteBacks::Retry(const WorkerContext& context, Held& held, qint64 nowSecon
         Leave(context, held, result.error);
     } else {
         held.dueSecond = NextTick(nowSecond);
-        context.status.StatusEntry(EntryKind::kFailure, RetryText(result.error), row.entry);
+        context.status.StatusEntry(EntryKind::Failure, RetryText(result.error), row.entry);
     }
     return false;
 }
@@ -89,7 +88,7 @@ bool WriteBacks::Retry(const WorkerContext& context, Held& held, qint64 nowSecon
 // anew.
 void WriteBacks::Leave(const WorkerContext& context, Held& held, const QString& reason) {
     held.left = true;
-    context.status.StatusEntry(EntryKind::kFailure, LeftText(reason), held.row.entry);
+    context.status.StatusEntry(EntryKind::Failure, LeftText(reason), held.row.entry);
     context.RunLogged([&] { context.notices.RowLeftUnwritten(held.row.backup, RowName(held.row)); });
     context.TellGivenUp(held.row.entry, held.row.backup, LeftText(reason));
 }

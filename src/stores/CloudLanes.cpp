@@ -13,7 +13,7 @@
 
 namespace {
 
-bool BackupRow(const StoreRun& run) { return run.mode == StoreMode::kTransfer && run.backup; }
+bool BackupRow(const StoreRun& run) { return run.mode == StoreMode::Transfer && run.backup; }
 
 // A failure met while the server said it had too much to do says nothing about the file.
 void MakeUncounted(EntryResult& entry) {
@@ -92,7 +92,7 @@ void CloudLanes::RunTogether(StoreRun& run, int lanes) {
     LaneSink sink(run.sink);
     token_.Open(run.settings);
     std::vector<Share> shares = Split(run, lanes, sink);
-    run.sink.ProgressPanel(ProgressOp::kBegin, int(run.fileList.size()));
+    run.sink.ProgressPanel(ProgressOp::Begin, int(run.fileList.size()));
     std::vector<std::thread> threads;
     for (int lane = 0; lane < lanes; ++lane)
         threads.emplace_back([this, lane, &shares] { lanes_[lane]->Run(*shares[lane].run); });
@@ -101,7 +101,7 @@ void CloudLanes::RunTogether(StoreRun& run, int lanes) {
     token_.Close();
     run.result = RowResult(shares, again);
     run.result.elapsedText = StatusTexts::ElapsedText(run.clock.MonotonicMs() - startMs);
-    run.sink.ProgressPanel(ProgressOp::kEnd, 0);
+    run.sink.ProgressPanel(ProgressOp::End, 0);
 }
 
 // Each lane a run of neighbouring files, with their item numbers in the row.

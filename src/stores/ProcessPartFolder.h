@@ -19,7 +19,7 @@
 // While a PartFolderRun lives on the calling thread, the folder is one of that run's own.
 QString ProcessPartFolder(const QString& programFolder, const QString& folderName);
 
-// A store run whose part files must not meet the worker's: a storage dialog's verification
+// A store run whose part files must not meet the worker's: a storage dialog's probe
 // can run while a worker that was switched off is still appending parts. The run's folders
 // are removed when it ends. One per thread at a time.
 class PartFolderRun {

@@ -46,18 +46,18 @@ void StoreEntryLoop::RunEntries() {
     reporter_.emplace(run.sink, run.clock);
     try {
         Open();
-        if (run.mode == StoreMode::kVerification) UseTestFile();
+        if (run.mode == StoreMode::Probe) UseTestFile();
         const QStringList files = run.fileList;
-        run.sink.ProgressPanel(ProgressOp::kBegin, int(files.size()));
+        run.sink.ProgressPanel(ProgressOp::Begin, int(files.size()));
         const qint64 startMs = run.clock.MonotonicMs();
-        if (!run.backup && run.mode == StoreMode::kTransfer) BeforeRestore();
+        if (!run.backup && run.mode == StoreMode::Transfer) BeforeRestore();
         for (int i = 0; i < files.size(); ++i) Entry(i, files.at(i));
         run.result.elapsedText = StatusTexts::ElapsedText(run.clock.MonotonicMs() - startMs);
     } catch (const std::exception& e) {
         run.result.runFailure = FailureOf(e, RunFailureText(e));
     }
     Close();
-    run.sink.ProgressPanel(ProgressOp::kEnd, 0);
+    run.sink.ProgressPanel(ProgressOp::End, 0);
     reporter_.reset();
 }
 
@@ -69,7 +69,7 @@ void StoreEntryLoop::UseTestFile() {
 
 void StoreEntryLoop::Entry(int index, const QString& entry) {
     if (run_->StopAsked()) RaiseStop();
-    run_->sink.ProgressPanel(ProgressOp::kStep, 0);
+    run_->sink.ProgressPanel(ProgressOp::Step, 0);
     itemNumber_ = index < run_->entryNumbers.size() ? run_->entryNumbers.at(index) : index + 1;
     BeginEntry();
     if (run_->backup) {
@@ -80,7 +80,7 @@ void StoreEntryLoop::Entry(int index, const QString& entry) {
 }
 
 EntryResult StoreEntryLoop::BackupEntry(int index, const QString& entry) {
-    const bool transfer = run_->mode == StoreMode::kTransfer;
+    const bool transfer = run_->mode == StoreMode::Transfer;
     const StoreEntry file{index, transfer ? run_->bakPath + entry : entry,
                           transfer ? entry : FileNames::NamePart(entry)};
     if (!QFileInfo(file.localPath).isFile())
@@ -98,7 +98,7 @@ EntryResult StoreEntryLoop::BackupEntry(int index, const QString& entry) {
 
 void StoreEntryLoop::RestoreEntry(int index, const QString& entry) {
     StoreEntry file{index, run_->restorePath + entry, entry};
-    if (run_->mode == StoreMode::kVerification) {
+    if (run_->mode == StoreMode::Probe) {
         // The test file goes up first, so that there is something to fetch back.
         const QString name = FileNames::NamePart(entry);
         run_->result.entries.append(Upload({index, entry, name}));

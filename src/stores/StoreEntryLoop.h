@@ -21,13 +21,13 @@ struct StoreEntry {
 //
 //   stop asked already? -> run failure Stopped "序号n：终止传输！", nothing connected
 //   Authorize (token)   -> a failure ends the run here, nothing shown
-//   Open (connect, folder) -> [verification: the test file replaces the file list]
+//   Open (connect, folder) -> [probe: the test file replaces the file list]
 //   panel begin -> [restore: BeforeRestore] -> per entry:
 //       stop asked? -> RaiseStop
 //       backup:  local file missing -> Refused "上传图文失败！原始图文不存在！", else Upload;
 //                size or time changed during it -> Changing instead of Done or Refused
 //       restore: name too long for the local folder -> Refused "下载失败！详细信息：文件名...上限！",
-//                else Download (verification: Upload the test file first); a store puts
+//                else Download (probe: Upload the test file first); a store puts
 //                what it fetched in place with PlaceRestoredFile
 //   elapsed text
 //   an error escaping any of this -> run failure of the error's kind (FailureKindOf), with
@@ -35,7 +35,7 @@ struct StoreEntry {
 //   Close (always, on this thread) -> panel end
 //
 // Entry results are kept in list order. Runs on the calling thread (the worker or a
-// verification thread), never two runs of one driver at a time.
+// probe thread), never two runs of one driver at a time.
 class StoreEntryLoop : public StoreDriver {
 public:
     void Run(StoreRun& run) final;
@@ -46,7 +46,7 @@ protected:
     // Done when the run may go on; otherwise the failure that ends it.
     virtual EntryResult Authorize() { return EntryResult::Done(); }
     virtual void Open() {}
-    // Writes the store's verification test file; returns its full path.
+    // Writes the store's probe test file; returns its full path.
     virtual QString WriteTestFile() = 0;
     virtual void BeforeRestore() {}
     // Each entry, once it is numbered and before its file is looked at.

@@ -12,18 +12,16 @@ struct AutostartEntry {
 
 namespace Autostart {
 
-constexpr int kQueried = 0;
-constexpr int kRemoved = 1;
-constexpr int kWritten = 2;
-constexpr int kFailed = -1;
+enum class Mode { Query = 0, Toggle = 1 };
+enum class Result { Queried = 0, Removed = 1, Written = 2, Failed = -1 };
 
-// Mode 0 (query): *checked follows whether the entry exists; result 0. Mode 1 (toggle): an
-// existing entry (whatever it holds) is removed, result 1, *checked false; else it is
-// written, result 2, *checked true. Any failure: result -1 and *checked unchanged; the
-// reason goes into *error (when given).
-int SetAutostart(int mode, const AutostartEntry& entry, bool* checked, QString* error = nullptr);
+// Query: *checked follows whether the entry exists; Queried. Toggle: an existing entry
+// (whatever it holds) is removed, Removed, *checked false; else it is written, Written,
+// *checked true. Any failure: Failed and *checked unchanged; the reason goes into *error
+// (when given).
+Result SetAutostart(Mode mode, const AutostartEntry& entry, bool* checked, QString* error = nullptr);
 
 // The message shown after a toggle.
-QString ResultText(int result);
+QString ResultText(Result result);
 
 }  // namespace Autostart

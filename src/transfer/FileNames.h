@@ -20,7 +20,7 @@ QString UnsafeReason(const QString& fileName);
 // are configured with their trailing separator.
 QString LocalPath(const QString& folder, const QString& fileName);
 
-// The file-name part of a full path (a verification file goes to a store under its name).
+// The file-name part of a full path (a probe file goes to a store under its name).
 QString NamePart(const QString& path);
 
 }  // namespace FileNames

@@ -9,8 +9,8 @@ public:
 
     void AddListEntry(const ListEntry& entry) override { sink_.AddListEntry(entry); }
     void SetStoreCaption(const QString& caption) override { sink_.SetStoreCaption(caption); }
-    void ProgressPanel(int operation, int fileCount) override {
-        if (operation != ProgressOp::kBegin && operation != ProgressOp::kEnd) sink_.ProgressPanel(operation, fileCount);
+    void ProgressPanel(ProgressOp operation, int fileCount) override {
+        if (operation != ProgressOp::Begin && operation != ProgressOp::End) sink_.ProgressPanel(operation, fileCount);
     }
     void ShowPartProgress(const PartProgressView& view) override { sink_.ShowPartProgress(view); }
     void SetStatusPanels(const QString& accountPanel, const QString& statusPanel) override {

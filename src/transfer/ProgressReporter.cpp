@@ -36,7 +36,7 @@ void ProgressReporter::FinishPart(qint64 partBytes) {
 
 void ProgressReporter::ShowDetail(bool visible) {
     if (detailVisible_ == visible) return;
-    sink_.ProgressPanel(visible ? ProgressOp::kShowDetail : ProgressOp::kHideDetail, 0);
+    sink_.ProgressPanel(visible ? ProgressOp::ShowDetail : ProgressOp::HideDetail, 0);
     detailVisible_ = visible;
 }
 

@@ -9,7 +9,7 @@ class SilentSink : public UiSink {
 public:
     void AddListEntry(const ListEntry&) override {}
     void SetStoreCaption(const QString&) override {}
-    void ProgressPanel(int, int) override {}
+    void ProgressPanel(ProgressOp, int) override {}
     void ShowPartProgress(const PartProgressView&) override {}
     void SetStatusPanels(const QString&, const QString&) override {}
     void SetStatusPanel(const QString&) override {}

@@ -23,23 +23,27 @@ constexpr std::array<KindLook, 6> kKinds{{
 constexpr std::array<char16_t, 3> kMarks{u'●', u'→', u'○'};
 constexpr int kMostMarks = 6;
 
-bool KnownKind(int kind) { return kind >= 0 && kind < static_cast<int>(kKinds.size()); }
+// A kind read from the channel may be a number of no kind.
+bool KnownKind(EntryKind kind) { return static_cast<int>(kind) >= 0 && static_cast<int>(kind) < int(kKinds.size()); }
 
 QString Num(qint64 n) { return QString::number(n); }
 
 }  // namespace
 
-QString StatusWord(int kind) { return KnownKind(kind) ? QString::fromUtf16(kKinds[kind].word) : QString(); }
+QString StatusWord(EntryKind kind) {
+    return KnownKind(kind) ? QString::fromUtf16(kKinds[static_cast<int>(kind)].word) : QString();
+}
 
-int StatusImageIndex(int kind) { return KnownKind(kind) ? kKinds[kind].image : -1; }
+int StatusImageIndex(EntryKind kind) { return KnownKind(kind) ? kKinds[static_cast<int>(kind)].image : -1; }
 
 QString CategoryText(int M_flag0) { return M_flag0 == 1 ? QStringLiteral("备份") : QStringLiteral("恢复"); }
 
 QString LogFolderName(int M_flag0) { return M_flag0 == 1 ? QStringLiteral("BakLog") : QStringLiteral("RestoreLog"); }
 
-QString NextMarks(int markKind, const QString& marks) {
-    if (markKind < 0 || markKind >= static_cast<int>(kMarks.size())) return marks;
-    const QChar own(kMarks[markKind]);
+QString NextMarks(MarkKind markKind, const QString& marks) {
+    const int index = static_cast<int>(markKind);
+    if (index < 0 || index >= int(kMarks.size())) return marks;
+    const QChar own(kMarks[index]);
     for (const char16_t other : kMarks) {
         if (QChar(other) != own && marks.contains(QChar(other))) return QString(own);
     }

@@ -2,36 +2,36 @@
 
 #include <QString>
 
-// Kinds of transfer-list entries.
-namespace EntryKind {
-constexpr int kSuccess = 0;   // 成功
-constexpr int kFailure = 1;   // 失败
-constexpr int kReminder = 2;  // 提醒
-constexpr int kError = 3;     // 异常
-constexpr int kStart = 4;     // 启动
-constexpr int kStop = 5;      // 停止
-}  // namespace EntryKind
+// Kinds of transfer-list entries; the numbers are those the channel carries.
+enum class EntryKind {
+    Success = 0,   // 成功
+    Failure = 1,   // 失败
+    Reminder = 2,  // 提醒
+    Error = 3,     // 异常
+    Start = 4,     // 启动
+    Stop = 5,      // 停止
+};
 
 // Kinds of activity marks shown after "[运行中" in the status bar.
-namespace MarkKind {
-constexpr int kPicking = 0;   // ● picking, or waiting after a failure
-constexpr int kBetween = 1;   // → ready between picks
-constexpr int kNotReady = 2;  // ○ not ready
-}  // namespace MarkKind
+enum class MarkKind {
+    Picking = 0,   // ● picking, or waiting after a failure
+    Between = 1,   // → ready between picks
+    NotReady = 2,  // ○ not ready
+};
 
 // The texts of the transfer status display, computed in one place for the service, the
 // three stores and the main window.
 namespace StatusTexts {
 
-QString StatusWord(int kind);    // empty for an unknown kind
-int StatusImageIndex(int kind);  // -1 (no image) for an unknown kind
+QString StatusWord(EntryKind kind);    // empty for an unknown kind
+int StatusImageIndex(EntryKind kind);  // -1 (no image) for an unknown kind
 
 QString CategoryText(int M_flag0);   // "备份" when M_flag0 is 1, else "恢复"
 QString LogFolderName(int M_flag0);  // "BakLog" when M_flag0 is 1, else "RestoreLog"
 
 // The activity marks after one more tick of the given mark kind: they grow to six equal
 // marks and start again; a mark of another kind also starts them again.
-QString NextMarks(int markKind, const QString& marks);
+QString NextMarks(MarkKind markKind, const QString& marks);
 
 QString StartTimeText(const QString& dateTimeText);  // "启动时间：" + time
 QString RunningTimeText(qint64 seconds);             // "已运行时间：1天2小时3分4秒"

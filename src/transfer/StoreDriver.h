@@ -5,10 +5,10 @@
 // The three remote stores, in the order the row dispatcher calls them.
 enum class StoreKind { Baidu = 0, Ftp = 1, Dingtalk = 2 };
 
-namespace StoreMode {
-constexpr int kVerification = 0;  // the storage dialog's check with a generated test file
-constexpr int kTransfer = 1;      // the files of the current row
-}  // namespace StoreMode
+enum class StoreMode {
+    Probe = 0,     // the storage dialog's check of a store with a generated test file
+    Transfer = 1,  // the files of the current row
+};
 
 struct StoreRun;
 

@@ -15,7 +15,7 @@ class UiSink;
 struct SetupSettings;
 
 // One run of a store driver: everything it is given and everything it gives back. The
-// worker builds one per store and row; the storage dialog builds one per verification from
+// worker builds one per store and row; the storage dialog builds one per probe from
 // its own settings, so a driver never reads or writes the worker's state.
 //
 //   inputs:  mode, direction, file list, backup and restore folders, the store's settings,
@@ -28,9 +28,9 @@ struct StoreRun {
         : settings(settings), setup(setup), sink(sink), clock(clock) {}
 
     // --- inputs
-    int mode = StoreMode::kTransfer;
+    StoreMode mode = StoreMode::Transfer;
     bool backup = true;  // else restore
-    // Transfer: the row's names (the file and its variants). Verification: replaced by the
+    // Transfer: the row's names (the file and its variants). Probe: replaced by the
     // full path of the generated test file.
     QStringList fileList;
     QString bakPath;      // ends with a separator; joined to an entry as it is

@@ -3,10 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "transfer/StatusTexts.h"
+
 // One finished entry of the transfer list: the seven cells in column order plus the
 // entry kind and the status image it is drawn with.
 struct ListEntry {
-    int kind = 0;
+    EntryKind kind = EntryKind::Success;
     int imageIndex = 0;
     QString status;  // status word + "[" + entry count + "]"
     QString category;
@@ -27,14 +29,15 @@ struct PartProgressView {
     QString speed;        // "512K/s[1024K/4096K]耗时：2秒"
 };
 
-// Operations of the progress panel at the bottom of the main window.
-namespace ProgressOp {
-constexpr int kBegin = 0;       // animation on, files gauge 0..file count, detail cleared, panel shown
-constexpr int kEnd = 1;         // animation off, panel hidden
-constexpr int kStep = 2;        // files gauge + 1
-constexpr int kShowDetail = 3;  // part counter, part gauge and speed label shown
-constexpr int kHideDetail = 4;  // the three hidden
-}  // namespace ProgressOp
+// Operations of the progress panel at the bottom of the main window; the numbers are those
+// the channel carries.
+enum class ProgressOp {
+    Begin = 0,       // animation on, files gauge 0..file count, detail cleared, panel shown
+    End = 1,         // animation off, panel hidden
+    Step = 2,        // files gauge + 1
+    ShowDetail = 3,  // part counter, part gauge and speed label shown
+    HideDetail = 4,  // the three hidden
+};
 
 // The one way the core reaches the main window. The window runs every call on its own
 // thread and returns when it is done (directly when called there already), so a caller
@@ -50,9 +53,9 @@ public:
     // The caption of the progress panel naming the store at work, e.g. "[ftp服务器备份中...]".
     virtual void SetStoreCaption(const QString& caption) = 0;
 
-    // One of the ProgressOp operations; fileCount is the files gauge maximum for kBegin and
+    // One of the ProgressOp operations; fileCount is the files gauge maximum for Begin and
     // ignored otherwise. Any other operation does nothing.
-    virtual void ProgressPanel(int operation, int fileCount) = 0;
+    virtual void ProgressPanel(ProgressOp operation, int fileCount) = 0;
 
     // Part counter, part gauge and speed label in one hand-over.
     virtual void ShowPartProgress(const PartProgressView& view) = 0;

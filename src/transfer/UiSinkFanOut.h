@@ -20,7 +20,7 @@ public:
     void SetStoreCaption(const QString& caption) override {
         Each([&](UiSink& s) { s.SetStoreCaption(caption); });
     }
-    void ProgressPanel(int operation, int fileCount) override {
+    void ProgressPanel(ProgressOp operation, int fileCount) override {
         Each([&](UiSink& s) { s.ProgressPanel(operation, fileCount); });
     }
     void ShowPartProgress(const PartProgressView& view) override {

@@ -61,21 +61,21 @@ QString GetUpdateInfoText(const QString& address, const SetupSettings& setup, co
     }
 }
 
-int StatusOf(const QString& body, qint32 releaseNumber, UpdateInfo* info) {
-    if (!body.contains(QStringLiteral("version"))) return kNoResult;
+Status StatusOf(const QString& body, qint32 releaseNumber, UpdateInfo* info) {
+    if (!body.contains(QStringLiteral("version"))) return Status::NoResult;
     const QJsonObject object = QJsonDocument::fromJson(body.toUtf8()).object();
     const std::optional<QString> version = TextField(object, u"version");
     const std::optional<QString> title = TextField(object, u"title");
     const std::optional<QString> content = TextField(object, u"content");
-    if (!version || !title || !content) return kNoResult;
+    if (!version || !title || !content) return Status::NoResult;
     const std::optional<qint64> number = WholeNumber(*version);
-    if (!number) return kNoResult;
+    if (!number) return Status::NoResult;
     *info = UpdateInfo{*version, *title, *content};
-    return *number > releaseNumber ? kNewer : kCurrent;
+    return *number > releaseNumber ? Status::Newer : Status::Current;
 }
 
-int CheckUpdateVersion(const QString& infoAddress, qint32 releaseNumber, const SetupSettings& setup,
-                       const LogWriter& log, UpdateInfo* info) {
+Status CheckUpdateVersion(const QString& infoAddress, qint32 releaseNumber, const SetupSettings& setup,
+                          const LogWriter& log, UpdateInfo* info) {
     return StatusOf(GetUpdateInfoText(infoAddress, setup, log), releaseNumber, info);
 }
 

@@ -19,9 +19,12 @@ namespace UpdateCheck {
 // The number the update server's release number is compared with.
 constexpr qint32 kUpdateReleaseNumber = 37;
 
-constexpr int kNoResult = 0;  // no answer, no "version" in it, or an answer that does not read
-constexpr int kCurrent = 1;   // this program is the newest release
-constexpr int kNewer = 2;     // a newer release exists
+// What the check found; the numbers are those the channel carries.
+enum class Status {
+    NoResult = 0,  // no answer, no "version" in it, or an answer that does not read
+    Current = 1,   // this program is the newest release
+    Newer = 2,     // a newer release exists
+};
 
 // The client of the version check: JSON headers, 3 s to connect, 10 s to answer.
 HttpClientConfig CheckConfig(const SetupSettings& setup);
@@ -33,10 +36,10 @@ QString GetUpdateInfoText(const QString& address, const SetupSettings& setup, co
 
 // The status the answer gives against this program's release number. *info is filled when
 // the answer reads; a body without the text "version" is not parsed at all.
-int StatusOf(const QString& body, qint32 releaseNumber, UpdateInfo* info);
+Status StatusOf(const QString& body, qint32 releaseNumber, UpdateInfo* info);
 
 // GetUpdateInfoText of the info address, then StatusOf.
-int CheckUpdateVersion(const QString& infoAddress, qint32 releaseNumber, const SetupSettings& setup,
-                       const LogWriter& log, UpdateInfo* info);
+Status CheckUpdateVersion(const QString& infoAddress, qint32 releaseNumber, const SetupSettings& setup,
+                          const LogWriter& log, UpdateInfo* info);
 
 }  // namespace UpdateCheck

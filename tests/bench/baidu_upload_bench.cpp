@@ -102,7 +102,7 @@ protected:
         const double clientBefore = CpuSeconds(RUSAGE_SELF);
         QElapsedTimer timer;
         timer.start();
-        const QString result = Run(StoreMode::kTransfer);
+        const QString result = Run(StoreMode::Transfer);
         figures.seconds = timer.nsecsElapsed() / 1e9;
         peakKiB_ = StatusKiB("VmHWM");
         figures.clientCpu = CpuSeconds(RUSAGE_SELF) - clientBefore;

@@ -69,7 +69,7 @@ double RoundSeconds(FtpServerFixture& server, BandwidthBudget& budget, int runs,
     for (int i = 0; i < runs; ++i) {
         threads.emplace_back([&, i] {
             Upload& upload = *uploads[i];
-            const StoreResult result = RunStore(upload.store, StoreMode::kTransfer,
+            const StoreResult result = RunStore(upload.store, StoreMode::Transfer,
                                                 {upload.settings,
                                                  setup,
                                                  upload.sink,

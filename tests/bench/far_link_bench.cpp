@@ -93,7 +93,7 @@ protected:
         QElapsedTimer timer;
         timer.start();
         SwitchOn();
-        const bool drained = WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == rows_; },
+        const bool drained = WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::Success).size() == rows_; },
                                        rows_ * 3 * (setting.pickIntervalMs + 5000));
         const double seconds = timer.nsecsElapsed() / 1e9;
         EXPECT_TRUE(drained) << setting.name;

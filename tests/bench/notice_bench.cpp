@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 #include <cstdio>
 
-#include "app/NoticeWiring.h"
+#include "app/NoticeServiceObserver.h"
 #include "app/SummarySources.h"
 #include "notice/NoticeCenter.h"
 #include "notice/NoticeSettings.h"
@@ -76,12 +76,12 @@ protected:
         timer.start();
         SwitchOn();
         const bool drained = WaitUntil(
-            [&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() >= expectedDone && GivenUp() >= rows / 10; },
+            [&] { return sink_.EntriesOfKind(EntryKind::Success).size() >= expectedDone && GivenUp() >= rows / 10; },
             rows * 2000 + 60000);
         Figures figures;
         figures.seconds = timer.nsecsElapsed() / 1e9;
         EXPECT_TRUE(drained) << (withChannels ? "with channels" : "without channels");
-        figures.done = int(sink_.EntriesOfKind(EntryKind::kSuccess).size());
+        figures.done = int(sink_.EntriesOfKind(EntryKind::Success).size());
         figures.givenUp = GivenUp();
         for (const QString& key : center.ChannelKeys())
             figures.channels += QStringLiteral("  %1: %2 kept, last failure: %3\n")

@@ -42,7 +42,7 @@ protected:
         QElapsedTimer timer;
         timer.start();
         SwitchOn();
-        const bool drained = WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == rows; },
+        const bool drained = WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::Success).size() == rows; },
                                        rows * 3 * (intervalMs + 1000));
         const double seconds = timer.nsecsElapsed() / 1e9;
         EXPECT_TRUE(drained) << intervalMs;

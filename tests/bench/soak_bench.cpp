@@ -161,7 +161,7 @@ protected:
 
     SoakSnapshot Snapshot() {
         SoakSnapshot s;
-        s.rows = window_ ? window_->EntriesOfKind(EntryKind::kSuccess) : 0;
+        s.rows = window_ ? window_->EntriesOfKind(EntryKind::Success) : 0;
         s.fakeHours = double(clock_.MonotonicMs() - kStartMs) / 3'600'000.0;
         s.residentKiB = StatusKiB("VmRSS");
         s.heapKiB = SoakFigures::HeapInUseKiB();
@@ -268,7 +268,7 @@ TEST_F(SoakBench, RowsBackedUpUnattended) {
     QTimer driver;
     driver.setInterval(20);
     QObject::connect(&driver, &QTimer::timeout, &loop, [&] {
-        const qint64 rows = window_->EntriesOfKind(EntryKind::kSuccess);
+        const qint64 rows = window_->EntriesOfKind(EntryKind::Success);
         if (rows != lastRows) {
             lastRows = rows;
             sinceProgress.restart();
@@ -319,8 +319,8 @@ TEST_F(SoakBench, RowsBackedUpUnattended) {
                     (last.heapKiB - first.heapKiB) / rows);
     }
     std::printf("entries: %lld success, %lld failure, %lld reminder, %lld error, %d stop/starts, %.1f rows/s\n",
-                window_->EntriesOfKind(EntryKind::kSuccess), window_->EntriesOfKind(EntryKind::kFailure),
-                window_->EntriesOfKind(EntryKind::kReminder), window_->EntriesOfKind(EntryKind::kError), restarts_,
+                window_->EntriesOfKind(EntryKind::Success), window_->EntriesOfKind(EntryKind::Failure),
+                window_->EntriesOfKind(EntryKind::Reminder), window_->EntriesOfKind(EntryKind::Error), restarts_,
                 stopped.rows / std::max(1.0, stopped.seconds));
     PrintLeftovers(start, stopped);
     std::fflush(stdout);

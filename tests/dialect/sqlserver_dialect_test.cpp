@@ -87,8 +87,8 @@ public:
                                [this, backup] { Record(Outcome::Failure, backup, 1); });
             paths.emplace_back(QStringLiteral("failure past the last attempt, ") + direction,
                                [this, backup] { Record(Outcome::Failure, backup, 4); });
-            paths.emplace_back(QStringLiteral("final failure, ") + direction,
-                               [this, backup] { Record(Outcome::FinalFailure, backup, 0); });
+            paths.emplace_back(QStringLiteral("given up, ") + direction,
+                               [this, backup] { Record(Outcome::GivenUp, backup, 0); });
             for (const bool failedOnly : {true, false}) {
                 paths.emplace_back(QStringLiteral("reset, ") + direction +
                                        (failedOnly ? QStringLiteral(", failed rows") : QStringLiteral(", all rows")),

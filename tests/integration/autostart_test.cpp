@@ -28,32 +28,33 @@ protected:
 
 TEST_F(AutostartTest, ToggleTwiceWritesThenRemovesAndTheCheckMarkFollows) {
     bool checked = false;
-    EXPECT_EQ(Autostart::SetAutostart(0, Entry(), &checked), Autostart::kQueried);
+    EXPECT_EQ(Autostart::SetAutostart(Autostart::Mode::Query, Entry(), &checked), Autostart::Result::Queried);
     EXPECT_FALSE(checked);
 
-    EXPECT_EQ(Autostart::SetAutostart(1, Entry(), &checked), Autostart::kWritten);
+    EXPECT_EQ(Autostart::SetAutostart(Autostart::Mode::Toggle, Entry(), &checked), Autostart::Result::Written);
     EXPECT_TRUE(checked);
     EXPECT_TRUE(EntryText().contains(QStringLiteral("\nExec=/opt/澄枫/bin/yingce -KivSrv 5000\n")))
         << EntryText().toStdString();
     EXPECT_TRUE(EntryText().startsWith(QStringLiteral("[Desktop Entry]\n")));
     checked = false;
-    EXPECT_EQ(Autostart::SetAutostart(0, Entry(), &checked), Autostart::kQueried);
+    EXPECT_EQ(Autostart::SetAutostart(Autostart::Mode::Query, Entry(), &checked), Autostart::Result::Queried);
     EXPECT_TRUE(checked);
 
-    EXPECT_EQ(Autostart::SetAutostart(1, Entry(), &checked), Autostart::kRemoved);
+    EXPECT_EQ(Autostart::SetAutostart(Autostart::Mode::Toggle, Entry(), &checked), Autostart::Result::Removed);
     EXPECT_FALSE(checked);
     EXPECT_FALSE(QFile::exists(EntryPath()));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no temporary left";
 
-    EXPECT_EQ(Autostart::ResultText(Autostart::kWritten), QStringLiteral("设置开机【启动】成功！"));
-    EXPECT_EQ(Autostart::ResultText(Autostart::kRemoved), QStringLiteral("设置开机【不启动】成功！"));
-    EXPECT_EQ(Autostart::ResultText(Autostart::kFailed), QStringLiteral("设置失败！"));
+    EXPECT_EQ(Autostart::ResultText(Autostart::Result::Written), QStringLiteral("设置开机【启动】成功！"));
+    EXPECT_EQ(Autostart::ResultText(Autostart::Result::Removed), QStringLiteral("设置开机【不启动】成功！"));
+    EXPECT_EQ(Autostart::ResultText(Autostart::Result::Failed), QStringLiteral("设置失败！"));
 }
 
 TEST_F(AutostartTest, APathThatTheLauncherWouldSplitOrExpandIsQuoted) {
     bool checked = false;
-    ASSERT_EQ(Autostart::SetAutostart(1, Entry(QStringLiteral("/opt/my app/$HOME/100%/yingce")), &checked),
-              Autostart::kWritten);
+    ASSERT_EQ(Autostart::SetAutostart(Autostart::Mode::Toggle, Entry(QStringLiteral("/opt/my app/$HOME/100%/yingce")),
+                                      &checked),
+              Autostart::Result::Written);
     EXPECT_TRUE(EntryText().contains(QStringLiteral("\nExec=\"/opt/my app/\\$HOME/100%%/yingce\" -KivSrv 5000\n")))
         << EntryText().toStdString();
 }
@@ -64,9 +65,9 @@ TEST_F(AutostartTest, AnEntryWrittenByHandCountsAsPresentAndTheToggleRemovesIt) 
     file.write("[Desktop Entry]\nExec=/somewhere/else\n");
     file.close();
     bool checked = false;
-    EXPECT_EQ(Autostart::SetAutostart(0, Entry(), &checked), Autostart::kQueried);
+    EXPECT_EQ(Autostart::SetAutostart(Autostart::Mode::Query, Entry(), &checked), Autostart::Result::Queried);
     EXPECT_TRUE(checked);
-    EXPECT_EQ(Autostart::SetAutostart(1, Entry(), &checked), Autostart::kRemoved);
+    EXPECT_EQ(Autostart::SetAutostart(Autostart::Mode::Toggle, Entry(), &checked), Autostart::Result::Removed);
     EXPECT_FALSE(QFile::exists(EntryPath()));
 }
 
@@ -75,10 +76,10 @@ TEST_F(AutostartTest, AMissingFolderIsNeverCreatedAndFailsKeepingTheCheckMark) {
     for (const bool before : {false, true}) {
         bool checked = before;
         QString error;
-        EXPECT_EQ(Autostart::SetAutostart(1, entry, &checked, &error), Autostart::kFailed);
+        EXPECT_EQ(Autostart::SetAutostart(Autostart::Mode::Toggle, entry, &checked, &error), Autostart::Result::Failed);
         EXPECT_EQ(checked, before);
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(Autostart::SetAutostart(0, entry, &checked), Autostart::kFailed);
+        EXPECT_EQ(Autostart::SetAutostart(Autostart::Mode::Query, entry, &checked), Autostart::Result::Failed);
         EXPECT_EQ(checked, before);
     }
     EXPECT_FALSE(QFile::exists(entry.place));
@@ -88,7 +89,7 @@ TEST_F(AutostartTest, AFolderWithoutWriteRightsFails) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder: the refusal cannot be shown as root";
     ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     bool checked = false;
-    EXPECT_EQ(Autostart::SetAutostart(1, Entry(), &checked), Autostart::kFailed);
+    EXPECT_EQ(Autostart::SetAutostart(Autostart::Mode::Toggle, Entry(), &checked), Autostart::Result::Failed);
     EXPECT_FALSE(checked);
     QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

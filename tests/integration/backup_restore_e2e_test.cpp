@@ -67,14 +67,14 @@ protected:
         EXPECT_EQ(entries.first().text, QStringLiteral("启动服务！"));
         const QString log = ReadLogText(ProgramFolder(), logFolder);
         EXPECT_TRUE(log.contains(QStringLiteral("启动[1]"))) << log.toStdString();
-        const QList<ListEntry> successes = sink_.EntriesOfKind(EntryKind::kSuccess);
+        const QList<ListEntry> successes = sink_.EntriesOfKind(EntryKind::Success);
         EXPECT_EQ(successes.size(), rows);
         for (const ListEntry& e : successes) {
             EXPECT_TRUE(e.status.startsWith(QStringLiteral("成功["))) << e.status.toStdString();
             EXPECT_TRUE(kFtpSuccess.match(e.text).hasMatch()) << e.text.toStdString();
             EXPECT_TRUE(log.contains(e.status)) << e.status.toStdString();
         }
-        EXPECT_EQ(TextsOfKind(EntryKind::kFailure), failures);
+        EXPECT_EQ(TextsOfKind(EntryKind::Failure), failures);
     }
 
     std::unique_ptr<FtpLanes> ftp_;
@@ -108,7 +108,7 @@ TEST_F(BackupRestoreE2eTest, RowsGoToTheServerAndComeBackByteForByte) {
     FtpServerFixture server;
 
     StartService(Settings(server, true));
-    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::Success).size() == 3; }));
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(dbA, 2).snd_state == 2; }));
     SwitchOff();
 
@@ -127,7 +127,7 @@ TEST_F(BackupRestoreE2eTest, RowsGoToTheServerAndComeBackByteForByte) {
     ExpectEntries(3, QStringLiteral("BakLog"));
 
     StartService(Settings(server, false));
-    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::Success).size() == 3; }));
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(dbA, 2).rcv_state == 2; }));
     SwitchOff();
 
@@ -161,7 +161,7 @@ TEST_F(BackupRestoreE2eTest, ServerLostDuringARowIsRetriedAtTheNextTick) {
     bool released = false;
     clock_.SetSleepHook([&](qint64) {
         std::unique_lock lock(mutex);
-        if (released || !sink_.HasEntry(EntryKind::kFailure, networkFailure)) return;
+        if (released || !sink_.HasEntry(EntryKind::Failure, networkFailure)) return;
         workerHeld = true;
         changed.notify_all();
         changed.wait(lock, [&] { return released; });
@@ -180,10 +180,10 @@ TEST_F(BackupRestoreE2eTest, ServerLostDuringARowIsRetriedAtTheNextTick) {
         released = true;
     }
     changed.notify_all();
-    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::Success).isEmpty(); }));
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{networkFailure});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{networkFailure});
     const QList<qint64> runs = timed_->RunsAtMs();
     ASSERT_EQ(runs.size(), 2);
     EXPECT_LT(runs[0], kStartMs + 60'000);

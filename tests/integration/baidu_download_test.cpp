@@ -162,18 +162,18 @@ TEST_F(BaiduStoreTest, MissingFileAnswerIsTheStoresOwnText) {
     SetFiles({QStringLiteral("a.jpg")});
     Fail(QStringLiteral("cdn"), QStringLiteral("file_missing"));
 
-    // Counted as absent in a transfer; in a verification it is the failure of the test file.
+    // Counted as absent in a transfer; in a probe it is the failure of the test file.
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(Result().Missing(), 1);
 
     Fail(QStringLiteral("cdn"), QStringLiteral("file_missing"));
-    EXPECT_EQ(Run(StoreMode::kVerification), QStringLiteral("文件不存在！"));
+    EXPECT_EQ(Run(StoreMode::Probe), QStringLiteral("文件不存在！"));
 }
 
-TEST_F(BaiduStoreTest, RestoreVerificationSendsTheTestFileAndFetchesItBack) {
+TEST_F(BaiduStoreTest, RestoreProbeSendsTheTestFileAndFetchesItBack) {
     UseRestore();
 
-    EXPECT_EQ(Run(StoreMode::kVerification), QString());
+    EXPECT_EQ(Run(StoreMode::Probe), QString());
 
     const QString name = QStringLiteral("澄枫映册助手_恢复_百度网盘验证文件.txt");
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + name), ReadFileBytes(ProgramFolder() + u'/' + name));

@@ -102,14 +102,14 @@ TEST_F(BaiduE2eTest, RowsGoToBothStoresAndComeBackFromTheNetdiskByteForByte) {
     FtpServerFixture server;
 
     StartService(Settings(true, &server));
-    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == 2; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::Success).size() == 2; }, 60000));
     SwitchOff();
 
     const QRegularExpression bothStores(
         QStringLiteral("^\\[百度网盘/耗时：\\d+(秒|毫秒)\\]\\[ftp服务器/耗时：\\d+(秒|毫秒)\\]$"));
-    for (const QString& text : TextsOfKind(EntryKind::kSuccess))
+    for (const QString& text : TextsOfKind(EntryKind::Success))
         EXPECT_TRUE(bothStores.match(text).hasMatch()) << text.toStdString();
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     const QStringList firstNames{first[0].name, first[1].name, first[2].name};
     EXPECT_EQ(ReadPicRow(db, 1).snd_b_n_fs_id, FsIdsOf(firstNames).join(u','));
     EXPECT_EQ(ReadPicRow(db, 2).snd_b_n_fs_id, FsIdsOf({second[0].name}).join(u','));
@@ -129,14 +129,14 @@ TEST_F(BaiduE2eTest, RowsGoToBothStoresAndComeBackFromTheNetdiskByteForByte) {
     // Back from the netdisk alone: the FTP server is gone.
     server.Stop();
     StartService(Settings(false, nullptr));
-    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == 2; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::Success).size() == 2; }, 60000));
     SwitchOff();
 
     for (const QList<PictureFile>& row : {first, second})
         for (const PictureFile& f : row)
             EXPECT_EQ(ReadFileBytes(RestoreFolder() + f.name), f.bytes) << f.name.toStdString();
     EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden).size(), first.size() + second.size());
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     for (const int id : {1, 2}) {
         const PicRow row = ReadPicRow(db, id);
         EXPECT_EQ(row.rcv_state, 1) << id;
@@ -153,7 +153,7 @@ TEST_F(BaiduE2eTest, ARowTheNetdiskNeverHadIsMissing) {
     StartService(Settings(false, nullptr));
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).rcv_state == 2; }, 60000));
     SwitchOff();
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{QStringLiteral("[百度网盘/图文不存在]")});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{QStringLiteral("[百度网盘/图文不存在]")});
     EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 4);
     EXPECT_TRUE(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
@@ -172,7 +172,7 @@ TEST_F(BaiduE2eTest, AStopCutsAWaitingRequestAndTheAttemptIsNotCounted) {
     SwitchOff();
 
     EXPECT_EQ(Service().Worker().Get(), WorkerState::Ended);  // the worker ended; the wait did not run out
-    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    const QStringList failures = TextsOfKind(EntryKind::Failure);
     ASSERT_EQ(failures.size(), 1);
     // Met inside the request or just before it, depending on when the switch goes off.
     const QString stopped = QStringLiteral("其它异常(60秒后自动重试)[百度网盘](序号1：终止传输！");
@@ -204,11 +204,11 @@ TEST_F(BaiduE2eTest, TheFtpStoreGoesOnBesideAHangingNetdiskAndAStopThenCountsNot
 
     EXPECT_EQ(Service().Worker().Get(), WorkerState::Ended);
     EXPECT_TRUE(sink_.StoreCaptions().contains(QStringLiteral("[百度网盘备份中...] [ftp服务器备份中...]")));
-    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    const QStringList failures = TextsOfKind(EntryKind::Failure);
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.first().startsWith(QStringLiteral("其它异常(60秒后自动重试)[百度网盘](序号1：终止传输！")))
         << failures.first().toStdString();
-    EXPECT_TRUE(TextsOfKind(EntryKind::kSuccess).isEmpty());
+    EXPECT_TRUE(TextsOfKind(EntryKind::Success).isEmpty());
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 0);

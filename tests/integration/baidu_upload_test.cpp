@@ -62,8 +62,8 @@ TEST_P(BaiduPartCountTest, FileArrivesWholeInItsParts) {
     EXPECT_EQ(PartSeqs(Fake().Requests(QStringLiteral("superfile2"))), GetParam().partSeqs);
     EXPECT_EQ(NewRemoteId(), FsIdOf(Fake().BaiduFiles(), Remote(QStringLiteral("a.jpg"))));
     EXPECT_FALSE(NewRemoteId().isEmpty());
-    EXPECT_EQ(PanelOps().first(), ProgressOp::kBegin);
-    EXPECT_EQ(PanelOps().last(), ProgressOp::kEnd);
+    EXPECT_EQ(PanelOps().first(), ProgressOp::Begin);
+    EXPECT_EQ(PanelOps().last(), ProgressOp::End);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BaiduPartCountTest,
@@ -327,14 +327,14 @@ TEST_F(BaiduStoreTest, StopDuringAPartEndsTheRunWithTheStopMarker) {
     EXPECT_FALSE(Fake().BaiduFile(Remote(QStringLiteral("a.jpg"))).has_value());
     EXPECT_TRUE(Fake().Requests(QStringLiteral("create")).isEmpty());
     EXPECT_EQ(ErrorRecords(LocationCode::kUploadFile), 0);
-    EXPECT_EQ(PanelOps().last(), ProgressOp::kEnd);
+    EXPECT_EQ(PanelOps().last(), ProgressOp::End);
 }
 
-TEST_F(BaiduStoreTest, BackupVerificationUploadsTheTestFile) {
+TEST_F(BaiduStoreTest, BackupProbeUploadsTheTestFile) {
     UseBackup();
     Settings().baidu.B_N_folder = QStringLiteral("check");
 
-    EXPECT_EQ(Run(StoreMode::kVerification), QString());
+    EXPECT_EQ(Run(StoreMode::Probe), QString());
 
     const auto sent =
         Fake().BaiduFile(QStringLiteral("/apps/澄枫映册助手/check/澄枫映册助手_备份_百度网盘验证文件.txt"));

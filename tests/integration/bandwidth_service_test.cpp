@@ -91,11 +91,11 @@ TEST_F(BandwidthServiceTest, APauseHoldsARunningUploadUncountedAndItGoesOnAfter)
     });
 
     StartService(QStringLiteral("09:00,64 10:00,pause 10:02,off"));
-    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty(); }, 60'000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::Success).isEmpty(); }, 60'000))
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     EXPECT_EQ(counting_->Runs(), 1);
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 1);
@@ -147,7 +147,7 @@ TEST_F(BandwidthServiceTest, NoRowStartsWhilePausedAndAChangedSettingIsTakenAtTh
     });
 
     StartService(QStringLiteral("00:00,pause"));
-    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty(); }, 60'000));
+    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::Success).isEmpty(); }, 60'000));
     SwitchOff();
 
     EXPECT_EQ(statusWhilePaused, QStringLiteral("限速：暂停传输"));

@@ -20,7 +20,7 @@ namespace {
 
 ListEntry Entry(int number, const QString& text = {}) {
     ListEntry e;
-    e.kind = number % 5;
+    e.kind = static_cast<EntryKind>(number % 5);
     e.imageIndex = number % 3;
     e.status = QStringLiteral("成功[%1]").arg(number);
     e.category = QStringLiteral("备份");
@@ -36,9 +36,9 @@ ListEntry Entry(int number, const QString& text = {}) {
 void TellEverything(UiSink& sink) {
     sink.AddListEntry(Entry(1));
     sink.SetStoreCaption(QStringLiteral("[ftp服务器备份中...]"));
-    sink.ProgressPanel(ProgressOp::kBegin, 4);
+    sink.ProgressPanel(ProgressOp::Begin, 4);
     sink.ShowPartProgress({QStringLiteral("2/5"), 5'000'000'123, 9'007'199'254'740'993, QStringLiteral("512K/s")});
-    sink.ProgressPanel(ProgressOp::kStep, 0);
+    sink.ProgressPanel(ProgressOp::Step, 0);
     sink.SetStatusPanels(QStringLiteral("账套A"), QStringLiteral("服务运行中"));
     sink.SetStatusPanel(QStringLiteral("服务运行中.."));
     sink.SetServiceSwitch(QStringLiteral("已启动服务"), 0);
@@ -47,7 +47,7 @@ void TellEverything(UiSink& sink) {
     sink.ShowInfo(QStringLiteral("保存成功！"));
     sink.ShowTrayNotice(QStringLiteral("澄枫映册助手1.5"), QStringLiteral("已放弃2条"));
     sink.SetGivenUpPanel(QStringLiteral("已放弃：2条"), QStringLiteral("请用重置图文"));
-    sink.ProgressPanel(ProgressOp::kEnd, 0);
+    sink.ProgressPanel(ProgressOp::End, 0);
     sink.AddListEntry(Entry(2, QStringLiteral("第二条\n两行")));
 }
 

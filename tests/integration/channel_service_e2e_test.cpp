@@ -95,7 +95,7 @@ TEST_F(ChannelServiceE2eTest, AttachedWindowSwitchesTheServiceOnAndSeesTheRowGo)
     const ChannelAnswer on = Switch(true);
     EXPECT_TRUE(on.ok) << on.text.toStdString();
     EXPECT_TRUE(SavedTransfersOn(ProgramFolder()));
-    ASSERT_TRUE(WaitUntil([&] { return !windowSink_.EntriesOfKind(EntryKind::kSuccess).isEmpty(); }))
+    ASSERT_TRUE(WaitUntil([&] { return !windowSink_.EntriesOfKind(EntryKind::Success).isEmpty(); }))
         << windowSink_.EntryTexts().join(u'\n').toStdString();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }));
     EXPECT_EQ(ReadFileBytes(QDir(server.PathOf(QStringLiteral("图文备份"))).filePath(QStringLiteral("a.jpg"))),
@@ -176,9 +176,9 @@ TEST_F(ChannelServiceE2eTest, SwitchChoiceOutlivesTheService) {
 
 namespace {
 
-// A verification asked by a window runs on a thread of the service: the request is answered at
+// A store's probe asked by a window runs on a thread of the service: the request is answered at
 // once, the transfers wait for it, and the service's stop ends it at its next stop check.
-TEST_F(ChannelServiceE2eTest, AVerificationHoldsTheTransfersBackAndEndsWithTheService) {
+TEST_F(ChannelServiceE2eTest, AProbeHoldsTheTransfersBackAndEndsWithTheService) {
     AddAccountSet(3, QStringLiteral("账套A"));
     FtpServerFixture server;
     StartHostedService(server);
@@ -204,7 +204,7 @@ TEST_F(ChannelServiceE2eTest, AVerificationHoldsTheTransfersBackAndEndsWithTheSe
 
     const ChannelAnswer on = Switch(true);
     EXPECT_FALSE(on.ok);
-    EXPECT_EQ(on.text, ChannelStorageRequests::kVerifyingText);
+    EXPECT_EQ(on.text, ChannelStorageRequests::kProbingText);
     EXPECT_FALSE(Service().Running());
     const ChannelAnswer second = window_->Request(QStringLiteral("testNotice"), {}, 20000);
     EXPECT_EQ(second.text, ChannelStorageRequests::kBusyText);

@@ -180,8 +180,8 @@ TEST_P(CloudLanesTest, ARowGoesOutOnAsManyConnectionsAsParallelFilesAsks) {
         GatherFirstRequests(parallel);
         StartService();
         ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
-            << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
-        const QStringList successes = TextsOfKind(EntryKind::kSuccess);
+            << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
+        const QStringList successes = TextsOfKind(EntryKind::Success);
         StopService();
 
         EXPECT_EQ(fake_.MostRequestsAtOnce(), parallel);
@@ -200,7 +200,7 @@ TEST_P(NetdiskLanesTest, TheRowKeepsTheRemoteIdsInTheOrderOfItsFiles) {
     const QString db = AddRows(1);
     StartService();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     StopService();
 
     QMap<QString, QString> idByName;
@@ -219,7 +219,7 @@ TEST_P(CloudLanesTest, EveryLaneDrawsFromTheOneBudget) {
     GatherFirstRequests(4);
     StartService(&budget);
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     StopService();
 
     EXPECT_EQ(fake_.MostRequestsAtOnce(), 4);
@@ -237,8 +237,8 @@ TEST_P(CloudLanesTest, ATokenRefusedToEveryLaneIsRenewedOnceAndTakenByTheOthers)
     GatherFirstRequests(4, true);
     StartService();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
-    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
+    const QStringList failures = TextsOfKind(EntryKind::Failure);
     StopService();
 
     EXPECT_EQ(failures, QStringList());
@@ -259,8 +259,8 @@ TEST_P(CloudLanesTest, ABusyServerGetsFewerConnectionsAndTheRowCountsNoAttempt) 
                 {QStringLiteral("times"), 1}});
     StartService();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 3).snd_state == 1; }, 90000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
-    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
+    const QStringList failures = TextsOfKind(EntryKind::Failure);
     StopService();
 
     EXPECT_EQ(failures, QStringList());
@@ -288,8 +288,8 @@ TEST_P(CloudLanesTest, OnOneConnectionABusyAnswerWaitsForTheNextTickUncounted) {
                 {QStringLiteral("times"), 1}});
     StartService();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 90000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
-    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
+    const QStringList failures = TextsOfKind(EntryKind::Failure);
     StopService();
 
     ASSERT_EQ(failures.size(), 1);
@@ -318,7 +318,7 @@ TEST_P(CloudLanesTest, AStopEndsEveryLaneAndCountsNothing) {
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 0);
-    EXPECT_TRUE(TextsOfKind(EntryKind::kSuccess).isEmpty());
+    EXPECT_TRUE(TextsOfKind(EntryKind::Success).isEmpty());
     EXPECT_EQ(RemoteFiles(), (QMap<QString, QString>()));
 }
 

@@ -105,15 +105,15 @@ TEST_F(DingtalkE2eTest, RowsGoToBothStoresAndComeBackFromTheDriveByteForByte) {
     FtpServerFixture server;
 
     StartService(Settings(true, &server));
-    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == 2; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::Success).size() == 2; }, 60000))
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     const QRegularExpression bothStores(
         QStringLiteral("^\\[ftp服务器/耗时：\\d+(秒|毫秒)\\]\\[钉盘/耗时：\\d+(秒|毫秒)\\]$"));
-    for (const QString& text : TextsOfKind(EntryKind::kSuccess))
+    for (const QString& text : TextsOfKind(EntryKind::Success))
         EXPECT_TRUE(bothStores.match(text).hasMatch()) << text.toStdString();
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     for (const QList<PictureFile>& row : {first, second}) {
         for (const PictureFile& f : row) {
             EXPECT_EQ(DriveFile(f.name), f.bytes) << f.name.toStdString();
@@ -132,15 +132,15 @@ TEST_F(DingtalkE2eTest, RowsGoToBothStoresAndComeBackFromTheDriveByteForByte) {
     restore.dingtalk.D_access_token = Service().Settings().dingtalk.D_access_token;
     restore.dingtalk.D_date_token = Service().Settings().dingtalk.D_date_token;
     StartService(restore);
-    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == 2; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::Success).size() == 2; }, 60000))
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     for (const QList<PictureFile>& row : {first, second})
         for (const PictureFile& f : row)
             EXPECT_EQ(ReadFileBytes(RestoreFolder() + f.name), f.bytes) << f.name.toStdString();
     EXPECT_EQ(QDir(RestoreFolder()).entryList(QDir::Files | QDir::Hidden).size(), first.size() + second.size());
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     for (const int id : {1, 2}) {
         const PicRow row = ReadPicRow(db, id);
         EXPECT_EQ(row.rcv_state, 1) << id;
@@ -169,11 +169,11 @@ TEST_F(DingtalkE2eTest, TheFtpStoreGoesOnBesideAHangingDriveAndAStopThenCountsNo
     EXPECT_EQ(Service().Worker().Get(), WorkerState::Ended);
     EXPECT_EQ(ReadFileBytes(server.PathOf(QStringLiteral("图文备份/a.jpg"))), bytes);
     EXPECT_FALSE(DriveFile(QStringLiteral("a.jpg")).has_value());
-    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    const QStringList failures = TextsOfKind(EntryKind::Failure);
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.first().contains(QStringLiteral("[钉盘]"))) << failures.first().toStdString();
     EXPECT_FALSE(failures.first().contains(QStringLiteral("[ftp服务器]"))) << failures.first().toStdString();
-    EXPECT_TRUE(TextsOfKind(EntryKind::kSuccess).isEmpty());
+    EXPECT_TRUE(TextsOfKind(EntryKind::Success).isEmpty());
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 0);
@@ -194,13 +194,13 @@ TEST_F(DingtalkE2eTest, EmptyVariantGoesUpEmptyAndTheRowIsDone) {
     StartService(s);
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty() ||
-                   !sink_.EntriesOfKind(EntryKind::kFailure).isEmpty();
+            return !sink_.EntriesOfKind(EntryKind::Success).isEmpty() ||
+                   !sink_.EntriesOfKind(EntryKind::Failure).isEmpty();
         },
         60000));
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     EXPECT_EQ(DriveFile(QStringLiteral("s_a.jpg")), QByteArray());
     EXPECT_EQ(DriveFile(QStringLiteral("a.jpg")), PatternBytes(5000, 1));
     EXPECT_TRUE(QFileInfo(server.PathOf(QStringLiteral("图文备份/s_a.jpg"))).isFile());
@@ -217,12 +217,12 @@ TEST_F(DingtalkE2eTest, EmptyVariantGoesUpEmptyAndTheRowIsDone) {
     StartService(restore);
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty() ||
-                   !sink_.EntriesOfKind(EntryKind::kFailure).isEmpty();
+            return !sink_.EntriesOfKind(EntryKind::Success).isEmpty() ||
+                   !sink_.EntriesOfKind(EntryKind::Failure).isEmpty();
         },
         60000));
     SwitchOff();
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), PatternBytes(5000, 1));
     EXPECT_TRUE(QFileInfo(RestoreFolder() + QStringLiteral("s_a.jpg")).isFile());
     EXPECT_EQ(QFileInfo(RestoreFolder() + QStringLiteral("s_a.jpg")).size(), 0);
@@ -248,8 +248,7 @@ TEST_F(DingtalkE2eTest, RestoreNeedsThePictureItselfAndBringsEmptyVariantsBackEm
     StartService(s);
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return sink_.EntriesOfKind(EntryKind::kSuccess).size() + sink_.EntriesOfKind(EntryKind::kFailure).size() >=
-                   2;
+            return sink_.EntriesOfKind(EntryKind::Success).size() + sink_.EntriesOfKind(EntryKind::Failure).size() >= 2;
         },
         60000));
     SwitchOff();
@@ -262,7 +261,7 @@ TEST_F(DingtalkE2eTest, RestoreNeedsThePictureItselfAndBringsEmptyVariantsBackEm
     const PicRow withoutPicture = ReadPicRow(db, 2);
     EXPECT_EQ(withoutPicture.rcv_state, 2);
     EXPECT_EQ(withoutPicture.rcv_times, 4);
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{QStringLiteral("[钉盘/图文不存在]")});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{QStringLiteral("[钉盘/图文不存在]")});
 }
 
 // Rows restored from a drive folder of 10,000 files: one listing of the folder serves every
@@ -283,8 +282,8 @@ TEST_F(DingtalkE2eTest, RestoreFromAFolderOfTenThousandFilesListsItOnce) {
     fake_.Reset();
 
     StartService(Settings(false, nullptr));
-    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == kRows; }, 120000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::Success).size() == kRows; }, 120000))
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     const auto count = [this](const char* route) { return int(fake_.Requests(QString::fromLatin1(route)).size()); };
@@ -296,7 +295,7 @@ TEST_F(DingtalkE2eTest, RestoreFromAFolderOfTenThousandFilesListsItOnce) {
         count("dingtalk_token"), count("dingtalk_folder"));
     EXPECT_EQ(count("dingtalk_list"), (files + 49) / 50);
     EXPECT_EQ(count("dingtalk_download_info"), 2 * kRows);
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     for (int i = 1; i <= kRows; ++i) {
         EXPECT_EQ(ReadPicRow(db, i).rcv_state, 1) << i;
         EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("p%1.jpg").arg(i)), PatternBytes(2000, i)) << i;
@@ -323,7 +322,7 @@ TEST_F(DingtalkE2eTest, ReSendKeepsTheOlderCopyBesideTheNewOneOnEveryStore) {
     StartService(settings, true);
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000));
     SwitchOff();
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
 
     const QRegularExpression kept(QStringLiteral("^a\\.\\d{14}\\.jpg$"));
     const QStringList ftpKept = QDir(server.PathOf(QStringLiteral("图文备份"))).entryList(QDir::Files).filter(kept);

@@ -1,5 +1,5 @@
 // The DingTalk store driver (RunDingtalkStore) through one store run against the HTTPS fake:
-// the texts the user sees, missing entries, the stop and the verification file.
+// the texts the user sees, missing entries, the stop and the probe file.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "stores/dingtalk/DingtalkDownload.h"
+#include "stores/dingtalk/DingtalkRestore.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkStoreFixture.h"
@@ -23,7 +23,7 @@
 
 class DingtalkDriverTest : public DingtalkStoreTest {
 protected:
-    StoreRun& NewRun(bool backup, QStringList files, int mode = StoreMode::kTransfer, Clock* clock = nullptr) {
+    StoreRun& NewRun(bool backup, QStringList files, StoreMode mode = StoreMode::Transfer, Clock* clock = nullptr) {
         run_ = std::make_unique<StoreRun>(settings_, setup_, sink_, clock ? *clock : clock_);
         run_->mode = mode;
         run_->backup = backup;
@@ -67,7 +67,7 @@ TEST_F(DingtalkDriverTest, TheKeptFolderListingAgesOnTheSteadyClockWhateverTheMa
     QDir().mkpath(RestoreFolder());
     Ding().Seed(settings_.dingtalk.D_spaceid, settings_.dingtalk.D_folderid, QStringLiteral("a.jpg"), PatternBytes(5));
     const auto restore = [&](const QString& name) {
-        StoreRun& run = NewRun(false, {name}, StoreMode::kTransfer, &clock);
+        StoreRun& run = NewRun(false, {name}, StoreMode::Transfer, &clock);
         store_.RunDingtalkStore(run);
         EXPECT_EQ(run.result.Messages(), QString()) << ErrorTexts().toStdString();
         return run.result.Missing();
@@ -157,9 +157,9 @@ TEST_F(DingtalkDriverTest, StopDuringAPartEndsTheRunAsStopped) {
     EXPECT_TRUE(errors_.isEmpty()) << ErrorTexts().toStdString();
 }
 
-TEST_F(DingtalkDriverTest, VerificationSendsTheTestFileAndPreparationMessagesEndTheRun) {
+TEST_F(DingtalkDriverTest, ProbeSendsTheTestFileAndPreparationMessagesEndTheRun) {
     UseUserSettings();
-    StoreRun& run = NewRun(true, {}, StoreMode::kVerification);
+    StoreRun& run = NewRun(true, {}, StoreMode::Probe);
     store_.RunDingtalkStore(run);
     EXPECT_EQ(run.result.Messages(), QString()) << ErrorTexts().toStdString();
     EXPECT_TRUE(Ding()
@@ -167,7 +167,7 @@ TEST_F(DingtalkDriverTest, VerificationSendsTheTestFileAndPreparationMessagesEnd
                     .has_value());
 
     Settings().dingtalk.D_clientsecret.clear();
-    StoreRun& again = NewRun(true, {}, StoreMode::kVerification);
+    StoreRun& again = NewRun(true, {}, StoreMode::Probe);
     store_.RunDingtalkStore(again);
     EXPECT_EQ(again.result.Messages(), QStringLiteral("Client ID或Client Secret为空，请重新输入！"));
 }

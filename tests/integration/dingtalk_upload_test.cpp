@@ -10,7 +10,7 @@
 #include <QThread>
 
 #include "logs/LocationCodes.h"
-#include "stores/VerificationFile.h"
+#include "stores/ProbeFile.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkStoreFixture.h"
 #include "support/HttpTestSupport.h"
@@ -312,17 +312,17 @@ TEST_F(DingtalkStoreTest, NoTokenSecretOrSignatureReachesAMessageOrARecord) {
         EXPECT_FALSE(texts.contains(secret)) << texts.toStdString();
 }
 
-TEST_F(DingtalkStoreTest, VerificationFileLandsInTheStorageFolder) {
+TEST_F(DingtalkStoreTest, ProbeFileLandsInTheStorageFolder) {
     UsePrepared();
-    EXPECT_EQ(VerificationFile::Content(StoreKind::Dingtalk, true, QStringLiteral("客户"),
-                                        QStringLiteral("2025-06-15 07:24:00")),
-              QStringLiteral("客户，您好：\r\n这是一份来自澄枫映册助手测试，备份图文将上传到您的钉盘上。\r\n"
-                             "请注意当图文备份图文过大时可能会发送不成功，请手动上传到您的钉盘上！\r\n"
-                             "2025-06-15 07:24:00\r\n")
-                  .toUtf8());
-    EXPECT_TRUE(VerificationFile::Content(StoreKind::Dingtalk, false, QStringLiteral("客户"), QString())
+    EXPECT_EQ(
+        ProbeFile::Content(StoreKind::Dingtalk, true, QStringLiteral("客户"), QStringLiteral("2025-06-15 07:24:00")),
+        QStringLiteral("客户，您好：\r\n这是一份来自澄枫映册助手测试，备份图文将上传到您的钉盘上。\r\n"
+                       "请注意当图文备份图文过大时可能会发送不成功，请手动上传到您的钉盘上！\r\n"
+                       "2025-06-15 07:24:00\r\n")
+            .toUtf8());
+    EXPECT_TRUE(ProbeFile::Content(StoreKind::Dingtalk, false, QStringLiteral("客户"), QString())
                     .contains(QStringLiteral("请注意当恢复的图文过大时可能会下载不成功，请手动下载！").toUtf8()));
-    const QString path = VerificationFile::Write(StoreKind::Dingtalk, ProgramFolder(), true, QStringLiteral("客户"));
+    const QString path = ProbeFile::Write(StoreKind::Dingtalk, ProgramFolder(), true, QStringLiteral("客户"));
 
     EXPECT_TRUE(Uploader().DingtalkUploadFile(path).IsSuccess());
 

@@ -35,10 +35,10 @@ protected:
         const QString configure = QStringLiteral("请配置图文");
         const QString started = QStringLiteral("启动服务！");
         EXPECT_TRUE(WaitUntil([&] {
-            return sink_.HasEntry(EntryKind::kReminder, configure) || sink_.HasEntry(EntryKind::kStart, started);
+            return sink_.HasEntry(EntryKind::Reminder, configure) || sink_.HasEntry(EntryKind::Start, started);
         }));
         SwitchOff();
-        return sink_.HasEntry(EntryKind::kStart, started) ? started : configure;
+        return sink_.HasEntry(EntryKind::Start, started) ? started : configure;
     }
 };
 
@@ -50,7 +50,7 @@ TEST_P(FaultConfigTest, ServiceStartsSaysWhatIsMissingAndASaveMendsTheFile) {
 
     EXPECT_EQ(StartVerdict(),
               GetParam().storesStillConfigured ? QStringLiteral("启动服务！") : QStringLiteral("请配置图文"));
-    const QStringList reminders = TextsOfKind(EntryKind::kReminder);
+    const QStringList reminders = TextsOfKind(EntryKind::Reminder);
     if (GetParam().problem) {
         const QString problem = QString::fromUtf8(GetParam().problem);
         // Said right after the verdict, before what the start check misses.

@@ -82,7 +82,7 @@ TEST_F(FaultDatabaseTest, RestartBeforeTheWriteBackLeavesTheRowPendingAndATickWr
 
     EXPECT_EQ(store_->Runs(), 1);
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
-    EXPECT_TRUE(TextsOfKind(EntryKind::kFailure).first().startsWith(QStringLiteral("写回数据库失败")));
+    EXPECT_TRUE(TextsOfKind(EntryKind::Failure).first().startsWith(QStringLiteral("写回数据库失败")));
     EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
     EXPECT_EQ(QDir(server.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
 }
@@ -96,14 +96,14 @@ TEST_F(FaultDatabaseTest, DownForAMinuteWhileServingThenTheNextPicksWork) {
     BakFile(QStringLiteral("a.jpg"), PatternBytes(10'000, 1));
     BakFile(QStringLiteral("b.jpg"), PatternBytes(20'000, 2));
     FtpServerFixture server;
-    gate_.HoldWhen([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty(); });
+    gate_.HoldWhen([&] { return !sink_.EntriesOfKind(EntryKind::Success).isEmpty(); });
     StartService(server);
     ASSERT_TRUE(gate_.WaitHeld());  // account set A served, B not yet
     cluster_->Stop();
     const qint64 downAt = clock_.MonotonicMs();
     gate_.HoldWhen([&] { return clock_.MonotonicMs() >= downAt + 60'000; });
     ASSERT_TRUE(gate_.WaitHeld());
-    const QStringList whileDown = TextsOfKind(EntryKind::kReminder);
+    const QStringList whileDown = TextsOfKind(EntryKind::Reminder);
     ASSERT_TRUE(cluster_->Start());
     gate_.Release();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(dbB, 9).snd_state == 1; }, 60000));
@@ -131,11 +131,11 @@ TEST_F(FaultDatabaseTest, DownWhenTheServiceStartsThenTheAccountSetsAreReadOnceI
     gate_.HoldWhen([&] { return clock_.MonotonicMs() >= downAt + 90'000; });
     SwitchOn();
     ASSERT_TRUE(gate_.WaitHeld());
-    const QStringList whileDown = TextsOfKind(EntryKind::kReminder);
+    const QStringList whileDown = TextsOfKind(EntryKind::Reminder);
     ASSERT_TRUE(cluster_->Start());
     gate_.Release();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kReminder).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Reminder).join(u'\n').toStdString();
     SwitchOff();
 
     EXPECT_TRUE(whileDown.contains(QStringLiteral("当前无账套"))) << whileDown.join(u'\n').toStdString();

@@ -82,10 +82,10 @@ TEST_F(FaultDingtalkTest, APartCutMidBodyIsNotCountedAndTheRowCompletesAtALaterT
 
     StartService();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList(2, kNetworkFailure));
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList(2, kNetworkFailure));
     const QList<qint64> runs = counting_->RunsAtMs();
     ASSERT_EQ(runs.size(), 3);
     EXPECT_GE(runs[1], kStartMs + 60'000);
@@ -105,15 +105,15 @@ TEST_F(FaultDingtalkTest, ATokenRefusedMidRunIsRenewedOnceAndTheRowGoesInThatRun
 
     StartService();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     ASSERT_EQ(Count(QStringLiteral("dingtalk_token")), 1);
     ding_.ExpireTokens();
     InsertPicRows(db, {{.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 2).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     EXPECT_EQ(Count(QStringLiteral("dingtalk_token")), 2);
     EXPECT_EQ(counting_->Runs(), 2);
     EXPECT_EQ(ReadPicRow(db, 2).snd_times, 1);
@@ -133,10 +133,10 @@ TEST_F(FaultDingtalkTest, ATokenStillRefusedAfterItsRenewalIsNotCounted) {
 
     StartService();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kOtherFailure});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{kOtherFailure});
     // The first token, the renewal of the first run; the second run's init is taken.
     EXPECT_EQ(Count(QStringLiteral("dingtalk_token")), 2);
     EXPECT_EQ(counting_->Runs(), 2);
@@ -166,10 +166,10 @@ TEST_P(FaultDingtalkDirectionTest, AThrottledFirstSpaceListingMakesNoNewSpaceAnd
         const PicRow row = ReadPicRow(db, 1);
         return (backup ? row.snd_state : row.rcv_state) != 0;
     };
-    ASSERT_TRUE(WaitUntil(handled, 60000)) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    ASSERT_TRUE(WaitUntil(handled, 60000)) << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kNetworkFailure});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{kNetworkFailure});
     EXPECT_EQ(Count(QStringLiteral("dingtalk_space_create")), 0);
     EXPECT_EQ(ding_.Spaces().size(), 1);
     const QList<qint64> runs = counting_->RunsAtMs();

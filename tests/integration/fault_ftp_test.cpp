@@ -80,7 +80,7 @@ protected:
     }
 
     void HoldAfterFailure(const QString& text) {
-        gate_.HoldWhen([this, text] { return sink_.HasEntry(EntryKind::kFailure, text); });
+        gate_.HoldWhen([this, text] { return sink_.HasEntry(EntryKind::Failure, text); });
     }
 
     // Files of a folder that are not where a finished file would be: temporary names.
@@ -112,7 +112,7 @@ TEST_F(FaultFtpTest, ServerKilledInAPartThenBackCompletesTheRowAtALaterTick) {
     peer.KillServer();
     // The part's data connection may get no reset from the dead server: the store then
     // learns of it from its 60 s stall time-out.
-    ASSERT_TRUE(gate_.WaitHeld(120'000)) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString() << "\n"
+    ASSERT_TRUE(gate_.WaitHeld(120'000)) << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString() << "\n"
                                          << peer.ProxyLog().toStdString();
     PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
@@ -120,10 +120,10 @@ TEST_F(FaultFtpTest, ServerKilledInAPartThenBackCompletesTheRowAtALaterTick) {
     EXPECT_EQ(FinalNames(peer.PathOf(kFolder)), QStringList());
     peer.StartServer();
     gate_.Release();
-    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::Success).isEmpty(); }));
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kNetworkFailure});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{kNetworkFailure});
     const QList<qint64> runs = counting_->RunsAtMs();
     ASSERT_EQ(runs.size(), 2);
     EXPECT_GE(runs[1], kStartMs + 60'000);
@@ -161,7 +161,7 @@ TEST_F(FaultFtpTest, DiskFullIsCountedUntilTheRowIsExhaustedAndLaterRowsStillGo)
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 4);
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList(4, kOtherFailure));
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList(4, kOtherFailure));
     EXPECT_EQ(ReadPicRow(db, 2).snd_times, 1);
     EXPECT_EQ(FinalNames(peer.PathOf(kFolder)), QStringList{QStringLiteral("b.jpg")});
     EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/b.jpg"))), later);
@@ -183,14 +183,14 @@ TEST_F(FaultFtpTest, RefusalAfterTheDataIsCountedUntilTheRowIsExhaustedAndLaterR
 
     StartService(Settings(peer));
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 2).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     EXPECT_EQ(peer.ProxyLog().count(QStringLiteral("FINAL APPE 550 Virus found.")), 4) << peer.ProxyLog().toStdString();
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 4);
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList(4, kOtherFailure));
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList(4, kOtherFailure));
     EXPECT_EQ(ReadPicRow(db, 2).snd_times, 1);
     EXPECT_EQ(FinalNames(peer.PathOf(kFolder)), QStringList{QStringLiteral("b.jpg")});
     EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/b.jpg"))), later);
@@ -209,15 +209,15 @@ TEST_F(FaultFtpTest, RowsShareOneLoginAndALineLostBetweenThemLogsInAgainUncounte
     }
     const QString db = AddAccountSet(3, QStringLiteral("A"), rows);
     FaultFtpPeer peer;
-    gate_.HoldWhen([this] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == 2; });
+    gate_.HoldWhen([this] { return sink_.EntriesOfKind(EntryKind::Success).size() == 2; });
 
     StartService(Settings(peer));
-    ASSERT_TRUE(gate_.WaitHeld(60000)) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    ASSERT_TRUE(gate_.WaitHeld(60000)) << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     EXPECT_EQ(peer.ProxyLog().count(QStringLiteral("SEEN USER")), 1) << peer.ProxyLog().toStdString();
     peer.ResetAt(QStringLiteral("STOR"));
     gate_.Release();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 3).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     const QString log = peer.ProxyLog();
@@ -227,7 +227,7 @@ TEST_F(FaultFtpTest, RowsShareOneLoginAndALineLostBetweenThemLogsInAgainUncounte
     EXPECT_EQ(log.count(QStringLiteral("SEEN USER")), 3) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("SEEN QUIT")), 2) << log.toStdString();
     EXPECT_EQ(ReadPicRow(db, 3).snd_times, 1);
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     EXPECT_EQ(counting_->Runs(), 3);
     EXPECT_EQ(FinalNames(peer.PathOf(kFolder)), names);
     for (int i = 0; i < names.size(); ++i)
@@ -249,16 +249,16 @@ TEST_F(FaultFtpTest, AResetInTheTlsHandshakeIsANetworkFailureAndTheRowCompletesL
     HoldAfterFailure(kNetworkFailure);
 
     StartService(Settings(peer));
-    ASSERT_TRUE(gate_.WaitHeld()) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    ASSERT_TRUE(gate_.WaitHeld()) << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     EXPECT_TRUE(peer.ProxyLog().contains(QStringLiteral("RESET in handshake"))) << peer.ProxyLog().toStdString();
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 0);
     peer.ResetInHandshake(false);
     gate_.Release();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kNetworkFailure});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{kNetworkFailure});
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
     EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
 }
@@ -284,12 +284,12 @@ TEST_P(FaultFtpResetTest, AResetAnywhereInARunIsANetworkFailureAndTheRowComplete
     peer.ResetAt(verb, GetParam().nth);
 
     StartService(Settings(peer));
-    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty(); }))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !sink_.EntriesOfKind(EntryKind::Success).isEmpty(); }))
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     EXPECT_TRUE(peer.ProxyLog().contains(QStringLiteral("RESET at ") + verb)) << peer.ProxyLog().toStdString();
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kNetworkFailure});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{kNetworkFailure});
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 1);
     EXPECT_EQ(row.snd_times, 1);
@@ -328,7 +328,7 @@ TEST_F(FaultFtpTest, ResetAfterTheOlderCopySteppedAsideKeepsItWholeAndTheRowComp
     HoldAfterFailure(kNetworkFailure);
 
     StartService(Settings(peer));
-    ASSERT_TRUE(gate_.WaitHeld()) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    ASSERT_TRUE(gate_.WaitHeld()) << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     EXPECT_TRUE(peer.ProxyLog().contains(QStringLiteral("RESET at RNFR")));
     EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/a.jpg"))), older);
     EXPECT_EQ(QDir(peer.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
@@ -337,7 +337,7 @@ TEST_F(FaultFtpTest, ResetAfterTheOlderCopySteppedAsideKeepsItWholeAndTheRowComp
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }));
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kNetworkFailure});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{kNetworkFailure});
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
     EXPECT_EQ(ReadFileBytes(peer.PathOf(kFolder + QStringLiteral("/a.jpg"))), newer);
     EXPECT_EQ(QDir(peer.PathOf(kFolder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.jpg")});
@@ -362,10 +362,10 @@ TEST_F(FaultFtpTest, DialogDefaultFolderOfThreeLevelsTakesEveryRow) {
 
     StartService(settings);
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1 && ReadPicRow(db, 2).snd_state == 1; }))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
     EXPECT_EQ(ReadPicRow(db, 2).snd_times, 1);
     const QString folder = settings.ftp.F_folder + u'/';
@@ -402,10 +402,10 @@ TEST_P(FaultFtpBigFolderTest, RestoreOfRowsFromAFolderOfTenThousandFilesCostsCom
 
     StartService(Settings(server.Host(), server.Port(), server.User(), server.Password(), false));
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, kRows).rcv_state == 1; }, 60'000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     for (int i = 1; i <= kRows; ++i) {
         EXPECT_EQ(ReadPicRow(db, i).rcv_state, 1) << i;
         EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("row%1.jpg").arg(i)),
@@ -444,7 +444,7 @@ TEST_F(FaultFtpTest, RefusedLoginCountsAndTheRowCompletesOnceTheLoginWorks) {
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }));
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kOtherFailure});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{kOtherFailure});
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 2);
     EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), bytes);
 }
@@ -489,7 +489,7 @@ TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneNorCountedAndIsRestoredOnceTheF
     const QString localDisk = QStringLiteral("本地磁盘异常(60秒后自动重试)[ftp服务器](");
     const auto diskFailures = [this, localDisk] {
         QStringList found;
-        for (const QString& text : TextsOfKind(EntryKind::kFailure))
+        for (const QString& text : TextsOfKind(EntryKind::Failure))
             if (text.startsWith(localDisk)) found << text;
         return found;
     };
@@ -501,10 +501,10 @@ TEST_P(FaultRestoreFolderTest, RowIsNotMarkedDoneNorCountedAndIsRestoredOnceTheF
         limit->Lift();
     else
         MakeUnwritable(RestoreFolder(), false);
-    ASSERT_TRUE(held) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    ASSERT_TRUE(held) << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     EXPECT_EQ(ReadPicRow(db, 1).rcv_state, 0);
     EXPECT_EQ(ReadPicRow(db, 1).rcv_times, 0);
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), diskFailures()) << "no other failure";
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), diskFailures()) << "no other failure";
     const QString shown = diskFailures().first();
     // The path is the download's own short name beside the target, in the restore folder.
     EXPECT_TRUE(shown.contains(RestoreFolder())) << shown.toStdString();

@@ -81,7 +81,7 @@ TEST_P(FaultHttpsTest, RowEndsDoneOnceWithTheFileIdenticalAndOnlyRefusalsCounted
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 90000));
     SwitchOff();
 
-    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    const QStringList failures = TextsOfKind(EntryKind::Failure);
     if (fault.failurePrefix.isEmpty()) {
         EXPECT_EQ(failures, QStringList());
         EXPECT_EQ(counting_->Runs(), 1);

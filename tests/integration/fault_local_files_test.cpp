@@ -116,7 +116,7 @@ protected:
     int FolderRecords() const { return int(ReadErrorLogText(ProgramFolder()).count(kFolderRecord)); }
     QStringList LocalDiskFailures() const {
         QStringList found;
-        for (const QString& text : TextsOfKind(EntryKind::kFailure))
+        for (const QString& text : TextsOfKind(EntryKind::Failure))
             if (text.startsWith(QStringLiteral("本地磁盘异常(60秒后自动重试)[ftp服务器]("))) found << text;
         return found;
     }
@@ -144,7 +144,7 @@ TEST_F(FaultLocalFilesTest, BackupFolderAwayGivesNoRowUpAndTheRowsGoOnOnceItIsBa
     StartService(Settings(server, true));
     ASSERT_TRUE(WaitForFakeTime(150'000));
     const QString away = QStringLiteral("备份文件夹无法访问(60秒后自动重试)：") + BakFolder();
-    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    const QStringList failures = TextsOfKind(EntryKind::Failure);
     EXPECT_GE(failures.size(), 2);
     EXPECT_EQ(failures, QStringList(failures.size(), away));
     EXPECT_EQ(FolderRecords(), 1);
@@ -157,7 +157,7 @@ TEST_F(FaultLocalFilesTest, BackupFolderAwayGivesNoRowUpAndTheRowsGoOnOnceItIsBa
 
     ASSERT_TRUE(QDir(ProgramFolder()).rename(QStringLiteral("bak-away"), QStringLiteral("bak")));
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 3).snd_state == 1; }, 60'000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     EXPECT_EQ(FolderRecords(), 1);
@@ -188,7 +188,7 @@ TEST_F(FaultLocalFilesTest, RestoreFolderAwayIsNotMadeElsewhereAndTheRowsAreRest
 
     StartService(settings);
     ASSERT_TRUE(WaitForFakeTime(130'000));
-    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    const QStringList failures = TextsOfKind(EntryKind::Failure);
     EXPECT_GE(failures.size(), 2);
     EXPECT_EQ(failures, QStringList(failures.size(),
                                     QStringLiteral("恢复文件夹无法访问(60秒后自动重试)：") + settings.Restore_path));
@@ -199,7 +199,7 @@ TEST_F(FaultLocalFilesTest, RestoreFolderAwayIsNotMadeElsewhereAndTheRowsAreRest
 
     ASSERT_TRUE(QDir().mkdir(share));
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 2).rcv_state == 1; }, 60'000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     EXPECT_EQ(FolderRecords(), 1);
@@ -232,18 +232,18 @@ TEST_F(FaultLocalFilesTest, AFileStillBeingWrittenWaitsWithoutHoldingUpTheRowsBe
 
     StartService(Settings(server, true));
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 2).snd_state == 1; }, 60'000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     EXPECT_EQ(ReadPicRow(db, 1).snd_state, 0);
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 0);
     EXPECT_EQ(counting_->Runs(), 1);
     EXPECT_TRUE(QDir(server.PathOf(kFolder)).entryList({QStringLiteral("a.jpg*")}, QDir::Files).isEmpty());
     writing = false;
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60'000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     EXPECT_GE(chunks, 4u);
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     EXPECT_EQ(counting_->Runs(), 2);
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
     EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), ReadFileBytes(growing));
@@ -265,11 +265,11 @@ TEST_F(FaultLocalFilesTest, AFileThatGrowsDuringItsUploadIsNotDoneAndIsSentAgain
 
     StartService(Settings(server, true));
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60'000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     ASSERT_TRUE(grown);
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{kOtherFailure});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{kOtherFailure});
     const QList<qint64> runs = counting_->RunsAtMs();
     ASSERT_EQ(runs.size(), 2);
     EXPECT_GE(runs[1], kStartMs + 60'000);
@@ -313,8 +313,8 @@ TEST_P(FaultLocalDiskTest, ABackupThatMeetsLocalDiskTroubleIsNotCountedAndGoesOn
     const bool held = gate.WaitHeld();
     if (limit) limit->Lift();
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(held) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), LocalDiskFailures()) << "no other failure";
+    ASSERT_TRUE(held) << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), LocalDiskFailures()) << "no other failure";
     const QString shown = LocalDiskFailures().first();
     EXPECT_TRUE(shown.contains(GetParam().partsFull ? QStringLiteral("T_BlockList") : path)) << shown.toStdString();
     EXPECT_TRUE(
@@ -325,7 +325,7 @@ TEST_P(FaultLocalDiskTest, ABackupThatMeetsLocalDiskTroubleIsNotCountedAndGoesOn
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 0);
     gate.Release();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60'000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
@@ -362,12 +362,12 @@ TEST_F(FaultLocalFilesTest, AnEmptyMountPointGivesNoRowUpAndEveryRowGoesOnceTheS
 
     StartService(Settings(server, true));
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 3).snd_state != 0; }, 60'000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     ASSERT_TRUE(mounted);
     const QString empty = QStringLiteral("备份文件夹中没有任何文件(60秒后自动重试)：") + BakFolder();
-    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    const QStringList failures = TextsOfKind(EntryKind::Failure);
     EXPECT_GE(failures.size(), 1);
     EXPECT_EQ(failures, QStringList(failures.size(), empty));
     EXPECT_EQ(FolderRecords(), 1);
@@ -412,7 +412,7 @@ TEST_F(FaultLocalFilesTest, RestoreFromAStoreFolderThatIsAwayOrEmptyGivesNoRowUp
 
     StartService(Settings(server, false));
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 3).rcv_state == 2; }, 60'000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
     EXPECT_FALSE(madeByTheRestore);
@@ -425,7 +425,7 @@ TEST_F(FaultLocalFilesTest, RestoreFromAStoreFolderThatIsAwayOrEmptyGivesNoRowUp
     }
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("r1.jpg")), first);
     EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("r2.jpg")), second);
-    QStringList failures = TextsOfKind(EntryKind::kFailure);
+    QStringList failures = TextsOfKind(EntryKind::Failure);
     const qsizetype away = failures.count(kOtherFailure);
     EXPECT_GE(away, 2);  // a tick or more with the folder not there, and with it empty
     failures.removeAll(kOtherFailure);
@@ -468,7 +468,7 @@ TEST_F(FaultLocalFilesTest, AVariantWrittenDuringTheUploadIsOnTheStoreWhenTheRow
 
         StartService(Settings(server, true));
         ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60'000))
-            << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+            << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
         SwitchOff();
         clock_.SetSleepHook({});
 
@@ -477,9 +477,9 @@ TEST_F(FaultLocalFilesTest, AVariantWrittenDuringTheUploadIsOnTheStoreWhenTheRow
         EXPECT_EQ(ReadFileBytes(server.PathOf(kFolder + QStringLiteral("/a.jpg"))), picture);
         EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
         EXPECT_EQ(counting_->Runs(), 2);
-        EXPECT_EQ(TextsOfKind(EntryKind::kFailure), fresh ? QStringList{kOtherFailure} : QStringList())
+        EXPECT_EQ(TextsOfKind(EntryKind::Failure), fresh ? QStringList{kOtherFailure} : QStringList())
             << ReadErrorLogText(ProgramFolder()).toStdString();
-        EXPECT_EQ(TextsOfKind(EntryKind::kSuccess).size(), 1);
+        EXPECT_EQ(TextsOfKind(EntryKind::Success).size(), 1);
     }
 }
 

@@ -167,14 +167,14 @@ TEST_F(FaultSoakTest, EveryRowEndsDoneWithIdenticalFilesAndNoRowOverFourAttempts
     for (const QString& name : QDir(peer.PathOf(kFtpFolder)).entryList(QDir::Files | QDir::Hidden))
         if (IsFtpTemporaryName(name)) leftTemporary << name;
     std::cout << "soak: " << rows << " rows, " << files.size() << " files, " << bytesChecked
-              << " bytes checked on both stores, " << TextsOfKind(EntryKind::kFailure).size() << " failed attempts, "
+              << " bytes checked on both stores, " << TextsOfKind(EntryKind::Failure).size() << " failed attempts, "
               << peer.ProxyLog().count(QStringLiteral("RESET at")) << " FTP resets, " << notDone << " rows not done, "
               << mismatched << " files lost or different, " << leftTemporary.size()
               << " temporary names left on the FTP server; counted attempts per row:";
     for (auto it = attempts.cbegin(); it != attempts.cend(); ++it) std::cout << " " << it.key() << "x" << it.value();
     std::cout << std::endl;
     // The failures that counted: a lost line that counts brings a row nearer to its end.
-    for (const QString& text : TextsOfKind(EntryKind::kFailure))
+    for (const QString& text : TextsOfKind(EntryKind::Failure))
         if (!text.startsWith(QStringLiteral("网络异常"))) std::cout << "counted: " << text.toStdString() << "\n";
     // What the FTP store recorded other than lost lines, for a counted failure to be traced.
     QMap<QString, int> ftpRecords;

@@ -102,13 +102,13 @@ protected:
 
     QStringList WriteBackFailures() const {
         QStringList texts;
-        for (const QString& text : TextsOfKind(EntryKind::kFailure))
+        for (const QString& text : TextsOfKind(EntryKind::Failure))
             if (text.contains(kWriteBackFailure)) texts << text;
         return texts;
     }
     QList<ListEntry> SuccessesOf(const QString& fileName) const {
         QList<ListEntry> found;
-        for (const ListEntry& entry : sink_.EntriesOfKind(EntryKind::kSuccess))
+        for (const ListEntry& entry : sink_.EntriesOfKind(EntryKind::Success))
             if (entry.fileName == fileName) found << entry;
         return found;
     }
@@ -129,9 +129,9 @@ TEST_F(FaultWriteBackTest, ARefusedWriteIsRetriedAtTheTickWithoutSendingAgainWhi
     const QString db = AddRows(3);
     RefuseUpdatesOf(db, 2);
     FtpServerFixture server;
-    gate_.HoldWhen([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == 2; });
+    gate_.HoldWhen([&] { return sink_.EntriesOfKind(EntryKind::Success).size() == 2; });
     StartService(server);
-    ASSERT_TRUE(gate_.WaitHeld()) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    ASSERT_TRUE(gate_.WaitHeld()) << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     const qint64 heldAtMs = clock_.MonotonicMs();
 
     EXPECT_LT(heldAtMs, kStartMs + 60'000) << "rows 1 and 3 went before the first tick";
@@ -141,7 +141,7 @@ TEST_F(FaultWriteBackTest, ARefusedWriteIsRetriedAtTheTickWithoutSendingAgainWhi
     EXPECT_EQ(ReadPicRow(db, 2).snd_times, 0);
     EXPECT_EQ(counting_->Runs(), 3);
     const QStringList failures = WriteBackFailures();
-    ASSERT_EQ(failures.size(), 1) << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+    ASSERT_EQ(failures.size(), 1) << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     EXPECT_TRUE(failures.first().startsWith(WriteBacks::RetryText({}))) << failures.first().toStdString();
     EXPECT_TRUE(failures.first().contains(kReason)) << failures.first().toStdString();
     EXPECT_TRUE(SuccessesOf(QStringLiteral("p2.jpg")).isEmpty());
@@ -171,7 +171,7 @@ TEST_F(FaultWriteBackTest, AWriteRefusedAtEveryTryIsLeftAfterTheAttemptLimitAndN
     FtpServerFixture server;
     StartService(server);
     ASSERT_TRUE(WaitUntil([&] { return !sink_.TrayNotices().isEmpty(); }, 60'000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     const qint64 leftAtMs = clock_.MonotonicMs();
     ASSERT_TRUE(WaitForFakeTime(leftAtMs - kStartMs + 5 * 60'000));
     SwitchOff();

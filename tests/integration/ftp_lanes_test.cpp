@@ -81,14 +81,14 @@ TEST_F(FtpLanesTest, ARowGoesOutOnAsManyConnectionsAsParallelFilesAsks) {
         FtpServerFixture server;
         StartService(server);
         ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
-            << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+            << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
         SwitchOff();
         DestroyService();
         lanes_.reset();
 
         EXPECT_EQ(server.MostSessionsAtOnce(), parallel);
         EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
-        EXPECT_EQ(TextsOfKind(EntryKind::kSuccess).size(), 1);
+        EXPECT_EQ(TextsOfKind(EntryKind::Success).size(), 1);
         ExpectEveryFileWhole(server, 1);
     }
 }
@@ -109,7 +109,7 @@ TEST_F(FtpLanesTest, EveryLaneDrawsFromTheOneBudget) {
     Service().SetStoreDriver(StoreKind::Ftp, lanes_.get());
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
     DestroyService();  // before the budget it draws from
     lanes_.reset();
@@ -128,10 +128,10 @@ TEST_F(FtpLanesTest, AServerTurningConnectionsAwayGetsFewerAndTheRowCountsNoAtte
     FtpServerFixture server(FtpServerOptions().MaxConsPerIp(2));
     StartService(server);
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 3).snd_state == 1; }, 60000))
-        << TextsOfKind(EntryKind::kFailure).join(u'\n').toStdString();
+        << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     for (int id = 1; id <= 3; ++id) EXPECT_EQ(ReadPicRow(db, id).snd_times, 1) << id;
     EXPECT_EQ(server.MostSessionsAtOnce(), 2);
     // Two lanes turned away with the first row; a later row may meet the server still
@@ -159,7 +159,7 @@ TEST_F(FtpLanesTest, AStopEndsEveryLaneAndCountsNothing) {
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 0);
-    EXPECT_TRUE(TextsOfKind(EntryKind::kSuccess).isEmpty());
+    EXPECT_TRUE(TextsOfKind(EntryKind::Success).isEmpty());
     for (const QString& file : Files(QStringLiteral("p1.jpg"))) {
         const QString path = server.PathOf(kFolder + u'/' + file);
         if (QFile::exists(path)) EXPECT_EQ(ReadFileBytes(path), bytes) << file.toStdString();

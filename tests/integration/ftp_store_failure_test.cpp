@@ -29,7 +29,7 @@ TEST_F(FtpStoreTest, ConnectionDroppedDuringAnAppendIsASocketErrorOfThatFile) {
     EXPECT_TRUE(result.startsWith(QStringLiteral("序号1：上传失败！详细信息：") + kSocketError))
         << result.toStdString();
     EXPECT_EQ(ErrorRecords(QStringLiteral("F_10009")), 1);
-    EXPECT_EQ(sink_.PanelOps().last().first, ProgressOp::kEnd);
+    EXPECT_EQ(sink_.PanelOps().last().first, ProgressOp::End);
 }
 
 TEST_F(FtpStoreTest, WrongPasswordEndsTheRunWithOneRecord) {
@@ -48,8 +48,8 @@ TEST_F(FtpStoreTest, WrongPasswordEndsTheRunWithOneRecord) {
     EXPECT_EQ(ErrorRecords(QStringLiteral("F_100")), 2);  // and no other record of the store
     EXPECT_EQ(CommandCount(QStringLiteral("MKD")), 0);
     const auto ops = sink_.PanelOps();
-    EXPECT_FALSE(ops.contains(std::make_pair(ProgressOp::kBegin, 1)));
-    EXPECT_EQ(ops.count(std::make_pair(ProgressOp::kEnd, 0)), 2);
+    EXPECT_FALSE(ops.contains(std::make_pair(ProgressOp::Begin, 1)));
+    EXPECT_EQ(ops.count(std::make_pair(ProgressOp::End, 0)), 2);
 }
 
 // Another writer appends to the uploaded file after the last part: the SIZE check tells, and
@@ -176,7 +176,7 @@ TEST_F(FtpStoreTest, StopFromAnotherThreadEndsALongUploadWithASocketError) {
         EXPECT_TRUE(Result().HasFailure(OutcomeKind::Network));
         EXPECT_FALSE(QFile::exists(RemotePath(QStringLiteral("a.jpg"))));
         EXPECT_FALSE(QFile::exists(RemotePath(QStringLiteral("b.jpg"))));
-        EXPECT_EQ(sink_.PanelOps().last().first, ProgressOp::kEnd);
+        EXPECT_EQ(sink_.PanelOps().last().first, ProgressOp::End);
     }
     // A stop tidies nothing; what it left goes before the next upload into the folder (the
     // second run's upload took the first stop's file).

@@ -1,5 +1,5 @@
 // The FTP store against the real test FTP server: parts and part counters, folders,
-// encodings, look-ups, restores with missing files and verification files.
+// encodings, look-ups, restores with missing files and probe files.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <functional>
 
-#include "stores/VerificationFile.h"
+#include "stores/ProbeFile.h"
 #include "support/ByteFiles.h"
 #include "support/ErrorLogText.h"
 #include "support/FakeClock.h"
@@ -71,10 +71,10 @@ TEST_F(FtpStoreTest, BackupSendsAFileAsAnEmptyStoreAndOneAppendPerPart) {
             EXPECT_EQ(views.last().maximum, c.size);
         }
         const auto ops = sink_.PanelOps();
-        const qsizetype begin = ops.indexOf(std::make_pair(ProgressOp::kBegin, 1));
+        const qsizetype begin = ops.indexOf(std::make_pair(ProgressOp::Begin, 1));
         ASSERT_GE(begin, 0);
-        EXPECT_GT(ops.indexOf(std::make_pair(ProgressOp::kStep, 0)), begin);
-        EXPECT_EQ(ops.last().first, ProgressOp::kEnd);
+        EXPECT_GT(ops.indexOf(std::make_pair(ProgressOp::Step, 0)), begin);
+        EXPECT_EQ(ops.last().first, ProgressOp::End);
         EXPECT_TRUE(Result().elapsedText.startsWith(QStringLiteral("耗时：")));
     }
     // One login and one MKD for the four runs: the later runs go on in the first one's login
@@ -196,7 +196,7 @@ TEST_F(FtpStoreTest, ServerWithoutUtf8GetsNoOptsAndNamesInCodePage936) {
 // The login kept from one row's run to the next: reused as it is while fresh, asked NOOP
 // before use once idle past the keep-alive time, ended once idle past the session's limit,
 // and made anew when the settings name another folder or the direction changes; a
-// verification never keeps one.
+// probe never keeps one.
 TEST_F(FtpStoreTest, AKeptLoginIsKeptAliveEndedWhenIdleAndMadeAnewForOtherSettings) {
     StartServer();
     UseBackup();
@@ -229,16 +229,16 @@ TEST_F(FtpStoreTest, AKeptLoginIsKeptAliveEndedWhenIdleAndMadeAnewForOtherSettin
              Settings().ftp.F_folder = QStringLiteral("more");
          },
          4, 1, 3},
-        {"verification", [&] { UseBackup(); }, 5, 1, 4},
+        {"probe", [&] { UseBackup(); }, 5, 1, 4},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.before();
-        const bool verification = QString::fromLatin1(step.name) == QStringLiteral("verification");
-        EXPECT_EQ(Run(verification ? StoreMode::kVerification : StoreMode::kTransfer), QString());
+        const bool probe = QString::fromLatin1(step.name) == QStringLiteral("probe");
+        EXPECT_EQ(Run(probe ? StoreMode::Probe : StoreMode::Transfer), QString());
         EXPECT_EQ(CommandCount(QStringLiteral("USER")), step.users);
         EXPECT_EQ(CommandCount(QStringLiteral("NOOP")), step.noops);
-        EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), step.quits + (verification ? 1 : 0));
+        EXPECT_EQ(CommandCount(QStringLiteral("QUIT")), step.quits + (probe ? 1 : 0));
     }
     EXPECT_EQ(ReadFileBytes(Server().PathOf(QStringLiteral("more/a.jpg"))), PatternBytes(2000, 1));
 }
@@ -298,15 +298,15 @@ TEST_F(FtpStoreTest, RestoreFromAFolderThatIsNotThereOrEmptyFailsTheRunAndMakesN
 
 // The test file: exact lines, UTF-8 without BOM, CR LF; in restore mode it is also fetched
 // back into the restore folder.
-TEST_F(FtpStoreTest, VerificationSendsTheTestFileAndInRestoreFetchesItBack) {
+TEST_F(FtpStoreTest, ProbeSendsTheTestFileAndInRestoreFetchesItBack) {
     StartServer();
     for (const bool backup : {true, false}) {
         SCOPED_TRACE(backup ? "backup" : "restore");
         backup ? UseBackup() : UseRestore();
         SetFiles({QStringLiteral("left over")});
-        EXPECT_EQ(Run(StoreMode::kVerification), QString());
+        EXPECT_EQ(Run(StoreMode::Probe), QString());
 
-        const QString name = VerificationFile::FileName(StoreKind::Ftp, backup);
+        const QString name = ProbeFile::FileName(StoreKind::Ftp, backup);
         const QString path = ProgramFolder() + u'/' + name;
         // The test file took the place of the list in the run only: the worker's list stays.
         EXPECT_EQ(Files(), QStringList{QStringLiteral("left over")});

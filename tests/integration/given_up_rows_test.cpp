@@ -29,7 +29,7 @@ TEST_F(GivenUpRowsTest, BackupRowsGivenUpAreCountedAndToldAtMostEveryTenMinutes)
     CreateService();
     Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(ScriptedStore::Refused(kRefused)));
     SwitchOn();
-    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kFailure).size() == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Failure).size() == 4; }));
     ASSERT_TRUE(WaitUntil([&] { return sink_.GivenUpPanels().size() == 2; }));
     const qint64 fourthFailureMs = clock_.MonotonicMs() - kStartMs;
     EXPECT_LT(fourthFailureMs, 10 * 60'000);
@@ -64,7 +64,7 @@ TEST_F(GivenUpRowsTest, ARestoreRowMissingEverywhereIsToldAsARestore) {
         return EntryResult::Done();
     });
     SwitchOn();
-    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Success).size() == 1; }));
     SwitchOff();
 
     EXPECT_EQ(ReadPicRow(db, 1).rcv_state, 2);

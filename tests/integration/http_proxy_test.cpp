@@ -10,7 +10,7 @@
 #include "net/FtpClient.h"
 #include "net/HttpClients.h"
 #include "net/HttpProxy.h"
-#include "stores/dingtalk/DingtalkUpload.h"
+#include "stores/dingtalk/DingtalkUploader.h"
 #include "support/ByteFiles.h"
 #include "support/ConnectProxyFixture.h"
 #include "support/DingtalkStoreFixture.h"

@@ -87,8 +87,8 @@ protected:
         StartService(settings);
         ASSERT_TRUE(WaitUntil(
             [&] {
-                return sink_.EntriesOfKind(EntryKind::kSuccess).size() +
-                           sink_.EntriesOfKind(EntryKind::kFailure).size() >=
+                return sink_.EntriesOfKind(EntryKind::Success).size() +
+                           sink_.EntriesOfKind(EntryKind::Failure).size() >=
                        rows;
             },
             60000));
@@ -121,7 +121,7 @@ TEST_F(NamesE2eTest, LongAndDottedNamesGoToEveryStoreAndComeBackFromEach) {
     for (const PictureFile& f : files) BakFile(f.name, f.bytes);
 
     RunRows(AllStores(true), 3);
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     QStringList sorted;
     for (const PictureFile& f : files) {
         sorted << f.name;
@@ -150,7 +150,7 @@ TEST_F(NamesE2eTest, LongAndDottedNamesGoToEveryStoreAndComeBackFromEach) {
         Exec(db, QStringLiteral("update aa_picfile set rcv_state = 0, rcv_times = 0, rcv_date = null"));
 
         RunRows(restore, 3);
-        EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+        EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
         for (const PictureFile& f : files)
             EXPECT_EQ(ReadFileBytes(RestoreFolder() + f.name), f.bytes) << f.name.toStdString();
         EXPECT_EQ(RestoredFiles(), sorted);  // no download name left behind
@@ -192,7 +192,7 @@ TEST_F(NamesE2eTest, RestoreNeverReplacesADifferingLocalFile) {
         SCOPED_TRACE(pass);
         Exec(db, QStringLiteral("update aa_picfile set rcv_state = 0, rcv_times = 0, rcv_date = null"));
         RunRows(AllStores(false), 3);
-        EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList());
+        EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
         EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a.jpg")), localA);
         EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("a (找回).jpg")), a);
         EXPECT_EQ(ReadFileBytes(RestoreFolder() + QStringLiteral("b.jpg")), localB);
@@ -206,7 +206,7 @@ TEST_F(NamesE2eTest, RestoreNeverReplacesADifferingLocalFile) {
         for (int row = 1; row <= 3; ++row) EXPECT_EQ(ReadPicRow(db, row).rcv_state, 1) << row;
         // The first pass says where the copies went; the second finds them in place.
         QStringList notes;
-        for (const QString& text : TextsOfKind(EntryKind::kSuccess))
+        for (const QString& text : TextsOfKind(EntryKind::Success))
             if (text.contains(QStringLiteral("找回"))) notes << text.mid(text.indexOf(u'（'));
         if (pass == 1)
             EXPECT_EQ(notes,
@@ -231,7 +231,7 @@ TEST_F(NamesE2eTest, RestoreOfANameTooLongForTheLocalFolderIsRefusedNamingTheLim
     s.dingtalk.D_flag = 0;
 
     RunRows(s, 1);
-    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    const QStringList failures = TextsOfKind(EntryKind::Failure);
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.first().contains(QStringLiteral("有262字节，超过本地文件名255字节的上限")))
         << failures.first().toStdString();

@@ -4,7 +4,7 @@
 // fake receives them.
 #include <QFileInfo>
 
-#include "app/NoticeWiring.h"
+#include "app/NoticeServiceObserver.h"
 #include "app/SummarySources.h"
 #include "logs/LogWriter.h"
 #include "notice/NoticeCenter.h"

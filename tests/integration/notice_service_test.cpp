@@ -4,7 +4,7 @@
 // of the HTTPS fake, set in config.ini's Notice_Cfg as the dialog saves them.
 #include <QDir>
 
-#include "app/NoticeWiring.h"
+#include "app/NoticeServiceObserver.h"
 #include "logs/LogWriter.h"
 #include "notice/NoticeCenter.h"
 #include "notice/NoticeHeartbeat.h"
@@ -111,7 +111,7 @@ TEST_F(NoticeServiceTest, AStoreFailingThirtyMinutesIsToldOnceAndItsRecoveryOnce
     ASSERT_TRUE(WaitForFakeTime(40 * 60'000));
     ASSERT_TRUE(WaitUntil([&] { return Documents().size() == 1; }));
     lineDown = false;
-    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Success).size() == 1; }));
     ASSERT_TRUE(WaitForFakeTime(45 * 60'000));
     SwitchOff();
     ASSERT_TRUE(center_->WaitUntilEmpty(30000));
@@ -143,7 +143,7 @@ TEST_F(NoticeServiceTest, ABackupFolderAwayIsToldOnceAndItsReturnOnce) {
     ASSERT_TRUE(WaitUntil([&] { return Documents().size() == 1; }));
     ASSERT_TRUE(QDir().mkpath(BakFolder()));
     BakFile(QStringLiteral("a.jpg"));
-    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Success).size() == 1; }));
     SwitchOff();
     ASSERT_TRUE(center_->WaitUntilEmpty(30000));
 

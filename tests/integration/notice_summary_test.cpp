@@ -4,7 +4,7 @@
 // late one marked as such, never twice after a restart.
 #include <QSysInfo>
 
-#include "app/NoticeWiring.h"
+#include "app/NoticeServiceObserver.h"
 #include "app/StatusSnapshot.h"
 #include "app/SummarySources.h"
 #include "logs/LogWriter.h"

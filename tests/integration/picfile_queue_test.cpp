@@ -105,12 +105,12 @@ TEST_F(PicFileQueueTest, LifeOfARowThroughFourAttemptsAndAReset) {
     EXPECT_TRUE(ReadErrorLogText(dir_.path()).isEmpty());
 }
 
-TEST_F(PicFileQueueTest, FinalFailureAndSuccessInBothDirections) {
+TEST_F(PicFileQueueTest, GivenUpAndSuccessInBothDirections) {
     const QString db = CreateAccountSetDb(
         {{.picfileid = 1, .filename = QStringLiteral("a.jpg")}, {.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
     UseDatabase(db);
-    Record(Outcome::FinalFailure, 1, true);
-    Record(Outcome::FinalFailure, 2, false);
+    Record(Outcome::GivenUp, 1, true);
+    Record(Outcome::GivenUp, 2, false);
     EXPECT_EQ(ReadPicRow(db, 1).snd_state, 2);
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 4);
     EXPECT_TRUE(IsRecent(ReadPicRow(db, 1).snd_date));

@@ -16,7 +16,7 @@
 #include "logs/LogWriter.h"
 #include "notice/NoticeBacklog.h"
 #include "notice/NoticeState.h"
-#include "stores/VerificationFile.h"
+#include "stores/ProbeFile.h"
 #include "support/ByteFiles.h"
 #include "support/FtpStoreFixture.h"
 #include "support/QtPrinters.h"
@@ -66,7 +66,7 @@ protected:
 struct PartFolderCase {
     const char* what;
     const char* planted;  // in the program folder; %1 is this process's id
-    bool inRun;           // a storage dialog's verification: a run of its own
+    bool inRun;           // a storage dialog's probe: a run of its own
 };
 
 void PrintTo(const PartFolderCase& c, std::ostream* out) { *out << c.what; }
@@ -125,13 +125,13 @@ TEST_F(PlantedLinksTest, AnEarlierRunsLeftoversAreClearedWithoutFollowingLinks) 
 }
 
 // The storage dialog's test file is written beside the settings under its fixed name.
-TEST_F(PlantedLinksTest, TheVerificationsTestFileReplacesALinkInsteadOfWritingThroughIt) {
+TEST_F(PlantedLinksTest, TheProbesTestFileReplacesALinkInsteadOfWritingThroughIt) {
     const Victim victim(ProgramFolder());
     StartServer();
     UseBackup();
-    const QString path = ProgramFolder() + u'/' + VerificationFile::FileName(StoreKind::Ftp, true);
+    const QString path = ProgramFolder() + u'/' + ProbeFile::FileName(StoreKind::Ftp, true);
     ASSERT_TRUE(QFile::link(victim.File(), path));
-    EXPECT_EQ(Run(StoreMode::kVerification), QString());
+    EXPECT_EQ(Run(StoreMode::Probe), QString());
     EXPECT_FALSE(IsLink(path));
     EXPECT_TRUE(ReadFileBytes(path).contains("您好"));
     EXPECT_TRUE(victim.Untouched());

@@ -25,7 +25,7 @@ protected:
         return db;
     }
     // Runs the service until the first entry of the kind and switches it off again.
-    void RunUntilEntry(int kind) {
+    void RunUntilEntry(EntryKind kind) {
         SwitchOn();
         ASSERT_TRUE(WaitUntil([&] { return !TextsOfKind(kind).isEmpty(); }));
         SwitchOff();
@@ -47,11 +47,11 @@ TEST_F(RowDispatcherTest, SuccessOnEveryStoreNamesTheirElapsedTimesAndStoresTheR
         s.SetElapsed(QStringLiteral("耗时：850毫秒"));
         return EntryResult::Done();
     });
-    RunUntilEntry(EntryKind::kSuccess);
+    RunUntilEntry(EntryKind::Success);
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kSuccess),
+    EXPECT_EQ(TextsOfKind(EntryKind::Success),
               QStringList{QStringLiteral("[百度网盘/耗时：3秒][ftp服务器/耗时：850毫秒]")});
-    const ListEntry entry = sink_.EntriesOfKind(EntryKind::kSuccess).first();
+    const ListEntry entry = sink_.EntriesOfKind(EntryKind::Success).first();
     EXPECT_EQ(entry.accountSet, QStringLiteral("A"));
     EXPECT_EQ(entry.fileName, QStringLiteral("a.jpg"));
     EXPECT_EQ(entry.category, QStringLiteral("备份"));
@@ -83,7 +83,7 @@ TEST_F(RowDispatcherTest, AVariantWrittenDuringTheStoresGoesToEveryStoreAndItsId
         s.CurrentRun().result.newRemoteId = QStringLiteral("fs-") + call.files.join(u'+');
         return EntryResult::Done();
     });
-    RunUntilEntry(EntryKind::kSuccess);
+    RunUntilEntry(EntryKind::Success);
 
     const QStringList first{QStringLiteral("a.jpg")};
     const QStringList late{QStringLiteral("l_a.jpg")};
@@ -93,7 +93,7 @@ TEST_F(RowDispatcherTest, AVariantWrittenDuringTheStoresGoesToEveryStoreAndItsId
         EXPECT_EQ(calls.at(0).files, first);
         EXPECT_EQ(calls.at(1).files, late);
     }
-    EXPECT_EQ(TextsOfKind(EntryKind::kSuccess).size(), 1);
+    EXPECT_EQ(TextsOfKind(EntryKind::Success).size(), 1);
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 1);
     EXPECT_EQ(row.snd_times, 1);
@@ -117,7 +117,7 @@ TEST_F(RowDispatcherTest, ARowNeverGetsTheRemoteIdsOfTheRowBefore) {
         return EntryResult::Done();
     });
     SwitchOn();
-    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Success).size() == 2; }));
     SwitchOff();
     EXPECT_EQ(ReadPicRow(db, 1).snd_b_n_fs_id, QStringLiteral("fs-of-row-1"));
     EXPECT_EQ(ReadPicRow(db, 2).snd_b_n_fs_id, QString());
@@ -136,9 +136,9 @@ TEST_F(RowDispatcherTest, AFailingStoreDoesNotKeepTheOthersFromTheRow) {
         .SetBehaviour(ScriptedStore::Returns(ScriptedStore::Refused(QStringLiteral("序号1：文件上传失败！"))));
     Store(StoreKind::Ftp)
         .SetBehaviour(ScriptedStore::Returns(ScriptedStore::Refused(QStringLiteral("序号1：550 Permission denied."))));
-    RunUntilEntry(EntryKind::kFailure);
+    RunUntilEntry(EntryKind::Failure);
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure).first(),
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure).first(),
               QStringLiteral("其它异常(60秒后自动重试)[百度网盘][ftp服务器](序号1：文件上传失败！)"));
     // The worker may have reached the next 60 s tick before it stopped: every attempt went
     // to all three stores and was counted.
@@ -174,15 +174,15 @@ TEST_F(RowDispatcherTest, StoresRunTogetherAndTheRowsFateWaitsForTheSlowest) {
                Store(StoreKind::Dingtalk).CallCount() == 1 && !Store(StoreKind::Ftp).Running() &&
                !Store(StoreKind::Dingtalk).Running();
     }));
-    EXPECT_TRUE(sink_.EntriesOfKind(EntryKind::kSuccess).isEmpty());
+    EXPECT_TRUE(sink_.EntriesOfKind(EntryKind::Success).isEmpty());
     EXPECT_EQ(ReadPicRow(db, 1).snd_state, 0);
     EXPECT_EQ(sink_.StoreCaptions().last(), QStringLiteral("[百度网盘备份中...]"));
     Store(StoreKind::Baidu).Release();
     ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 1).snd_state == 1; }));
     SwitchOff();
 
-    EXPECT_EQ(TextsOfKind(EntryKind::kSuccess).size(), 1);
-    EXPECT_TRUE(TextsOfKind(EntryKind::kFailure).isEmpty());
+    EXPECT_EQ(TextsOfKind(EntryKind::Success).size(), 1);
+    EXPECT_TRUE(TextsOfKind(EntryKind::Failure).isEmpty());
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
     for (const StoreKind kind : {StoreKind::Baidu, StoreKind::Ftp, StoreKind::Dingtalk})
         EXPECT_EQ(Store(kind).CallCount(), 1) << int(kind);
@@ -198,9 +198,9 @@ TEST_F(RowDispatcherTest, AnErrorEscapingAStoreIsShownAndTheRowRetriedAtTheTick)
         return EntryResult::Done();
     });
     SwitchOn();
-    ASSERT_TRUE(WaitUntil([&] { return !TextsOfKind(EntryKind::kSuccess).isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !TextsOfKind(EntryKind::Success).isEmpty(); }));
     SwitchOff();
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{QStringLiteral("异常")});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{QStringLiteral("异常")});
     const QList<ScriptedStore::Call> calls = Store(StoreKind::Ftp).Calls();
     ASSERT_EQ(calls.size(), 2);
     EXPECT_GE(calls.at(1).atMs, kStartMs + 60'000);
@@ -222,8 +222,8 @@ TEST_F(RowDispatcherTest, RestoreFolderThatCannotBeMadeLeavesTheRowPending) {
     settings.Restore_path = BakFolder() + QStringLiteral("blocker/restore/");
     WriteSettings(settings);
     CreateService();
-    RunUntilEntry(EntryKind::kFailure);
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure).first(),
+    RunUntilEntry(EntryKind::Failure);
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure).first(),
               QStringLiteral("恢复文件夹无法访问(60秒后自动重试)：") + settings.Restore_path);
     EXPECT_TRUE(Store(StoreKind::Ftp).Calls().isEmpty());
     const PicRow row = ReadPicRow(db, 1);
@@ -255,7 +255,7 @@ TEST_F(RowDispatcherTest, ABackupFolderThatGoesAwayOrEmptyDuringTheRowCountsNoth
             return ScriptedStore::Refused(QStringLiteral("序号1：上传图文失败！原始图文不存在！"));
         });
         SwitchOn();
-        ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kFailure).size() >= 2; }));
+        ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Failure).size() >= 2; }));
         const PicRow during = ReadPicRow(db, 1);
         QDir(BakFolder()).removeRecursively();
         ASSERT_TRUE(QDir().rename(away, BakFolder()));
@@ -264,7 +264,7 @@ TEST_F(RowDispatcherTest, ABackupFolderThatGoesAwayOrEmptyDuringTheRowCountsNoth
 
         EXPECT_EQ(during.snd_times, 0);
         const QString state = emptied ? QStringLiteral("中没有任何文件") : QStringLiteral("无法访问");
-        EXPECT_EQ(TextsOfKind(EntryKind::kFailure).at(1),
+        EXPECT_EQ(TextsOfKind(EntryKind::Failure).at(1),
                   QStringLiteral("备份文件夹") + state + QStringLiteral("(60秒后自动重试)：") + BakFolder());
         EXPECT_EQ(ReadPicRow(db, 1).snd_times, 1);
     }
@@ -275,7 +275,7 @@ struct MissingCase {
     int M_flag1;
     int rcv_state;
     int rcv_times;
-    int entryKind;
+    EntryKind entryKind;
     QString message;
 };
 
@@ -283,8 +283,8 @@ struct MissingCase {
 // for good, with M_flag1 1 and also with 0: without the picture itself it is never done.
 TEST_F(RowDispatcherTest, FilesMissingOnTheStoreInRestore) {
     const MissingCase cases[] = {
-        {"M_flag1 1", 1, 2, 4, EntryKind::kFailure, QStringLiteral("[ftp服务器/图文不存在]")},
-        {"M_flag1 0", 0, 2, 4, EntryKind::kFailure, QStringLiteral("[ftp服务器/图文不存在]")},
+        {"M_flag1 1", 1, 2, 4, EntryKind::Failure, QStringLiteral("[ftp服务器/图文不存在]")},
+        {"M_flag1 0", 0, 2, 4, EntryKind::Failure, QStringLiteral("[ftp服务器/图文不存在]")},
     };
     for (const MissingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,7 +329,7 @@ struct TwoStoreMissingCase {
     bool baiduLacksPicture;  // the first entry is among the missing ones
     bool ftpLacksPicture;
     int rcv_state;
-    int entryKind;
+    EntryKind entryKind;
     QString message;
 };
 
@@ -338,12 +338,12 @@ struct TwoStoreMissingCase {
 // picture itself must come back from one of them: variants alone never make the row done.
 TEST_F(RowDispatcherTest, MissingIsDecidedByEachStoreThatRan) {
     const TwoStoreMissingCase cases[] = {
-        {"missing on both", 4, 4, true, true, 2, EntryKind::kFailure, QStringLiteral("[百度网盘/图文不存在]")},
-        {"missing on Baidu only", 4, 0, true, false, 1, EntryKind::kSuccess, QStringLiteral("[百度网盘][ftp服务器]")},
-        {"halves on each", 2, 2, false, true, 1, EntryKind::kSuccess, QStringLiteral("[百度网盘][ftp服务器]")},
-        {"picture on neither, a variant on FTP", 4, 3, true, true, 2, EntryKind::kFailure,
+        {"missing on both", 4, 4, true, true, 2, EntryKind::Failure, QStringLiteral("[百度网盘/图文不存在]")},
+        {"missing on Baidu only", 4, 0, true, false, 1, EntryKind::Success, QStringLiteral("[百度网盘][ftp服务器]")},
+        {"halves on each", 2, 2, false, true, 1, EntryKind::Success, QStringLiteral("[百度网盘][ftp服务器]")},
+        {"picture on neither, a variant on FTP", 4, 3, true, true, 2, EntryKind::Failure,
          QStringLiteral("[百度网盘/图文不存在]")},
-        {"only the picture, from FTP", 4, 3, true, false, 1, EntryKind::kSuccess,
+        {"only the picture, from FTP", 4, 3, true, false, 1, EntryKind::Success,
          QStringLiteral("[百度网盘][ftp服务器]")},
     };
     for (const TwoStoreMissingCase& c : cases) {

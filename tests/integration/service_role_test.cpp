@@ -239,7 +239,7 @@ TEST_F(ServiceRoleTest, AWindowAttachesSeesTheRowsGoAndItsSwitchIsKept) {
     client.Start();
     ASSERT_TRUE(states.WaitForCount(ChannelState::Attached, 1)) << service_.readAll().toStdString();
     ASSERT_TRUE(WaitFor([this] { return RowsBackedUp() == kRows; }, 60000)) << RowsBackedUp() << " of " << kRows;
-    ASSERT_TRUE(WaitFor([&] { return window.EntriesOfKind(EntryKind::kSuccess).size() >= kRows; }, 10000))
+    ASSERT_TRUE(WaitFor([&] { return window.EntriesOfKind(EntryKind::Success).size() >= kRows; }, 10000))
         << window.EntryTexts().join(u'\n').toStdString();
 
     const ChannelAnswer off = client.Request(QStringLiteral("switch"), {{QStringLiteral("on"), false}}, 20000);

@@ -15,7 +15,7 @@ class TransferPickTest : public ServiceTest {};
 
 // A name from aa_picfile that would leave the folder or break a line is never joined to a
 // folder nor sent to a store, even where a file of that name exists: the row's files count
-// as absent (final failure) in both directions and the error log says why.
+// as absent (given up) in both directions and the error log says why.
 TEST_F(TransferPickTest, UnsafeFileNamesAreNeverUsed) {
     QFile outside(ProgramFolder() + QStringLiteral("/secret.jpg"));
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
@@ -65,7 +65,7 @@ TEST_F(TransferPickTest, TheWorkerSurvivesADatabaseThatGoesAwayAndComesBack) {
     CreateService();
     ScriptedStore& ftp = Store(StoreKind::Ftp);
     SwitchOn();
-    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Success).size() == 1; }));
 
     Exec(QStringLiteral("postgres"),
          QStringLiteral("alter database ") + db + QStringLiteral(" with allow_connections false"));
@@ -75,17 +75,17 @@ TEST_F(TransferPickTest, TheWorkerSurvivesADatabaseThatGoesAwayAndComesBack) {
     const QString readError = QStringLiteral("读取数据错误！详细信息：");
     auto readErrors = [&] {
         int n = 0;
-        for (const QString& text : TextsOfKind(EntryKind::kReminder)) n += text.startsWith(readError) ? 1 : 0;
+        for (const QString& text : TextsOfKind(EntryKind::Reminder)) n += text.startsWith(readError) ? 1 : 0;
         return n;
     };
     ASSERT_TRUE(WaitUntil([&] { return readErrors() >= 2; }));
     Exec(QStringLiteral("postgres"),
          QStringLiteral("alter database ") + db + QStringLiteral(" with allow_connections true"));
     InsertPicRows(db, {{.picfileid = 2, .filename = QStringLiteral("b.jpg")}});
-    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Success).size() == 2; }));
     SwitchOff();
 
-    EXPECT_GT(TextsOfKind(EntryKind::kReminder).first().size(), readError.size());  // the database's message follows
+    EXPECT_GT(TextsOfKind(EntryKind::Reminder).first().size(), readError.size());  // the database's message follows
     EXPECT_EQ(ftp.Calls().last().rowId, 2);
     EXPECT_EQ(ReadPicRow(db, 2).snd_state, 1);
     EXPECT_EQ(sink_.EntryTexts().last(), QStringLiteral("停止服务！"));

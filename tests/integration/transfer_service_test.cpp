@@ -111,8 +111,8 @@ TEST_F(TransferServiceTest, StartCheckDecidesWhetherTheWorkerStarts) {
             ASSERT_TRUE(WaitForEntryText(kStarted));
         }
         EXPECT_EQ(Service().Worker().Serving(), c.starts);
-        EXPECT_EQ(sink_.HasEntry(EntryKind::kReminder, QStringLiteral("请配置图文")), !c.starts);
-        EXPECT_EQ(sink_.HasEntry(EntryKind::kStart, kStarted), c.starts);
+        EXPECT_EQ(sink_.HasEntry(EntryKind::Reminder, QStringLiteral("请配置图文")), !c.starts);
+        EXPECT_EQ(sink_.HasEntry(EntryKind::Start, kStarted), c.starts);
         // The switch keeps showing the service as started either way.
         EXPECT_EQ(sink_.ServiceSwitches().last().first, QStringLiteral("已启动服务"));
         EXPECT_EQ(sink_.StatusPanels().last().second, QStringLiteral("状态：已启动服务"));
@@ -133,7 +133,7 @@ TEST_F(TransferServiceTest, WithoutAccountSetsTheServiceSaysSoAtEveryPick) {
     CreateService();
     SwitchOn();
     ASSERT_TRUE(WaitForFakeTime(7000));
-    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kReminder).count(QStringLiteral("当前无账套")) >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Reminder).count(QStringLiteral("当前无账套")) >= 3; }));
     SwitchOff();
     const QStringList texts = sink_.EntryTexts();
     EXPECT_EQ(texts.at(0), QStringLiteral("请配置数据库"));
@@ -192,15 +192,15 @@ TEST_F(TransferServiceTest, AStuckWorkerIsWaitedForBoundedlyAndNeverRunsBesideAN
     EXPECT_GE(clock_.MonotonicMs() - before, 15000);
     EXPECT_FALSE(Service().Worker().Serving());
     EXPECT_TRUE(Service().WorkerStillEnding());
-    EXPECT_FALSE(sink_.HasEntry(EntryKind::kStop, kStopped));
+    EXPECT_FALSE(sink_.HasEntry(EntryKind::Stop, kStopped));
     EXPECT_EQ(sink_.HideWaitCount(), 2);
 
     const qint64 startAt = clock_.MonotonicMs();
     SwitchOn();
     Service().WaitForBackgroundThreads();
     EXPECT_GE(clock_.MonotonicMs() - startAt, 15000);
-    EXPECT_TRUE(sink_.HasEntry(EntryKind::kError, kOldWorkerStillEndingText));
-    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1) << "no second worker";
+    EXPECT_TRUE(sink_.HasEntry(EntryKind::Error, kOldWorkerStillEndingText));
+    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::Start).size(), 1) << "no second worker";
     EXPECT_FALSE(Service().Running());
     EXPECT_EQ(sink_.ServiceSwitches().last(), std::make_pair(QStringLiteral("已停止服务"), 1));
     EXPECT_EQ(sink_.HideWaitCount(), 3);
@@ -208,7 +208,7 @@ TEST_F(TransferServiceTest, AStuckWorkerIsWaitedForBoundedlyAndNeverRunsBesideAN
     ftp.Release();
     ASSERT_TRUE(WaitUntil([&] { return WorkerNow() == WorkerState::Ended; }));
     SwitchOn();
-    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kStart).size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::Start).size() == 2; }));
     ASSERT_TRUE(WaitForEntryText(QStringLiteral("[ftp服务器]")));
     SwitchOff();
 
@@ -345,8 +345,8 @@ TEST_F(TransferServiceTest, ExitDuringAStartLetsNoNewWorkerRun) {
     ftp.Release();  // the old worker ends only now, after the exit
     ASSERT_TRUE(WaitUntil([&] { return WorkerNow() == WorkerState::Ended; }));
 
-    EXPECT_TRUE(sink_.HasEntry(EntryKind::kError, kOldWorkerStillEndingText));
-    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1) << "no second worker started";
+    EXPECT_TRUE(sink_.HasEntry(EntryKind::Error, kOldWorkerStillEndingText));
+    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::Start).size(), 1) << "no second worker started";
     EXPECT_EQ(ftp.CallCount(), 1);
 }
 
@@ -387,7 +387,7 @@ TEST_F(TransferServiceTest, ExitGivesUpOnASequenceThatDoesNotEnd) {
     ftp.Release();
     Service().WaitForBackgroundThreads();
     clock_.SetSleepHook({});
-    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStart).size(), 1) << "the start that was left behind started nothing";
+    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::Start).size(), 1) << "the start that was left behind started nothing";
 }
 
 // A start that is not preceded by a stop ends the running worker before it starts the next.
@@ -401,10 +401,10 @@ TEST_F(TransferServiceTest, AStartWithoutAStopReplacesTheWorker) {
     clock_.SetSleepHook([](qint64) { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
     Service().StartSequence();
     clock_.SetSleepHook({});
-    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kStart).size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::Start).size() == 2; }));
     SwitchOff();
     EXPECT_EQ(MostWorkersAtOnce(), 1);
-    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::kStop).size(), 2);
+    EXPECT_EQ(sink_.EntriesOfKind(EntryKind::Stop).size(), 2);
 }
 
 TEST_F(TransferServiceTest, DestroyingTheServiceStopsARunningWorker) {

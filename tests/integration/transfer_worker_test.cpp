@@ -33,7 +33,7 @@ TEST_F(TransferWorkerTest, PicksCycleThroughTheAccountSetsAndAnEmptyPick) {
     ScriptedStore& ftp = Store(StoreKind::Ftp);
     SwitchOn();
     ASSERT_TRUE(WaitUntil([&] { return ftp.CallCount() == 3; }));
-    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Success).size() == 3; }));
     SwitchOff();
 
     const QList<ScriptedStore::Call> calls = ftp.Calls();
@@ -106,14 +106,14 @@ TEST_F(TransferWorkerTest, AFailedRowIsRetriedAtTheNextTickOfTheFreeRunningClock
         return kRefused;
     });
     SwitchOn();
-    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kSuccess).size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Success).size() == 1; }));
     SwitchOff();
 
     const QList<ScriptedStore::Call> calls = ftp.Calls();
     ASSERT_EQ(calls.size(), 2);
     EXPECT_GE(calls.at(1).atMs, kStartMs + 60'000);
     EXPECT_LT(calls.at(1).atMs, kStartMs + 65'000);
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), QStringList{QStringLiteral("其它异常(60秒后自动重试)[ftp服务器]()")});
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList{QStringLiteral("其它异常(60秒后自动重试)[ftp服务器]()")});
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 1);
     EXPECT_EQ(row.snd_times, 2);
@@ -127,7 +127,7 @@ TEST_F(TransferWorkerTest, FourCountedFailuresExhaustTheRow) {
     ScriptedStore& ftp = Store(StoreKind::Ftp);
     ftp.SetBehaviour(ScriptedStore::Returns(kRefused));
     SwitchOn();
-    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kFailure).size() == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Failure).size() == 4; }));
     ASSERT_TRUE(WaitForFakeTime(400'000));
     SwitchOff();
 
@@ -176,9 +176,9 @@ TEST_F(TransferWorkerTest, UncountedFailuresLeaveTheRowUnchanged) {
         Store(StoreKind::Baidu).SetBehaviour(ScriptedStore::Returns(c.baidu));
         Store(StoreKind::Ftp).SetBehaviour(ScriptedStore::Returns(c.ftp));
         SwitchOn();
-        ASSERT_TRUE(WaitUntil([&] { return !TextsOfKind(EntryKind::kFailure).isEmpty(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !TextsOfKind(EntryKind::Failure).isEmpty(); }));
         SwitchOff();
-        EXPECT_EQ(TextsOfKind(EntryKind::kFailure).first(), c.message);
+        EXPECT_EQ(TextsOfKind(EntryKind::Failure).first(), c.message);
         EXPECT_EQ(Store(StoreKind::Baidu).CallCount(), Store(StoreKind::Ftp).CallCount());
         const PicRow row = ReadPicRow(db, 1);
         EXPECT_EQ(row.snd_state, 0);
@@ -236,9 +236,9 @@ TEST_F(TransferWorkerTest, ABackupRowWithoutLocalFilesFailsFinallyWithoutAnEntry
     EXPECT_EQ(row.snd_times, 4);
     EXPECT_FALSE(row.snd_date.isEmpty());
     EXPECT_EQ(Store(StoreKind::Ftp).CallCount(), 0);
-    EXPECT_TRUE(TextsOfKind(EntryKind::kFailure).isEmpty());
-    EXPECT_TRUE(TextsOfKind(EntryKind::kSuccess).isEmpty());
-    EXPECT_TRUE(TextsOfKind(EntryKind::kReminder).isEmpty());
+    EXPECT_TRUE(TextsOfKind(EntryKind::Failure).isEmpty());
+    EXPECT_TRUE(TextsOfKind(EntryKind::Success).isEmpty());
+    EXPECT_TRUE(TextsOfKind(EntryKind::Reminder).isEmpty());
 }
 
 // With the default wait shortened to 3 minutes: the row without files stays pending and
@@ -268,7 +268,7 @@ TEST_F(TransferWorkerTest, ABackupRowWithoutLocalFilesIsGivenUpOnlyAfterMissingA
     EXPECT_LT(givenUpMs, 3 * 60'000 + 10'000);
     EXPECT_EQ(ReadPicRow(db, 1).snd_times, 4);
     const QString entry = QStringLiteral("[备份文件夹/图文不存在](%1分钟内仍不存在则放弃，60秒后自动重试)");
-    EXPECT_EQ(TextsOfKind(EntryKind::kFailure), (QStringList{entry.arg(3), entry.arg(2), entry.arg(1)}));
+    EXPECT_EQ(TextsOfKind(EntryKind::Failure), (QStringList{entry.arg(3), entry.arg(2), entry.arg(1)}));
 }
 
 // A backup folder that holds no file at all (an empty mount point) is away, whatever
@@ -286,7 +286,7 @@ TEST_F(TransferWorkerTest, AnEmptyBackupFolderGivesNoRowUpEvenAtZeroMinutes) {
     const PicRow row = ReadPicRow(db, 1);
     EXPECT_EQ(row.snd_state, 0);
     EXPECT_EQ(row.snd_times, 0);
-    const QStringList failures = TextsOfKind(EntryKind::kFailure);
+    const QStringList failures = TextsOfKind(EntryKind::Failure);
     EXPECT_GE(failures.size(), 2);
     EXPECT_EQ(failures,
               QStringList(failures.size(), QStringLiteral("备份文件夹中没有任何文件(60秒后自动重试)：") + BakFolder()));

@@ -24,8 +24,8 @@ TEST_F(UnreadableSecretStartTest, TheStartNamesTheSettingsToTypeAgainAndKeepsThe
     CreateService();
     SwitchOn();
     const QString retype = QStringLiteral("以下设置已无法读取，请重新输入：[Ftp_Cfg] F_password");
-    EXPECT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::kReminder).contains(retype); }))
-        << TextsOfKind(EntryKind::kReminder).join(u'\n').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return TextsOfKind(EntryKind::Reminder).contains(retype); }))
+        << TextsOfKind(EntryKind::Reminder).join(u'\n').toStdString();
     SwitchOff();
     EXPECT_EQ(ReadFileBytes(ConfigFilePath(ProgramFolder())), before);
 }

@@ -64,11 +64,11 @@ protected:
 TEST_F(UpdateTest, TheCheckComparesTheServersVersionWithTheReleaseNumber) {
     const struct {
         const char* info;
-        int status;
+        UpdateCheck::Status status;
     } cases[] = {
-        {R"({"version":37,"title":"2026061501","content":"增加："})", UpdateCheck::kCurrent},
-        {R"({"version":"38","title":"2026070101","content":"增加："})", UpdateCheck::kNewer},
-        {R"({"title":"2026070101","content":"增加："})", UpdateCheck::kNoResult},
+        {R"({"version":37,"title":"2026061501","content":"增加："})", UpdateCheck::Status::Current},
+        {R"({"version":"38","title":"2026070101","content":"增加："})", UpdateCheck::Status::Newer},
+        {R"({"title":"2026070101","content":"增加："})", UpdateCheck::Status::NoResult},
     };
     for (const auto& c : cases) {
         SetUpdateRelease(fake, UpdateReleaseFiles().Info(QString::fromUtf8(c.info)));
@@ -84,10 +84,12 @@ TEST_F(UpdateTest, TheCheckComparesTheServersVersionWithTheReleaseNumber) {
 TEST_F(UpdateTest, NoAnswerOrAnErrorPageIsNoResultAndAnErrorRecord) {
     UpdateInfo info;
     // No release published: the server answers 404 with a page of its own.
-    EXPECT_EQ(UpdateCheck::CheckUpdateVersion(UpdateInfoAddress(fake), 37, setup, log, &info), UpdateCheck::kNoResult);
+    EXPECT_EQ(UpdateCheck::CheckUpdateVersion(UpdateInfoAddress(fake), 37, setup, log, &info),
+              UpdateCheck::Status::NoResult);
     fake.Fail(FakeFault(QStringLiteral("update_info"), QStringLiteral("hang"), {{QStringLiteral("ms"), 15000}}));
     SetUpdateRelease(fake, UpdateReleaseFiles().Info(QStringLiteral(R"({"version":38,"title":"t","content":"c"})")));
-    EXPECT_EQ(UpdateCheck::CheckUpdateVersion(UpdateInfoAddress(fake), 37, setup, log, &info), UpdateCheck::kNoResult);
+    EXPECT_EQ(UpdateCheck::CheckUpdateVersion(UpdateInfoAddress(fake), 37, setup, log, &info),
+              UpdateCheck::Status::NoResult);
     const QString errors = ReadErrorLogText(dir.path());
     EXPECT_EQ(errors.count(QStringLiteral("[geturlinfo_10002] [0_-1_-1]")), 2) << errors.toStdString();
     EXPECT_TRUE(errors.contains(QStringLiteral("HTTP 404")));

@@ -39,7 +39,7 @@ void BaiduStoreTest::UseRestore() {
     settings_.M_flag1 = 1;
 }
 
-QString BaiduStoreTest::Run(int mode) {
+QString BaiduStoreTest::Run(StoreMode mode) {
     stop_ = false;
     result_ =
         RunStore(*store_, mode, {settings_, setup_, sink_, *runClock_, ProgramFolder(), files_, rowRemoteId_, stop_});
@@ -62,8 +62,8 @@ int BaiduStoreTest::ErrorRecords(const QString& locationCode) const {
 
 QString BaiduStoreTest::ErrorLog() const { return ReadErrorLogText(ProgramFolder()); }
 
-QList<int> BaiduStoreTest::PanelOps() const {
-    QList<int> ops;
+QList<ProgressOp> BaiduStoreTest::PanelOps() const {
+    QList<ProgressOp> ops;
     for (const auto& [op, count] : sink_.PanelOps()) ops << op;
     return ops;
 }

@@ -40,7 +40,7 @@ protected:
     void SetRowRemoteId(const QString& ids) { rowRemoteId_ = ids; }
     const QString& RowRemoteId() const { return rowRemoteId_; }
     // Runs the store and returns its messages; the typed result stays in Result().
-    QString Run(int mode = StoreMode::kTransfer);
+    QString Run(StoreMode mode = StoreMode::Transfer);
     const StoreResult& Result() const { return result_; }
     // The new remote ids of the last run, or empty.
     QString NewRemoteId() const { return result_.newRemoteId.value_or(QString()); }
@@ -61,7 +61,7 @@ protected:
     int ErrorRecords(const QString& locationCode) const;
     QString ErrorLog() const;
     // Panel operations the store sent, in order.
-    QList<int> PanelOps() const;
+    QList<ProgressOp> PanelOps() const;
     void Fail(const QString& route, const QString& kind, QJsonObject params = {});
 
     QTemporaryDir dir_;

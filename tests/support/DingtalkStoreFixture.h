@@ -21,10 +21,10 @@
 
 #include "config/ServiceSettings.h"
 #include "config/SetupSettings.h"
-#include "stores/dingtalk/DingtalkDownload.h"
-#include "stores/dingtalk/DingtalkPrepare.h"
+#include "stores/dingtalk/DingtalkPreparation.h"
+#include "stores/dingtalk/DingtalkRestore.h"
 #include "stores/dingtalk/DingtalkSession.h"
-#include "stores/dingtalk/DingtalkUpload.h"
+#include "stores/dingtalk/DingtalkUploader.h"
 #include "support/DingtalkFake.h"
 #include "support/HttpsFakeFixture.h"
 

@@ -59,7 +59,7 @@ std::optional<PendingRow> FakeWorkQueue::NextPendingRow(qint32 accountSetId, boo
 }
 
 // As the write-back's statements: a success counts its attempt, a failure counts one until
-// the last, which gives the row up, and a final failure gives it up at once.
+// the last, which gives the row up, and giving up gives it up at once.
 RecordResult FakeWorkQueue::Record(qint32 accountSetId, Outcome outcome, qint32 rowId, bool,
                                    const QString& newRemoteId) {
     RecordResult result;

@@ -5,7 +5,7 @@
 // fault) before the next 60-second tick lets the worker try the row again.
 //
 //   FaultWorkerGate gate(clock_);
-//   gate.HoldWhen([&] { return sink_.HasEntry(EntryKind::kFailure, text); });
+//   gate.HoldWhen([&] { return sink_.HasEntry(EntryKind::Failure, text); });
 //   ... ASSERT_TRUE(gate.WaitHeld());  change things;  gate.Release();
 
 #include <condition_variable>

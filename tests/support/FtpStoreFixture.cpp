@@ -45,7 +45,7 @@ void FtpStoreTest::UseRestore() {
     settings_.M_flag1 = 1;
 }
 
-QString FtpStoreTest::Run(int mode) {
+QString FtpStoreTest::Run(StoreMode mode) {
     stop_ = false;
     result_ = RunStore(*store_, mode, {settings_, setup_, sink_, *runClock_, ProgramFolder(), files_, {}, stop_});
     return result_.Messages();

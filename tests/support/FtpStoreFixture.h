@@ -49,7 +49,7 @@ protected:
     void SetFiles(const QStringList& files) { files_ = files; }
     const QStringList& Files() const { return files_; }
     // Runs the store and returns its messages; the typed result stays in Result().
-    QString Run(int mode = StoreMode::kTransfer);
+    QString Run(StoreMode mode = StoreMode::Transfer);
     const StoreResult& Result() const { return result_; }
     // The service's stop, from any thread: the stop query says stop and the store is asked
     // to drop its connection. Cleared by the next Run().

@@ -1,6 +1,6 @@
 #include "support/HookedSink.h"
 
-void HookedSink::ProgressPanel(int operation, int fileCount) {
+void HookedSink::ProgressPanel(ProgressOp operation, int fileCount) {
     if (onPanel) onPanel(operation);
     RecordingSink::ProgressPanel(operation, fileCount);
 }

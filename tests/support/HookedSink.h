@@ -9,8 +9,8 @@
 class HookedSink final : public RecordingSink {
 public:
     std::function<void(const PartProgressView&)> onPartProgress;
-    std::function<void(int operation)> onPanel;
+    std::function<void(ProgressOp operation)> onPanel;
 
-    void ProgressPanel(int operation, int fileCount) override;
+    void ProgressPanel(ProgressOp operation, int fileCount) override;
     void ShowPartProgress(const PartProgressView& view) override;
 };

@@ -36,10 +36,10 @@ void RecordingSink::SetStoreCaption(const QString& caption) {
     Note(QStringLiteral("caption ") + caption);
 }
 
-void RecordingSink::ProgressPanel(int operation, int fileCount) {
+void RecordingSink::ProgressPanel(ProgressOp operation, int fileCount) {
     Lock lock(mutex_);
     panelOps_.append({operation, fileCount});
-    Note(QStringLiteral("panel %1 %2").arg(operation).arg(fileCount));
+    Note(QStringLiteral("panel %1 %2").arg(static_cast<int>(operation)).arg(fileCount));
 }
 
 void RecordingSink::ShowPartProgress(const PartProgressView& view) {
@@ -107,7 +107,7 @@ QList<ListEntry> RecordingSink::Entries() const {
     return Detached(entries_);
 }
 
-QList<ListEntry> RecordingSink::EntriesOfKind(int kind) const {
+QList<ListEntry> RecordingSink::EntriesOfKind(EntryKind kind) const {
     Lock lock(mutex_);
     QList<ListEntry> out;
     for (const ListEntry& e : entries_)
@@ -122,7 +122,7 @@ QStringList RecordingSink::EntryTexts() const {
     return out;
 }
 
-bool RecordingSink::HasEntry(int kind, const QString& text) const {
+bool RecordingSink::HasEntry(EntryKind kind, const QString& text) const {
     Lock lock(mutex_);
     for (const ListEntry& e : entries_)
         if (e.kind == kind && e.text == text) return true;
@@ -140,7 +140,7 @@ QStringList RecordingSink::StoreCaptions() const {
     return Detached(captions_);
 }
 
-QList<std::pair<int, int>> RecordingSink::PanelOps() const {
+QList<std::pair<ProgressOp, int>> RecordingSink::PanelOps() const {
     Lock lock(mutex_);
     return Detached(panelOps_);
 }

@@ -20,7 +20,7 @@ class RecordingSink : public UiSink {
 public:
     void AddListEntry(const ListEntry& entry) override;
     void SetStoreCaption(const QString& caption) override;
-    void ProgressPanel(int operation, int fileCount) override;
+    void ProgressPanel(ProgressOp operation, int fileCount) override;
     void ShowPartProgress(const PartProgressView& view) override;
     void SetStatusPanels(const QString& accountPanel, const QString& statusPanel) override;
     void SetStatusPanel(const QString& statusPanel) override;
@@ -36,13 +36,13 @@ public:
     void FailEntries(const QString& message);
 
     QList<ListEntry> Entries() const;  // oldest first
-    QList<ListEntry> EntriesOfKind(int kind) const;
+    QList<ListEntry> EntriesOfKind(EntryKind kind) const;
     QStringList EntryTexts() const;
-    bool HasEntry(int kind, const QString& text) const;
+    bool HasEntry(EntryKind kind, const QString& text) const;
     std::optional<ListEntry> LastEntry() const;
 
     QStringList StoreCaptions() const;
-    QList<std::pair<int, int>> PanelOps() const;  // (operation, file count)
+    QList<std::pair<ProgressOp, int>> PanelOps() const;  // (operation, file count)
     QList<PartProgressView> PartProgress() const;
     QList<std::pair<QString, QString>> StatusPanels() const;  // (panel 2, panel 3)
     QStringList StatusPanel3() const;                         // every text panel 3 received, from either call
@@ -68,7 +68,7 @@ private:
     QString failure_;
     QList<ListEntry> entries_;
     QStringList captions_;
-    QList<std::pair<int, int>> panelOps_;
+    QList<std::pair<ProgressOp, int>> panelOps_;
     QList<PartProgressView> parts_;
     QList<std::pair<QString, QString>> statusPanels_;
     QStringList panel3_;

@@ -22,7 +22,7 @@ class ScriptedStore final : public StoreDriver {
 public:
     struct Call {
         qint64 atMs = 0;  // the service clock when the call began
-        int mode = -1;
+        StoreMode mode = StoreMode::Transfer;
         QStringList files;
         qint32 rowId = -1;
         QString accountSet;

@@ -126,7 +126,7 @@ bool ServiceTest::WaitForFakeTime(qint64 ms, int timeoutMs) {
     return WaitUntil([&] { return clock_.MonotonicMs() >= kStartMs + ms; }, timeoutMs);
 }
 
-QStringList ServiceTest::TextsOfKind(int kind) const {
+QStringList ServiceTest::TextsOfKind(EntryKind kind) const {
     QStringList texts;
     for (const ListEntry& e : sink_.EntriesOfKind(kind)) texts.append(e.text);
     return texts;

@@ -67,7 +67,7 @@ protected:
     bool WaitForEntryText(const QString& text, int timeoutMs = 20000);
     bool WaitForFakeTime(qint64 ms, int timeoutMs = 20000);  // until the clock reads kStartMs + ms
     // Entries of the kind so far, oldest first.
-    QStringList TextsOfKind(int kind) const;
+    QStringList TextsOfKind(EntryKind kind) const;
 
     QTemporaryDir dir_;
     FakeClock clock_{kStartMs};

@@ -3,7 +3,7 @@
 #include "logs/LogWriter.h"
 #include "transfer/StoreRun.h"
 
-StoreResult RunStore(StoreDriver& driver, int mode, const StoreRunInputs& inputs) {
+StoreResult RunStore(StoreDriver& driver, StoreMode mode, const StoreRunInputs& inputs) {
     StoreRun run(inputs.settings, inputs.setup, inputs.sink, inputs.clock);
     run.mode = mode;
     run.backup = inputs.settings.IsBackup();

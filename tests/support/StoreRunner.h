@@ -31,4 +31,4 @@ struct StoreRunInputs {
 
 inline const QString kTestCustomer = QStringLiteral("澄枫测试客户");
 
-StoreResult RunStore(StoreDriver& driver, int mode, const StoreRunInputs& inputs);
+StoreResult RunStore(StoreDriver& driver, StoreMode mode, const StoreRunInputs& inputs);

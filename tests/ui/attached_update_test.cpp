@@ -87,7 +87,7 @@ TEST_F(AttachedUpdateTest, ANewerReleaseIsToldWithHowToInstallItAndNothingIsDown
     Publish(QStringLiteral(R"({"version":"38","title":"2026070101","content":"增加：\n1. 自动重试"})"));
     TFrm_PC_UpdateVer* dialog = OpenChecked();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->Status(), UpdateCheck::kNewer);
+    EXPECT_EQ(dialog->Status(), UpdateCheck::Status::Newer);
     EXPECT_EQ(dialog->Msg()->text(), QStringLiteral("    发现新版本，请您及时升级......"));
     EXPECT_EQ(dialog->NewVer()->text(), QStringLiteral("最新版本：V1.5(Build2026070101)"));
     EXPECT_FALSE(dialog->UpgradeButton()->isEnabled());
@@ -107,7 +107,7 @@ TEST_F(AttachedUpdateTest, TheServiceSaysWhenItIsCurrentOrCannotAsk) {
     Publish(QStringLiteral(R"({"version":37,"title":"2026061501","content":"2026正式版发布！欢迎使用"})"));
     TFrm_PC_UpdateVer* dialog = OpenChecked();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->Status(), UpdateCheck::kCurrent);
+    EXPECT_EQ(dialog->Status(), UpdateCheck::Status::Current);
     EXPECT_EQ(dialog->Msg()->text(), QStringLiteral("    当前已经是最新版本！"));
     EXPECT_FALSE(dialog->Content()->toPlainText().contains(QStringLiteral("sudo")));
     dialog->CancelButton()->click();
@@ -116,7 +116,7 @@ TEST_F(AttachedUpdateTest, TheServiceSaysWhenItIsCurrentOrCannotAsk) {
     service.values.webAddress.clear();
     dialog = OpenChecked();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->Status(), UpdateCheck::kNoResult);
+    EXPECT_EQ(dialog->Status(), UpdateCheck::Status::NoResult);
     EXPECT_EQ(dialog->Msg()->text(), QStringLiteral("    未设置官方网站地址，无法检测新版本！"));
     dialog->CancelButton()->click();
 }

@@ -20,7 +20,7 @@
 #include "config/SecretText.h"
 #include "config/SettingsFile.h"
 #include "notice/NoticeSettings.h"
-#include "stores/VerificationFile.h"
+#include "stores/ProbeFile.h"
 #include "support/ChannelPeers.h"
 #include "support/FtpServerFixture.h"
 #include "support/HttpsFakeFixture.h"
@@ -234,8 +234,7 @@ TEST_P(FileCfgFormsTest, VerificationRunsFromTheUnsavedFieldsWithTheStoredSecret
     ASSERT_TRUE(Answered());
     EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("是否确定验证ftp服务器？")});
     EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("验证成功！")});
-    EXPECT_TRUE(
-        QFile::exists(server.PathOf(QStringLiteral("verify/") + VerificationFile::FileName(StoreKind::Ftp, true))));
+    EXPECT_TRUE(QFile::exists(server.PathOf(QStringLiteral("verify/") + ProbeFile::FileName(StoreKind::Ftp, true))));
     EXPECT_EQ(Stored(u"Ftp_Cfg", u"F_host"), QStringLiteral("saved.example.test")) << "only Save writes the fields";
     // The caption reaches the window that shows the progress: the main window of this
     // process, or every window of the service.

@@ -133,14 +133,14 @@ TEST_F(MainWindowTest, FirstShowStartsTheServiceOnceAndCommandsAreRefusedWhileIt
 TEST_F(MainWindowTest, SinkCallsFromAnotherThreadWaitForTheWindow) {
     ShowAndWaitForStart();
     ListEntry entry;
-    entry.kind = 1;
+    entry.kind = EntryKind::Failure;
     entry.imageIndex = 8;
     entry.status = QStringLiteral("失败[3]");
     entry.text = QStringLiteral("网络异常(60秒后自动重试)[ftp服务器]");
     std::atomic<bool> returned{false};
     std::thread caller([&] {
         window->AddListEntry(entry);
-        window->ProgressPanel(ProgressOp::kBegin, 4);
+        window->ProgressPanel(ProgressOp::Begin, 4);
         window->SetStoreCaption(QStringLiteral("[ftp服务器备份中...]"));
         returned = true;
     });
@@ -149,14 +149,14 @@ TEST_F(MainWindowTest, SinkCallsFromAnotherThreadWaitForTheWindow) {
     EXPECT_EQ(window->TransferList()->Model()->Entries().first().text, entry.text);
     EXPECT_TRUE(window->Progress()->isVisible());
     EXPECT_EQ(window->Progress()->StoreCaption()->text(), QStringLiteral("[ftp服务器备份中...]"));
-    window->ProgressPanel(ProgressOp::kShowDetail, 0);
+    window->ProgressPanel(ProgressOp::ShowDetail, 0);
     window->ShowPartProgress({QStringLiteral("2/5"), 2 << 20, 5 << 20, QStringLiteral("512K/s[2048K/5120K]耗时：4秒")});
     SaveScreenshot(*window, QStringLiteral("main_window.png"));
 
     // On the GUI thread the call runs at once instead of waiting for itself.
     window->SetStatusPanel(QStringLiteral("状态：已启动服务[运行中●]"));
     EXPECT_EQ(window->Status()->PanelText(3), QStringLiteral("状态：已启动服务[运行中●]"));
-    window->ProgressPanel(ProgressOp::kEnd, 0);
+    window->ProgressPanel(ProgressOp::End, 0);
     EXPECT_FALSE(window->Progress()->isVisible());
 }
 

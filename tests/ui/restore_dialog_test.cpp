@@ -97,9 +97,9 @@ public:
     }
 
     // The list entries of the restores: the dialog's own, or the service's as the window got them.
-    QList<std::pair<int, QString>> Entries() const {
+    QList<std::pair<EntryKind, QString>> Entries() const {
         if (!attached) return entries;
-        QList<std::pair<int, QString>> got;
+        QList<std::pair<EntryKind, QString>> got;
         for (const ListEntry& entry : attached->WindowSink().Entries()) got.append({entry.kind, entry.text});
         return got;
     }
@@ -111,7 +111,7 @@ public:
             jobs.resets = std::make_shared<AttachedResets>(attached->Client());
             jobs.restorer = [this] { return std::make_shared<AttachedRestorer>(attached->Client()); };
         }
-        const auto addEntry = [this](int kind, const QString& text) { entries.append({kind, text}); };
+        const auto addEntry = [this](EntryKind kind, const QString& text) { entries.append({kind, text}); };
         dialog = std::make_unique<TFrm_Srv_FileRestore>(h.services, jobs, addEntry, nullptr);
         dialog->show();
         ASSERT_TRUE(WaitFor([&] { return Child<QComboBox>("ComboBox1")->count() == 2; }));
@@ -136,7 +136,7 @@ public:
     RecordingSink sink;
     std::vector<std::thread> threads;
     std::unique_ptr<TFrm_Srv_FileRestore> dialog;
-    QList<std::pair<int, QString>> entries;
+    QList<std::pair<EntryKind, QString>> entries;
     QString accountDb;
     QString bak;
     std::unique_ptr<ServiceBehindChannel> attached;
@@ -174,7 +174,7 @@ TEST_P(RestoreDialogTest, FindsTheMissingPicturesAsksTheStoresAndBringsTheChosen
     EXPECT_EQ(ReadFileBytes(bak + QStringLiteral("p6.jpg")), PatternBytes(64, 6));
     EXPECT_FALSE(QFile::exists(bak + QStringLiteral("p5.jpg")));
     ASSERT_TRUE(WaitFor([&] { return Entries().size() == 1; }));
-    EXPECT_EQ(Entries()[0].first, EntryKind::kSuccess);
+    EXPECT_EQ(Entries()[0].first, EntryKind::Success);
     EXPECT_TRUE(Entries()[0].second.startsWith(QStringLiteral("找回图文：共1条"))) << Entries()[0].second.toStdString();
     EXPECT_EQ(ReadPicRow(accountDb, 6).snd_state, 1);
     Click("BitBtnReport");
@@ -196,7 +196,7 @@ TEST_P(RestoreDialogTest, FindsTheMissingPicturesAsksTheStoresAndBringsTheChosen
         << dialog->Summary().toStdString();
     EXPECT_FALSE(QFile::exists(bak + QStringLiteral("p5.jpg")));
     ASSERT_TRUE(WaitFor([&] { return Entries().size() == 2; }));
-    EXPECT_EQ(Entries().last().first, EntryKind::kReminder);
+    EXPECT_EQ(Entries().last().first, EntryKind::Reminder);
 }
 
 // A search finds more rows than one answer of the service carries: every row is listed, in order.

@@ -10,7 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "app/NoticeWiring.h"
+#include "app/NoticeServiceObserver.h"
 #include "app/ServiceHealth.h"
 #include "app/StatusSnapshot.h"
 #include "channel/ChannelServer.h"

@@ -22,7 +22,8 @@
 
 namespace {
 
-ListEntry Entry(int kind, const QString& time, const QString& text, int number) {
+ListEntry Entry(int kindNumber, const QString& time, const QString& text, int number) {
+    const auto kind = static_cast<EntryKind>(kindNumber);
     ListEntry e;
     e.kind = kind;
     e.imageIndex = StatusTexts::StatusImageIndex(kind);
@@ -163,27 +164,27 @@ TEST(ProgressPanel, BeginStepDetailAndEnd) {
     auto& strip = *new ProgressStrip(&parent);
     parent.show();
     EXPECT_FALSE(strip.isVisible()) << "hidden at first";
-    strip.Operation(ProgressOp::kBegin, 4);
+    strip.Operation(ProgressOp::Begin, 4);
     EXPECT_TRUE(strip.isVisible());
     EXPECT_TRUE(strip.IsAnimating());
     EXPECT_EQ(strip.FilesGauge()->maximum(), 4);
-    strip.Operation(ProgressOp::kStep, 0);
-    strip.Operation(ProgressOp::kStep, 0);
+    strip.Operation(ProgressOp::Step, 0);
+    strip.Operation(ProgressOp::Step, 0);
     EXPECT_EQ(strip.FilesGauge()->value(), 2);
-    strip.Operation(ProgressOp::kShowDetail, 0);
+    strip.Operation(ProgressOp::ShowDetail, 0);
     strip.ShowPart({QStringLiteral("2/5"), 3LL << 31, 5LL << 31, QStringLiteral("512K/s[1024K/4096K]耗时：2秒")});
     EXPECT_TRUE(strip.DetailVisible());
     EXPECT_EQ(strip.PartCounter()->text(), QStringLiteral("2/5"));
     EXPECT_NEAR(static_cast<double>(strip.PartGauge()->value()) / strip.PartGauge()->maximum(), 0.6, 1e-6)
         << "a 10 GiB file in proportion";
-    strip.Operation(ProgressOp::kHideDetail, 0);
+    strip.Operation(ProgressOp::HideDetail, 0);
     EXPECT_FALSE(strip.DetailVisible());
-    strip.Operation(99, 0);
+    strip.Operation(static_cast<ProgressOp>(99), 0);
     EXPECT_TRUE(strip.isVisible()) << "an unknown operation does nothing";
-    strip.Operation(ProgressOp::kBegin, 1);
+    strip.Operation(ProgressOp::Begin, 1);
     EXPECT_EQ(strip.FilesGauge()->value(), 0);
     EXPECT_TRUE(strip.PartCounter()->text().isEmpty());
-    strip.Operation(ProgressOp::kEnd, 0);
+    strip.Operation(ProgressOp::End, 0);
     EXPECT_FALSE(strip.isVisible());
     EXPECT_FALSE(strip.IsAnimating());
 }
@@ -279,7 +280,7 @@ TEST(TransferListLimit, TheListIsAWindowOnTheLog) {
     ListSink sink(view);
     const LogWriter log(dir.path());
     StatusModel status(sink, log, [] { return EntryContext{}; });
-    for (int n = 1; n <= 7; ++n) status.StatusEntry(EntryKind::kSuccess, QStringLiteral("row %1").arg(n));
+    for (int n = 1; n <= 7; ++n) status.StatusEntry(EntryKind::Success, QStringLiteral("row %1").arg(n));
 
     EXPECT_EQ(Column(*view.Model(), 0),
               (QStringList{QStringLiteral("成功[7]"), QStringLiteral("成功[6]"), QStringLiteral("成功[5]")}));

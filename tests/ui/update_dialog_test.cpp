@@ -72,7 +72,7 @@ TEST_F(UpdateDialogTest, TheSameReleaseIsCurrentAndTheButtonIsOff) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("在线升级"));
     EXPECT_TRUE(dialog->isModal());
-    EXPECT_EQ(dialog->Status(), UpdateCheck::kCurrent);
+    EXPECT_EQ(dialog->Status(), UpdateCheck::Status::Current);
     EXPECT_EQ(dialog->Msg()->text(), QStringLiteral("    当前已经是最新版本！"));
     EXPECT_FALSE(dialog->UpgradeButton()->isEnabled());
     EXPECT_EQ(dialog->OldVer()->text(), QStringLiteral("当前版本：V1.5(Build2026061501)"));
@@ -89,7 +89,7 @@ TEST_F(UpdateDialogTest, ANewerReleaseShowsItsNotesWithTheFirstHeadingOfEachKind
                        R"("content":"增加：\n1. 自动重试\n增加：\n优化：\n2. 详见 https://www.example.com/notes"})"));
     TFrm_PC_UpdateVer* dialog = OpenChecked();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->Status(), UpdateCheck::kNewer);
+    EXPECT_EQ(dialog->Status(), UpdateCheck::Status::Newer);
     EXPECT_EQ(dialog->Msg()->text(), QStringLiteral("    发现新版本，请您及时升级......"));
     EXPECT_EQ(dialog->NewVer()->text(), QStringLiteral("最新版本：V1.5(Build2026070101)"));
     EXPECT_TRUE(dialog->UpgradeButton()->isEnabled());
@@ -117,7 +117,7 @@ TEST_F(UpdateDialogTest, MarkupInTheServersTitleAndNotesIsShownLiterally) {
                 .arg(QString(markup).replace(u'"', QStringLiteral("\\\""))));
     TFrm_PC_UpdateVer* dialog = OpenChecked();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_EQ(dialog->Status(), UpdateCheck::kNewer);
+    ASSERT_EQ(dialog->Status(), UpdateCheck::Status::Newer);
 
     EXPECT_EQ(dialog->NewVer()->text(), QStringLiteral("最新版本：V1.5(Build") + markup + u')');
     EXPECT_EQ(dialog->Title()->text(), markup + QStringLiteral("升级内容："));
@@ -147,7 +147,7 @@ TEST_F(UpdateDialogTest, AnAnswerWithoutVersionIsUnknownAndTheButtonChecksAgain)
     Publish(QStringLiteral(R"({"title":"2026070101","content":"x"})"));
     TFrm_PC_UpdateVer* dialog = OpenChecked();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->Status(), UpdateCheck::kNoResult);
+    EXPECT_EQ(dialog->Status(), UpdateCheck::Status::NoResult);
     EXPECT_EQ(dialog->Msg()->text(), QStringLiteral("    网络错误或更新文件不存在！"));
     EXPECT_EQ(dialog->NewVer()->text(), QStringLiteral("最新版本：未知"));
     EXPECT_EQ(dialog->Title()->text(), QStringLiteral("2026061501升级内容："));
@@ -156,7 +156,7 @@ TEST_F(UpdateDialogTest, AnAnswerWithoutVersionIsUnknownAndTheButtonChecksAgain)
 
     Publish(QStringLiteral(R"({"version":38,"title":"2026070101","content":"x"})"));
     dialog->UpgradeButton()->click();
-    EXPECT_TRUE(WaitFor([&] { return dialog->Status() == UpdateCheck::kNewer; }));
+    EXPECT_TRUE(WaitFor([&] { return dialog->Status() == UpdateCheck::Status::Newer; }));
     EXPECT_EQ(fake.Requests(QStringLiteral("update_program")).size(), 0) << "checking never downloads";
 }
 

@@ -88,9 +88,9 @@ public:
     }
 
     // The list entries of the verification: the dialog's own, or the service's as the window got them.
-    QList<std::pair<int, QString>> Entries() const {
+    QList<std::pair<EntryKind, QString>> Entries() const {
         if (!attached) return entries;
-        QList<std::pair<int, QString>> got;
+        QList<std::pair<EntryKind, QString>> got;
         for (const ListEntry& entry : attached->WindowSink().Entries()) got.append({entry.kind, entry.text});
         return got;
     }
@@ -105,7 +105,7 @@ public:
             jobs.resets = std::make_shared<AttachedResets>(*client);
             jobs.verifier = [this] { return std::make_shared<AttachedVerifier>(*client); };
         }
-        const auto addEntry = [this](int kind, const QString& text) { entries.append({kind, text}); };
+        const auto addEntry = [this](EntryKind kind, const QString& text) { entries.append({kind, text}); };
         dialog = std::make_unique<TFrm_Srv_FileVerify>(h.services, jobs, addEntry, nullptr);
         dialog->show();
         EXPECT_TRUE(WaitFor([&] { return Child<QComboBox>("ComboBox1")->count() == 2; }));
@@ -128,7 +128,7 @@ public:
     RecordingSink sink;
     std::vector<std::thread> threads;
     std::unique_ptr<TFrm_Srv_FileVerify> dialog;
-    QList<std::pair<int, QString>> entries;
+    QList<std::pair<EntryKind, QString>> entries;
     QString accountDb;
 
     std::unique_ptr<ServiceBehindChannel> attached;
@@ -161,7 +161,7 @@ TEST_P(VerifyDialogTest, VerifiesReportsAndSendsTheProblemRowsAgainAfterTheQuest
         << Child<QLabel>("LB_Rate")->text().toStdString();
     ASSERT_TRUE(WaitForEntries(1));
     ASSERT_EQ(Entries().size(), 1);
-    EXPECT_EQ(Entries()[0].first, EntryKind::kReminder);
+    EXPECT_EQ(Entries()[0].first, EntryKind::Reminder);
     EXPECT_TRUE(Entries()[0].second.contains(QStringLiteral("备份校验完成"))) << Entries()[0].second.toStdString();
     EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("有1条图文在存储上缺失副本，是否让服务重新备份这些图文？")});
     ASSERT_TRUE(WaitFor([&] { return !h.info.infos.isEmpty(); }));
@@ -193,7 +193,7 @@ TEST_P(VerifyDialogTest, NoQuestionWhenEveryCopyIsFineOrTheAnswerIsNo) {
     EXPECT_TRUE(h.info.questions.isEmpty());
     ASSERT_TRUE(WaitForEntries(1));
     ASSERT_EQ(Entries().size(), 1);
-    EXPECT_EQ(Entries()[0].first, EntryKind::kSuccess);
+    EXPECT_EQ(Entries()[0].first, EntryKind::Success);
     ASSERT_TRUE(QFile::remove(ftp.PathOf(QStringLiteral("图文备份/p7.jpg"))));
     h.info.answer = false;
     Start();

@@ -99,9 +99,9 @@ TEST_F(ProgressReporterTest, DetailIsShownOrHiddenOnlyOnAChange) {
     reporter_.ShowDetail(true);
     const auto ops = sink_.PanelOps();
     ASSERT_EQ(ops.size(), 3);
-    EXPECT_EQ(ops[0].first, ProgressOp::kShowDetail);
-    EXPECT_EQ(ops[1].first, ProgressOp::kHideDetail);
-    EXPECT_EQ(ops[2].first, ProgressOp::kShowDetail);
+    EXPECT_EQ(ops[0].first, ProgressOp::ShowDetail);
+    EXPECT_EQ(ops[1].first, ProgressOp::HideDetail);
+    EXPECT_EQ(ops[2].first, ProgressOp::ShowDetail);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(RowFate, SuccessNamesEveryEnabledStoreWithItsElapsedText) {
     results[1] = Done(QStringLiteral("耗时：850毫秒"));
     const RowFate fate = DecideRowFate(Flags(1, 1, 1), results, 1, false);
     EXPECT_EQ(fate.outcome, Outcome::Success);
-    EXPECT_EQ(fate.entryKind, EntryKind::kSuccess);
+    EXPECT_EQ(fate.entryKind, EntryKind::Success);
     EXPECT_FALSE(fate.retryAtTick);
     // An enabled store that was not called (not ready) is named without a time.
     EXPECT_EQ(fate.message, QStringLiteral("[百度网盘/耗时：3秒][ftp服务器/耗时：850毫秒][钉盘]"));
@@ -73,7 +73,7 @@ TEST(RowFate, MissingEverywhereOnlyWhenEveryStoreThatRanLacksEveryEntry) {
     both[0] = Missing(4);
     both[1] = Missing(4);
     const RowFate missing = DecideRowFate(restore, both, 4, false);
-    EXPECT_EQ(missing.outcome, Outcome::FinalFailure);
+    EXPECT_EQ(missing.outcome, Outcome::GivenUp);
     EXPECT_EQ(missing.message, QStringLiteral("[百度网盘/图文不存在]"));
     EXPECT_FALSE(missing.retryAtTick);
 
@@ -88,7 +88,7 @@ TEST(RowFate, MissingEverywhereOnlyWhenEveryStoreThatRanLacksEveryEntry) {
     // never make a restore done: without the picture itself the row fails for good.
     restore.M_flag1 = 0;
     EXPECT_EQ(DecideRowFate(restore, halves, 4, false).outcome, Outcome::Success);
-    EXPECT_EQ(DecideRowFate(restore, both, 4, false).outcome, Outcome::FinalFailure);
+    EXPECT_EQ(DecideRowFate(restore, both, 4, false).outcome, Outcome::GivenUp);
     EXPECT_EQ(DispatchMessages::MissingEverywhere(Flags(0, 0, 1)), QStringLiteral("[钉盘/图文不存在]"));
 }
 
@@ -134,7 +134,7 @@ TEST(RowFate, TableOverStoreKindAndSecondStore) {
 
                 const RowFate fate = DecideRowFate(settings, results, 2, false);
                 EXPECT_EQ(fate.message, expected);
-                EXPECT_EQ(fate.entryKind, EntryKind::kFailure);
+                EXPECT_EQ(fate.entryKind, EntryKind::Failure);
                 EXPECT_TRUE(fate.retryAtTick);
                 EXPECT_EQ(fate.outcome, kind == OutcomeKind::Refused ? Outcome::Failure : Outcome::None);
                 // A stop asked for during the row keeps even a refusal from counting.

@@ -54,11 +54,11 @@ protected:
 
 TEST_F(StatusModelTest, EntryCellsComeFromKindAndCurrentRow) {
     SetContext({1, 3, QStringLiteral("001账套"), QStringLiteral("合同扫描"), QStringLiteral("a1.jpg")});
-    model_.StatusEntry(EntryKind::kSuccess, QStringLiteral("[ftp服务器/耗时：850毫秒]"));
+    model_.StatusEntry(EntryKind::Success, QStringLiteral("[ftp服务器/耗时：850毫秒]"));
 
     const auto entry = sink_.LastEntry();
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->kind, 0);
+    EXPECT_EQ(entry->kind, EntryKind::Success);
     EXPECT_EQ(entry->imageIndex, 5);
     EXPECT_EQ(entry->Cells(),
               (QStringList{QStringLiteral("成功[1]"), QStringLiteral("备份"), QStringLiteral("2025-06-15 07:24:00"),
@@ -67,7 +67,7 @@ TEST_F(StatusModelTest, EntryCellsComeFromKindAndCurrentRow) {
 }
 
 TEST_F(StatusModelTest, StatusWordCarriesTheNumberOfEntriesSoFar) {
-    for (int i = 0; i < 27; ++i) model_.StatusEntry(i % 6, QStringLiteral("x"));
+    for (int i = 0; i < 27; ++i) model_.StatusEntry(static_cast<EntryKind>(i % 6), QStringLiteral("x"));
     const auto entries = sink_.Entries();
     ASSERT_EQ(entries.size(), 27);
     EXPECT_EQ(entries.first().status, QStringLiteral("成功[1]"));
@@ -84,7 +84,7 @@ TEST_F(StatusModelTest, TimeCellShowsTheDateAloneAtExactMidnight) {
     };
     for (const auto& [at, text] : cases) {
         now_ = at;
-        model_.StatusEntry(EntryKind::kStart, QStringLiteral("启动服务！"));
+        model_.StatusEntry(EntryKind::Start, QStringLiteral("启动服务！"));
         EXPECT_EQ(sink_.LastEntry()->time, text);
     }
 }
@@ -106,8 +106,8 @@ TEST_F(StatusModelTest, LogRecordsAreWrittenToTheFolderOfTheDirection) {
         context.M_flag0 = c.M_flag0;
         SetContext(context);
         const int n = model_.EntryCount();
-        model_.StatusEntry(EntryKind::kStart, QStringLiteral("启动服务！"));
-        model_.StatusEntry(EntryKind::kStop, QStringLiteral("停止服务！"));
+        model_.StatusEntry(EntryKind::Start, QStringLiteral("启动服务！"));
+        model_.StatusEntry(EntryKind::Stop, QStringLiteral("停止服务！"));
 
         const QString category = QString::fromUtf16(c.category);
         auto record = [&](const QString& status, const QString& text) {
@@ -127,7 +127,7 @@ TEST_F(StatusModelTest, LogRecordsAreWrittenToTheFolderOfTheDirection) {
 TEST_F(StatusModelTest, FailingWindowIsLoggedAsLv10000AndTheCallerGoesOn) {
     SetContext({1, 7, QStringLiteral("A"), QString(), QString()});
     sink_.FailEntries(QStringLiteral("列表已销毁"));
-    EXPECT_NO_THROW(model_.StatusEntry(EntryKind::kFailure, QStringLiteral("网络异常(60秒后自动重试)[ftp服务器]")));
+    EXPECT_NO_THROW(model_.StatusEntry(EntryKind::Failure, QStringLiteral("网络异常(60秒后自动重试)[ftp服务器]")));
 
     EXPECT_TRUE(sink_.Entries().isEmpty());
     EXPECT_TRUE(LogBytes(QStringLiteral("BakLog")).isEmpty());
@@ -135,7 +135,7 @@ TEST_F(StatusModelTest, FailingWindowIsLoggedAsLv10000AndTheCallerGoesOn) {
               Utf16LeRecord(QStringLiteral("[2025-06-15 07:24:00] [Lv_10000] [0_7_-1] 列表已销毁\r\n")));
 
     sink_.FailEntries(QString());
-    model_.StatusEntry(EntryKind::kReminder, QStringLiteral("当前无账套"));
+    model_.StatusEntry(EntryKind::Reminder, QStringLiteral("当前无账套"));
     EXPECT_EQ(sink_.Entries().size(), 1);
 }
 
@@ -145,7 +145,7 @@ TEST_F(StatusModelTest, EntriesFromSeveralThreadsGetDistinctConsecutiveNumbers) 
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([this] {
-            for (int i = 0; i < kEach; ++i) model_.StatusEntry(EntryKind::kReminder, QStringLiteral("x"));
+            for (int i = 0; i < kEach; ++i) model_.StatusEntry(EntryKind::Reminder, QStringLiteral("x"));
         });
     for (auto& t : threads) t.join();
 

@@ -20,8 +20,8 @@ TEST(StatusTextsTest, StatusWordAndImageByKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        EXPECT_EQ(StatusWord(c.kind), QString::fromUtf16(c.word));
-        EXPECT_EQ(StatusImageIndex(c.kind), c.image);
+        EXPECT_EQ(StatusWord(static_cast<EntryKind>(c.kind)), QString::fromUtf16(c.word));
+        EXPECT_EQ(StatusImageIndex(static_cast<EntryKind>(c.kind)), c.image);
     }
 }
 
@@ -39,7 +39,7 @@ TEST(StatusTextsTest, NextMarksGrowToSixAndRestartOnOtherKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((QString::number(c.kind) + u' ' + QString::fromUtf16(c.before)).toStdString());
-        EXPECT_EQ(NextMarks(c.kind, QString::fromUtf16(c.before)), QString::fromUtf16(c.after));
+        EXPECT_EQ(NextMarks(static_cast<MarkKind>(c.kind), QString::fromUtf16(c.before)), QString::fromUtf16(c.after));
     }
 }
 

@@ -8,20 +8,20 @@ namespace {
 TEST(UpdateInfoAnswer, StatusAgainstReleaseNumber37) {
     const struct {
         const char* body;
-        int status;
+        UpdateCheck::Status status;
     } cases[] = {
-        {R"({"version":37,"title":"2026061501","content":"a"})", UpdateCheck::kCurrent},
-        {R"({"version":36,"title":"2026061501","content":"a"})", UpdateCheck::kCurrent},
-        {R"({"version":38,"title":"2026070101","content":"a"})", UpdateCheck::kNewer},
-        {R"({"version":"38","title":"2026070101","content":"a"})", UpdateCheck::kNewer},
-        {R"({"version":" 37 ","title":2026061501,"content":"a"})", UpdateCheck::kCurrent},
-        {R"({"Version":38,"title":"t","content":"a"})", UpdateCheck::kNoResult},  // no text "version"
-        {R"({"title":"t","content":"no version here"})", UpdateCheck::kNoResult},
-        {R"({"version":"3.8","title":"t","content":"a"})", UpdateCheck::kNoResult},
-        {R"({"version":38,"content":"a"})", UpdateCheck::kNoResult},
-        {R"({"version":38,"title":"t","content":"a")", UpdateCheck::kNoResult},  // cut short
-        {"<html>version</html>", UpdateCheck::kNoResult},
-        {"", UpdateCheck::kNoResult},
+        {R"({"version":37,"title":"2026061501","content":"a"})", UpdateCheck::Status::Current},
+        {R"({"version":36,"title":"2026061501","content":"a"})", UpdateCheck::Status::Current},
+        {R"({"version":38,"title":"2026070101","content":"a"})", UpdateCheck::Status::Newer},
+        {R"({"version":"38","title":"2026070101","content":"a"})", UpdateCheck::Status::Newer},
+        {R"({"version":" 37 ","title":2026061501,"content":"a"})", UpdateCheck::Status::Current},
+        {R"({"Version":38,"title":"t","content":"a"})", UpdateCheck::Status::NoResult},  // no text "version"
+        {R"({"title":"t","content":"no version here"})", UpdateCheck::Status::NoResult},
+        {R"({"version":"3.8","title":"t","content":"a"})", UpdateCheck::Status::NoResult},
+        {R"({"version":38,"content":"a"})", UpdateCheck::Status::NoResult},
+        {R"({"version":38,"title":"t","content":"a")", UpdateCheck::Status::NoResult},  // cut short
+        {"<html>version</html>", UpdateCheck::Status::NoResult},
+        {"", UpdateCheck::Status::NoResult},
     };
     for (const auto& c : cases) {
         UpdateInfo info;
@@ -32,7 +32,7 @@ TEST(UpdateInfoAnswer, StatusAgainstReleaseNumber37) {
 TEST(UpdateInfoAnswer, FieldsAreKeptAsText) {
     UpdateInfo info;
     const QString body = QStringLiteral(R"({"version":38,"title":2026070101,"content":"增加：\r\n1. 新功能"})");
-    ASSERT_EQ(UpdateCheck::StatusOf(body, 37, &info), UpdateCheck::kNewer);
+    ASSERT_EQ(UpdateCheck::StatusOf(body, 37, &info), UpdateCheck::Status::Newer);
     EXPECT_EQ(info.version, QStringLiteral("38"));
     EXPECT_EQ(info.title, QStringLiteral("2026070101"));
     EXPECT_EQ(info.content, QStringLiteral("增加：\r\n1. 新功能"));

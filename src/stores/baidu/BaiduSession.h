@@ -44,7 +44,7 @@ std::function<void(std::initializer_list<QStringView>)> BaiduConfigWriter(const 
 //   NHP_BaiduNetdisk    part uploads and downloads (FollowTransfer tells it which bytes count)
 // Every progress report of both runs the stop query and aborts the request when it says stop.
 //
-// The token (BaiduAuth.cpp): code -> token, renewal by the refresh token from the 30th
+// The token (BaiduSession_Auth.cpp): code -> token, renewal by the refresh token from the 30th
 // calendar day after the day it was obtained, and once per run when an answer refused it.
 class BaiduSession {
 public:

@@ -6,13 +6,13 @@
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "stores/KeptCopyName.h"
+#include "stores/ProbeFile.h"
 #include "stores/ProcessPartFolder.h"
 #include "stores/SameBytes.h"
 #include "stores/SharedToken.h"
-#include "stores/VerificationFile.h"
 #include "stores/baidu/BaiduSession.h"
 #include "stores/baidu/BaiduTexts.h"
-#include "stores/baidu/BaiduUpload.h"
+#include "stores/baidu/BaiduUploader.h"
 #include "transfer/Clock.h"
 
 BaiduStore::BaiduStore(const SetupSettings& setup, SharedToken* token, int lane)
@@ -57,7 +57,7 @@ EntryResult BaiduStore::Authorize() {
 
 QString BaiduStore::WriteTestFile() {
     const StoreRun& run = CurrentRun();
-    return VerificationFile::Write(StoreKind::Baidu, run.programFolder, run.backup, run.customerName);
+    return ProbeFile::Write(StoreKind::Baidu, run.programFolder, run.backup, run.customerName);
 }
 
 void BaiduStore::BeforeRestore() { links_ = restore_->FetchLinks(CurrentRun().rowRemoteId); }
@@ -89,8 +89,8 @@ EntryResult BaiduStore::Upload(const StoreEntry& entry) {
 BaiduUploader::Outcome BaiduStore::UploadKeepingOlder(const StoreEntry& entry, const QString& remotePath,
                                                       const QString& partFolder) {
     using Existing = BaiduUploader::Existing;
-    // A verification's test file is the program's own: the one of an earlier check goes.
-    if (CurrentRun().mode == StoreMode::kVerification)
+    // A probe's test file is the program's own: the one of an earlier check goes.
+    if (CurrentRun().mode == StoreMode::Probe)
         return uploader_->Upload(entry.localPath, remotePath, partFolder, Reporter(), Existing::Replace);
     const BaiduUploader::Outcome first =
         uploader_->Upload(entry.localPath, remotePath, partFolder, Reporter(), Existing::Refuse);
@@ -137,7 +137,7 @@ BaiduUploader::Outcome BaiduStore::ReplaceKeepingOlder(const StoreEntry& entry, 
 }
 
 EntryResult BaiduStore::Download(const StoreEntry& entry) {
-    if (CurrentRun().mode == StoreMode::kVerification) return VerificationDownload(entry);
+    if (CurrentRun().mode == StoreMode::Probe) return ProbeDownload(entry);
     const StoreRun& run = CurrentRun();
     const BaiduFetch fetch{entry.index, entry.remoteName, RemotePath(entry.remoteName), entry.localPath};
     return WithTokenRenewal([&] {
@@ -148,7 +148,7 @@ EntryResult BaiduStore::Download(const StoreEntry& entry) {
 }
 
 // The test file that just went up is fetched back by its new id.
-EntryResult BaiduStore::VerificationDownload(const StoreEntry& entry) {
+EntryResult BaiduStore::ProbeDownload(const StoreEntry& entry) {
     StoreRun& run = CurrentRun();
     run.rowRemoteId = run.result.newRemoteId.value_or(QString());
     if (!run.rowRemoteId.isEmpty()) links_.append(restore_->FetchLinks(run.rowRemoteId));

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "stores/LaneStore.h"
-#include "stores/baidu/BaiduDownload.h"
-#include "stores/baidu/BaiduUpload.h"
+#include "stores/baidu/BaiduRestore.h"
+#include "stores/baidu/BaiduUploader.h"
 
 struct SetupSettings;
 class BaiduSession;
@@ -14,7 +14,7 @@ class SharedToken;
 
 // The Baidu Netdisk store: uploads the files of the run's file list from the backup
 // folder into the application folder of the netdisk, or fetches them back into the
-// restore folder; in verification mode it sends (and in restore mode fetches back) a
+// restore folder; in probe mode it sends (and in restore mode fetches back) a
 // generated test file.
 //
 // A run (the shared entry loop): token check (BaiduSession: code -> token, renewal after 30
@@ -62,7 +62,7 @@ private:
     [[noreturn]] void RaiseStop() override;
     QString RunFailureText(const std::exception& e) override;
 
-    EntryResult VerificationDownload(const StoreEntry& entry);
+    EntryResult ProbeDownload(const StoreEntry& entry);
     BaiduUploader::Outcome UploadKeepingOlder(const StoreEntry& entry, const QString& remotePath,
                                               const QString& partFolder);
     BaiduUploader::Outcome ReplaceKeepingOlder(const StoreEntry& entry, const QString& remotePath,

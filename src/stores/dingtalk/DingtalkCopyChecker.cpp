@@ -5,7 +5,7 @@
 
 #include "net/HttpError.h"
 #include "stores/dingtalk/DingtalkJson.h"
-#include "stores/dingtalk/DingtalkPrepare.h"
+#include "stores/dingtalk/DingtalkPreparation.h"
 #include "stores/dingtalk/DingtalkSession.h"
 #include "stores/dingtalk/DingtalkStore.h"
 #include "transfer/FileDigest.h"

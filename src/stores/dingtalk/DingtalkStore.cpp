@@ -8,14 +8,14 @@
 #include "base/AppError.h"
 #include "logs/LocationCodes.h"
 #include "stores/KeptCopyName.h"
+#include "stores/ProbeFile.h"
 #include "stores/ProcessPartFolder.h"
 #include "stores/SameBytes.h"
 #include "stores/SharedToken.h"
-#include "stores/VerificationFile.h"
-#include "stores/dingtalk/DingtalkDownload.h"
-#include "stores/dingtalk/DingtalkPrepare.h"
+#include "stores/dingtalk/DingtalkPreparation.h"
+#include "stores/dingtalk/DingtalkRestore.h"
 #include "stores/dingtalk/DingtalkSession.h"
-#include "stores/dingtalk/DingtalkUpload.h"
+#include "stores/dingtalk/DingtalkUploader.h"
 #include "transfer/Clock.h"
 #include "transfer/FileNames.h"
 
@@ -76,7 +76,7 @@ void DingtalkStore::BeginRun() {
     auto session = std::make_unique<DingtalkSession>(std::move(env));
     restore_.reset();
     uploader_.reset();
-    preparation_ = std::make_unique<DingtalkPreparation>(*session, run.backup || run.mode != StoreMode::kTransfer);
+    preparation_ = std::make_unique<DingtalkPreparation>(*session, run.backup || run.mode != StoreMode::Transfer);
     uploader_ = std::make_unique<DingtalkUploader>(*session);
     restore_ = std::make_unique<DingtalkRestore>(*session, folderIndex_);
     const std::lock_guard lock(sessionMutex_);
@@ -98,7 +98,7 @@ EntryResult DingtalkStore::Authorize() {
 
 QString DingtalkStore::WriteTestFile() {
     const StoreRun& run = CurrentRun();
-    return VerificationFile::Write(StoreKind::Dingtalk, run.programFolder, run.backup, run.customerName);
+    return ProbeFile::Write(StoreKind::Dingtalk, run.programFolder, run.backup, run.customerName);
 }
 
 void DingtalkStore::BeforeRestore() {
@@ -115,8 +115,8 @@ EntryResult DingtalkStore::Upload(const StoreEntry& entry) {
 DingtalkOutcome DingtalkStore::UploadKeepingOlder(const StoreEntry& entry) {
     using Existing = DingtalkUploader::Existing;
     if (!StoreKeeps(QFileInfo(entry.localPath).size())) return DingtalkOutcome::Ok();
-    // A verification's test file is the program's own: the one of an earlier check goes.
-    if (CurrentRun().mode == StoreMode::kVerification) return uploader_->DingtalkUploadFile(entry.localPath);
+    // A probe's test file is the program's own: the one of an earlier check goes.
+    if (CurrentRun().mode == StoreMode::Probe) return uploader_->DingtalkUploadFile(entry.localPath);
     const DingtalkOutcome first = uploader_->DingtalkUploadFile(entry.localPath, entry.remoteName, Existing::Refuse);
     if (!first.existed) return first;
     return ReplaceKeepingOlder(entry);
@@ -172,14 +172,14 @@ DingtalkOutcome DingtalkStore::FetchOlder(const QString& name, const QString& ta
 }
 
 EntryResult DingtalkStore::Download(const StoreEntry& entry) {
-    // A verification lists the folder anew for the test file that just went up.
-    if (CurrentRun().mode == StoreMode::kVerification) folderIndex_.Clear();
-    const bool replaceLocal = CurrentRun().mode == StoreMode::kVerification;
+    // A probe lists the folder anew for the test file that just went up.
+    if (CurrentRun().mode == StoreMode::Probe) folderIndex_.Clear();
+    const bool replaceLocal = CurrentRun().mode == StoreMode::Probe;
     const EntryResult result = Entry(
         WithTokenRenewal([&] { return restore_->DownloadEntry(entry.remoteName, entry.localPath, replaceLocal); }),
         QStringLiteral("：终止传输！"));
     // The picture is not here: only a folder that holds other files says it is missing.
-    if (result.kind == OutcomeKind::NotOnStore && entry.index == 0 && CurrentRun().mode == StoreMode::kTransfer &&
+    if (result.kind == OutcomeKind::NotOnStore && entry.index == 0 && CurrentRun().mode == StoreMode::Transfer &&
         folderIndex_.complete && folderIndex_.files.isEmpty())
         return NumberedFailure(
             OutcomeKind::FolderAway,

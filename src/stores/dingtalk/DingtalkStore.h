@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "stores/LaneStore.h"
-#include "stores/dingtalk/DingtalkDownload.h"
 #include "stores/dingtalk/DingtalkOutcome.h"
+#include "stores/dingtalk/DingtalkRestore.h"
 
 struct SetupSettings;
 class DingtalkSession;
@@ -16,7 +16,7 @@ class DingtalkPanelProgress;
 class SharedToken;
 
 // The DingTalk drive store: uploads the run's files into the storage folder of the
-// organisation space, or fetches them back from it; in verification mode it sends (and in
+// organisation space, or fetches them back from it; in probe mode it sends (and in
 // restore mode fetches back) a generated test file.
 //
 // A run (the shared entry loop): preparation (token by age, unionId, space, folder)

@@ -45,7 +45,7 @@ void FtpLanes::Run(StoreRun& run) {
 }
 
 int FtpLanes::LanesFor(StoreRun& run) {
-    if (run.mode != StoreMode::kTransfer || !run.backup || run.StopAsked()) return 1;
+    if (run.mode != StoreMode::Transfer || !run.backup || run.StopAsked()) return 1;
     if (limitUntilMs_ != 0 && run.clock.MonotonicMs() >= limitUntilMs_) {
         laneLimit_ = kMaxLanes;
         limitUntilMs_ = 0;
@@ -61,7 +61,7 @@ void FtpLanes::RunTogether(StoreRun& run, int lanes) {
         shares[i % lanes].files.append(run.fileList.at(i));
         shares[i % lanes].numbers.append(i + 1);
     }
-    run.sink.ProgressPanel(ProgressOp::kBegin, int(run.fileList.size()));
+    run.sink.ProgressPanel(ProgressOp::Begin, int(run.fileList.size()));
     std::vector<std::thread> threads;
     for (int lane = 0; lane < lanes; ++lane) {
         shares[lane].run = LaneRun(run, run.settings, sink, shares[lane].files, shares[lane].numbers);
@@ -106,7 +106,7 @@ void FtpLanes::RunTogether(StoreRun& run, int lanes) {
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [number, entry] : entries) run.result.entries.append(entry);
     run.result.elapsedText = StatusTexts::ElapsedText(run.clock.MonotonicMs() - startMs);
-    run.sink.ProgressPanel(ProgressOp::kEnd, 0);
+    run.sink.ProgressPanel(ProgressOp::End, 0);
 }
 
 // The next rows use the first lanes only; a lane past them that did log in lets its

@@ -14,7 +14,7 @@ struct StoreRun;
 // The FTP store as the worker drives it: the files of a backup row go up to
 // setup.ini [Transfer] ParallelFiles at a time, each lane an FtpStore of its own with its own
 // kept login and connection (file i on lane i mod n). Every other run (a row of one file, a
-// restore, a verification) is the first lane's alone. The row gets one result: the entries in
+// restore, a probe) is the first lane's alone. The row gets one result: the entries in
 // file-list order with their own item numbers, the first lane's failure of the run, if any.
 //
 // A server that turns a lane's login away for having too many connections (421) is asked for

@@ -7,8 +7,8 @@
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
 #include "stores/FailureKind.h"
+#include "stores/ProbeFile.h"
 #include "stores/ProcessPartFolder.h"
-#include "stores/VerificationFile.h"
 #include "stores/ftp/FtpLogin.h"
 #include "stores/ftp/FtpRemoteFolder.h"
 #include "transfer/Clock.h"
@@ -31,11 +31,11 @@ void FtpStore::Open() {
     LogIn();
 }
 
-bool FtpStore::RestoringRows() const { return !CurrentRun().backup && CurrentRun().mode == StoreMode::kTransfer; }
+bool FtpStore::RestoringRows() const { return !CurrentRun().backup && CurrentRun().mode == StoreMode::Transfer; }
 
 QString FtpStore::WriteTestFile() {
     const StoreRun& run = CurrentRun();
-    return VerificationFile::Write(StoreKind::Ftp, run.programFolder, run.backup, run.customerName);
+    return ProbeFile::Write(StoreKind::Ftp, run.programFolder, run.backup, run.customerName);
 }
 
 EntryResult FtpStore::Upload(const StoreEntry& entry) {
@@ -60,7 +60,7 @@ EntryResult FtpStore::Download(const StoreEntry& entry) {
 QString FtpStore::RunFailureText(const std::exception& e) {
     const QString message = ErrorText(e);
     if (StoreRecordsFailure(e)) WriteErrorLog(LocationCode::kFtpStore, message);
-    if (CurrentRun().mode == StoreMode::kVerification) return QStringLiteral("验证失败！详细信息：") + message;
+    if (CurrentRun().mode == StoreMode::Probe) return QStringLiteral("验证失败！详细信息：") + message;
     if (CurrentRun().backup) return Numbered(QStringLiteral("：上传图文失败！详细信息：") + message);
     return Numbered(QStringLiteral("：下载图文失败！详细信息：") + message);
 }

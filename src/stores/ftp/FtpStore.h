@@ -11,7 +11,7 @@
 inline constexpr qint64 kFtpPartSize = 1'048'576;
 
 // The FTP store: moves the files of the run's file list between the local backup or
-// restore folder and the folder F_folder under the FTP login folder, or, in verification
+// restore folder and the folder F_folder under the FTP login folder, or, in probe
 // mode, sends (and in restore mode fetches back) a generated test file.
 //
 // A run (the shared entry loop) logs in: connect and FEAT, the control-connection encoding,
@@ -21,7 +21,7 @@ inline constexpr qint64 kFtpPartSize = 1'048'576;
 // direction are the same (FtpKeptLogin): idle for longer than kFtpKeepAliveAfterMs it is
 // asked NOOP before use; a lost line (in that NOOP or the first entry) or a refusal of the
 // first entry on it gives a new login and the entry once more, never counted. It ends after a
-// stop, a lost line, a verification, kFtpSessionIdleEndMs without a run, or EndSession() (the
+// stop, a lost line, a probe, kFtpSessionIdleEndMs without a run, or EndSession() (the
 // worker's end); all on the runs' own thread.
 // Files go up under a temporary name of their own attempt as an empty STOR followed by one
 // APPE per 1 MiB part file (one paced STOR where the server refuses APPE, one STOR without
@@ -81,7 +81,7 @@ private:
     void Close() override;
 
     const ServiceSettings& Settings() const { return CurrentRun().settings; }
-    // A restore of rows (not a verification): no folder is made, and an empty folder is away.
+    // A restore of rows (not a probe): no folder is made, and an empty folder is away.
     bool RestoringRows() const;
     void CheckStop();
 
@@ -93,7 +93,7 @@ private:
 
     EntryResult LookUp(const QString& name);
 
-    // The kept login (FtpSession.cpp).
+    // The kept login (FtpStore_Session.cpp).
     QStringList LoginKey() const;
     // A new login into the run's folder; true when a level of the folder had to be made.
     bool LogIn();

@@ -52,7 +52,7 @@ TFrm_About::TFrm_About(UiServices& services, QWidget* owner) : QDialog(owner), s
     auto* grid = new QGridLayout;
     grid->setSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
-    setupRows(grid);
+    SetupRows(grid);
     column->addLayout(grid);
     column->addStretch();
 
@@ -65,7 +65,7 @@ QLabel* TFrm_About::RowCaption(const QString& text) {
     return label;
 }
 
-void TFrm_About::setupRows(QGridLayout* grid) {
+void TFrm_About::SetupRows(QGridLayout* grid) {
     grid->setColumnStretch(0, 30);
     grid->setColumnStretch(1, 35);
     grid->setColumnStretch(2, 35);

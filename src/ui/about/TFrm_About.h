@@ -26,7 +26,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void setupRows(QGridLayout* grid);
+    void SetupRows(QGridLayout* grid);
     QLabel* RowCaption(const QString& text);
 
     UiServices& services_;

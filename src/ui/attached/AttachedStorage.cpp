@@ -39,9 +39,9 @@ QString AttachedStorage::Save(const ServiceSettings& boxes, const NoticeSettings
     return answer.text.isEmpty() ? QStringLiteral("服务未保存设置") : answer.text;
 }
 
-QString AttachedStorage::Verify(StoreKind kind, const ServiceSettings& boxes, bool backup,
-                                const std::function<bool()>& stopAsked) {
-    return RunJob(ServiceRequest::kVerifyStore,
+QString AttachedStorage::Probe(StoreKind kind, const ServiceSettings& boxes, bool backup,
+                               const std::function<bool()>& stopAsked) {
+    return RunJob(ServiceRequest::kProbeStore,
                   {{QStringLiteral("store"), static_cast<int>(kind)},
                    {QStringLiteral("backup"), backup},
                    {kSettings, DialogSettingsJson(boxes, true)}},

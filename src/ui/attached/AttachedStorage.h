@@ -6,7 +6,7 @@ class ChannelClient;
 
 // The storage dialog of a window of the system's service: everything is asked of the service,
 // which reads and writes its own config.ini, keeps its secrets (the dialog sees only whether
-// one is set) and runs a verification or a notice test on a thread of its own; this side asks
+// one is set) and runs a probe or a notice test on a thread of its own; this side asks
 // for the result until the job has ended.
 class AttachedStorage final : public StorageAccess {
 public:
@@ -17,8 +17,8 @@ public:
     bool ReadsThroughService() const override { return true; }
     StoredStorage Read() override;
     QString Save(const ServiceSettings& boxes, const NoticeSettings& notices) override;
-    QString Verify(StoreKind kind, const ServiceSettings& boxes, bool backup,
-                   const std::function<bool()>& stopAsked) override;
+    QString Probe(StoreKind kind, const ServiceSettings& boxes, bool backup,
+                  const std::function<bool()>& stopAsked) override;
     QString SendTestNotice(const NoticeSettings& notices, const QString& channelKey,
                            const std::function<bool()>& stopAsked) override;
 

@@ -42,9 +42,9 @@ TFrm_Srv_DBCfg::TFrm_Srv_DBCfg(UiServices& services, QWidget* owner)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    setupArtwork();
+    SetupArtwork();
     row->addWidget(Img_Left);
-    row->addWidget(setupGrid(), 1);
+    row->addWidget(SetupGrid(), 1);
     Img_Left->installEventFilter(this);
 }
 

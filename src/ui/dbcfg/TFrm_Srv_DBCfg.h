@@ -92,11 +92,11 @@ protected:
 
 private:
     // Layout (TFrm_Srv_DBCfg_Layout.cpp).
-    void setupArtwork();
-    QWidget* setupGrid();
-    void setupFields(QGridLayout* grid);
-    void setupButtons(QGridLayout* grid);
-    void setupLinks(QGridLayout* grid);
+    void SetupArtwork();
+    QWidget* SetupGrid();
+    void SetupFields(QGridLayout* grid);
+    void SetupButtons(QGridLayout* grid);
+    void SetupLinks(QGridLayout* grid);
     QLabel* FieldLabel(const QString& text);
 
     void FirstShow();

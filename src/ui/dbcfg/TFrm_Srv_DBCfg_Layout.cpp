@@ -29,7 +29,7 @@ QFont Bold(QFont font) {
 
 }  // namespace
 
-void TFrm_Srv_DBCfg::setupArtwork() {
+void TFrm_Srv_DBCfg::SetupArtwork() {
     Img_Left = new QLabel(this);
     Img_Left->setObjectName(QStringLiteral("Img_Left"));
     Img_Left->setPixmap(Appearance::Picture(QStringLiteral("dbcfg_artwork.png")));
@@ -49,7 +49,7 @@ QLabel* TFrm_Srv_DBCfg::FieldLabel(const QString& text) {
     return label;
 }
 
-QWidget* TFrm_Srv_DBCfg::setupGrid() {
+QWidget* TFrm_Srv_DBCfg::SetupGrid() {
     GP_Right = new QWidget(this);
     GP_Right->setAutoFillBackground(true);
     QPalette palette = GP_Right->palette();
@@ -74,13 +74,13 @@ QWidget* TFrm_Srv_DBCfg::setupGrid() {
     Img_Logo->setAlignment(Qt::AlignCenter);
     Img_Logo->installEventFilter(this);
     grid->addWidget(Img_Logo, 1, 3, 2, 1, Qt::AlignCenter);
-    setupFields(grid);
-    setupButtons(grid);
-    setupLinks(grid);
+    SetupFields(grid);
+    SetupButtons(grid);
+    SetupLinks(grid);
     return GP_Right;
 }
 
-void TFrm_Srv_DBCfg::setupFields(QGridLayout* grid) {
+void TFrm_Srv_DBCfg::SetupFields(QGridLayout* grid) {
     const QFont boxFont = Bold(font());
     LB_Server = FieldLabel(QStringLiteral("服   务  器："));
     CB_Server = new QComboBox(GP_Right);
@@ -126,7 +126,7 @@ void TFrm_Srv_DBCfg::SetServiceForm(bool serviceForm) {
     LB_ServiceLogin->setHidden(!(serviceForm && platform::HasOsAuthentication()));
 }
 
-void TFrm_Srv_DBCfg::setupButtons(QGridLayout* grid) {
+void TFrm_Srv_DBCfg::SetupButtons(QGridLayout* grid) {
     B_Connect = new QPushButton(QStringLiteral("连接数据库(&O)"), GP_Right);
     B_Cancel = new QPushButton(QStringLiteral("取消(&C)"), GP_Right);
     for (QPushButton* button : {B_Connect, B_Cancel}) {
@@ -141,7 +141,7 @@ void TFrm_Srv_DBCfg::setupButtons(QGridLayout* grid) {
     connect(B_Cancel, &QPushButton::clicked, this, &TFrm_Srv_DBCfg::reject);
 }
 
-void TFrm_Srv_DBCfg::setupLinks(QGridLayout* grid) {
+void TFrm_Srv_DBCfg::SetupLinks(QGridLayout* grid) {
     LB_Copyright = new ClickLabel(services_.values.copyrightLabel, GP_Right);
     LB_Copyright->setStyleSheet(QStringLiteral("color: grey;"));
     LB_Copyright->setCursor(Qt::PointingHandCursor);

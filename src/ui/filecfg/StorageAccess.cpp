@@ -7,7 +7,7 @@
 #include "notice/NoticeSettingsJson.h"
 #include "notice/NoticeTest.h"
 #include "notice/ProgramIdentity.h"
-#include "stores/StoreVerification.h"
+#include "stores/StoreProbe.h"
 #include "transfer/StoreMakers.h"
 #include "ui/kit/UiServices.h"
 
@@ -36,14 +36,14 @@ QString InProcessStorage::Save(const ServiceSettings& boxes, const NoticeSetting
     return {};
 }
 
-QString InProcessStorage::Verify(StoreKind kind, const ServiceSettings& boxes, bool backup,
-                                 const std::function<bool()>& stopAsked) {
+QString InProcessStorage::Probe(StoreKind kind, const ServiceSettings& boxes, bool backup,
+                                const std::function<bool()>& stopAsked) {
     const QString& folder = services_.values.programFolder;
     ServiceSettings loaded;
     LoadServiceSettings(folder, loaded, services_.log);
-    const StoreVerification::Request request{kind, StoreVerification::Settings(loaded, boxes, backup, kind), folder,
-                                             services_.values.customerName};
-    return StoreVerification::Run(request, services_.setup, services_.stores.driver, sink_, services_.log, stopAsked);
+    const StoreProbe::Request request{kind, StoreProbe::Settings(loaded, boxes, backup, kind), folder,
+                                      services_.values.customerName};
+    return StoreProbe::Run(request, services_.setup, services_.stores.driver, sink_, services_.log, stopAsked);
 }
 
 QString InProcessStorage::SendTestNotice(const NoticeSettings& notices, const QString& channelKey,

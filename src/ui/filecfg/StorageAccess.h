@@ -24,7 +24,7 @@ struct StoredStorage {
     QString customerName;
 };
 
-// What the storage dialog reads, saves, verifies and tests. The desktop form does it in this
+// What the storage dialog reads, saves, probes and tests. The desktop form does it in this
 // process (InProcessStorage); a window of the system's service asks the service
 // (AttachedStorage), which keeps its secrets and its rules. Read runs on the window thread
 // in this process, every other call on a job of the dialog.
@@ -37,10 +37,10 @@ public:
     virtual StoredStorage Read() = 0;
     // Empty when saved, else why not.
     virtual QString Save(const ServiceSettings& boxes, const NoticeSettings& notices) = 0;
-    // The store's driver in verification mode over the dialog's fields: its result (empty = the
+    // The store's driver in probe mode over the dialog's fields: its result (empty = the
     // store works). `stopAsked` ends the wait early (the window is exiting).
-    virtual QString Verify(StoreKind kind, const ServiceSettings& boxes, bool backup,
-                           const std::function<bool()>& stopAsked) = 0;
+    virtual QString Probe(StoreKind kind, const ServiceSettings& boxes, bool backup,
+                          const std::function<bool()>& stopAsked) = 0;
     // 发送测试通知 of one channel with the fields as typed: the answer as the tab shows it.
     virtual QString SendTestNotice(const NoticeSettings& notices, const QString& channelKey,
                                    const std::function<bool()>& stopAsked) = 0;
@@ -49,13 +49,13 @@ public:
 // The desktop form: config.ini of the program folder, the drivers and notices of this process.
 class InProcessStorage final : public StorageAccess {
 public:
-    // Verification progress goes to `sink` (the main window's progress panel).
+    // Probe progress goes to `sink` (the main window's progress panel).
     InProcessStorage(UiServices& services, UiSink& sink) : services_(services), sink_(sink) {}
     bool ReadsThroughService() const override { return false; }
     StoredStorage Read() override;
     QString Save(const ServiceSettings& boxes, const NoticeSettings& notices) override;
-    QString Verify(StoreKind kind, const ServiceSettings& boxes, bool backup,
-                   const std::function<bool()>& stopAsked) override;
+    QString Probe(StoreKind kind, const ServiceSettings& boxes, bool backup,
+                  const std::function<bool()>& stopAsked) override;
     QString SendTestNotice(const NoticeSettings& notices, const QString& channelKey,
                            const std::function<bool()>& stopAsked) override;
 

@@ -59,13 +59,13 @@ TFrm_Srv_FileCfg::TFrm_Srv_FileCfg(UiServices& services, DialogJobs jobs, QWidge
     column->setContentsMargins(4, 4, 4, 0);
     column->setSpacing(0);
     PageControl1 = new QTabWidget(this);
-    PageControl1->addTab(setupBasicTab(), QStringLiteral("基本配置"));
-    PageControl1->addTab(setupDingtalkTab(), QStringLiteral("钉盘配置"));
+    PageControl1->addTab(SetupBasicTab(), QStringLiteral("基本配置"));
+    PageControl1->addTab(SetupDingtalkTab(), QStringLiteral("钉盘配置"));
     PageControl1->addTab(new QWidget, QStringLiteral("企业微信配置"));
     PageControl1->addTab(noticeTab_ = new NoticeTab(services_, jobs_, storage_, this), QStringLiteral("通知"));
     PageControl1->addTab(bandwidthTab_ = new BandwidthTab(this), QStringLiteral("传输限速"));
     column->addWidget(PageControl1, 1);
-    column->addWidget(setupBottom());
+    column->addWidget(SetupBottom());
 }
 
 void TFrm_Srv_FileCfg::showEvent(QShowEvent* event) {

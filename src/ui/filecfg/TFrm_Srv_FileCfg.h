@@ -26,8 +26,8 @@ struct UiServices;
 
 // The storage configuration dialog ("图文配置"): direction, the backup and restore folders
 // and the three stores with their settings, read from config.ini when it opens and written
-// back on Save (on a background job). Each store can be verified: its driver runs in
-// verification mode over the dialog's unsaved fields (StoreVerification), on a job of its
+// back on Save (on a background job). Each store can be probed: its driver runs in
+// probe mode over the dialog's unsaved fields (StoreProbe), on a job of its
 // own that never touches the transfer service. All of it goes through StorageAccess: in this
 // process, or asked of the system's service, which then shows a set secret only as set (its
 // field empty; left empty, the secret is kept).
@@ -43,7 +43,7 @@ public:
 
     TFrm_Srv_FileCfg(UiServices& services, DialogJobs jobs, QWidget* owner);
 
-    // 1 after a successful save or after any verification: the opener reloads its settings.
+    // 1 after a successful save or after any probe: the opener reloads its settings.
     int Changed() const { return changed_; }
 
     // The system's folder browser (folders only) by default; returns the chosen folder in
@@ -66,7 +66,7 @@ public:
     NoticeTab* Notices() const { return noticeTab_; }
     BandwidthTab* Bandwidth() const { return bandwidthTab_; }
 
-    // A save or verification of this dialog has started and not ended yet.
+    // A save or probe of this dialog has started and not ended yet.
     bool JobRunning() const { return jobRunning_; }
     static inline const QString kJobRunningText = QStringLiteral("上一项操作尚未结束，请稍候再试！");
 
@@ -87,12 +87,12 @@ private:
     };
 
     // Layout (TFrm_Srv_FileCfg_Layout.cpp).
-    QWidget* setupBasicTab();
-    void setupDirection(QGridLayout* grid, int& row);
-    void setupBaidu(QGridLayout* grid, int& row);
-    void setupFtp(QGridLayout* grid, int& row);
-    QWidget* setupDingtalkTab();
-    QWidget* setupBottom();
+    QWidget* SetupBasicTab();
+    void SetupDirection(QGridLayout* grid, int& row);
+    void SetupBaidu(QGridLayout* grid, int& row);
+    void SetupFtp(QGridLayout* grid, int& row);
+    QWidget* SetupDingtalkTab();
+    QWidget* SetupBottom();
     QLineEdit* AddEdit(QGridLayout* grid, int row, const QString& caption, const QString& objectName,
                        const QString& hint = {}, bool masked = false);
     QLineEdit* FolderEdit(QGridLayout* grid, int row, const QString& caption, const QString& objectName);
@@ -122,7 +122,7 @@ private:
 
     // Background jobs (TFrm_Srv_FileCfg_Jobs.cpp).
     void StartSave();
-    void StartVerification(StoreKind kind);
+    void StartProbe(StoreKind kind);
     bool RefuseWhileBusy();
 
     UiServices& services_;
@@ -133,7 +133,7 @@ private:
     QString productCodeText_;
     QString customerName_;
     int changed_ = 0;
-    StoreKind verifying_ = StoreKind::Baidu;
+    StoreKind probing_ = StoreKind::Baidu;
     bool shownOnce_ = false;
     bool jobRunning_ = false;
 
@@ -144,27 +144,27 @@ private:
     QLineEdit* Edit_RestorePath = nullptr;
     QCheckBox* CheckBox3 = nullptr;
     QPushButton* B_VerifyBaidu = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLineEdit* Edit3 = nullptr;
+    QLineEdit* Edit1 = nullptr;  // account
+    QLineEdit* Edit2 = nullptr;  // password
+    QLineEdit* Edit3 = nullptr;  // authcode
     ClickLabel* LB_Authorize = nullptr;
     ClickLabel* LB_AuthorizeHelp = nullptr;
-    QLineEdit* Edit14 = nullptr;
+    QLineEdit* Edit14 = nullptr;  // folder
     ClickLabel* LB_FolderHelp = nullptr;
     QCheckBox* CheckBox4 = nullptr;
     QPushButton* B_VerifyFtp = nullptr;
-    QLineEdit* Edit5 = nullptr;
-    QLineEdit* Edit8 = nullptr;
-    QLineEdit* Edit9 = nullptr;
-    QLineEdit* Edit10 = nullptr;
-    QLineEdit* Edit11 = nullptr;
+    QLineEdit* Edit5 = nullptr;   // host
+    QLineEdit* Edit8 = nullptr;   // port
+    QLineEdit* Edit9 = nullptr;   // user
+    QLineEdit* Edit10 = nullptr;  // password
+    QLineEdit* Edit11 = nullptr;  // folder
     QCheckBox* CheckBox1 = nullptr;
     QPushButton* B_VerifyDingtalk = nullptr;
-    QLineEdit* Edit12 = nullptr;
-    QLineEdit* Edit18 = nullptr;
-    QLineEdit* Edit15 = nullptr;
-    QLineEdit* Edit16 = nullptr;
-    QLineEdit* Edit13 = nullptr;
+    QLineEdit* Edit12 = nullptr;  // clientid
+    QLineEdit* Edit18 = nullptr;  // secret
+    QLineEdit* Edit15 = nullptr;  // userid
+    QLineEdit* Edit16 = nullptr;  // space
+    QLineEdit* Edit13 = nullptr;  // folder
     QPushButton* B_Save = nullptr;
     QPushButton* B_Cancel = nullptr;
     ClickLabel* LB_Copyright = nullptr;

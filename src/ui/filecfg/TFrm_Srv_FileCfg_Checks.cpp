@@ -110,8 +110,8 @@ void TFrm_Srv_FileCfg::B_VerifyClick(StoreKind kind) {
                              : kind == StoreKind::Ftp ? QStringLiteral("是否确定验证ftp服务器？")
                                                       : QStringLiteral("是否确定验证钉盘？");
     if (!services_.info.AskYesNo(question)) return;
-    verifying_ = kind;
+    probing_ = kind;
     QCheckBox* box = kind == StoreKind::Baidu ? CheckBox3 : kind == StoreKind::Ftp ? CheckBox4 : CheckBox1;
     box->setChecked(true);
-    StartVerification(kind);
+    StartProbe(kind);
 }

@@ -1,4 +1,4 @@
-// The storage dialog's background jobs: Save and a store's verification. Each takes copies
+// The storage dialog's background jobs: Save and a store's probe. Each takes copies
 // of the fields before it starts; its window effects are handed to the GUI thread and reach
 // the dialog only while it is still open.
 #include <QCloseEvent>
@@ -62,8 +62,8 @@ void TFrm_Srv_FileCfg::StartSave() {
     });
 }
 
-void TFrm_Srv_FileCfg::StartVerification(StoreKind kind) {
-    // A verification and the worker never run at the same time, also not a worker that was
+void TFrm_Srv_FileCfg::StartProbe(StoreKind kind) {
+    // A probe and the worker never run at the same time, also not a worker that was
     // switched off but is still ending: it shares the part folder and config.ini.
     if (jobs_.serviceRunning && jobs_.serviceRunning()) {
         services_.info.ShowInfo(QStringLiteral("当前已开启服务，请先停止服务！"));
@@ -83,7 +83,7 @@ void TFrm_Srv_FileCfg::StartVerification(StoreKind kind) {
     jobRunning_ = true;
     jobs_.start([=, &services, &handOver] {
         // The exit closes the hand-over: the run then ends at its next stop check.
-        const QString result = storage->Verify(kind, boxes, backup, [&handOver] { return handOver.IsClosed(); });
+        const QString result = storage->Probe(kind, boxes, backup, [&handOver] { return handOver.IsClosed(); });
         handOver.Run([&] {
             services.wait.ShowWait(false, QString(), self.data());
             if (!self) return;

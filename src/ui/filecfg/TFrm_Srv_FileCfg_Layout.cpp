@@ -79,18 +79,18 @@ QLineEdit* TFrm_Srv_FileCfg::FolderEdit(QGridLayout* grid, int row, const QStrin
     return edit;
 }
 
-QWidget* TFrm_Srv_FileCfg::setupBasicTab() {
+QWidget* TFrm_Srv_FileCfg::SetupBasicTab() {
     auto* page = new QWidget;
     QGridLayout* grid = NewGrid(page);
     int row = 0;
-    setupDirection(grid, row);
-    setupBaidu(grid, row);
-    setupFtp(grid, row);
+    SetupDirection(grid, row);
+    SetupBaidu(grid, row);
+    SetupFtp(grid, row);
     grid->setRowStretch(row, 1);
     return page;
 }
 
-void TFrm_Srv_FileCfg::setupDirection(QGridLayout* grid, int& row) {
+void TFrm_Srv_FileCfg::SetupDirection(QGridLayout* grid, int& row) {
     QWidget* page = grid->parentWidget();
     grid->addWidget(Heading(QStringLiteral("配置方式："), page, true), row, 0);
     RadioButton1 = new QRadioButton(QStringLiteral("备份图文"), page);
@@ -108,7 +108,7 @@ void TFrm_Srv_FileCfg::setupDirection(QGridLayout* grid, int& row) {
     Edit_RestorePath = FolderEdit(grid, row++, QStringLiteral("恢复目录："), QStringLiteral("Edit_RestorePath"));
 }
 
-void TFrm_Srv_FileCfg::setupBaidu(QGridLayout* grid, int& row) {
+void TFrm_Srv_FileCfg::SetupBaidu(QGridLayout* grid, int& row) {
     QWidget* page = grid->parentWidget();
     CheckBox3 = new QCheckBox(QStringLiteral("备份/恢复百度网盘"), page);
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
@@ -137,7 +137,7 @@ void TFrm_Srv_FileCfg::setupBaidu(QGridLayout* grid, int& row) {
     connect(LB_FolderHelp, &ClickLabel::clicked, this, &TFrm_Srv_FileCfg::LB_FolderHelpClick);
 }
 
-void TFrm_Srv_FileCfg::setupFtp(QGridLayout* grid, int& row) {
+void TFrm_Srv_FileCfg::SetupFtp(QGridLayout* grid, int& row) {
     QWidget* page = grid->parentWidget();
     CheckBox4 = new QCheckBox(QStringLiteral("备份/恢复ftp服务器"), page);
     CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
@@ -162,7 +162,7 @@ void TFrm_Srv_FileCfg::setupFtp(QGridLayout* grid, int& row) {
     connect(B_VerifyFtp, &QPushButton::clicked, this, [this] { B_VerifyClick(StoreKind::Ftp); });
 }
 
-QWidget* TFrm_Srv_FileCfg::setupDingtalkTab() {
+QWidget* TFrm_Srv_FileCfg::SetupDingtalkTab() {
     auto* page = new QWidget;
     QGridLayout* grid = NewGrid(page);
     CheckBox1 = new QCheckBox(QStringLiteral("备份/恢复钉盘"), page);
@@ -181,7 +181,7 @@ QWidget* TFrm_Srv_FileCfg::setupDingtalkTab() {
     return page;
 }
 
-QWidget* TFrm_Srv_FileCfg::setupBottom() {
+QWidget* TFrm_Srv_FileCfg::SetupBottom() {
     auto* band = new QWidget(this);
     auto* grid = new QGridLayout(band);
     grid->setContentsMargins(10, 4, 10, 8);

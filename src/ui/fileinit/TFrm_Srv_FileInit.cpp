@@ -54,12 +54,12 @@ TFrm_Srv_FileInit::TFrm_Srv_FileInit(UiServices& services, DialogJobs jobs, QWid
     setPalette(palette);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
-    setupHeader();
-    setupFields();
-    setupButtons();
+    SetupHeader();
+    SetupFields();
+    SetupButtons();
 }
 
-void TFrm_Srv_FileInit::setupHeader() {
+void TFrm_Srv_FileInit::SetupHeader() {
     auto* band = new QWidget(this);
     band->setFixedHeight(kHeaderHeight);
     auto* row = new QHBoxLayout(band);
@@ -76,7 +76,7 @@ void TFrm_Srv_FileInit::setupHeader() {
     static_cast<QVBoxLayout*>(layout())->addWidget(band);
 }
 
-void TFrm_Srv_FileInit::setupFields() {
+void TFrm_Srv_FileInit::SetupFields() {
     auto* fields = new QWidget(this);
     auto* grid = new QGridLayout(fields);
     grid->setContentsMargins(30, 20, 30, 10);
@@ -101,7 +101,7 @@ void TFrm_Srv_FileInit::setupFields() {
     static_cast<QVBoxLayout*>(layout())->addWidget(fields, 1);
 }
 
-void TFrm_Srv_FileInit::setupButtons() {
+void TFrm_Srv_FileInit::SetupButtons() {
     auto* band = new QWidget(this);
     auto* grid = new QGridLayout(band);
     grid->setContentsMargins(30, 0, 30, 0);

@@ -31,9 +31,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void setupHeader();
-    void setupFields();
-    void setupButtons();
+    void SetupHeader();
+    void SetupFields();
+    void SetupButtons();
     void FormShow();
     void StartReset();
     std::shared_ptr<RowResets> Resets();

@@ -73,11 +73,11 @@ TFrm_Srv_FileRestore::TFrm_Srv_FileRestore(UiServices& services, DialogJobs jobs
     resize(kWidth, kHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 10);
-    setupHeader();
-    setupSearch();
-    setupList();
-    setupRestore();
-    setupButtons();
+    SetupHeader();
+    SetupSearch();
+    SetupList();
+    SetupRestore();
+    SetupButtons();
     // At the program's exit the dialog leaves: work of this process ends with it, as a stop;
     // the system's service's goes on.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { restorer_->Leave(); });
@@ -277,7 +277,7 @@ void TFrm_Srv_FileRestore::Restore(QList<int> indexes) {
             });
         });
         if (addEntry)
-            addEntry(end.allRestored ? EntryKind::kSuccess : EntryKind::kReminder,
+            addEntry(end.allRestored ? EntryKind::Success : EntryKind::Reminder,
                      QStringLiteral("找回图文：") + end.summary);
         handOver.Run([&] {
             if (self) self->Finished(end);

@@ -6,6 +6,7 @@
 
 #include "config/ServiceSettings.h"
 #include "restore/RestoreRun.h"
+#include "transfer/StatusTexts.h"
 #include "ui/filerestore/PictureRestorer.h"
 #include "ui/kit/DialogJobs.h"
 
@@ -37,7 +38,7 @@ struct UiServices;
 class TFrm_Srv_FileRestore : public QDialog {
 public:
     // addEntry: a transfer-list entry (and its backup-log record) of the given kind.
-    using EntryAdder = std::function<void(int kind, const QString& text)>;
+    using EntryAdder = std::function<void(EntryKind kind, const QString& text)>;
 
     TFrm_Srv_FileRestore(UiServices& services, DialogJobs jobs, EntryAdder addEntry, QWidget* owner);
     ~TFrm_Srv_FileRestore() override;
@@ -61,11 +62,11 @@ protected:
 
 private:
     // Building (TFrm_Srv_FileRestore_Layout.cpp).
-    void setupHeader();
-    void setupSearch();
-    void setupList();
-    void setupRestore();
-    void setupButtons();
+    void SetupHeader();
+    void SetupSearch();
+    void SetupList();
+    void SetupRestore();
+    void SetupButtons();
 
     void FormShow();
     void ShowPlaces(const RestorePlaces& places, const QString& why);

@@ -41,7 +41,7 @@ QDateEdit* DateEdit(QWidget* parent, const char* name, const QDate& date) {
 
 }  // namespace
 
-void TFrm_Srv_FileRestore::setupHeader() {
+void TFrm_Srv_FileRestore::SetupHeader() {
     auto* band = new QWidget(this);
     band->setFixedHeight(kHeaderHeight);
     auto* row = new QHBoxLayout(band);
@@ -57,7 +57,7 @@ void TFrm_Srv_FileRestore::setupHeader() {
     Column(this)->addWidget(band);
 }
 
-void TFrm_Srv_FileRestore::setupSearch() {
+void TFrm_Srv_FileRestore::SetupSearch() {
     auto* fields = new QWidget(this);
     auto* grid = new QGridLayout(fields);
     grid->setContentsMargins(24, 4, 24, 4);
@@ -91,7 +91,7 @@ void TFrm_Srv_FileRestore::setupSearch() {
     connect(Edit_Name, &QLineEdit::returnPressed, this, &TFrm_Srv_FileRestore::BitBtnSearchClick);
 }
 
-void TFrm_Srv_FileRestore::setupList() {
+void TFrm_Srv_FileRestore::SetupList() {
     auto* band = new QWidget(this);
     auto* column = new QVBoxLayout(band);
     column->setContentsMargins(24, 0, 24, 0);
@@ -115,7 +115,7 @@ void TFrm_Srv_FileRestore::setupList() {
     connect(BitBtnCheck, &QPushButton::clicked, this, &TFrm_Srv_FileRestore::BitBtnCheckClick);
 }
 
-void TFrm_Srv_FileRestore::setupRestore() {
+void TFrm_Srv_FileRestore::SetupRestore() {
     auto* band = new QWidget(this);
     auto* grid = new QGridLayout(band);
     grid->setContentsMargins(24, 4, 24, 4);
@@ -144,7 +144,7 @@ void TFrm_Srv_FileRestore::setupRestore() {
     connect(BitBtnBrowse, &QPushButton::clicked, this, &TFrm_Srv_FileRestore::BitBtnBrowseClick);
 }
 
-void TFrm_Srv_FileRestore::setupButtons() {
+void TFrm_Srv_FileRestore::SetupButtons() {
     auto* band = new QWidget(this);
     auto* row = new QHBoxLayout(band);
     row->setContentsMargins(24, 0, 24, 0);

@@ -61,11 +61,11 @@ TFrm_Srv_FileVerify::TFrm_Srv_FileVerify(UiServices& services, DialogJobs jobs, 
     resize(kWidth, kHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 10);
-    setupHeader();
-    setupChoices();
-    setupProgress();
-    setupDiffering();
-    setupButtons();
+    SetupHeader();
+    SetupChoices();
+    SetupProgress();
+    SetupDiffering();
+    SetupButtons();
     // At the program's exit the dialog leaves: a verification of this process ends with it,
     // as a stop; one of the system's service goes on.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { verifier_->Leave(); });
@@ -196,7 +196,7 @@ void TFrm_Srv_FileVerify::BitBtnStartClick() {
             });
         });
         if (addEntry)
-            addEntry(outcome.AllFine() ? EntryKind::kSuccess : EntryKind::kReminder, VerifySummary::ListText(outcome));
+            addEntry(outcome.AllFine() ? EntryKind::Success : EntryKind::Reminder, VerifySummary::ListText(outcome));
         const std::optional<qint64> resumable = verifier->ResumableRows(request);
         handOver.Run([&] {
             if (self) self->Finished(outcome, request, resumable);

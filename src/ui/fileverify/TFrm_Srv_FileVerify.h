@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "config/ServiceSettings.h"
+#include "transfer/StatusTexts.h"
 #include "ui/fileverify/BackupVerifier.h"
 #include "ui/kit/DialogJobs.h"
 #include "verify/VerifyRequeue.h"
@@ -41,7 +42,7 @@ struct UiServices;
 class TFrm_Srv_FileVerify : public QDialog {
 public:
     // addEntry: a transfer-list entry (and its backup-log record) of the given kind.
-    using EntryAdder = std::function<void(int kind, const QString& text)>;
+    using EntryAdder = std::function<void(EntryKind kind, const QString& text)>;
 
     TFrm_Srv_FileVerify(UiServices& services, DialogJobs jobs, EntryAdder addEntry, QWidget* owner);
     ~TFrm_Srv_FileVerify() override;
@@ -61,12 +62,12 @@ protected:
 
 private:
     // Building (TFrm_Srv_FileVerify_Layout.cpp).
-    void setupHeader();
-    void setupChoices();
-    QWidget* setupDepth(QWidget* parent);
-    void setupProgress();
-    void setupDiffering();
-    void setupButtons();
+    void SetupHeader();
+    void SetupChoices();
+    QWidget* SetupDepth(QWidget* parent);
+    void SetupProgress();
+    void SetupDiffering();
+    void SetupButtons();
 
     QList<std::pair<QCheckBox*, StoreKind>> StoreBoxes() const;
     void FormShow();

@@ -31,7 +31,7 @@ QVBoxLayout* Column(QWidget* dialog) { return static_cast<QVBoxLayout*>(dialog->
 
 }  // namespace
 
-void TFrm_Srv_FileVerify::setupHeader() {
+void TFrm_Srv_FileVerify::SetupHeader() {
     auto* band = new QWidget(this);
     band->setFixedHeight(kHeaderHeight);
     auto* row = new QHBoxLayout(band);
@@ -47,7 +47,7 @@ void TFrm_Srv_FileVerify::setupHeader() {
     Column(this)->addWidget(band);
 }
 
-void TFrm_Srv_FileVerify::setupChoices() {
+void TFrm_Srv_FileVerify::SetupChoices() {
     auto* fields = new QWidget(this);
     auto* grid = new QGridLayout(fields);
     grid->setContentsMargins(24, 8, 24, 4);
@@ -63,7 +63,7 @@ void TFrm_Srv_FileVerify::setupChoices() {
     grid->addWidget(new QLabel(QStringLiteral("存储："), fields), 1, 0);
     grid->addLayout(stores, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("校验："), fields), 2, 0, Qt::AlignTop);
-    grid->addWidget(setupDepth(fields), 2, 1);
+    grid->addWidget(SetupDepth(fields), 2, 1);
     CheckBoxRestart =
         Named(new QCheckBox(QStringLiteral("从头开始（不接着上次停下的地方）"), fields), "CheckBoxRestart");
     LB_Resume = Named(new QLabel(fields), "LB_Resume");
@@ -77,7 +77,7 @@ void TFrm_Srv_FileVerify::setupChoices() {
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TFrm_Srv_FileVerify::RefreshResumeHint);
 }
 
-QWidget* TFrm_Srv_FileVerify::setupDepth(QWidget* parent) {
+QWidget* TFrm_Srv_FileVerify::SetupDepth(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +104,7 @@ QWidget* TFrm_Srv_FileVerify::setupDepth(QWidget* parent) {
     return box;
 }
 
-void TFrm_Srv_FileVerify::setupProgress() {
+void TFrm_Srv_FileVerify::SetupProgress() {
     auto* band = new QWidget(this);
     auto* column = new QVBoxLayout(band);
     column->setContentsMargins(24, 4, 24, 4);
@@ -121,7 +121,7 @@ void TFrm_Srv_FileVerify::setupProgress() {
     Column(this)->addWidget(band, 1);
 }
 
-void TFrm_Srv_FileVerify::setupDiffering() {
+void TFrm_Srv_FileVerify::SetupDiffering() {
     Band_Differing = Named(new QWidget(this), "Band_Differing");
     auto* column = new QVBoxLayout(Band_Differing);
     column->setContentsMargins(24, 0, 24, 4);
@@ -141,7 +141,7 @@ void TFrm_Srv_FileVerify::setupDiffering() {
     connect(BitBtnResend, &QPushButton::clicked, this, &TFrm_Srv_FileVerify::BitBtnResendClick);
 }
 
-void TFrm_Srv_FileVerify::setupButtons() {
+void TFrm_Srv_FileVerify::SetupButtons() {
     auto* band = new QWidget(this);
     auto* row = new QHBoxLayout(band);
     row->setContentsMargins(24, 0, 24, 0);

@@ -46,7 +46,7 @@ private:
     // The service's events, passed on to the window; the switch is noted on the way.
     void AddListEntry(const ListEntry& entry) override { window_.AddListEntry(entry); }
     void SetStoreCaption(const QString& caption) override { window_.SetStoreCaption(caption); }
-    void ProgressPanel(int operation, int fileCount) override { window_.ProgressPanel(operation, fileCount); }
+    void ProgressPanel(ProgressOp operation, int fileCount) override { window_.ProgressPanel(operation, fileCount); }
     void ShowPartProgress(const PartProgressView& view) override { window_.ShowPartProgress(view); }
     void SetStatusPanels(const QString& accountPanel, const QString& statusPanel) override {
         window_.SetStatusPanels(accountPanel, statusPanel);

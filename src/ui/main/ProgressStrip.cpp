@@ -54,22 +54,22 @@ ProgressStrip::ProgressStrip(QWidget* parent) : QWidget(parent) {
     hide();
 }
 
-void ProgressStrip::Operation(int operation, int fileCount) {
+void ProgressStrip::Operation(ProgressOp operation, int fileCount) {
     switch (operation) {
-        case ProgressOp::kBegin:
+        case ProgressOp::Begin:
             Begin(fileCount);
             break;
-        case ProgressOp::kEnd:
+        case ProgressOp::End:
             AI_Busy->SetAnimating(false);
             hide();
             break;
-        case ProgressOp::kStep:
+        case ProgressOp::Step:
             PB_Files->setValue(PB_Files->value() + 1);
             break;
-        case ProgressOp::kShowDetail:
+        case ProgressOp::ShowDetail:
             SetDetailVisible(true);
             break;
-        case ProgressOp::kHideDetail:
+        case ProgressOp::HideDetail:
             SetDetailVisible(false);
             break;
         default:

@@ -17,8 +17,8 @@ public:
 
     explicit ProgressStrip(QWidget* parent = nullptr);
 
-    // ProgressOp operations; fileCount is the files gauge maximum for kBegin.
-    void Operation(int operation, int fileCount);
+    // ProgressOp operations; fileCount is the files gauge maximum for Begin.
+    void Operation(ProgressOp operation, int fileCount);
     void SetStoreCaption(const QString& caption);
     void ShowPart(const PartProgressView& view);
 

@@ -19,11 +19,11 @@
 #include "ui/wait/WaitOverlays.h"
 
 TFrm_Main::TFrm_Main(UiServices& services, DataModule& data) : services_(services), data_(&data) {
-    setupWindow();
+    SetupWindow();
     service_ = std::make_unique<TransferService>(services_.values, data, services_.setup, *this, clock_);
     service_->SetBandwidthBudget(services_.bandwidth);
     link_ = std::make_unique<InProcessLink>(*service_);
-    setupTray();
+    SetupTray();
     statusBar_->Start(QDateTime::currentDateTime());
     statusBar_->SetBandwidthSource([this] { return service_->Bandwidth().StatusText(); });
 }
@@ -31,9 +31,9 @@ TFrm_Main::TFrm_Main(UiServices& services, DataModule& data) : services_(service
 // Attached to the service: the limit in force is the service's, and no panel shows it here.
 TFrm_Main::TFrm_Main(UiServices& services, const ChannelClient::Options& channel)
     : services_(services), data_(nullptr) {
-    setupWindow();
+    SetupWindow();
     link_ = std::make_unique<AttachedLink>(channel, *this, [this](std::function<void()> job) { StartJob(job); });
-    setupTray();
+    SetupTray();
     statusBar_->Start(QDateTime::currentDateTime());
 }
 
@@ -92,7 +92,7 @@ void TFrm_Main::SetStoreCaption(const QString& caption) {
     handOver_.Run([&] { progress_->SetStoreCaption(caption); });
 }
 
-void TFrm_Main::ProgressPanel(int operation, int fileCount) {
+void TFrm_Main::ProgressPanel(ProgressOp operation, int fileCount) {
     handOver_.Run([&] { progress_->Operation(operation, fileCount); });
 }
 
@@ -128,7 +128,7 @@ void TFrm_Main::ShowInfo(const QString& text) {
     handOver_.Run([&] { services_.info.ShowInfo(text); });
 }
 
-// Without a notification area the window stays shown (setupTray), and its list and status
+// Without a notification area the window stays shown (SetupTray), and its list and status
 // bar already say what the notice would.
 void TFrm_Main::ShowTrayNotice(const QString& title, const QString& text) {
     handOver_.Run([&] {

@@ -101,7 +101,7 @@ public:
     // UiSink.
     void AddListEntry(const ListEntry& entry) override;
     void SetStoreCaption(const QString& caption) override;
-    void ProgressPanel(int operation, int fileCount) override;
+    void ProgressPanel(ProgressOp operation, int fileCount) override;
     void ShowPartProgress(const PartProgressView& view) override;
     void SetStatusPanels(const QString& accountPanel, const QString& statusPanel) override;
     void SetStatusPanel(const QString& statusPanel) override;
@@ -132,16 +132,16 @@ protected:
 
 private:
     // Building (TFrm_Main_Setup.cpp).
-    void setupWindow();
-    void setupCentral();
-    QWidget* setupToolBar();
+    void SetupWindow();
+    void SetupCentral();
+    QWidget* SetupToolBar();
     QToolButton* ToolButton(const QString& caption, int imageIndex);
-    void setupMenus();
-    void setupSystemMenu();
-    void setupToolsMenu();
-    void setupHelpMenu();
-    void setupTray();
-    void setupAutostartMark();
+    void SetupMenus();
+    void SetupSystemMenu();
+    void SetupToolsMenu();
+    void SetupHelpMenu();
+    void SetupTray();
+    void SetupAutostartMark();
 
     // throughService: the command also works in a window attached to the service.
     bool RefuseWhileRunning(bool throughService = false);

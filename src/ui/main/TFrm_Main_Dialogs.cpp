@@ -50,7 +50,8 @@ void TFrm_Main::VerifyBackupsCommand() {
     }
     auto* dialog = new TFrm_Srv_FileVerify(
         services_, JobsForDialogs(),
-        [this](int kind, const QString& text) { service_->Status().StatusEntry(kind, text, EntryContext{}); }, this);
+        [this](EntryKind kind, const QString& text) { service_->Status().StatusEntry(kind, text, EntryContext{}); },
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
@@ -67,7 +68,8 @@ void TFrm_Main::RestorePicturesCommand() {
     }
     auto* dialog = new TFrm_Srv_FileRestore(
         services_, JobsForDialogs(),
-        [this](int kind, const QString& text) { service_->Status().StatusEntry(kind, text, EntryContext{}); }, this);
+        [this](EntryKind kind, const QString& text) { service_->Status().StatusEntry(kind, text, EntryContext{}); },
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }

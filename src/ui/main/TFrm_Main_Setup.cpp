@@ -31,13 +31,13 @@ constexpr int kToolImageSize = 32;
 
 }  // namespace
 
-void TFrm_Main::setupWindow() {
+void TFrm_Main::SetupWindow() {
     setWindowTitle(services_.values.ApplicationTitle());
     setWindowIcon(Appearance::Emblem());
     setFont(Appearance::WindowFont());
     setMinimumSize(kMinWidth, kMinHeight);
-    setupCentral();
-    setupMenus();
+    SetupCentral();
+    SetupMenus();
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     if (const QScreen* screen = this->screen()) {
         const QRect available = screen->availableGeometry();
@@ -45,7 +45,7 @@ void TFrm_Main::setupWindow() {
     }
 }
 
-void TFrm_Main::setupCentral() {
+void TFrm_Main::SetupCentral() {
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +54,7 @@ void TFrm_Main::setupCentral() {
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     column->addWidget(bevel);
-    column->addWidget(setupToolBar());
+    column->addWidget(SetupToolBar());
     LV_Status = new TransferListView(central);
     LV_Status->SetMaxEntries(services_.setup.listMaxEntries);
     column->addWidget(LV_Status, 1);
@@ -76,7 +76,7 @@ QToolButton* TFrm_Main::ToolButton(const QString& caption, int imageIndex) {
     return button;
 }
 
-QWidget* TFrm_Main::setupToolBar() {
+QWidget* TFrm_Main::SetupToolBar() {
     auto* bar = new QWidget;
     bar->setFixedHeight(kToolBarHeight);
     bar->setAutoFillBackground(true);
@@ -105,14 +105,14 @@ QList<QToolButton*> TFrm_Main::ToolButtons() const { return {B_X_Gsxx, B_X_Sjkpz
 
 QList<QMenu*> TFrm_Main::MainMenus() const { return {MM_System, MM_Tools, MM_Help}; }
 
-void TFrm_Main::setupMenus() {
-    setupSystemMenu();
-    setupToolsMenu();
-    setupHelpMenu();
+void TFrm_Main::SetupMenus() {
+    SetupSystemMenu();
+    SetupToolsMenu();
+    SetupHelpMenu();
     services_.wait.SetMainMenu(menuBar());
 }
 
-void TFrm_Main::setupSystemMenu() {
+void TFrm_Main::SetupSystemMenu() {
     MM_System = menuBar()->addMenu(QStringLiteral("系统(&S)"));
     connect(MM_System->addAction(QStringLiteral("数据库配置")), &QAction::triggered, this, &TFrm_Main::B_X_SjkpzClick);
     connect(MM_System->addAction(QStringLiteral("图文配置")), &QAction::triggered, this, &TFrm_Main::B_X_BfhfpzClick);
@@ -121,12 +121,12 @@ void TFrm_Main::setupSystemMenu() {
     N_Autostart = MM_System->addAction(QStringLiteral("开机启动"));
     N_Autostart->setCheckable(true);
     connect(N_Autostart, &QAction::triggered, this, &TFrm_Main::AutostartCommand);
-    setupAutostartMark();
+    SetupAutostartMark();
     MM_System->addSeparator();
     connect(MM_System->addAction(QStringLiteral("退出系统")), &QAction::triggered, this, &TFrm_Main::ExitCommand);
 }
 
-void TFrm_Main::setupToolsMenu() {
+void TFrm_Main::SetupToolsMenu() {
     MM_Tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     const QList<std::pair<QString, QString>> folders{{QStringLiteral("备份日志"), QStringLiteral("BakLog")},
                                                      {QStringLiteral("恢复日志"), QStringLiteral("RestoreLog")},
@@ -153,7 +153,7 @@ void TFrm_Main::setupToolsMenu() {
             &TFrm_Main::ClockRefreshCommand);
 }
 
-void TFrm_Main::setupHelpMenu() {
+void TFrm_Main::SetupHelpMenu() {
     MM_Help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     connect(MM_Help->addAction(QStringLiteral("在线升级")), &QAction::triggered, this, &TFrm_Main::UpdateCommand);
     MM_Help->addSeparator();
@@ -161,7 +161,7 @@ void TFrm_Main::setupHelpMenu() {
     connect(MM_Help->addAction(QStringLiteral("关于我们")), &QAction::triggered, this, &TFrm_Main::AboutCommand);
 }
 
-void TFrm_Main::setupTray() {
+void TFrm_Main::SetupTray() {
     const bool available = services_.trayAvailable ? services_.trayAvailable() : TrayIcon::Available();
     if (!available) {
         // Without a notification area a hidden window could not be brought back: the window

@@ -82,28 +82,29 @@ void TFrm_Main::AutostartCommand() {
         return;
     }
     if (RefuseWhenAttached()) {
-        setupAutostartMark();  // the mark the trigger toggled goes back
+        SetupAutostartMark();  // the mark the trigger toggled goes back
         return;
     }
     bool checked = N_Autostart->isChecked();
     // The action toggled its mark when it was triggered; the entry decides what it shows.
     checked = !checked;
     QString error;
-    const int result = Autostart::SetAutostart(1, EntryFor(System(), services_.values), &checked, &error);
+    const Autostart::Result result =
+        Autostart::SetAutostart(Autostart::Mode::Toggle, EntryFor(System(), services_.values), &checked, &error);
     N_Autostart->setChecked(checked);
-    if (result == Autostart::kFailed)
+    if (result == Autostart::Result::Failed)
         services_.log.WriteErrorLog(0, services_.values.currentAccountSetId, -1, LocationCode::kAutostart, error);
     services_.info.ShowInfo(Autostart::ResultText(result));
 }
 
-void TFrm_Main::setupAutostartMark() {
+void TFrm_Main::SetupAutostartMark() {
     if (ServiceForm()) {
         N_Autostart->setChecked(true);
         N_Autostart->setToolTip(QStringLiteral("服务随计算机启动"));
         return;
     }
     bool checked = false;
-    Autostart::SetAutostart(0, EntryFor(System(), services_.values), &checked);
+    Autostart::SetAutostart(Autostart::Mode::Query, EntryFor(System(), services_.values), &checked);
     N_Autostart->setChecked(checked);
 }
 

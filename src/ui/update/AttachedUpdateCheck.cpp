@@ -10,7 +10,8 @@ UpdateCheckResult AttachedUpdateCheck::Check() {
         return result;
     }
     const QJsonObject& f = answer.fields;
-    result.status = f.value(QStringLiteral("status")).toInt(UpdateCheck::kNoResult);
+    result.status = static_cast<UpdateCheck::Status>(
+        f.value(QStringLiteral("status")).toInt(static_cast<int>(UpdateCheck::Status::NoResult)));
     result.info = {f.value(QStringLiteral("version")).toString(), f.value(QStringLiteral("title")).toString(),
                    f.value(QStringLiteral("content")).toString()};
     result.message = f.value(QStringLiteral("message")).toString();

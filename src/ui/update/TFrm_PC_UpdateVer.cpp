@@ -38,7 +38,7 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(UiServices& services, DialogJobs jobs, std:
     setWindowTitle(QStringLiteral("在线升级"));
     setFont(Appearance::WindowFont());
     setFixedSize(kClientWidth, kClientHeight);
-    setupControls();
+    SetupControls();
     move(owner.geometry().center() - rect().center());
     services_.values.updateFlag = true;
 }
@@ -49,9 +49,9 @@ void TFrm_PC_UpdateVer::showEvent(QShowEvent* event) {
 }
 
 void TFrm_PC_UpdateVer::BitBtn1Click() {
-    if (status_ == UpdateCheck::kNewer && checks_) {
+    if (status_ == UpdateCheck::Status::Newer && checks_) {
         StartServiceDownload();
-    } else if (status_ == UpdateCheck::kNewer) {
+    } else if (status_ == UpdateCheck::Status::Newer) {
         StartDownload();
     } else {
         StartCheck();
@@ -94,7 +94,7 @@ void TFrm_PC_UpdateVer::StartCheck() {
     }
     if (services_.values.webAddress.trimmed().isEmpty()) {
         // Without the maker's address there is nothing to ask.
-        ShowResult(UpdateCheck::kNoResult, {});
+        ShowResult(UpdateCheck::Status::NoResult, {});
         LB_Msg->setText(QStringLiteral("    未设置官方网站地址，无法检测新版本！"));
         return;
     }
@@ -107,8 +107,8 @@ void TFrm_PC_UpdateVer::StartCheck() {
             if (self) services.wait.ShowWait(true, QStringLiteral("正在检测新版本，请稍候......"), self);
         });
         UpdateInfo info;
-        const int status = UpdateCheck::CheckUpdateVersion(address, UpdateCheck::kUpdateReleaseNumber, services.setup,
-                                                           services.log, &info);
+        const UpdateCheck::Status status = UpdateCheck::CheckUpdateVersion(address, UpdateCheck::kUpdateReleaseNumber,
+                                                                           services.setup, services.log, &info);
         handOver.Run([&] {
             if (!self) return;
             services.wait.ShowWait(false, QString(), self);
@@ -122,10 +122,10 @@ QString TFrm_PC_UpdateVer::CurrentVersionText() const {
            QString::number(services_.values.buildNumber) + u')';
 }
 
-void TFrm_PC_UpdateVer::ShowResult(int status, const UpdateInfo& info) {
+void TFrm_PC_UpdateVer::ShowResult(UpdateCheck::Status status, const UpdateInfo& info) {
     status_ = status;
     LB_OldVer->setText(CurrentVersionText());
-    if (status == UpdateCheck::kNoResult) {
+    if (status == UpdateCheck::Status::NoResult) {
         LB_NewVer->setText(QStringLiteral("最新版本：未知"));
         LB_Title->setText(QString::number(services_.values.buildNumber) + QStringLiteral("升级内容："));
         ShowNotes(QStringLiteral("未知"));
@@ -138,7 +138,7 @@ void TFrm_PC_UpdateVer::ShowResult(int status, const UpdateInfo& info) {
                        info.title + u')');
     LB_Title->setText(info.title + QStringLiteral("升级内容："));
     ShowNotes(info.content);
-    const bool newer = status == UpdateCheck::kNewer;
+    const bool newer = status == UpdateCheck::Status::Newer;
     LB_Msg->setText(newer ? QStringLiteral("    发现新版本，请您及时升级......")
                           : QStringLiteral("    当前已经是最新版本！"));
     BitBtn1->setEnabled(newer);

@@ -38,7 +38,7 @@ public:
     void BitBtn1Click();  // check again, or download
     void BitBtn2Click();  // cancel: a running download aborts at its next progress report
 
-    int Status() const { return status_; }
+    UpdateCheck::Status Status() const { return status_; }
 
     // Controls, for the tests.
     QLabel* Msg() const { return LB_Msg; }
@@ -64,17 +64,17 @@ protected:
 
 private:
     // Building (TFrm_PC_UpdateVer_Layout.cpp).
-    void setupControls();
-    QWidget* setupHeader();
-    QWidget* setupButtons();
-    void setupLinks(QWidget* row);
+    void SetupControls();
+    QWidget* SetupHeader();
+    QWidget* SetupButtons();
+    void SetupLinks(QWidget* row);
 
     void StartCheck();
     // The service's check and download (TFrm_PC_UpdateVer_Service.cpp).
     void StartServiceCheck();
     void StartServiceDownload();
     void ShowServiceDownloadEnd(const QString& outcome, bool started, const QString& applyText);
-    void ShowResult(int status, const UpdateInfo& info);
+    void ShowResult(UpdateCheck::Status status, const UpdateInfo& info);
     void ShowServiceResult(const UpdateCheckResult& result);
     void ShowNotes(const QString& content);
     QString CurrentVersionText() const;
@@ -93,7 +93,7 @@ private:
     DialogJobs jobs_;
     std::function<void()> closeProgram_;
     std::shared_ptr<UpdateChecks> checks_;
-    int status_ = UpdateCheck::kNoResult;
+    UpdateCheck::Status status_ = UpdateCheck::Status::NoResult;
     bool closeForUpgrade_ = false;
 
     QLabel* LB_Msg = nullptr;

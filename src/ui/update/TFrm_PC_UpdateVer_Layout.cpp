@@ -29,10 +29,10 @@ QLabel* BoldLabel(const QString& text, QWidget* parent, const QColor& color = Qt
 
 }  // namespace
 
-void TFrm_PC_UpdateVer::setupControls() {
+void TFrm_PC_UpdateVer::SetupControls() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
-    column->addWidget(setupHeader());
+    column->addWidget(SetupHeader());
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 8, 12, 0);
     LB_OldVer = BoldLabel(QStringLiteral("当前版本："), this);
@@ -57,11 +57,11 @@ void TFrm_PC_UpdateVer::setupControls() {
     body->addWidget(LB_Content, 1);
     body->addWidget(PB_Progress);
     body->addWidget(LB_Progress);
-    body->addWidget(setupButtons());
+    body->addWidget(SetupButtons());
     column->addLayout(body, 1);
 }
 
-QWidget* TFrm_PC_UpdateVer::setupHeader() {
+QWidget* TFrm_PC_UpdateVer::SetupHeader() {
     auto* band = new QWidget(this);
     band->setFixedHeight(64);
     band->setAutoFillBackground(true);
@@ -77,11 +77,11 @@ QWidget* TFrm_PC_UpdateVer::setupHeader() {
     return band;
 }
 
-QWidget* TFrm_PC_UpdateVer::setupButtons() {
+QWidget* TFrm_PC_UpdateVer::SetupButtons() {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 0);
-    setupLinks(row);
+    SetupLinks(row);
     BitBtn1 = new QPushButton(QStringLiteral("立即升级(&U)"), row);
     QFont bold = BitBtn1->font();
     bold.setBold(true);
@@ -101,7 +101,7 @@ QWidget* TFrm_PC_UpdateVer::setupButtons() {
     return row;
 }
 
-void TFrm_PC_UpdateVer::setupLinks(QWidget* row) {
+void TFrm_PC_UpdateVer::SetupLinks(QWidget* row) {
     LB_CopyRight_S = new ClickLabel(services_.values.copyrightLabel, row);
     LB_CopyRight_S->MakeLink(services_.values.copyrightLine);
     LB_OfficialURL = new ClickLabel(services_.values.webAddress, row);

@@ -43,7 +43,7 @@ void TFrm_PC_UpdateVer::StartServiceCheck() {
 void TFrm_PC_UpdateVer::ShowServiceResult(const UpdateCheckResult& result) {
     ShowResult(result.status, result.info);
     if (!result.message.isEmpty()) LB_Msg->setText(result.message);
-    if (result.status != UpdateCheck::kNewer || result.installText.isEmpty()) return;
+    if (result.status != UpdateCheck::Status::Newer || result.installText.isEmpty()) return;
     BitBtn1->setEnabled(false);
     // First in the notes, where a long command wraps and can be copied.
     ShowNotes(result.installText + QStringLiteral("\n\n") + result.info.content);

@@ -9,7 +9,7 @@ struct UiServices;
 
 // What the update check found, as the update dialog shows it.
 struct UpdateCheckResult {
-    int status = UpdateCheck::kNoResult;
+    UpdateCheck::Status status = UpdateCheck::Status::NoResult;
     UpdateInfo info;
     QString message;      // replaces the dialog's own message when set
     QString installText;  // the package manager installs the new release: how; no download then

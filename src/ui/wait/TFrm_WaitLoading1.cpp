@@ -18,7 +18,7 @@ constexpr int kShieldAlpha = 8;
 
 TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget* host, Role role) : QWidget(host), role_(role) {
     setAttribute(Qt::WA_NoMousePropagation);
-    setupPanel();
+    SetupPanel();
     panel_->setVisible(role == Role::Panel);
     Timer_Wait.setInterval(kTickMs);
     connect(&Timer_Wait, &QTimer::timeout, this, &TFrm_WaitLoading1::TimerTick);
@@ -27,7 +27,7 @@ TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget* host, Role role) : QWidget(host), 
     StartAnimation();
 }
 
-void TFrm_WaitLoading1::setupPanel() {
+void TFrm_WaitLoading1::SetupPanel() {
     panel_ = new QFrame(this);
     panel_->setObjectName(QStringLiteral("WaitPanel"));
     panel_->setAutoFillBackground(true);

@@ -52,7 +52,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void setupPanel();
+    void SetupPanel();
     void PlacePanel();
 
     Role role_;

@@ -23,7 +23,8 @@ SoakWindow::SoakWindow(int maxEntries)
 SoakWindow::~SoakWindow() { handOver_.Close(); }
 
 void SoakWindow::AddListEntry(const ListEntry& entry) {
-    if (entry.kind >= 0 && entry.kind < 6) ++kinds_[entry.kind];
+    const int kind = static_cast<int>(entry.kind);
+    if (kind >= 0 && kind < 6) ++kinds_[kind];
     handOver_.Run([&] { list_->AddEntry(entry); });
 }
 
@@ -31,7 +32,7 @@ void SoakWindow::SetStoreCaption(const QString& caption) {
     handOver_.Run([&] { progress_->SetStoreCaption(caption); });
 }
 
-void SoakWindow::ProgressPanel(int operation, int fileCount) {
+void SoakWindow::ProgressPanel(ProgressOp operation, int fileCount) {
     handOver_.Run([&] { progress_->Operation(operation, fileCount); });
 }
 
@@ -58,7 +59,10 @@ void SoakWindow::SetGivenUpPanel(const QString& text, const QString& hint) {
     handOver_.Run([&] { statusBar_->SetGivenUpPanel(text, hint); });
 }
 
-qint64 SoakWindow::EntriesOfKind(int kind) const { return kind >= 0 && kind < 6 ? kinds_[kind].load() : 0; }
+qint64 SoakWindow::EntriesOfKind(EntryKind kind) const {
+    const int index = static_cast<int>(kind);
+    return index >= 0 && index < 6 ? kinds_[index].load() : 0;
+}
 
 QString SoakWindow::NewestStatus() const {
     const TransferListModel* model = list_->Model();

@@ -21,7 +21,7 @@ public:
 
     void AddListEntry(const ListEntry& entry) override;
     void SetStoreCaption(const QString& caption) override;
-    void ProgressPanel(int operation, int fileCount) override;
+    void ProgressPanel(ProgressOp operation, int fileCount) override;
     void ShowPartProgress(const PartProgressView& view) override;
     void SetStatusPanels(const QString& accountPanel, const QString& statusPanel) override;
     void SetStatusPanel(const QString& statusPanel) override;
@@ -33,7 +33,7 @@ public:
     void SetGivenUpPanel(const QString& text, const QString& hint) override;
 
     // Entries of the kind received so far (any thread).
-    qint64 EntriesOfKind(int kind) const;
+    qint64 EntriesOfKind(EntryKind kind) const;
     int HideWaitCount() const { return hides_.load(); }
     // The newest entry's status cell ("成功[123]"), GUI thread.
     QString NewestStatus() const;

@@ -42,8 +42,7 @@ EntryResult FtpStore::FtpDownloadFile() {
         Reporter().StartPart(0, 1);
         const std::optional<qint64> expected = fileSize_ >= 0 ? std::optional<qint64>(fileSize_) : std::nullopt;
         const qint64 received = client_.Retrieve(FileNames::NamePart(localPath_), downloadPath, expected);
-        const RestoredPlace place =
-            PlaceRestoredFile(downloadPath, localPath_, CurrentRun().mode == StoreMode::kVerification);
+        const RestoredPlace place = PlaceRestoredFile(downloadPath, localPath_, CurrentRun().mode == StoreMode::Probe);
         Reporter().FinishPart(received);
         return EntryResult::Done(place.Note());
     } catch (const FtpIncompleteDownload& e) {

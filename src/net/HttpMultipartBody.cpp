@@ -1,4 +1,4 @@
-#include "net/HttpMultipart.h"
+#include "net/HttpMultipartBody.h"
 
 #include <QFileInfo>
 #include <cstdio>

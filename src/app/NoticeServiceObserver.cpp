@@ -1,4 +1,4 @@
-#include "app/NoticeWiring.h"
+#include "app/NoticeServiceObserver.h"
 
 #include "notice/NoticeCenter.h"
 

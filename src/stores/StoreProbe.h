@@ -11,11 +11,12 @@ class LogWriter;
 class UiSink;
 struct SetupSettings;
 
-// The storage dialog's check of one store: the store's driver runs in verification mode
+// The storage dialog's check of one store, its probe (验证; the verification of backups,
+// 校验备份, is another thing): the store's driver runs in probe mode
 // over a run of its own, with settings made from config.ini and the dialog's unsaved
 // fields. Nothing of the transfer service (its settings, its state) is read or written;
 // what the driver learns (tokens, ids) it writes to config.ini itself.
-namespace StoreVerification {
+namespace StoreProbe {
 
 // `loaded` is config.ini as it stands; `boxes` holds the dialog's fields. Taken from the
 // dialog: the direction (`backup` gives M_flag0 1 and M_flag1 0, else 0 and 1), both folders
@@ -40,4 +41,4 @@ struct Request {
 QString Run(const Request& request, const SetupSettings& setup, const DriverMaker& makeDriver, UiSink& sink,
             const LogWriter& log, std::function<bool()> stopAsked);
 
-}  // namespace StoreVerification
+}  // namespace StoreProbe

@@ -5,7 +5,7 @@
 
 #include "transfer/StoreDriver.h"
 
-// The generated text file that a store verification sends, one table row per store: the
+// The generated text file that a store probe sends, one table row per store: the
 // store's name in the file name ("百度网盘", "ftp服务器", "钉盘") and the place its lines
 // send the user to ("网盘", "ftp服务器", "钉盘") are all that tell the files apart.
 //
@@ -16,7 +16,7 @@
 //             backup:  "请注意当图文备份图文过大时可能会发送不成功，请手动上传到您的<place>上！"
 //             restore: "请注意当恢复的图文过大时可能会下载不成功，请手动下载！"
 //             the time it was written ("yyyy-mm-dd hh:mm:ss")
-namespace VerificationFile {
+namespace ProbeFile {
 
 QString FileName(StoreKind store, bool backup);
 QByteArray Content(StoreKind store, bool backup, const QString& customerName, const QString& timeText);
@@ -25,4 +25,4 @@ QByteArray Content(StoreKind store, bool backup, const QString& customerName, co
 // local time; returns its full path. Throws AppError when it cannot be written.
 QString Write(StoreKind store, const QString& programFolder, bool backup, const QString& customerName);
 
-}  // namespace VerificationFile
+}  // namespace ProbeFile

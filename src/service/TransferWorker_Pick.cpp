@@ -5,6 +5,7 @@
 #include "db/WorkQueue.h"
 #include "logs/LocationCodes.h"
 #include "service/CurrentRow.h"
+#include "service/RetryClock.h"
 #include "service/RowQueue.h"
 #include "service/ServiceObserver.h"
 #include "service/StatusModel.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr qint64 kAccountSetsRetrySeconds = 60;
 // Rows a pick looks at when it passes over rows because their files are still being written, before it leaves the
 // account set to the next pick: a file written without end holds up neither the rows behind
 // it nor the other account sets.
@@ -28,13 +28,13 @@ constexpr int kRowsLookedAtPerPick = 5;
 // One account set per call, in list order; the call after the last one serves none, so a
 // cycle over N account sets takes N + 1 picks.
 void TransferWorker::Pick() {
-    activityMarks_ = StatusTexts::NextMarks(MarkKind::kPicking, activityMarks_);
+    activityMarks_ = StatusTexts::NextMarks(MarkKind::Picking, activityMarks_);
     lastPickMs_ = pickCheckMs_;
     RowQueue& queue = context_.queue;
     const AccountSetList& sets = queue.AccountSets();
     if (sets.size() == 0 && !ReadAccountSetsAgain()) {
         context_.shown.SetAccountSet(QStringLiteral("当前无账套"));
-        context_.status.StatusEntry(EntryKind::kReminder, QStringLiteral("当前无账套"));
+        context_.status.StatusEntry(EntryKind::Reminder, QStringLiteral("当前无账套"));
         context_.ShowStatusPanels();
         return;
     }
@@ -53,7 +53,7 @@ void TransferWorker::Pick() {
         ReadPendingRow(id);
         context_.observer.DatabaseAway(name, {}, false);
     } catch (const std::exception& e) {
-        context_.status.StatusEntry(EntryKind::kReminder, QStringLiteral("读取数据错误！详细信息：") + ErrorText(e));
+        context_.status.StatusEntry(EntryKind::Reminder, QStringLiteral("读取数据错误！详细信息：") + ErrorText(e));
         context_.observer.DatabaseAway(name, ErrorText(e), true);
     }
 }
@@ -62,7 +62,7 @@ void TransferWorker::Pick() {
 // asked again once a minute rather than the service idling until it is switched off and on.
 bool TransferWorker::ReadAccountSetsAgain() {
     const qint64 now = NowSeconds();
-    if (now - accountSetsReadSecond_ < kAccountSetsRetrySeconds) return false;
+    if (now - accountSetsReadSecond_ < RetryClock::kSeconds) return false;
     accountSetsReadSecond_ = now;
     return context_.queue.ReadAccountSetsAgain();
 }
@@ -80,7 +80,7 @@ void TransferWorker::ReadPendingRow(qint32 accountSetId) {
 // Builds the file list of the row. A backup sends the variants that exist in Bak_path once
 // they have stopped changing; a row without any is given up only once it has been missing
 // for a while (MissingRows), and a row whose name cannot be used as a file name in either
-// direction goes straight to its final failure. While the folder of the direction is away
+// direction is given up at once. While the folder of the direction is away
 // no row is judged.
 bool TransferWorker::TakeRow(qint32 accountSetId, const PendingRow& row) {
     context_.shown.SetRow(row.filename, row.username);
@@ -92,7 +92,7 @@ bool TransferWorker::TakeRow(qint32 accountSetId, const PendingRow& row) {
         context_.WriteErrorLog(LocationCode::kUnsafeFileName,
                                unsafe + QStringLiteral("，按图文不存在处理（picfileid=") +
                                    QString::number(row.picfileid) + QStringLiteral("）"));
-        context_.RecordRow(Outcome::FinalFailure, row_);
+        context_.RecordRow(Outcome::GivenUp, row_);
         return true;
     }
     if (context_.Backup()) {
@@ -150,11 +150,11 @@ bool TransferWorker::JudgeAbsentFiles(qint32 accountSetId, const PendingRow& row
     const qint64 nowMs = context_.clock.MonotonicMs();
     const bool due = missing_.TakeTurn(accountSetId, row.picfileid, nowMs);
     if (missing_.GiveUp(accountSetId, row.picfileid, nowMs)) {
-        context_.RecordRow(Outcome::FinalFailure, row_);
+        context_.RecordRow(Outcome::GivenUp, row_);
         return true;
     }
     if (due)
-        context_.status.StatusEntry(EntryKind::kFailure,
+        context_.status.StatusEntry(EntryKind::Failure,
                                     MissingForNowText(QStringLiteral("[备份文件夹/图文不存在]"),
                                                       missing_.MinutesLeft(accountSetId, row.picfileid, nowMs)));
     return false;

@@ -1,4 +1,4 @@
-#include "stores/baidu/BaiduUpload.h"
+#include "stores/baidu/BaiduUploader.h"
 
 #include "base/AppError.h"
 #include "config/SetupSettings.h"

@@ -21,12 +21,12 @@ constexpr qint64 kOldWorkerWaitMs = 15000;
 }  // namespace
 
 void TransferService::AnnounceMissingAccountSets() {
-    if (values_.accountSets.size() == 0) status_.StatusEntry(EntryKind::kReminder, QStringLiteral("请配置数据库"));
+    if (values_.accountSets.size() == 0) status_.StatusEntry(EntryKind::Reminder, QStringLiteral("请配置数据库"));
 }
 
 void TransferService::StartSequence(bool automaticStart) {
     std::lock_guard sequence(sequenceMutex_);
-    sink_.ProgressPanel(ProgressOp::kEnd, 0);
+    sink_.ProgressPanel(ProgressOp::End, 0);
     sink_.ShowWait(QStringLiteral("正在启动服务，请稍候......"));
     // A worker that outlived the 15 s of the last stop still reads the account sets and the
     // settings: it has to end before they are loaded again and before a new one starts.
@@ -37,7 +37,7 @@ void TransferService::StartSequence(bool automaticStart) {
     data_.LoadProfile();
     LoadSettings();
     const QString retype = RetypeText(TypedSettings(UnreadableSecrets()));
-    if (!retype.isEmpty()) status_.StatusEntry(EntryKind::kReminder, retype);
+    if (!retype.isEmpty()) status_.StatusEntry(EntryKind::Reminder, retype);
     std::shared_ptr<ServiceSettings> settings = Snapshot();
     const StartCheckResult check = CheckStart(*settings, drivers_.Built());
     for (const QString& missing : check.missingDrivers) WriteErrorLog(LocationCode::kServiceStart, missing);
@@ -45,10 +45,10 @@ void TransferService::StartSequence(bool automaticStart) {
         LaunchWorker(std::move(settings));
     } else {
         workerState_.Set(WorkerState::Idle);
-        status_.StatusEntry(EntryKind::kReminder, QStringLiteral("请配置图文"));
+        status_.StatusEntry(EntryKind::Reminder, QStringLiteral("请配置图文"));
         const QString fileProblem = ConfigFileProblem(values_.programFolder);
-        if (!fileProblem.isEmpty()) status_.StatusEntry(EntryKind::kReminder, fileProblem);
-        for (const QString& reminder : check.reminders) status_.StatusEntry(EntryKind::kReminder, reminder);
+        if (!fileProblem.isEmpty()) status_.StatusEntry(EntryKind::Reminder, fileProblem);
+        for (const QString& reminder : check.reminders) status_.StatusEntry(EntryKind::Reminder, reminder);
     }
     ShowStatusPanels();
     sink_.HideWait();
@@ -72,7 +72,7 @@ bool TransferService::EndOldWorker() {
 
 // The switch goes back to off, so the user can start again once the old worker has ended.
 void TransferService::StartRefused() {
-    status_.StatusEntry(EntryKind::kError, kOldWorkerStillEndingText);
+    status_.StatusEntry(EntryKind::Error, kOldWorkerStillEndingText);
     running_ = false;
     serviceStarted_ = false;
     sink_.SetServiceSwitch(ServiceStatusText(), 1);
@@ -82,7 +82,7 @@ void TransferService::StartRefused() {
 
 void TransferService::StopSequence() {
     std::lock_guard sequence(sequenceMutex_);
-    sink_.ProgressPanel(ProgressOp::kEnd, 0);
+    sink_.ProgressPanel(ProgressOp::End, 0);
     sink_.ShowWait(QStringLiteral("正在停止服务，请稍候......"));
     StopWorker();
     workerState_.Abandon();

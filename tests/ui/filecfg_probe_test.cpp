@@ -1,5 +1,5 @@
-// The storage dialog's verification: each store's driver against its real peer, run from the
-// dialog's unsaved fields without saving them, and a verification cut short by the exit.
+// The storage dialog's probe: each store's driver against its real peer, run from the
+// dialog's unsaved fields without saving them, and a probe cut short by the exit.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "config/SettingsFile.h"
+#include "stores/ProbeFile.h"
 #include "stores/ProcessPartFolder.h"
-#include "stores/VerificationFile.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkFake.h"
 #include "support/FtpServerFixture.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-class FileCfgVerifyTest : public ::testing::Test {
+class FileCfgProbeTest : public ::testing::Test {
 public:
     void SetUp() override {
         h.WriteSetupIni();
@@ -81,7 +81,7 @@ public:
 
 }  // namespace
 
-TEST_F(FileCfgVerifyTest, FtpStoreVerifiedFromUnsavedFields) {
+TEST_F(FileCfgProbeTest, FtpStoreProbedFromUnsavedFields) {
     FtpServerFixture server;
     ASSERT_TRUE(server.IsRunning());
     Open();
@@ -92,17 +92,16 @@ TEST_F(FileCfgVerifyTest, FtpStoreVerifiedFromUnsavedFields) {
     EXPECT_EQ(h.info.questions, QStringList{QStringLiteral("是否确定验证ftp服务器？")});
     EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("验证成功！")});
     EXPECT_EQ(sink.StoreCaptions(), QStringList{QStringLiteral("[ftp服务器备份中...]")});
-    EXPECT_TRUE(
-        QFile::exists(server.PathOf(QStringLiteral("verify/") + VerificationFile::FileName(StoreKind::Ftp, true))));
+    EXPECT_TRUE(QFile::exists(server.PathOf(QStringLiteral("verify/") + ProbeFile::FileName(StoreKind::Ftp, true))));
     EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("CheckBox4"))->isChecked());
     EXPECT_EQ(dialog->Changed(), 1);
-    EXPECT_TRUE(dialog->isVisible()) << "a verification leaves the dialog open";
+    EXPECT_TRUE(dialog->isVisible()) << "a probe leaves the dialog open";
     EXPECT_EQ(Config(QStringLiteral("Ftp_Cfg"), QStringLiteral("F_host")), QStringLiteral("<none>"))
         << "the fields reach config.ini only through Save";
     EXPECT_EQ(h.wait.Shield(), nullptr);
 }
 
-TEST_F(FileCfgVerifyTest, FailingStoreShowsTheDriversMessageAndNoAnswerRunsNothing) {
+TEST_F(FileCfgProbeTest, FailingStoreShowsTheDriversMessageAndNoAnswerRunsNothing) {
     SilentPort closed;
     const int port = closed.Port();
     ASSERT_NE(port, 0);
@@ -122,7 +121,7 @@ TEST_F(FileCfgVerifyTest, FailingStoreShowsTheDriversMessageAndNoAnswerRunsNothi
     EXPECT_EQ(dialog->Changed(), 1);
 }
 
-TEST_F(FileCfgVerifyTest, FieldChecksComeBeforeTheQuestion) {
+TEST_F(FileCfgProbeTest, FieldChecksComeBeforeTheQuestion) {
     Open();
     Edit("Edit8")->setText(QStringLiteral("007"));
     dialog->B_VerifyClick(StoreKind::Ftp);
@@ -131,7 +130,7 @@ TEST_F(FileCfgVerifyTest, FieldChecksComeBeforeTheQuestion) {
     EXPECT_TRUE(h.info.questions.isEmpty());
 }
 
-TEST_F(FileCfgVerifyTest, RefusedWhileTheServiceRuns) {
+TEST_F(FileCfgProbeTest, RefusedWhileTheServiceRuns) {
     Open();
     FillFtp(21);
     serviceRunning = true;
@@ -141,7 +140,7 @@ TEST_F(FileCfgVerifyTest, RefusedWhileTheServiceRuns) {
 }
 
 // Switched off, but the stop timed out: the worker still appends parts and writes rows.
-TEST_F(FileCfgVerifyTest, RefusedWhileAWorkerStillEnds) {
+TEST_F(FileCfgProbeTest, RefusedWhileAWorkerStillEnds) {
     Open();
     FillFtp(21);
     workerStillEnding = true;
@@ -151,7 +150,7 @@ TEST_F(FileCfgVerifyTest, RefusedWhileAWorkerStillEnds) {
 }
 
 // The overlay's close button lets the dialog be used again while its job goes on.
-TEST_F(FileCfgVerifyTest, WhileAJobRunsNoSecondStartsAndTheDialogStaysOpen) {
+TEST_F(FileCfgProbeTest, WhileAJobRunsNoSecondStartsAndTheDialogStaysOpen) {
     SilentPort silent;
     ASSERT_NE(silent.Port(), 0);
     Open();
@@ -162,7 +161,7 @@ TEST_F(FileCfgVerifyTest, WhileAJobRunsNoSecondStartsAndTheDialogStaysOpen) {
     EXPECT_TRUE(dialog->JobRunning());
     dialog->B_SaveClick();
     dialog->B_VerifyClick(StoreKind::Ftp);
-    EXPECT_EQ(threads.size(), 1u) << "no save and no second verification beside the first";
+    EXPECT_EQ(threads.size(), 1u) << "no save and no second probe beside the first";
     EXPECT_EQ(h.info.infos, (QStringList{TFrm_Srv_FileCfg::kJobRunningText, TFrm_Srv_FileCfg::kJobRunningText}));
     dialog->close();
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
@@ -173,9 +172,9 @@ TEST_F(FileCfgVerifyTest, WhileAJobRunsNoSecondStartsAndTheDialogStaysOpen) {
     EXPECT_EQ(Config(QStringLiteral("Path_Cfg"), QStringLiteral("Bak_path")), QStringLiteral("<none>"));
 }
 
-// The worker's parts lie in the process's part folder; a verification cuts its own elsewhere
+// The worker's parts lie in the process's part folder; a probe cuts its own elsewhere
 // and takes them away when it ends.
-TEST_F(FileCfgVerifyTest, AVerificationNeverTouchesTheWorkersParts) {
+TEST_F(FileCfgProbeTest, AProbeNeverTouchesTheWorkersParts) {
     FtpServerFixture server;
     ASSERT_TRUE(server.IsRunning());
     const QString workerFolder = ProcessPartFolder(h.values.programFolder, QStringLiteral("F_BlockList"));
@@ -191,10 +190,10 @@ TEST_F(FileCfgVerifyTest, AVerificationNeverTouchesTheWorkersParts) {
     EXPECT_EQ(
         QDir(h.values.programFolder + QStringLiteral("/F_BlockList")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
         QStringList{QFileInfo(workerFolder).fileName()})
-        << "the verification's own folder is gone";
+        << "the probe's own folder is gone";
 }
 
-TEST_F(FileCfgVerifyTest, BaiduStoreRedeemsTheTypedCodeWithoutSavingIt) {
+TEST_F(FileCfgProbeTest, BaiduStoreRedeemsTheTypedCodeWithoutSavingIt) {
     HttpsFakeFixture fake;
     fake.ApplyTo(h.setup);
     fake.AddBaiduCode(QStringLiteral("typed-code"));
@@ -208,15 +207,14 @@ TEST_F(FileCfgVerifyTest, BaiduStoreRedeemsTheTypedCodeWithoutSavingIt) {
 
     EXPECT_EQ(h.info.infos, QStringList{QStringLiteral("验证成功！")});
     EXPECT_EQ(sink.StoreCaptions(), QStringList{QStringLiteral("[百度网盘备份中...]")});
-    EXPECT_TRUE(
-        fake.BaiduFile(QStringLiteral("/apps/澄枫映册助手/验证/") + VerificationFile::FileName(StoreKind::Baidu, true))
-            .has_value());
+    EXPECT_TRUE(fake.BaiduFile(QStringLiteral("/apps/澄枫映册助手/验证/") + ProbeFile::FileName(StoreKind::Baidu, true))
+                    .has_value());
     EXPECT_EQ(Config(QStringLiteral("Baidu_NetDisk_Cfg"), QStringLiteral("B_N_code")), QStringLiteral("saved-code"));
     const QString token = Config(QStringLiteral("Baidu_NetDisk_Cfg"), QStringLiteral("B_N_access_token"));
     EXPECT_NE(token, QStringLiteral("old-token")) << "the learned token is the new one";
 }
 
-TEST_F(FileCfgVerifyTest, DingtalkLearnedValuesReplacedUserFieldsUntouched) {
+TEST_F(FileCfgProbeTest, DingtalkLearnedValuesReplacedUserFieldsUntouched) {
     HttpsFakeFixture fake;
     const DingtalkFake dingtalk(fake);
     dingtalk.ApplyTo(h.setup);
@@ -248,9 +246,9 @@ TEST_F(FileCfgVerifyTest, DingtalkLearnedValuesReplacedUserFieldsUntouched) {
     EXPECT_TRUE(sent) << "the test file is on the drive";
 }
 
-// The exit closes the hand-over: a verification waiting on a silent server ends at its next
+// The exit closes the hand-over: a probe waiting on a silent server ends at its next
 // stop check or at the store's time-out, and its closing steps never reach the window.
-TEST_F(FileCfgVerifyTest, ExitWhileVerifyingEndsTheRun) {
+TEST_F(FileCfgProbeTest, ExitWhileProbingEndsTheRun) {
     SilentPort silent;
     ASSERT_NE(silent.Port(), 0);
     Open();

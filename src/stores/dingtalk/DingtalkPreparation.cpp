@@ -1,4 +1,4 @@
-#include "stores/dingtalk/DingtalkPrepare.h"
+#include "stores/dingtalk/DingtalkPreparation.h"
 
 #include <QJsonArray>
 

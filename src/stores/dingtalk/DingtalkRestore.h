@@ -65,7 +65,7 @@ public:
     // run returns.
     DingtalkOutcome ListFolder(const QStringList& wantedNames);
     // Done, NotOnStore, Stopped, or a failure of its kind with the message after "序号n".
-    // replaceLocal: the verification's test file replaces its older copy.
+    // replaceLocal: the probe's test file replaces its older copy.
     DingtalkOutcome DownloadEntry(const QString& name, const QString& targetPath, bool replaceLocal = false);
 
 private:

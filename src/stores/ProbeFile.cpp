@@ -1,4 +1,4 @@
-#include "stores/VerificationFile.h"
+#include "stores/ProbeFile.h"
 
 #include <QDir>
 
@@ -31,7 +31,7 @@ QString Direction(bool backup) { return backup ? QStringLiteral("备份") : QStr
 
 }  // namespace
 
-namespace VerificationFile {
+namespace ProbeFile {
 
 QString FileName(StoreKind store, bool backup) {
     return QStringLiteral("澄枫映册助手_") + Direction(backup) + u'_' + QString::fromUtf16(WordsOf(store).name) +
@@ -61,4 +61,4 @@ QString Write(StoreKind store, const QString& programFolder, bool backup, const 
     return path;
 }
 
-}  // namespace VerificationFile
+}  // namespace ProbeFile

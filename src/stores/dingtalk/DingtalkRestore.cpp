@@ -1,4 +1,4 @@
-#include "stores/dingtalk/DingtalkDownload.h"
+#include "stores/dingtalk/DingtalkRestore.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "stores/dingtalk/DingtalkUpload.h"
+#include "stores/dingtalk/DingtalkUploader.h"
 
 #include <QCryptographicHash>
 #include <QDir>

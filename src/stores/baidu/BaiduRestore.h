@@ -23,7 +23,7 @@ struct BaiduFetch {
     QString entryName;          // the entry as the file list holds it
     QString remotePath;         // used when the row has no ids: a download by path
     QString localPath;          // where it goes once complete (PlaceRestoredFile)
-    bool replaceLocal = false;  // the verification's test file replaces its older copy
+    bool replaceLocal = false;  // the probe's test file replaces its older copy
 };
 
 // Fetches files of the netdisk back, for a restore:

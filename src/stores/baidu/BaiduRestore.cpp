@@ -1,4 +1,4 @@
-#include "stores/baidu/BaiduDownload.h"
+#include "stores/baidu/BaiduRestore.h"
 
 #include <QFile>
 #include <QFileInfo>

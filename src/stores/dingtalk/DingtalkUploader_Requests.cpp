@@ -5,7 +5,7 @@
 #include "stores/FailureKind.h"
 #include "stores/dingtalk/DingtalkJson.h"
 #include "stores/dingtalk/DingtalkSession.h"
-#include "stores/dingtalk/DingtalkUpload.h"
+#include "stores/dingtalk/DingtalkUploader.h"
 
 namespace {
 

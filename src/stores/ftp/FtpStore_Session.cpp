@@ -32,8 +32,8 @@ bool FtpStore::LogIn() {
     } else {
         made = EnterFtpFolder(client_, settings.ftp.F_folder);
     }
-    // Only rows keep their login; a verification checks the settings as a new run would.
-    if (CurrentRun().mode == StoreMode::kTransfer) keptLogin_ = LoginKey();
+    // Only rows keep their login; a probe checks the settings as a new run would.
+    if (CurrentRun().mode == StoreMode::Transfer) keptLogin_ = LoginKey();
     return made;
 }
 
@@ -64,7 +64,7 @@ bool FtpStore::LoggedInAgainAfter(const EntryResult& first) {
 }
 
 bool FtpStore::KeepsLogin() const {
-    return keptLogin_ && client_.IsConnected() && CurrentRun().mode == StoreMode::kTransfer && !StopAsked();
+    return keptLogin_ && client_.IsConnected() && CurrentRun().mode == StoreMode::Transfer && !StopAsked();
 }
 
 void FtpStore::EndIdleSession(qint64 nowMs) {

@@ -1,4 +1,4 @@
-#include "stores/StoreVerification.h"
+#include "stores/StoreProbe.h"
 
 #include "base/AppError.h"
 #include "logs/LogWriter.h"
@@ -7,12 +7,12 @@
 #include "transfer/StoreRun.h"
 #include "transfer/UiSink.h"
 
-namespace StoreVerification {
+namespace StoreProbe {
 
 namespace {
 
 // The dialog's keys of the store over the loaded ones; what the store learned from an
-// earlier login is dropped, so the verification logs in afresh.
+// earlier login is dropped, so the probe logs in afresh.
 void CopyBaidu(const BaiduSettings& from, BaiduSettings& to) {
     to.B_N_flag = from.B_N_flag;
     to.B_N_username = from.B_N_username;
@@ -80,7 +80,7 @@ QString Run(const Request& request, const SetupSettings& setup, const DriverMake
         const PartFolderRun partFolders;
         SystemClock clock;
         StoreRun run(settings, setup, sink, clock);
-        run.mode = StoreMode::kVerification;
+        run.mode = StoreMode::Probe;
         run.backup = settings.IsBackup();
         run.bakPath = settings.Bak_path;
         run.restorePath = settings.Restore_path;
@@ -99,4 +99,4 @@ QString Run(const Request& request, const SetupSettings& setup, const DriverMake
     }
 }
 
-}  // namespace StoreVerification
+}  // namespace StoreProbe

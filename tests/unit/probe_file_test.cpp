@@ -1,10 +1,10 @@
-// The verification test file of each store: its name and its four lines, byte for byte.
+// The probe's test file of each store: its name and its four lines, byte for byte.
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
-#include "stores/VerificationFile.h"
+#include "stores/ProbeFile.h"
 #include "support/ByteFiles.h"
 #include "support/QtPrinters.h"
 
@@ -39,22 +39,21 @@ const FileCase kCases[] = {
      u"请注意当恢复的图文过大时可能会下载不成功，请手动下载！"},
 };
 
-TEST(VerificationFileTest, EachStoreHasItsOwnNameAndLines) {
+TEST(ProbeFileTest, EachStoreHasItsOwnNameAndLines) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const FileCase& c : kCases) {
         SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
         const QString name = QString::fromUtf16(c.name);
-        EXPECT_EQ(VerificationFile::FileName(c.store, c.backup), name);
+        EXPECT_EQ(ProbeFile::FileName(c.store, c.backup), name);
         const QByteArray expected =
             (QStringLiteral("客户，您好：\r\n") + QString::fromUtf16(c.storeLine) + QStringLiteral("\r\n") +
              QString::fromUtf16(c.warningLine) + QStringLiteral("\r\n2025-06-15 07:24:00\r\n"))
                 .toUtf8();
-        EXPECT_EQ(
-            VerificationFile::Content(c.store, c.backup, QStringLiteral("客户"), QStringLiteral("2025-06-15 07:24:00")),
-            expected);
+        EXPECT_EQ(ProbeFile::Content(c.store, c.backup, QStringLiteral("客户"), QStringLiteral("2025-06-15 07:24:00")),
+                  expected);
 
-        const QString path = VerificationFile::Write(c.store, dir.path(), c.backup, QStringLiteral("客户"));
+        const QString path = ProbeFile::Write(c.store, dir.path(), c.backup, QStringLiteral("客户"));
         EXPECT_EQ(path, dir.filePath(name));
         EXPECT_TRUE(ReadFileBytes(path).startsWith(expected.left(expected.indexOf("\r\n2025"))));
     }
