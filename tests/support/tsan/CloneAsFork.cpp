@@ -6,7 +6,8 @@
 // leaves the parent thread ignoring every lock, wait and thread start from then on: each test
 // that starts a peer process afterwards reported races on data that its mutexes do guard.
 // The sanitizer turns vfork() into fork() for the same reason; this does it for clone(), so the
-// child gets memory of its own. The child only execs, so nothing else changes.
+// child gets memory of its own. The child only sets up its descriptors and execs, so nothing
+// else changes.
 
 #include <dlfcn.h>
 #include <sched.h>
