@@ -135,5 +135,7 @@ void ServiceHealth::FillIn(ServiceStatusDocument& document, int outageMinutes) c
         document.problems.append(QStringLiteral("今天已有%1条图文放弃重试").arg(document.givenUpToday));
     for (const auto& [word, folder] : foldersAway_)
         document.problems.append(word + QStringLiteral("无法访问：") + folder);
-    document.stores = stores_;
+    // Element by element: a shared buffer would let the next StoreRan write into the list
+    // that another thread is still turning into the status file.
+    document.stores = QList<StoreHealth>(stores_.cbegin(), stores_.cend());
 }

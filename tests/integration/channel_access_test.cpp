@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <poll.h>
 #include <QFile>
@@ -193,7 +194,14 @@ TEST_F(ChannelAccessTest, WindowOfANonMemberSaysItIsRefused) {
         ::dup2(output[1], 2);
         if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobodyUid_) != 0) ::_exit(90);
         const char* argv[] = {tool.c_str(), picture.c_str(), "1", "3", nullptr};
-        const char* env[] = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "QT_QPA_PLATFORM=offscreen", runtime.c_str(),
+        // A sanitizer build's options (its suppressions) go along; nothing else of this process.
+        const char* sanitizer = std::getenv("TSAN_OPTIONS");
+        const std::string sanitizerOptions = sanitizer ? std::string("TSAN_OPTIONS=") + sanitizer : std::string();
+        const char* env[] = {"PATH=/usr/bin:/bin",
+                             "LANG=C.UTF-8",
+                             "QT_QPA_PLATFORM=offscreen",
+                             runtime.c_str(),
+                             sanitizer ? sanitizerOptions.c_str() : nullptr,
                              nullptr};
         ::execve(tool.c_str(), const_cast<char* const*>(argv), const_cast<char* const*>(env));
         ::_exit(91);

@@ -1,6 +1,7 @@
 #include "support/ChannelPeers.h"
 
 #include <QFile>
+#include <QJsonDocument>
 
 #include "channel/ChannelFrames.h"
 #include "channel/ChannelMessages.h"
@@ -38,8 +39,9 @@ void RawWindow::ReadLoop() {
         QJsonObject message;
         QString error;
         while (frames.Next(message, error) == FrameReader::Result::Frame) {
+            std::string text = QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString();
             std::lock_guard lock(mutex_);
-            messages_.push_back(message);
+            messages_.push_back(std::move(text));
             changed_.notify_all();
         }
     }
@@ -52,9 +54,10 @@ std::optional<QJsonObject> RawWindow::Next(int timeoutMs) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !messages_.empty() || closed_; });
     if (messages_.empty()) return std::nullopt;
-    QJsonObject message = messages_.front();
+    const std::string text = std::move(messages_.front());
     messages_.pop_front();
-    return message;
+    lock.unlock();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
 
 std::optional<QJsonObject> RawWindow::NextOfKind(const QString& kind, int timeoutMs) {

@@ -58,7 +58,9 @@ private:
     std::unique_ptr<platform::ChannelConnection> connection_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<QJsonObject> messages_;
+    // As compact JSON text: a QJsonObject handed to the test's thread would share its data
+    // with the reader's, counted inside Qt where ThreadSanitizer cannot follow it.
+    std::deque<std::string> messages_;
     bool closed_ = false;
     std::thread reader_;
 };
