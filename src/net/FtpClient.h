@@ -204,4 +204,7 @@ private:
     FtpListingCache listings_;
     qint64 listingCap_ = kFtpMaxListingBytes;
     bool appendRefused_ = false;
+    // The connection is in binary type: a request of a file went through since the last
+    // login, listing or failure.
+    bool binaryType_ = false;
 };
