@@ -19,6 +19,7 @@ QStringList FakeArguments(const HttpsFakeOptions& options, const QString& dir) {
          << HttpsFakeFixture::SecretKey();
     if (!options.certHosts.isEmpty()) args << QStringLiteral("--cert-hosts") << options.certHosts;
     if (!options.downloadUserAgent.isEmpty()) args << QStringLiteral("--download-ua") << options.downloadUserAgent;
+    if (!options.host.isEmpty()) args << QStringLiteral("--host") << options.host;
     return args;
 }
 
@@ -26,11 +27,14 @@ QJsonObject ParseObject(const QByteArray& body) { return QJsonDocument::fromJson
 
 }  // namespace
 
-HttpsFakeFixture::HttpsFakeFixture(HttpsFakeOptions options) {
+HttpsFakeFixture::HttpsFakeFixture(HttpsFakeOptions options)
+    : address_(options.host.isEmpty() ? QStringLiteral("127.0.0.1") : options.host) {
     process_ = std::make_unique<QProcess>();
     // The log goes to a file: a pipe nobody reads would fill up and stall the fake.
     process_->setStandardErrorFile(dir_.filePath(QStringLiteral("fake.log")));
-    process_->start(QStringLiteral("/usr/bin/python3"), FakeArguments(options, dir_.path()));
+    QStringList command = options.launcher;
+    command << QStringLiteral("/usr/bin/python3") << FakeArguments(options, dir_.path());
+    process_->start(command.takeFirst(), command);
     if (!process_->waitForStarted(10000)) {
         ADD_FAILURE() << "HTTPS fake did not start: " << process_->errorString().toStdString();
         return;

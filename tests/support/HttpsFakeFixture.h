@@ -6,6 +6,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 struct HttpsFakeOptions {
     QString certHosts;               // names of the server certificate; empty: 127.0.0.1 and localhost
     QString downloadUserAgent = {};  // the User-Agent dlinks demand; empty: "pan.baidu.com"
+    QString host = {};               // the address it listens on; empty: 127.0.0.1
+    QStringList launcher = {};       // a command the fake runs under ("ip netns exec NAME")
 };
 
 // The HTTPS fake of the cloud services (tests/peers/https_fake) on a free loopback port,
@@ -31,8 +34,8 @@ public:
 
     bool IsRunning() const;
     int Port() const { return port_; }
-    // "127.0.0.1:port", as setup.ini takes a host.
-    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    // "address:port" ("127.0.0.1:port"), as setup.ini takes a host.
+    QString Host() const { return QStringLiteral("%1:%2").arg(address_).arg(port_); }
     QString BaseUrl() const { return QStringLiteral("https://") + Host(); }
     // PEM file of the fake's CA: what setup.ini's Http/CaBundle names.
     QString CaFile() const { return dir_.filePath(QStringLiteral("ca.pem")); }
@@ -77,6 +80,7 @@ private:
     QByteArray Call(const QByteArray& method, const QString& path, const QJsonObject& body = {}) const;
 
     QTemporaryDir dir_;
+    QString address_;
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
 };
