@@ -233,12 +233,15 @@ protected:
         return script;
     }
 
+    // From a file: the script of a backlog is longer than one argument may be.
     double CurlLoop(const QString& script) {
+        const QString path = ProgramFolder() + QStringLiteral("/curl_loop.sh");
+        EXPECT_TRUE(WriteFileBytes(path, script.toUtf8()));
         QProcess bash;
         bash.setProcessChannelMode(QProcess::ForwardedChannels);
         QElapsedTimer timer;
         timer.start();
-        bash.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script});
+        bash.start(QStringLiteral("/bin/bash"), {path});
         bash.waitForFinished(-1);
         const double seconds = timer.nsecsElapsed() / 1e9;
         EXPECT_EQ(bash.exitCode(), 0);
