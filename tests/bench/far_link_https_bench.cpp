@@ -269,6 +269,7 @@ protected:
         const double curl = CurlLoop(script);
         Print(qPrintable(QStringLiteral("curl, the same %1 requests").arg(uploads.size())), curl);
         std::printf("  the program at %.2f x the curl loop\n", curl / program);
+        std::fflush(stdout);
     }
 
     SystemClock realClock_;
