@@ -55,6 +55,7 @@ void FtpClient::Reconnect() {
 void FtpClient::LogIn() {
     session_.ClearDisconnectRequest();
     connected_ = false;
+    binaryType_ = false;  // a new login starts in ASCII type
     features_.clear();
     session_.Open(*login_, timeouts_, security_);
     FtpRequest request;
@@ -244,8 +245,16 @@ FtpSizeAnswer FtpClient::AskSize(const QString& name) {
     CheckFtpFileName(name);
     RequireConnected();
     FtpRequest request;
-    request.path = FilePath(name);
-    request.noBody = true;  // curl asks SIZE itself, after switching to binary type
+    if (binaryType_) {
+        // One command: curl's own SIZE request of a file adds a REST 0, a round trip more.
+        request.path = FolderPath();
+        request.postQuote = {"SIZE " + codec_.Encode(name)};
+    } else {
+        // Servers answer SIZE in ASCII type with a refusal ("SIZE not allowed in ASCII mode")
+        // that would read as no such file: curl switches to binary type first.
+        request.path = FilePath(name);
+    }
+    request.noBody = true;
     Run(request, true);
     const FtpReplyLog::Entry* entry = session_.Log().LastFor(QByteArrayLiteral("SIZE"));
     FtpSizeAnswer answer;
@@ -371,6 +380,11 @@ qint64 FtpClient::Retrieve(const QString& name, const QString& localPath, std::o
 }
 
 void FtpClient::Run(const FtpRequest& request, bool fileMissingIsOk) {
+    // Listings go in ASCII type; any failure may have cost the connection, and with it the
+    // type (curl logs in again by itself after some).
+    const bool listing = request.listNames || !request.listCommand.isEmpty();
+    const bool fileRequest = !request.path.endsWith('/');
+    binaryType_ = binaryType_ && !listing;
     const CURLcode code = [&] {
         try {
             return session_.Perform(request);
@@ -381,7 +395,12 @@ void FtpClient::Run(const FtpRequest& request, bool fileMissingIsOk) {
     }();
     const FtpReplyLog::Entry* last = session_.Log().LastRefusalOrReply();
     lastReply_ = last ? Decode(*last) : FtpReply{};
-    if (code == CURLE_OK || (fileMissingIsOk && code == CURLE_REMOTE_FILE_NOT_FOUND)) return;
+    if (code == CURLE_OK || (fileMissingIsOk && code == CURLE_REMOTE_FILE_NOT_FOUND)) {
+        // curl sets binary type for every request of a file (transfers and its SIZE).
+        if (code == CURLE_OK && fileRequest && !listing) binaryType_ = true;
+        return;
+    }
+    binaryType_ = false;
     ThrowFailure(code, request);
 }
 

@@ -137,7 +137,8 @@ public:
     // SIZE of a file in the current folder; nullopt when the server gives no size (no such
     // file, or SIZE refused: LastReply() tells which).
     std::optional<qint64> Size(const QString& name);
-    // The same question, with what the server's answer means for the name.
+    // The same question, with what the server's answer means for the name: one command once
+    // the connection is in binary type, else curl's own request, which sets the type first.
     FtpSizeAnswer AskSize(const QString& name);
 
     // STOR / APPE from a device (from its position to its end) or a local file; a STOR
@@ -204,4 +205,7 @@ private:
     FtpListingCache listings_;
     qint64 listingCap_ = kFtpMaxListingBytes;
     bool appendRefused_ = false;
+    // The connection is in binary type: a request of a file went through since the last
+    // login, listing or failure.
+    bool binaryType_ = false;
 };

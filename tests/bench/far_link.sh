@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# far_link_bench against the FTP test server in a network namespace of its own, behind a
-# 40 ms round trip: two vde2 switches, one with a tap on this side, one with a tap moved into
-# the namespace, joined through wirefilter with 20 ms each way (the kernel has no netem).
-# Needs root and vde2 (Debian's vde2); without them it says so and prints the loopback
-# figures. Everything it makes is removed on exit.
+# far_link_bench against the FTP test server, then far_link_https_bench against the HTTPS
+# fake, both in a network namespace of their own behind a 40 ms round trip: two vde2 switches,
+# one with a tap on this side, one with a tap moved into the namespace, joined through
+# wirefilter with 20 ms each way (the kernel has no netem). Needs root and vde2 (Debian's
+# vde2); without them it says so and prints the loopback figures. Everything it makes is
+# removed on exit.
 #
 #   tests/bench/far_link.sh [BUILD_DIR]    (YINGCE_PG_* as for the tests, YINGCE_BENCH_ROWS)
 set -euo pipefail
@@ -11,10 +12,12 @@ set -euo pipefail
 build=${1:-build}
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 bench="$build/tests/far_link_bench"
+https_bench="$build/tests/far_link_https_bench"
 
 if [ "$(id -u)" != 0 ] || ! command -v vde_switch >/dev/null || ! command -v wirefilter >/dev/null; then
     echo "far link: needs root and vde2 (vde_switch, wirefilter); the loopback figures instead"
-    exec "$bench"
+    "$bench"
+    exec "$https_bench"
 fi
 
 ns="ycfar$$"
@@ -53,3 +56,6 @@ for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 
 YINGCE_BENCH_FTP_HOST=10.231.77.2 YINGCE_BENCH_FTP_PORT=$(cat "$work/port") \
     YINGCE_BENCH_FTP_USER=tester YINGCE_BENCH_FTP_PASSWORD=secret "$bench"
+# The bench starts the fake itself, inside the namespace (ip netns exec), so that it can
+# read the fake's log and set up its accounts as the tests do.
+YINGCE_BENCH_NETNS="$ns" YINGCE_BENCH_FAR_HOST=10.231.77.2 "$https_bench"

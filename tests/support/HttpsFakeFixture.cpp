@@ -19,6 +19,7 @@ QStringList FakeArguments(const HttpsFakeOptions& options, const QString& dir) {
          << HttpsFakeFixture::SecretKey();
     if (!options.certHosts.isEmpty()) args << QStringLiteral("--cert-hosts") << options.certHosts;
     if (!options.downloadUserAgent.isEmpty()) args << QStringLiteral("--download-ua") << options.downloadUserAgent;
+    if (!options.host.isEmpty()) args << QStringLiteral("--host") << options.host;
     return args;
 }
 
@@ -27,8 +28,9 @@ QJsonObject ParseObject(const QByteArray& body) { return QJsonDocument::fromJson
 }  // namespace
 
 HttpsFakeFixture::HttpsFakeFixture(HttpsFakeOptions options)
-    : peer_(QStringLiteral("HTTPS fake"), FakeArguments(options, dir_.path()),
-            dir_.filePath(QStringLiteral("fake.log"))) {}
+    : address_(options.host.isEmpty() ? QStringLiteral("127.0.0.1") : options.host),
+      peer_(QStringLiteral("HTTPS fake"), FakeArguments(options, dir_.path()),
+            dir_.filePath(QStringLiteral("fake.log")), options.launcher) {}
 
 HttpsFakeFixture::~HttpsFakeFixture() {
     Stop();

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 #include <utility>
@@ -15,6 +16,8 @@
 struct HttpsFakeOptions {
     QString certHosts;               // names of the server certificate; empty: 127.0.0.1 and localhost
     QString downloadUserAgent = {};  // the User-Agent dlinks demand; empty: "pan.baidu.com"
+    QString host = {};               // the address it listens on; empty: 127.0.0.1
+    QStringList launcher = {};       // a command the fake runs under ("ip netns exec NAME")
 };
 
 // The HTTPS fake of the cloud services (tests/peers/https_fake) on a free loopback port,
@@ -30,8 +33,8 @@ public:
 
     bool IsRunning() const;
     int Port() const { return peer_.Port(); }
-    // "127.0.0.1:port", as setup.ini takes a host.
-    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(Port()); }
+    // "address:port" ("127.0.0.1:port"), as setup.ini takes a host.
+    QString Host() const { return QStringLiteral("%1:%2").arg(address_).arg(Port()); }
     QString BaseUrl() const { return QStringLiteral("https://") + Host(); }
     // PEM file of the fake's CA: what setup.ini's Http/CaBundle names.
     QString CaFile() const { return dir_.filePath(QStringLiteral("ca.pem")); }
@@ -79,5 +82,6 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QString address_;
     PythonPeer peer_;
 };

@@ -5,10 +5,13 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
-PythonPeer::PythonPeer(const QString& name, const QStringList& arguments, const QString& logFile)
+PythonPeer::PythonPeer(const QString& name, const QStringList& arguments, const QString& logFile,
+                       const QStringList& launcher)
     : name_(name), logFile_(logFile) {
     process_.setStandardErrorFile(logFile_, QIODevice::Append);
-    process_.start(QStringLiteral("/usr/bin/python3"), arguments);
+    QStringList command = launcher;
+    command << QStringLiteral("/usr/bin/python3") << arguments;
+    process_.start(command.takeFirst(), command);
     port_ = ReadPort();
 }
 

@@ -17,8 +17,10 @@ public:
     static constexpr int kStartMs = 20000;
 
     // name: what a failure calls it; arguments: the script and its options; logFile: where its
-    // standard error goes (appended, so a peer started again keeps one file if it is given one).
-    PythonPeer(const QString& name, const QStringList& arguments, const QString& logFile);
+    // standard error goes (appended, so a peer started again keeps one file if it is given one);
+    // launcher: a command python3 runs under (a benchmark's `ip netns exec NS`), none on loopback.
+    PythonPeer(const QString& name, const QStringList& arguments, const QString& logFile,
+               const QStringList& launcher = {});
     ~PythonPeer();
     PythonPeer(const PythonPeer&) = delete;
     PythonPeer& operator=(const PythonPeer&) = delete;

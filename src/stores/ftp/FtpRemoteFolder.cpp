@@ -37,11 +37,24 @@ bool EnterLevel(FtpClient& client, const QString& level) {
     return true;
 }
 
+// A folder that is there is entered with one CWD of all its levels; only a folder that
+// cannot be entered so goes level by level.
+bool EnterWholeFolder(FtpClient& client, const QStringList& levels) {
+    if (levels.size() < 2) return false;
+    try {
+        client.ChangeDir(levels.join(u'/'));
+        return true;
+    } catch (const FtpReplyError&) {
+        return false;  // the current folder is unchanged
+    }
+}
+
 }  // namespace
 
 bool EnterFtpFolder(FtpClient& client, const QString& folder) {
     const QStringList levels = FtpFolderLevels(folder);
     if (levels.isEmpty()) throw AppError(QStringLiteral("ftp服务器上的文件夹名为空！"));
+    if (EnterWholeFolder(client, levels)) return false;
     bool made = false;
     for (const QString& level : levels) made = EnterLevel(client, level) || made;
     return made;
@@ -50,6 +63,7 @@ bool EnterFtpFolder(FtpClient& client, const QString& folder) {
 void EnterExistingFtpFolder(FtpClient& client, const QString& folder) {
     const QStringList levels = FtpFolderLevels(folder);
     if (levels.isEmpty()) throw AppError(QStringLiteral("ftp服务器上的文件夹名为空！"));
+    if (EnterWholeFolder(client, levels)) return;
     for (const QString& level : levels) {
         try {
             client.ChangeDir(level);

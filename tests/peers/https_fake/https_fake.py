@@ -2,7 +2,7 @@
 """HTTPS fake of the cloud services for the integration tests.
 
 Speaks real TLS with a certificate authority made at start (ca.pem in --dir), listens on
-a free port of 127.0.0.1 only, prints the port on the first line of stdout, then serves
+a free port of 127.0.0.1 (or of --host), prints the port on the first line of stdout, then serves
 until it is terminated. Each received request is logged to stderr.
 
 Routes:
@@ -17,6 +17,7 @@ Routes:
 Options:
   --dir DIR            where the certificates are made (required)
   --cert-hosts H,...   names of the server certificate (default 127.0.0.1,localhost)
+  --host ADDRESS       the address to listen on (default 127.0.0.1)
   --app-key, --secret-key, --download-ua   the Baidu application and dlink User-Agent
 """
 
@@ -225,8 +226,8 @@ class Server(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, context, state):
-        super().__init__(("127.0.0.1", 0), Handler)
+    def __init__(self, context, state, host):
+        super().__init__((host, 0), Handler)
         self.context = context
         self.state = state
 
@@ -245,6 +246,7 @@ def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--dir", required=True)
     parser.add_argument("--cert-hosts", default="127.0.0.1,localhost")
+    parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--app-key", default="FakeAppKey0123456789abcdefABCDEF")
     parser.add_argument("--secret-key", default="FakeSecretKey0123456789abcdefABC")
     parser.add_argument("--download-ua", default="pan.baidu.com")
@@ -257,7 +259,7 @@ def main():
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(server_pem, server_key)
     state = State(args.app_key, args.secret_key, args.download_ua)
-    server = Server(context, state)
+    server = Server(context, state, args.host)
     signal.signal(signal.SIGTERM, lambda *_: (state.stopping.set(), threading.Thread(target=server.shutdown).start()))
     print(server.server_address[1], flush=True)
     server.serve_forever(poll_interval=0.1)
