@@ -132,7 +132,7 @@ protected:
         timer.start();
         SwitchOn();
         const bool drained =
-            WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::kSuccess).size() == rows_; }, rows_ * 4 * 20'000);
+            WaitUntil([&] { return sink_.EntriesOfKind(EntryKind::Success).size() == rows_; }, rows_ * 4 * 20'000);
         const double seconds = timer.nsecsElapsed() / 1e9;
         EXPECT_TRUE(drained);
         SwitchOff();

@@ -73,6 +73,7 @@ TEST_F(FtpRoundTripsTest, ARowOfFourFilesOnAKeptLoginCostsSevenCommandsAFile) {
 TEST_F(FtpRoundTripsTest, AFolderThatIsThereIsEnteredAtOnce) {
     StartServer();
     UseBackup();
+    setup_.parallelFiles = 1;  // the folder entry of one login is what is counted
     Settings().ftp.F_folder = QStringLiteral("u_FileBackup/51/测试客户");
     const QStringList made = SendRow(1);
     EXPECT_EQ(Count(made, QStringLiteral("MKD")), 3);
