@@ -77,7 +77,10 @@ TEST_F(StatusNoticesTest, AChannelThatCannotDeliverForTheOutageTimeIsAProblemUnt
     {
         ServiceSession session(places_, clock_);
         session.Begin();  // its start notice is refused at every attempt
+        // The clock moved on by hand too: once the delivery is idle nothing else may sleep on it,
+        // and the status file is written again only after its interval of the clock.
         ASSERT_TRUE(WaitFor([&] {
+            clock_.AdvanceMs(100);
             session.KeepStatus();
             return Channel() && Channel()->lastFailure.contains(QStringLiteral("502")) && Channel()->pending == 0;
         })) << "the start notice used up its attempts";
