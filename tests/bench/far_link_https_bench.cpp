@@ -21,8 +21,8 @@
 #include <cstdio>
 
 #include "config/SettingsFile.h"
-#include "stores/baidu/BaiduStore.h"
-#include "stores/dingtalk/DingtalkStore.h"
+#include "stores/baidu/BaiduLanes.h"
+#include "stores/dingtalk/DingtalkLanes.h"
 #include "support/BenchFigures.h"
 #include "support/ByteFiles.h"
 #include "support/DingtalkFake.h"
@@ -124,8 +124,8 @@ protected:
                              {u"B_N_access_token", u"B_N_refresh_token", u"B_N_expires_in", u"B_N_date_token"});
         serviceClock_ = &realClock_;
         CreateService({false, false, false});
-        baidu_ = std::make_unique<BaiduStore>(setup_);
-        dingtalk_ = std::make_unique<DingtalkStore>(setup_);
+        baidu_ = MakeBaiduLanes(setup_);
+        dingtalk_ = MakeDingtalkLanes(setup_);
         Service().SetStoreDriver(StoreKind::Baidu, baidu_.get());
         Service().SetStoreDriver(StoreKind::Dingtalk, dingtalk_.get());
         QElapsedTimer timer;
@@ -275,8 +275,8 @@ protected:
     SystemClock realClock_;
     HttpsFakeFixture fake_{FarOptions()};
     DingtalkFake ding_{fake_};
-    std::unique_ptr<BaiduStore> baidu_;
-    std::unique_ptr<DingtalkStore> dingtalk_;
+    std::unique_ptr<StoreDriver> baidu_;
+    std::unique_ptr<StoreDriver> dingtalk_;
     int rows_ = 0;
     QList<PicRow> rowsA_;
     QList<PicRow> rowsB_;
