@@ -238,6 +238,8 @@ StoreResult RowDispatcher::RunDriver(StoreDriver& driver, UiSink& sink) const {
     run.programFolder = context_.programFolder;
     run.customerName = context_.customerName;
     run.budget = context_.budget;
+    // Rows in flight on lanes of their own cut parts into folders of their own.
+    if (lane_.index > 0) run.partFolderSuffix = QStringLiteral("_r%1").arg(lane_.index);
     const AtomicWorkerState& state = context_.state;
     run.stopAsked = [&state] { return state.StopAsked(); };
     // The row's own account set: with rows in flight the worker may serve another one by now.

@@ -62,7 +62,8 @@ EntryResult BaiduStore::Upload(const StoreEntry& entry) {
     // nothing to keep there, and is not made a failure of the row.
     if (!StoreKeeps(QFileInfo(entry.localPath).size())) return EntryResult::Done();
     const QString remotePath = RemotePath(entry.remoteName);
-    const QString partFolder = ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("B_N_BlockList"));
+    const QString partFolder =
+        ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("B_N_BlockList") + CurrentRun().partFolderSuffix);
     return WithTokenRenewal([&] {
         const BaiduUploader::Outcome outcome = UploadKeepingOlder(entry, remotePath, partFolder);
         CurrentRun().result.AppendRemoteId(outcome.fsId);

@@ -113,7 +113,8 @@ DingtalkOutcome DingtalkStore::UploadKeepingOlder(const StoreEntry& entry) {
 // before the local file replaces it. A failure on the way replaces nothing.
 DingtalkOutcome DingtalkStore::ReplaceKeepingOlder(const StoreEntry& entry) {
     using Existing = DingtalkUploader::Existing;
-    const QString folder = ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("D_BlockList"));
+    const QString folder =
+        ProcessPartFolder(CurrentRun().programFolder, QStringLiteral("D_BlockList") + CurrentRun().partFolderSuffix);
     QDir().mkpath(folder);
     const QString older = folder + QStringLiteral("/kept_copy");
     const DingtalkOutcome fetched = FetchOlder(entry.remoteName, older);

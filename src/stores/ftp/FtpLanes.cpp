@@ -63,6 +63,7 @@ std::unique_ptr<StoreRun> LaneRun(const StoreRun& row, UiSink& sink, const LaneS
     run->stopAsked = row.stopAsked;
     run->writeErrorLog = row.writeErrorLog;
     run->budget = row.budget;  // every lane draws from the one budget of the process
+    run->partFolderSuffix = row.partFolderSuffix;
     return run;
 }
 
