@@ -301,6 +301,8 @@ public:
     EntryResult Pass(ScriptedStore& store, const ScriptedStore::Call& call, const EntryResult& result) {
         QSet<QString> files;
         for (const QString& file : call.files) files.insert(file.toCaseFolded());
+        // The first file begun, as a store reports it.
+        store.CurrentRun().sink.ProgressPanel(ProgressOp::kStep, 0);
         std::unique_lock lock(mutex_);
         for (const auto& [row, others] : running_) {
             if (row == call.rowId) runTwice_ = true;
@@ -525,7 +527,18 @@ TEST_F(ParallelRowsTest, ThreeRowsInFlightInPickOrderEachDoneOnce) {
         ASSERT_TRUE(PassesGoBy(5));
         EXPECT_EQ(traffic_.Started().size(), picked);
         EXPECT_TRUE(oldestFirst(traffic_.Started())) << traffic_.Started().size();
-        if (picked == 3) EXPECT_EQ(traffic_.InFlight(), (QList<qint32>{1, 2, 11}));  // 7, 8, the empty pick, 7
+        if (picked == 3) {
+            EXPECT_EQ(traffic_.InFlight(), (QList<qint32>{1, 2, 11}));  // 7, 8, the empty pick, 7
+            // The panel names each row in flight with its store and file, lane by lane, and
+            // stays open while any of them is.
+            EXPECT_EQ(
+                sink_.StoreCaptions().last(),
+                QStringLiteral("[ftp服务器备份中...]a1.jpg [ftp服务器备份中...]b1.jpg [ftp服务器备份中...]a2.jpg"));
+            const QList<std::pair<int, int>> ops = sink_.PanelOps();
+            ASSERT_FALSE(ops.isEmpty());
+            EXPECT_EQ(ops.first(), std::pair(ProgressOp::kBegin, 1));
+            for (const auto& [op, count] : ops) EXPECT_NE(op, ProgressOp::kEnd);
+        }
         traffic_.Release(traffic_.InFlight().first());
     }
     traffic_.Open();
