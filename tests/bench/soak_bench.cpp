@@ -339,6 +339,12 @@ TEST_F(SoakBench, RowsBackedUpUnattended) {
                 window_->EntriesOfKind(EntryKind::kReminder), window_->EntriesOfKind(EntryKind::kError), restarts_,
                 stopped.rows / std::max(1.0, stopped.seconds));
     PrintLeftovers(start, stopped);
+    // Each row done is told once: the success entries beside what the account sets hold.
+    qint64 done = 0;
+    for (const QString& db : accountDbs_)
+        done += QueryValue(db, QStringLiteral("select count(*) from aa_picfile where snd_state = 1")).toLongLong();
+    std::printf("rows done in the account sets: %lld (success entries %lld)\n", done,
+                window_->EntriesOfKind(EntryKind::kSuccess));
     std::fflush(stdout);
 }
 
