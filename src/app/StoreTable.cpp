@@ -1,5 +1,7 @@
 #include "app/StoreTable.h"
 
+#include "config/SetupSettings.h"
+
 #include "service/TransferService.h"
 #include "stores/baidu/BaiduCopyChecker.h"
 #include "stores/baidu/BaiduLanes.h"
@@ -39,15 +41,16 @@ struct StoreRow {
     DriverPointer (*ownDriver)(const SetupSettings&);     // a restore, the storage dialog's check
     CheckerPointer (*checker)(CheckerContext);
     QString (*authorizeAddress)(const SetupSettings&);  // null: the store needs no granted code
+    bool driverPerRowLane;  // each lane of the rows in flight gets a worker driver of its own
 };
 
 // In the order the worker's drivers are attached. The worker spreads a row's files over
 // parallel connections (lanes, each lane a store of its own); a run of its own needs one.
 // clang-format off
 constexpr StoreRow kStores[] = {
-    {StoreKind::Baidu,    MakeBaiduLanes,           WithSetup<BaiduStore>,    CheckerOf<BaiduCopyChecker>,    BaiduTexts::AuthorizeUrl},
-    {StoreKind::Ftp,      WithoutSetup<FtpLanes>,   WithoutSetup<FtpStore>,   CheckerOf<FtpCopyChecker>,      nullptr},
-    {StoreKind::Dingtalk, MakeDingtalkLanes,        WithSetup<DingtalkStore>, CheckerOf<DingtalkCopyChecker>, nullptr},
+    {StoreKind::Baidu,    MakeBaiduLanes,           WithSetup<BaiduStore>,    CheckerOf<BaiduCopyChecker>,    BaiduTexts::AuthorizeUrl, false},
+    {StoreKind::Ftp,      WithoutSetup<FtpLanes>,   WithoutSetup<FtpStore>,   CheckerOf<FtpCopyChecker>,      nullptr,                  true},
+    {StoreKind::Dingtalk, MakeDingtalkLanes,        WithSetup<DingtalkStore>, CheckerOf<DingtalkCopyChecker>, nullptr,                  false},
 };
 // clang-format on
 
@@ -63,17 +66,31 @@ std::size_t Slot(StoreKind kind) { return static_cast<std::size_t>(kind); }
 
 StoreDrivers MakeStoreDrivers(const SetupSettings& setup) {
     StoreDrivers drivers;
-    for (const StoreRow& row : kStores) drivers[Slot(row.kind)] = row.workerDriver(setup);
+    for (const StoreRow& row : kStores) {
+        drivers.stores[Slot(row.kind)] = row.workerDriver(setup);
+        if (!row.driverPerRowLane) continue;
+        for (int lane = 1; lane < setup.parallelRows; ++lane)
+            drivers.further[Slot(row.kind)].push_back(row.workerDriver(setup));
+    }
     return drivers;
 }
 
 void AttachStoreDrivers(TFrm_Main& window) {
     StoreDrivers drivers = MakeStoreDrivers(window.Service().Setup());
-    for (const StoreRow& row : kStores) window.AttachStore(row.kind, std::move(drivers[Slot(row.kind)]));
+    for (const StoreRow& row : kStores) {
+        window.AttachStore(row.kind, std::move(drivers.stores[Slot(row.kind)]));
+        std::vector<std::unique_ptr<StoreDriver>>& further = drivers.further[Slot(row.kind)];
+        for (std::size_t i = 0; i < further.size(); ++i)
+            window.AttachStore(row.kind, std::move(further[i]), int(i) + 1);
+    }
 }
 
 void AttachStoreDrivers(TransferService& service, const StoreDrivers& drivers) {
-    for (const StoreRow& row : kStores) service.SetStoreDriver(row.kind, drivers[Slot(row.kind)].get());
+    for (const StoreRow& row : kStores) {
+        service.SetStoreDriver(row.kind, drivers.stores[Slot(row.kind)].get());
+        const std::vector<std::unique_ptr<StoreDriver>>& further = drivers.further[Slot(row.kind)];
+        for (std::size_t i = 0; i < further.size(); ++i) service.SetStoreDriver(row.kind, further[i].get(), int(i) + 1);
+    }
 }
 
 const StoreMakers& TableStoreMakers() {

@@ -87,6 +87,8 @@ SetupSettings LoadSetupSettings(const QString& setupFolder) {
     s.pickIntervalMs = PickInterval(ini, s.pickIntervalMs);
     s.parallelFiles =
         std::clamp(ini.ReadInteger(QStringLiteral("Transfer"), QStringLiteral("ParallelFiles"), s.parallelFiles), 1, 8);
+    s.parallelRows =
+        std::clamp(ini.ReadInteger(QStringLiteral("Transfer"), QStringLiteral("ParallelRows"), s.parallelRows), 1, 8);
     ReadText(ini, u"Time", u"NtpServer", s.ntpServer);
     s.askStepSeconds = ini.ReadInteger(QStringLiteral("Time"), QStringLiteral("AskStepSeconds"), s.askStepSeconds);
     return s;

@@ -70,6 +70,9 @@ struct SetupSettings {
     // [Transfer] files of a backup row one store sends at once, each on a connection of its
     // own (1 to 8)
     int parallelFiles = 4;
+    // [Transfer] backup rows in flight at once, each decided and written back on its own (1 to
+    // 8; 1 sends one row after the other)
+    int parallelRows = 1;
     // [Time]
     QString ntpServer = QStringLiteral("ntp.aliyun.com");
     int askStepSeconds = 300;  // a clock refresh that would move the clock further asks first

@@ -8,6 +8,7 @@
 #include "base/AppError.h"
 #include "config/SetupSettings.h"
 #include "logs/LocationCodes.h"
+#include "logs/LogWriter.h"
 #include "service/DriverSlots.h"
 #include "service/LateFiles.h"
 #include "service/LocalDiskOutage.h"
@@ -74,22 +75,63 @@ QString JoinedIds(const QString& first, const QString& more) {
 
 RowDispatcher::RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage,
                              LocalDiskOutage& localDisk, MissingRows& missing)
-    : context_(context), row_(row), outage_(outage), localDisk_(localDisk), missing_(missing) {}
+    : context_(context),
+      row_(row),
+      outage_(outage),
+      localDisk_(localDisk),
+      missing_(missing),
+      lane_{},
+      inFlight_(false),
+      sink_(context.sink) {}
+
+RowDispatcher::RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage,
+                             LocalDiskOutage& localDisk, MissingRows& missing, Lane lane)
+    : context_(context),
+      row_(row),
+      outage_(outage),
+      localDisk_(localDisk),
+      missing_(missing),
+      lane_(lane),
+      inFlight_(true),
+      sink_(lane.sink ? *lane.sink : context.sink) {}
 
 void RowDispatcher::Run() {
+    Transfer();
+    Finish();
+}
+
+void RowDispatcher::Transfer() {
     try {
         Prepare();
         if (context_.Backup()) {
             LateFiles late(context_.Settings().Bak_path, row_.fileName, context_.setup.serviceStableSeconds);
             late.Note(row_.fileList);
-            StoreResults results = CallStores();
-            SendLateFiles(late, results);
-            Conclude(results);
+            results_ = CallStores();
+            SendLateFiles(late, results_);
         } else {
-            Conclude(CallStores());
+            results_ = CallStores();
         }
     } catch (const std::exception& e) {
-        // The list says only "异常"; the reason goes to the error log.
+        escaped_ = true;
+        escapedError_ = ErrorText(e);
+    } catch (...) {
+        escaped_ = true;
+    }
+    // A stop asked for during the row ends it uncounted, whichever store met the stop: a
+    // store that began after it reports the stop without connecting.
+    stopAsked_ = context_.state.StopAsked();
+}
+
+void RowDispatcher::Finish() {
+    try {
+        if (escaped_) {
+            // The list says only "异常"; the reason goes to the error log.
+            if (escapedError_) context_.WriteErrorLog(LocationCode::kServiceWorker, *escapedError_);
+            EscapedError();
+        } else {
+            Conclude(results_);
+        }
+    } catch (const std::exception& e) {
         context_.WriteErrorLog(LocationCode::kServiceWorker, ErrorText(e));
         EscapedError();
     } catch (...) {
@@ -102,7 +144,7 @@ void RowDispatcher::Prepare() {
     // Only a store that produces remote ids sets them; cleared so that a row never gets ids
     // of another row.
     row_.newRemoteId.clear();
-    context_.sink.SetStoreCaption(QString());
+    sink_.SetStoreCaption(QString());
 }
 
 void RowDispatcher::EscapedError() {
@@ -111,13 +153,15 @@ void RowDispatcher::EscapedError() {
     context_.state.Move(WorkerState::Waiting);
 }
 
-// A backup sends the row to its stores at the same time, each on a thread of its own; a restore
-// asks them in turn, since each of them may put the same local files in place.
+// A backup sends the row to its stores at the same time, each on a thread of its own (a row in
+// flight beside others so even to one store, whose panel then joins theirs); a restore asks
+// them in turn, since each of them may put the same local files in place.
 StoreResults RowDispatcher::CallStores() {
     QList<StoreKind> ready;
     for (const StoreKind kind : StoreConfig::kAllStores)
         if (StoreConfig::Ready(context_.Settings(), kind) && !row_.fileList.isEmpty()) ready.append(kind);
-    StoreResults results = ready.size() > 1 && context_.Backup() ? CallStoresTogether(ready) : CallStoresInTurn(ready);
+    const bool together = (ready.size() > 1 || (inFlight_ && !ready.isEmpty())) && context_.Backup();
+    StoreResults results = together ? CallStoresTogether(ready) : CallStoresInTurn(ready);
     for (const StoreKind kind : ready) {
         const std::optional<StoreResult>& result = results[StoreConfig::Index(kind)];
         // The new remote id, when the store produced one, stays with the row.
@@ -129,8 +173,8 @@ StoreResults RowDispatcher::CallStores() {
 StoreResults RowDispatcher::CallStoresInTurn(const QList<StoreKind>& kinds) {
     StoreResults results;
     for (const StoreKind kind : kinds) {
-        context_.sink.SetStoreCaption(u'[' + StoreConfig::Name(kind) + Direction());
-        results[StoreConfig::Index(kind)] = CallStore(kind, context_.sink);
+        sink_.SetStoreCaption(u'[' + StoreConfig::Name(kind) + Direction());
+        results[StoreConfig::Index(kind)] = CallStore(kind, sink_);
     }
     return results;
 }
@@ -140,7 +184,7 @@ StoreResults RowDispatcher::CallStoresInTurn(const QList<StoreKind>& kinds) {
 StoreResults RowDispatcher::CallStoresTogether(const QList<StoreKind>& kinds) {
     StoreResults results;
     std::array<std::exception_ptr, 3> errors;
-    ParallelStorePanel panel(context_.sink, row_.fileList, Direction());
+    ParallelStorePanel panel(sink_, row_.fileList, Direction());
     panel.Begin(kinds);
     std::vector<std::thread> threads;
     threads.reserve(kinds.size());
@@ -167,13 +211,15 @@ QString RowDispatcher::Direction() const {
 }
 
 std::optional<StoreResult> RowDispatcher::CallStore(StoreKind kind, UiSink& sink) const {
-    StoreDriver* driver = context_.drivers.Get(kind);
+    StoreDriver* driver = context_.drivers.Get(kind, lane_.index);
     if (!driver) {
         // Reached only if a driver was taken away after the start check: it must not pass.
         StoreResult missing;
         missing.runFailure = EntryResult::Failure(OutcomeKind::Refused, MissingDriverText(StoreConfig::Name(kind)));
         return missing;
     }
+    // Another row in flight may be using the same driver: this one waits for its turn.
+    const std::unique_lock turn = context_.drivers.Turn(kind, lane_.index);
     return RunDriver(*driver, sink);
 }
 
@@ -192,11 +238,15 @@ StoreResult RowDispatcher::RunDriver(StoreDriver& driver, UiSink& sink) const {
     run.programFolder = context_.programFolder;
     run.customerName = context_.customerName;
     run.budget = context_.budget;
+    // Rows in flight on lanes of their own cut parts into folders of their own.
+    if (lane_.index > 0) run.partFolderSuffix = QStringLiteral("_r%1").arg(lane_.index);
     const AtomicWorkerState& state = context_.state;
     run.stopAsked = [&state] { return state.StopAsked(); };
-    const WorkerContext& context = context_;
-    run.writeErrorLog = [&context](const QString& code, const QString& message) {
-        context.WriteErrorLog(code, message);
+    // The row's own account set: with rows in flight the worker may serve another one by now.
+    const LogWriter& log = context_.log;
+    const qint32 accountSetId = row_.accountSetId;
+    run.writeErrorLog = [&log, accountSetId](const QString& code, const QString& message) {
+        log.WriteErrorLog(0, accountSetId, -1, code, message);
     };
     driver.Run(run);
     return std::move(run.result);
@@ -264,9 +314,7 @@ void RowDispatcher::TellStoreRuns(const StoreResults& results) const {
 }
 
 void RowDispatcher::Conclude(const StoreResults& results) {
-    // A stop asked for during the row ends it uncounted, whichever store met the stop: a
-    // store that began after it reports the stop without connecting.
-    const bool stopAsked = context_.state.StopAsked();
+    const bool stopAsked = stopAsked_;
     RowFate fate = DecideRowFate(context_.Settings(), results, row_.fileList.size(), stopAsked);
     if (!context_.Backup()) HoldMissingRow(fate);
     // The folder went away while the row was handled (a share dropped mid-row, leaving its
@@ -285,5 +333,9 @@ void RowDispatcher::Conclude(const StoreResults& results) {
     if (!stopAsked && !folderAway) TellStoreRuns(results);
     if (folderAway) outage_.Report(context_);
     localDisk_.Note(context_, results);
-    context_.state.Move(fate.retryAtTick ? WorkerState::Waiting : WorkerState::Ready);
+    // A row in flight never lets the worker go on before the tick a failure of another one asked for.
+    if (fate.retryAtTick)
+        context_.state.Move(WorkerState::Waiting);
+    else if (!inFlight_)
+        context_.state.Move(WorkerState::Ready);
 }

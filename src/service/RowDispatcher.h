@@ -23,13 +23,30 @@ struct WorkerContext;
 // error escaping (restore folder cannot be made, ...) adds "异常", records nothing, and the
 // worker waits for the next tick. A backup looks at the row's files again before its
 // success is recorded and sends what was written meanwhile (LateFiles); a restore row missing
-// everywhere is given up only once it has been missing for a while (MissingRows). Runs on the
-// worker thread.
+// everywhere is given up only once it has been missing for a while (MissingRows).
+//
+// The one row of the worker runs whole on the worker thread (Run). A backup row that is one of
+// several in flight runs its stores on a thread of its own (Transfer), on its lane's drivers
+// and sink, and has its fate recorded on the worker thread once they are done (Finish); it
+// only ever sends the worker to wait, since the other rows' fates are theirs.
 class RowDispatcher {
 public:
+    struct Lane {
+        int index = 0;  // of the drivers (DriverSlots)
+        UiSink* sink = nullptr;
+    };
+
     RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage, LocalDiskOutage& localDisk,
                   MissingRows& missing);
+    // A row in flight beside others, on the lane given.
+    RowDispatcher(const WorkerContext& context, RowInHand& row, FolderOutage& outage, LocalDiskOutage& localDisk,
+                  MissingRows& missing, Lane lane);
+    // Transfer and Finish on the worker thread.
     void Run();
+    // The stores' work, on any thread: touches the row, the lane, the stores and the clock only.
+    void Transfer();
+    // On the worker thread after Transfer: the fate recorded, the entries added.
+    void Finish();
 
 private:
     void Prepare();
@@ -53,4 +70,12 @@ private:
     FolderOutage& outage_;
     LocalDiskOutage& localDisk_;
     MissingRows& missing_;
+    const Lane lane_;
+    const bool inFlight_;
+    UiSink& sink_;
+    // What Transfer leaves for Finish.
+    StoreResults results_;
+    bool escaped_ = false;
+    std::optional<QString> escapedError_;  // the text of an error escaping, for the error log
+    bool stopAsked_ = false;               // a stop was asked for by the end of the stores' work
 };

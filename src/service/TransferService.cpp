@@ -36,7 +36,12 @@ TransferService::~TransferService() {
     JoinWorker();
 }
 
-void TransferService::SetStoreDriver(StoreKind kind, StoreDriver* driver) { drivers_.Set(kind, driver); }
+void TransferService::SetStoreDriver(StoreKind kind, StoreDriver* driver, int lane) {
+    if (lane == 0)
+        drivers_.Set(kind, driver);
+    else
+        drivers_.SetLane(kind, lane, driver);
+}
 
 void TransferService::SetRunning(bool running) { running_ = running; }
 

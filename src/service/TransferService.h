@@ -56,7 +56,8 @@ public:
 
     // A driver for each store that is built; a store without one is never called, and
     // while its flag is set the service does not start.
-    void SetStoreDriver(StoreKind kind, StoreDriver* driver);
+    // Lane 0 is the store's own driver; a further lane's serves one of the rows in flight at once.
+    void SetStoreDriver(StoreKind kind, StoreDriver* driver, int lane = 0);
 
     // Service switch (window thread): the running flag and UpdateService, which sets the
     // switch and the service status text and runs the start or stop sequence on a new

@@ -8,6 +8,7 @@
 #include "service/GiveUpNotices.h"
 #include "service/RetryClock.h"
 #include "service/RowDispatcher.h"
+#include "service/RowQueue.h"
 #include "service/ServiceObserver.h"
 #include "service/StatusModel.h"
 #include "service/WorkerState.h"
@@ -28,6 +29,10 @@ TransferWorker::TransferWorker(WorkerContext context)
       missing_(context_.setup.missingAfterMinutes) {
     context_.writeBacks = &writeBacks_;
     outage_.SetObserver(&context_.observer);
+    if (context_.setup.parallelRows > 1 && context_.Backup()) {
+        panel_ = std::make_unique<InFlightPanel>(context_.sink);
+        flights_ = std::make_unique<RowsInFlight>(qMin(context_.setup.parallelRows, DriverSlots::kMaxLanes));
+    }
 }
 
 TransferWorker::~TransferWorker() = default;
@@ -56,6 +61,7 @@ void TransferWorker::Begin() {
 }
 
 void TransferWorker::Pass() {
+    ConcludeDoneRows();
     // A picked row is handled at once: the time since its pick counts towards the next one.
     if (context_.state.Get() != WorkerState::Picked) PauseBeforePick();
     ReadBandwidthAgain();
@@ -78,6 +84,9 @@ void TransferWorker::PassPick() {
             if (BandwidthPaused()) {
                 // No new row while the timetable pauses; the status bar says until when.
                 Tick(kBetweenPicksMarkSeconds, MarkKind::Between);
+            } else if (LanesFull()) {
+                // The pause before this pass waited for a lane to free.
+                Tick(kBetweenPicksMarkSeconds, MarkKind::Between);
             } else if (pickCheckMs_ >= NextPickMs()) {
                 Pick();
             } else {
@@ -95,7 +104,10 @@ void TransferWorker::PassPick() {
 
 void TransferWorker::PassProcess() {
     if (!row_.fileList.isEmpty()) {
-        RowDispatcher(context_, row_, outage_, localDisk_, missing_).Run();
+        if (flights_)
+            Launch();
+        else
+            RowDispatcher(context_, row_, outage_, localDisk_, missing_).Run();
         row_.rowId = -1;
     } else {
         context_.state.Move(WorkerState::Ready);
@@ -104,6 +116,9 @@ void TransferWorker::PassProcess() {
 }
 
 void TransferWorker::Finish() {
+    // The rows in flight have heard the stop: their stores end, and what they did is recorded
+    // (a row cut off by the stop is left as it was, uncounted).
+    if (flights_) context_.RunLogged([this] { ConcludeRows(flights_->TakeAll()); });
     // The stores' logins end with the service: a new start reads the settings again.
     context_.RunLogged([this] { context_.drivers.EndSessions(); });
     context_.shown.Clear();
@@ -149,6 +164,11 @@ void TransferWorker::PauseBeforePick() {
         Pause();
         return;
     }
+    // Every lane busy: the next pick waits for a row to be done, however long ago the last was.
+    if (LanesFull()) {
+        flights_->WaitForDone(kPauseMs);
+        return;
+    }
     const qint64 leftMs = NextPickMs() - context_.clock.MonotonicMs();
     if (leftMs > 0) context_.clock.SleepMs(int(qMin<qint64>(leftMs, kPauseMs)));
 }
@@ -156,3 +176,65 @@ void TransferWorker::PauseBeforePick() {
 qint64 TransferWorker::NextPickMs() const { return lastPickMs_ + context_.setup.pickIntervalMs; }
 
 qint64 TransferWorker::NowSeconds() { return context_.clock.MonotonicSeconds(); }
+
+bool TransferWorker::LanesFull() const { return flights_ && flights_->Full(); }
+
+void TransferWorker::Launch() {
+    auto flight = std::make_unique<RowsInFlight::Flight>();
+    flight->row = row_;
+    const CurrentRow::Names names = context_.shown.Get();
+    flight->accountSetName = names.accountSet;
+    flight->customName = names.customName;
+    flight->lane = flights_->FreeLane();
+    flight->dispatcher =
+        std::make_unique<RowDispatcher>(context_, flight->row, outage_, localDisk_, missing_,
+                                        RowDispatcher::Lane{flight->lane, &panel_->SinkOf(flight->lane)});
+    // A stop that came after the pick leaves the row as it is.
+    if (!context_.state.Move(WorkerState::Ready)) return;
+    flights_->Launch(std::move(flight));
+}
+
+void TransferWorker::ConcludeDoneRows() {
+    if (flights_) ConcludeRows(flights_->TakeDone());
+}
+
+void TransferWorker::ConcludeRows(std::vector<std::unique_ptr<RowsInFlight::Flight>> flights) {
+    for (const std::unique_ptr<RowsInFlight::Flight>& flight : flights)
+        context_.RunLogged([&] { ConcludeRow(*flight); });
+}
+
+namespace {
+
+// While a row in flight is concluded its entries, error records and write-back name its own
+// account set and row; the pick's own are back afterwards.
+class ServedRowScope {
+public:
+    ServedRowScope(const WorkerContext& context, const RowsInFlight::Flight& flight)
+        : context_(context), names_(context.shown.Get()), accountSetId_(context.queue.CurrentAccountSet()) {
+        context_.queue.SetCurrentAccountSet(flight.row.accountSetId);
+        context_.shown.SetAccountSet(flight.accountSetName);
+        context_.shown.SetRow(flight.row.fileName, flight.customName);
+    }
+    ~ServedRowScope() {
+        context_.queue.SetCurrentAccountSet(accountSetId_);
+        context_.shown.SetAccountSet(names_.accountSet);
+        context_.shown.SetRow(names_.fileName, names_.customName);
+    }
+    ServedRowScope(const ServedRowScope&) = delete;
+    ServedRowScope& operator=(const ServedRowScope&) = delete;
+
+private:
+    const WorkerContext& context_;
+    const CurrentRow::Names names_;
+    const qint32 accountSetId_;
+};
+
+}  // namespace
+
+void TransferWorker::ConcludeRow(RowsInFlight::Flight& flight) {
+    {
+        const ServedRowScope scope(context_, flight);
+        flight.dispatcher->Finish();
+    }
+    context_.ShowStatusPanels();
+}

@@ -4,8 +4,10 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "service/InFlightPanel.h"
 #include "service/LocalDiskOutage.h"
 #include "service/MissingRows.h"
+#include "service/RowsInFlight.h"
 #include "service/SettledFiles.h"
 #include "service/WorkFolder.h"
 #include "service/WorkerContext.h"
@@ -20,6 +22,14 @@ struct PendingRow;
 // tick of the free-running 60-second clock after a failure. Lives on the worker thread; the rows
 // come from the context's WorkQueue and their outcomes go back to it. Its state moves as WorkerState.h draws it: the
 // worker steps within Ready, Picked and Waiting, and leaves its loop once a stop takes the state out of them.
+//
+// A backup with setup.ini [Transfer] ParallelRows above 1 keeps up to that many rows in flight
+// (RowsInFlight): a picked row's stores run on a thread of their own and the worker, Ready again,
+// goes on picking while a lane is free (a pick that finds none waits for one); each row's fate
+// is recorded here, on the worker thread, at the first pass after its stores are done. A pick
+// passes over the rows in flight and waits with a row that shares a file with one. A failure
+// sends the worker to wait for the tick as ever, while the rows in flight finish; a stop ends
+// them all before the worker ends. A restore keeps one row at a time.
 class TransferWorker {
 public:
     explicit TransferWorker(WorkerContext context);
@@ -36,6 +46,12 @@ private:
     void PassPick();
     void PassProcess();
     void Finish();
+    // Rows in flight: the fates of those that are done recorded, a picked row sent off.
+    void ConcludeDoneRows();
+    void ConcludeRows(std::vector<std::unique_ptr<RowsInFlight::Flight>> flights);
+    void ConcludeRow(RowsInFlight::Flight& flight);
+    void Launch();
+    bool LanesFull() const;
     void Tick(int intervalSeconds, MarkKind markKind);
     void Pause();
     void PauseBeforePick();
@@ -49,6 +65,8 @@ private:
     void Pick();
     bool ReadAccountSetsAgain();
     void ReadPendingRow(qint32 accountSetId);
+    // The oldest pending row past afterRow that is neither held for its write nor in flight.
+    std::optional<PendingRow> NextRow(qint32 accountSetId, std::optional<qint32> afterRow);
     // Whether the pick is done with the row; false when its files are still being written
     // and the pick may look at the next row.
     bool TakeRow(qint32 accountSetId, const PendingRow& row);
@@ -62,6 +80,9 @@ private:
     SettledFiles settled_;
     WriteBacks writeBacks_;
     MissingRows missing_;
+    // Only while rows may be in flight at once: null otherwise. The flights use the panel.
+    std::unique_ptr<InFlightPanel> panel_;
+    std::unique_ptr<RowsInFlight> flights_;
 
     // Timing in monotonic seconds (the picks in milliseconds, as their interval is an
     // installation setting), and the activity marks of the status bar.

@@ -70,11 +70,22 @@ bool TransferWorker::ReadAccountSetsAgain() {
 void TransferWorker::ReadPendingRow(qint32 accountSetId) {
     std::optional<qint32> after;
     for (int looked = 0; looked < kRowsLookedAtPerPick; ++looked) {
-        const std::optional<PendingRow> row =
-            writeBacks_.SelectRow(context_.rows, accountSetId, context_.Backup(), after);
-        if (!row || TakeRow(accountSetId, *row)) return;
+        const std::optional<PendingRow> row = NextRow(accountSetId, after);
+        if (!row) return;
         after = row->picfileid;
+        // A row sharing a file with a row in flight waits until that one is done.
+        if (flights_ && flights_->SharesFile(row->filename)) continue;
+        if (TakeRow(accountSetId, *row)) return;
     }
+}
+
+// The rows in flight are passed over without counting as looked at: with every lane busy in
+// one account set the pick still reaches the row behind them.
+std::optional<PendingRow> TransferWorker::NextRow(qint32 accountSetId, std::optional<qint32> afterRow) {
+    std::optional<PendingRow> row = writeBacks_.SelectRow(context_.rows, accountSetId, context_.Backup(), afterRow);
+    while (row && flights_ && flights_->Holds(accountSetId, row->picfileid))
+        row = writeBacks_.SelectRow(context_.rows, accountSetId, context_.Backup(), row->picfileid);
+    return row;
 }
 
 // Builds the file list of the row. A backup sends the variants that exist in Bak_path once
@@ -85,6 +96,7 @@ void TransferWorker::ReadPendingRow(qint32 accountSetId) {
 bool TransferWorker::TakeRow(qint32 accountSetId, const PendingRow& row) {
     context_.shown.SetRow(row.filename, row.username);
     row_.rowId = row.picfileid;
+    row_.accountSetId = accountSetId;
     row_.fileName = row.filename;
     row_.fileList.clear();
     const QString unsafe = FileNames::UnsafeReason(row.filename);

@@ -28,7 +28,8 @@ struct SetupSettings;
 
 // The row the worker has in hand (worker thread only).
 struct RowInHand {
-    qint32 rowId = -1;     // picfileid; -1 while no row is handled
+    qint32 rowId = -1;  // picfileid; -1 while no row is handled
+    qint32 accountSetId = 0;
     QString fileName;      // filename of the row: the name its variants are made from
     QStringList fileList;  // the row's names handed to the stores
     QString rowRemoteId;   // snd_b_n_fs_id of the row, restore only

@@ -9,6 +9,9 @@
 //   Ready --pick: row with files--> Picked --dispatch--> Ready (done) or Waiting (failed)
 //   Ready --pick: folder away--> Waiting       Picked --error escaped--> Waiting
 //   Waiting --60-second tick--> Ready
+//   with rows in flight beside each other (TransferWorker.h):
+//     Picked --the row sent off on a lane of its own--> Ready (picks go on while a lane is free)
+//     a row in flight failed --its fate recorded--> Waiting; one done leaves the state as it is
 //   Ready, Picked, Waiting --stop--> StopAsked --the worker leaves its loop--> Ended
 //   StopAsked --the stop's wait runs out--> Abandoned --the worker leaves its loop--> Ended
 //

@@ -16,5 +16,6 @@ std::unique_ptr<StoreRun> LaneRun(const StoreRun& row, ServiceSettings& settings
     run->stopAsked = row.stopAsked;
     run->writeErrorLog = row.writeErrorLog;
     run->budget = row.budget;  // every lane draws from the one budget of the process
+    run->partFolderSuffix = row.partFolderSuffix;
     return run;
 }

@@ -55,6 +55,10 @@ struct StoreRun {
     std::function<void(const QString&, const QString&)> writeErrorLog = [](const QString&, const QString&) {};
     // The bandwidth budget shared by every transfer of the process (null: no limit).
     BandwidthBudget* budget = nullptr;
+    // Appended to the name of every part folder the run cuts parts into: a run beside another
+    // of the same store on a driver of its own (a row in flight beside others) never cuts into
+    // the other's part files.
+    QString partFolderSuffix;
 
     // --- outputs
     StoreResult result;

@@ -18,6 +18,8 @@
 //   YINGCE_SOAK_RESTART_ROWS (default 2500) rows backed up between two stop/starts
 //   YINGCE_SOAK_LIST_MAX (default 5000)     the transfer list's limit ([List] MaxEntries)
 //   YINGCE_SOAK_STALL_SECONDS (default 300) gives up when no row finishes for this long
+//   YINGCE_SOAK_PARALLEL_ROWS (default 1)   rows in flight at once ([Transfer] ParallelRows),
+//                                           each lane of rows with an FTP driver of its own
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "base/ProcessValues.h"
 #include "config/SettingsFile.h"
@@ -88,11 +91,13 @@ protected:
         int restartRows = EnvInt("YINGCE_SOAK_RESTART_ROWS", 2'500);
         int listMax = EnvInt("YINGCE_SOAK_LIST_MAX", 5'000);
         int stallSeconds = EnvInt("YINGCE_SOAK_STALL_SECONDS", 300);
+        int parallelRows = EnvInt("YINGCE_SOAK_PARALLEL_ROWS", 1);
     };
 
     void TearDown() override {
         service_.reset();
         ftp_.reset();
+        laneFtp_.clear();
         window_.reset();
         data_.reset();
         PgTest::TearDown();
@@ -133,6 +138,7 @@ protected:
         SaveDialogSettings(dir_.path(), s);
         setup_ = OdbcSetup();
         setup_.ftpPartPauseMs = 0;
+        setup_.parallelRows = plan_.parallelRows;
         values_.programFolder = dir_.path();
         values_.InitGlobalNames(QString(), QString(), QString());
         values_.db = {Pg().Server(), systemDb_, Pg().user, Pg().password};
@@ -145,6 +151,10 @@ protected:
         service_ = std::make_unique<TransferService>(values_, *data_, setup_, *window_, clock_);
         ftp_ = std::make_unique<FtpStore>();
         service_->SetStoreDriver(StoreKind::Ftp, ftp_.get());
+        for (int lane = 1; lane < plan_.parallelRows; ++lane) {
+            laneFtp_.push_back(std::make_unique<FtpStore>());
+            service_->SetStoreDriver(StoreKind::Ftp, laneFtp_.back().get(), lane);
+        }
     }
 
     QString BakFolder() const { return dir_.path() + QStringLiteral("/bak/"); }
@@ -169,7 +179,10 @@ protected:
         s.threadNames = SoakFigures::ThreadNames();
         s.qtConnections = static_cast<int>(QSqlDatabase::connectionNames().size());
         s.serverConnections = ServerSessions();
-        s.leftoverNames = SoakFigures::FilesBelow({dir_.path() + QStringLiteral("/F_BlockList"), tmp_.path()});
+        QStringList partFolders{dir_.path() + QStringLiteral("/F_BlockList"), tmp_.path()};
+        for (int lane = 1; lane < plan_.parallelRows; ++lane)
+            partFolders.append(dir_.path() + QStringLiteral("/F_BlockList_r%1").arg(lane));
+        s.leftoverNames = SoakFigures::FilesBelow(partFolders);
         if (window_) {
             s.listEntries = window_->List()->Model()->rowCount();
             s.newestStatus = window_->NewestStatus();
@@ -231,6 +244,7 @@ protected:
     std::unique_ptr<SoakWindow> window_;
     std::unique_ptr<TransferService> service_;
     std::unique_ptr<FtpStore> ftp_;
+    std::vector<std::unique_ptr<FtpStore>> laneFtp_;  // the further lanes of rows in flight
     QElapsedTimer wall_;
     int hidesBeforeRestart_ = 0;
     int restarts_ = 0;
@@ -250,8 +264,10 @@ TEST_F(SoakBench, RowsBackedUpUnattended) {
     const qint64 goodRows = PrepareQueue();
     ASSERT_FALSE(HasFailure());
     CreateService();
-    std::printf("soak: %d rows over %d account sets (%lld can succeed), stop/start every %d rows, list limit %d\n",
-                plan_.rows, plan_.accountSets, goodRows, plan_.restartRows, plan_.listMax);
+    std::printf(
+        "soak: %d rows over %d account sets (%lld can succeed), stop/start every %d rows, list limit %d, "
+        "%d rows in flight at once\n",
+        plan_.rows, plan_.accountSets, goodRows, plan_.restartRows, plan_.listMax, plan_.parallelRows);
     std::printf("%s\n", qPrintable(SoakSnapshot::Header()));
     const SoakSnapshot start = Snapshot();
     Print(start, QStringLiteral("start"));
@@ -323,6 +339,12 @@ TEST_F(SoakBench, RowsBackedUpUnattended) {
                 window_->EntriesOfKind(EntryKind::Reminder), window_->EntriesOfKind(EntryKind::Error), restarts_,
                 stopped.rows / std::max(1.0, stopped.seconds));
     PrintLeftovers(start, stopped);
+    // Each row done is told once: the success entries beside what the account sets hold.
+    qint64 done = 0;
+    for (const QString& db : accountDbs_)
+        done += QueryValue(db, QStringLiteral("select count(*) from aa_picfile where snd_state = 1")).toLongLong();
+    std::printf("rows done in the account sets: %lld (success entries %lld)\n", done,
+                window_->EntriesOfKind(EntryKind::Success));
     std::fflush(stdout);
 }
 

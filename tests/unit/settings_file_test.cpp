@@ -294,23 +294,32 @@ TEST(SetupSettings, PickIntervalIsWholeMillisecondsOfAtLeast100) {
     }
 }
 
-TEST(SetupSettings, ParallelFilesIsOneToEight) {
-    const std::pair<const char*, int> cases[] = {
-        {"", 4},
-        {"ParallelFiles=1\n", 1},
-        {"ParallelFiles=8\n", 8},
-        {"ParallelFiles=0\n", 1},
-        {"ParallelFiles=-3\n", 1},
-        {"ParallelFiles=64\n", 8},
-        {"ParallelFiles=many\n", 4},
+// Both counts are clamped into 1..8; a value that is no number keeps the default.
+TEST(SetupSettings, ParallelFilesAndRowsAreOneToEight) {
+    struct Case {
+        const char* keys;
+        int files;
+        int rows;
     };
-    for (const auto& [keys, expected] : cases) {
+    const Case cases[] = {
+        {"", 4, 1},
+        {"ParallelFiles=1\nParallelRows=1\n", 1, 1},
+        {"ParallelFiles=8\nParallelRows=8\n", 8, 8},
+        {"ParallelFiles=0\nParallelRows=0\n", 1, 1},
+        {"ParallelFiles=-3\nParallelRows=-3\n", 1, 1},
+        {"ParallelFiles=64\nParallelRows=64\n", 8, 8},
+        {"ParallelFiles=many\nParallelRows=many\n", 4, 1},
+        {"ParallelRows=4\n", 4, 4},
+    };
+    for (const Case& c : cases) {
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("setup.ini")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("[Transfer]\n") + keys);
+        file.write(QByteArray("[Transfer]\n") + c.keys);
         file.close();
-        EXPECT_EQ(LoadSetupSettings(dir.path()).parallelFiles, expected) << keys;
+        const SetupSettings setup = LoadSetupSettings(dir.path());
+        EXPECT_EQ(setup.parallelFiles, c.files) << c.keys;
+        EXPECT_EQ(setup.parallelRows, c.rows) << c.keys;
     }
 }
 

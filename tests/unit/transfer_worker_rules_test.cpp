@@ -7,9 +7,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "base/ProcessValues.h"
 #include "config/SetupSettings.h"
@@ -59,8 +66,8 @@ protected:
     }
 
     // A pending row whose picture is in the backup folder.
-    void AddRow(qint32 rowId, const QString& fileName) {
-        rows_.AddRow(kAccountSet, rowId, fileName, QStringLiteral("客户") + QString::number(rowId));
+    void AddRow(qint32 rowId, const QString& fileName, qint32 accountSetId = kAccountSet) {
+        rows_.AddRow(accountSetId, rowId, fileName, QStringLiteral("客户") + QString::number(rowId));
         ASSERT_TRUE(WritePicture(fileName));
     }
 
@@ -284,6 +291,354 @@ TEST_F(WorkerRulesTest, TheWorkerLetsGoOfTheQueueWhenItEnds) {
     RunFor(10'000);
     EXPECT_EQ(rows_.Releases(), 1);
     EXPECT_GT(rows_.NextRowCalls(), 0);
+}
+
+// The stores of every lane at once: the rows in flight, the most at a time, a row run twice at
+// once or two rows sharing a file, and a gate that holds the runs of the rows the test names
+// until it opens or the stop reaches them. Any thread.
+class Traffic {
+public:
+    EntryResult Pass(ScriptedStore& store, const ScriptedStore::Call& call, const EntryResult& result) {
+        QSet<QString> files;
+        for (const QString& file : call.files) files.insert(file.toCaseFolded());
+        // The first file begun, as a store reports it.
+        store.CurrentRun().sink.ProgressPanel(ProgressOp::Step, 0);
+        std::unique_lock lock(mutex_);
+        for (const auto& [row, others] : running_) {
+            if (row == call.rowId) runTwice_ = true;
+            if (others.intersects(files)) sharedFile_ = true;
+        }
+        running_.append({call.rowId, files});
+        started_.append(call.rowId);
+        most_ = qMax(most_, int(running_.size()));
+        bool stopped = false;
+        if (held_.contains(call.rowId)) {
+            ++parked_;
+            changed_.notify_all();
+            while (held_.contains(call.rowId) && !(stopped = store.CurrentRun().StopAsked()))
+                changed_.wait_for(lock, std::chrono::milliseconds(2));
+            --parked_;
+        }
+        for (qsizetype i = 0; i < running_.size(); ++i)
+            if (running_[i].first == call.rowId) {
+                running_.removeAt(i);
+                break;
+            }
+        changed_.notify_all();
+        return stopped ? EntryResult::Failure(OutcomeKind::Stopped, QStringLiteral("序号1：终止传输！")) : result;
+    }
+
+    void Hold(const QSet<qint32>& rows) {
+        std::lock_guard lock(mutex_);
+        held_ = rows;
+    }
+    void Release(qint32 row) {
+        std::lock_guard lock(mutex_);
+        held_.remove(row);
+        changed_.notify_all();
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        held_.clear();
+        changed_.notify_all();
+    }
+    // Until every run is held at the gate (none when it is open): the stores' work takes no
+    // time of the fake clock.
+    void WaitUntilParked() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(20), [this] { return running_.size() == parked_; });
+    }
+    QList<qint32> InFlight() const {
+        std::lock_guard lock(mutex_);
+        QList<qint32> rows;
+        for (const auto& [row, files] : running_) rows.append(row);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    QList<qint32> Started() const {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
+    int Most() const {
+        std::lock_guard lock(mutex_);
+        return most_;
+    }
+    bool RunTwice() const {
+        std::lock_guard lock(mutex_);
+        return runTwice_;
+    }
+    bool SharedFile() const {
+        std::lock_guard lock(mutex_);
+        return sharedFile_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    QList<std::pair<qint32, QSet<QString>>> running_;
+    QList<qint32> started_;
+    QSet<qint32> held_;
+    qsizetype parked_ = 0;
+    int most_ = 0;
+    bool runTwice_ = false;
+    bool sharedFile_ = false;
+};
+
+class PassCounter final : public ServiceObserver {
+public:
+    void RowGivenUp(const GivenUpRow&) override {}
+    void StoreRan(const QString&, bool, const QString&) override {}
+    void WorkerPass() override { passes_.fetch_add(1); }
+    void FolderAway(const QString&, const QString&, bool) override {}
+    void DatabaseAway(const QString&, const QString&, bool) override {}
+    int Passes() const { return passes_.load(); }
+
+private:
+    std::atomic<int> passes_{0};
+};
+
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Several backup rows in flight at once, each FTP lane with a scripted store of its own, the
+// worker on a thread of its own.
+class ParallelRowsTest : public WorkerRulesTest {
+protected:
+    void SetUp() override {
+        WorkerRulesTest::SetUp();
+        AddAccountSet(kOtherSet, QStringLiteral("二号账套"));
+        setup_.parallelRows = 3;
+        setup_.pickIntervalMs = 500;
+        for (int lane = 1; lane < DriverSlots::kMaxLanes; ++lane) {
+            lanes_.push_back(std::make_unique<ScriptedStore>(service_, StoreKind::Ftp));
+            drivers_.SetLane(StoreKind::Ftp, lane, lanes_.back().get());
+        }
+        SetResult([](const ScriptedStore::Call&) { return EntryResult::Done(); });
+        observer_.Set(&passes_);
+    }
+
+    void TearDown() override {
+        traffic_.Open();
+        if (worker_.joinable()) worker_.join();
+        observer_.Set(nullptr);
+    }
+
+    // Every lane's store answers the same, after the gate.
+    void SetResult(const std::function<EntryResult(const ScriptedStore::Call&)>& result) {
+        const ScriptedStore::Behaviour behaviour = [this, result](ScriptedStore& store,
+                                                                  const ScriptedStore::Call& call) {
+            return traffic_.Pass(store, call, result(call));
+        };
+        store_.SetBehaviour(behaviour);
+        for (const std::unique_ptr<ScriptedStore>& lane : lanes_) lane->SetBehaviour(behaviour);
+    }
+
+    // The worker runs until stopWhen holds at one of its pauses (asked on its thread, so it
+    // may look at the queue), a stop is asked, or ten ticks have passed.
+    void StartWorker(std::function<bool()> stopWhen = {}) {
+        clock_.AdvanceMs((1000 - clock_.MonotonicMs() % 1000) % 1000);
+        startMs_ = clock_.MonotonicMs();
+        clock_.SetSleepHook([this, stopWhen](qint64 nowMs) {
+            traffic_.WaitUntilParked();
+            if ((stopWhen && stopWhen()) || nowMs - startMs_ >= 10 * kTickMs) state_.AskStop();
+        });
+        state_.Set(WorkerState::Ready);
+        worker_ = std::thread([this] {
+            TransferWorker(Context()).Run();
+            ended_ = true;
+        });
+    }
+
+    // Whether the worker ended within the wait.
+    bool WorkerEnds() {
+        const bool ended = WaitFor([this] { return ended_.load(); });
+        if (ended) worker_.join();
+        clock_.SetSleepHook({});
+        return ended;
+    }
+
+    // The worker has gone through that many passes more.
+    bool PassesGoBy(int passes) {
+        const int from = passes_.Passes();
+        return WaitFor([&] { return passes_.Passes() >= from + passes; });
+    }
+
+    // Whether every row of the list is done (on the worker thread only, while it runs).
+    bool AllDone(const QList<std::pair<qint32, qint32>>& rows) const {
+        for (const auto& [set, row] : rows)
+            if (rows_.RowOf(set, row).state != 1) return false;
+        return true;
+    }
+
+    // The rows in the order they were first sent, of one account set.
+    QList<qint32> StartedOf(const QSet<qint32>& rowsOfSet) const {
+        QList<qint32> started;
+        for (const qint32 row : traffic_.Started())
+            if (rowsOfSet.contains(row)) started.append(row);
+        return started;
+    }
+
+    static constexpr qint32 kOtherSet = 8;
+    std::vector<std::unique_ptr<ScriptedStore>> lanes_;
+    Traffic traffic_;
+    PassCounter passes_;
+    std::thread worker_;
+    std::atomic<bool> ended_{false};
+};
+
+// With three lanes, three rows go at once and no fourth while they last; as each row is done
+// the next pick takes the oldest row of its account set not in flight, the account sets in
+// turn; picks stay the interval apart; every row is sent and recorded once.
+TEST_F(ParallelRowsTest, ThreeRowsInFlightInPickOrderEachDoneOnce) {
+    QList<std::pair<qint32, qint32>> all;
+    QSet<qint32> held;
+    for (int i = 1; i <= 4; ++i) {
+        AddRow(i, QStringLiteral("a%1.jpg").arg(i));
+        AddRow(10 + i, QStringLiteral("b%1.jpg").arg(i), kOtherSet);
+        all << std::pair{kAccountSet, i} << std::pair{kOtherSet, 10 + i};
+        held << i << 10 + i;
+    }
+    // Whether the rows of each account set sent so far are its oldest ones.
+    const auto oldestFirst = [this](const QList<qint32>& started) {
+        for (const int base : {0, 10}) {
+            QList<qint32> ofSet;
+            for (const qint32 row : started)
+                if (row > base && row <= base + 4) ofSet.append(row);
+            std::sort(ofSet.begin(), ofSet.end());
+            for (qsizetype i = 0; i < ofSet.size(); ++i)
+                if (ofSet[i] != base + 1 + i) return false;
+        }
+        return true;
+    };
+    traffic_.Hold(held);
+    StartWorker([&] { return AllDone(all); });
+    // Each time the lanes are full again, one row is let go.
+    for (qsizetype picked = 3; picked <= all.size(); ++picked) {
+        SCOPED_TRACE(picked);
+        const qsizetype inFlight = qMin<qsizetype>(3, all.size() - picked + 3);
+        ASSERT_TRUE(
+            WaitFor([&] { return traffic_.Started().size() == picked && traffic_.InFlight().size() == inFlight; }));
+        ASSERT_TRUE(PassesGoBy(5));
+        EXPECT_EQ(traffic_.Started().size(), picked);
+        EXPECT_TRUE(oldestFirst(traffic_.Started())) << traffic_.Started().size();
+        if (picked == 3) {
+            EXPECT_EQ(traffic_.InFlight(), (QList<qint32>{1, 2, 11}));  // 7, 8, the empty pick, 7
+            // The panel names each row in flight with its store and file, lane by lane, and
+            // stays open while any of them is.
+            EXPECT_EQ(
+                sink_.StoreCaptions().last(),
+                QStringLiteral("[ftp服务器备份中...]a1.jpg [ftp服务器备份中...]b1.jpg [ftp服务器备份中...]a2.jpg"));
+            const QList<std::pair<ProgressOp, int>> ops = sink_.PanelOps();
+            ASSERT_FALSE(ops.isEmpty());
+            EXPECT_EQ(ops.first(), std::pair(ProgressOp::Begin, 1));
+            for (const auto& [op, count] : ops) EXPECT_NE(op, ProgressOp::End);
+        }
+        traffic_.Release(traffic_.InFlight().first());
+    }
+    traffic_.Open();
+    ASSERT_TRUE(WorkerEnds());
+
+    EXPECT_EQ(traffic_.Most(), 3);
+    EXPECT_FALSE(traffic_.RunTwice());
+    QHash<qint32, int> records;
+    for (const FakeWorkQueue::RecordCall& record : rows_.RecordCalls()) {
+        EXPECT_EQ(record.outcome, Outcome::Success) << record.rowId;
+        ++records[record.rowId];
+    }
+    for (const auto& [set, row] : all) EXPECT_EQ(records.value(row), 1) << "row " << row;
+    const QList<qint64> picks = rows_.PicksAtMs();
+    for (qsizetype i = 1; i < picks.size(); ++i) EXPECT_GE(picks[i] - picks[i - 1], 500) << "pick " << i;
+}
+
+// A row whose name or a variant of it is a file of a row in flight waits until that row is
+// done, and the rows behind it go meanwhile; case aside, as the folder's file system may take it.
+TEST_F(ParallelRowsTest, ARowSharingAFileWithARowInFlightWaitsForIt) {
+    AddRow(1, QStringLiteral("a.jpg"));
+    ASSERT_TRUE(WritePicture(QStringLiteral("l_a.jpg")));
+    AddRow(2, QStringLiteral("a.jpg"));    // the same picture queued again
+    AddRow(3, QStringLiteral("L_A.jpg"));  // a variant of it by name
+    AddRow(4, QStringLiteral("b.jpg"));
+    const QList<std::pair<qint32, qint32>> all{{kAccountSet, 1}, {kAccountSet, 2}, {kAccountSet, 3}, {kAccountSet, 4}};
+    traffic_.Hold({1, 4});
+    StartWorker([&] { return AllDone(all); });
+    ASSERT_TRUE(WaitFor([&] { return traffic_.InFlight().size() == 2; }));
+    // A lane is free and many picks come meanwhile, on the fake clock.
+    ASSERT_TRUE(PassesGoBy(200));
+    EXPECT_EQ(traffic_.InFlight(), (QList<qint32>{1, 4}));
+    traffic_.Open();
+    ASSERT_TRUE(WorkerEnds());
+
+    EXPECT_FALSE(traffic_.SharedFile());
+    QList<qint32> started = traffic_.Started();
+    ASSERT_EQ(started.size(), 4);
+    std::sort(started.begin(), started.begin() + 2);  // the first two went together
+    EXPECT_EQ(started, (QList<qint32>{1, 4, 2, 3}));
+}
+
+// A stop ends every row in flight: the rows it cut off are left as they were, uncounted; a row
+// whose stores were done before it is recorded.
+TEST_F(ParallelRowsTest, AStopEndsTheRowsInFlightAndCountsNoneOfThem) {
+    setup_.parallelRows = 4;
+    for (int i = 1; i <= 4; ++i) AddRow(i, QStringLiteral("p%1.jpg").arg(i));
+    traffic_.Hold({1, 2, 3});
+    StartWorker();
+    ASSERT_TRUE(WaitFor([&] { return traffic_.Started().size() == 4 && traffic_.InFlight().size() == 3; }));
+    ASSERT_TRUE(PassesGoBy(3));
+    state_.AskStop();
+    ASSERT_TRUE(WorkerEnds());
+
+    EXPECT_TRUE(traffic_.InFlight().isEmpty());
+    const QList<FakeWorkQueue::RecordCall> records = rows_.RecordCalls();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].rowId, 4);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(rows_.RowOf(kAccountSet, i).state, 0) << i;
+        EXPECT_EQ(rows_.RowOf(kAccountSet, i).times, 0) << i;
+    }
+    EXPECT_EQ(rows_.Releases(), 1);
+}
+
+// Each row's fate is its own: a row the server refuses fails, counted, and is tried again only
+// at the next tick of the 60-second clock; a row whose write-back the database refuses is
+// written again at the tick and never sent again; the other rows are done once.
+TEST_F(ParallelRowsTest, EachRowsFateIsItsOwn) {
+    for (int i = 1; i <= 4; ++i) AddRow(i, QStringLiteral("p%1.jpg").arg(i));
+    rows_.RefuseWrites(kAccountSet, 2, true);
+    SetResult([](const ScriptedStore::Call& call) {
+        return call.rowId == 1 ? ScriptedStore::Refused(QStringLiteral("550 拒绝")) : EntryResult::Done();
+    });
+    // Row 1 fails only once the others are done: its failure sends the worker to wait for the tick.
+    traffic_.Hold({1});
+    StartWorker([this] { return rows_.RowOf(kAccountSet, 1).times == 2; });
+    ASSERT_TRUE(WaitFor([&] { return traffic_.Started().size() == 4 && traffic_.InFlight().size() == 1; }));
+    traffic_.Release(1);
+    ASSERT_TRUE(WorkerEnds());
+
+    QHash<qint32, QList<qint64>> sent;
+    QList<ScriptedStore::Call> calls = store_.Calls();
+    for (const std::unique_ptr<ScriptedStore>& lane : lanes_) calls += lane->Calls();
+    for (const ScriptedStore::Call& call : calls) sent[call.rowId].append(call.atMs - startMs_);
+    for (const qint32 row : {2, 3, 4}) EXPECT_EQ(sent[row].size(), 1) << row;
+    QHash<qint32, QList<qint64>> written;
+    for (const FakeWorkQueue::RecordCall& record : rows_.RecordCalls())
+        written[record.rowId].append(record.atMs - startMs_);
+    ASSERT_EQ(written[1].size(), 2);
+    std::sort(sent[1].begin(), sent[1].end());
+    ASSERT_EQ(sent[1].size(), 2);
+    // The retry comes after the tick that followed the failure.
+    EXPECT_GT(sent[1][1] / kTickMs, written[1][0] / kTickMs);
+    ASSERT_GE(written[2].size(), 2);
+    EXPECT_GT(written[2][1] / kTickMs, written[2][0] / kTickMs);
+    EXPECT_LT(written[2][1] % kTickMs, 1000);
+    EXPECT_EQ(rows_.RowOf(kAccountSet, 2).state, 0);
+    EXPECT_EQ(rows_.RowOf(kAccountSet, 3).state, 1);
+    EXPECT_EQ(rows_.RowOf(kAccountSet, 4).state, 1);
 }
 
 }  // namespace

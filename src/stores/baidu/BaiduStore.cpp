@@ -65,7 +65,7 @@ void BaiduStore::BeforeRestore() { links_ = restore_->FetchLinks(CurrentRun().ro
 void BaiduStore::BeginEntry() { Reporter().StartFile(0); }
 
 QString BaiduStore::PartFolder() const {
-    const QString name = QStringLiteral("B_N_BlockList");
+    const QString name = QStringLiteral("B_N_BlockList") + CurrentRun().partFolderSuffix;
     return ProcessPartFolder(CurrentRun().programFolder, lane_ == 0 ? name : name + QString::number(lane_));
 }
 

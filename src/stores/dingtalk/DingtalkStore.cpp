@@ -127,7 +127,7 @@ DingtalkOutcome DingtalkStore::UploadKeepingOlder(const StoreEntry& entry) {
 // before the local file replaces it. A failure on the way replaces nothing.
 DingtalkOutcome DingtalkStore::ReplaceKeepingOlder(const StoreEntry& entry) {
     using Existing = DingtalkUploader::Existing;
-    const QString name = QStringLiteral("D_BlockList");
+    const QString name = QStringLiteral("D_BlockList") + CurrentRun().partFolderSuffix;
     const QString folder =
         ProcessPartFolder(CurrentRun().programFolder, lane_ == 0 ? name : name + QString::number(lane_));
     QDir().mkpath(folder);

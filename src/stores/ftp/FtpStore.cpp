@@ -85,7 +85,7 @@ void FtpStore::CheckStop() {
 }
 
 QString FtpStore::PartFolder() const {
-    const QString name = QStringLiteral("F_BlockList");
+    const QString name = QStringLiteral("F_BlockList") + CurrentRun().partFolderSuffix;
     return ProcessPartFolder(CurrentRun().programFolder, lane_ == 0 ? name : name + QString::number(lane_));
 }
 

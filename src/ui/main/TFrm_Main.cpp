@@ -48,10 +48,9 @@ TFrm_Main::~TFrm_Main() {
     services_.wait.SetMainMenu(nullptr);
 }
 
-void TFrm_Main::AttachStore(StoreKind kind, std::unique_ptr<StoreDriver> driver) {
-    const auto slot = static_cast<std::size_t>(kind);
-    service_->SetStoreDriver(kind, driver.get());
-    drivers_[slot] = std::move(driver);
+void TFrm_Main::AttachStore(StoreKind kind, std::unique_ptr<StoreDriver> driver, int lane) {
+    service_->SetStoreDriver(kind, driver.get(), lane);
+    drivers_.push_back(std::move(driver));
 }
 
 bool TFrm_Main::WorkerStillEnding() const { return link_->WorkerStillEnding(); }

@@ -52,8 +52,9 @@ public:
     // The window's own service (the desktop form only).
     TransferService& Service() { return *service_; }
     ServiceLink& Link() { return *link_; }
-    // Puts a store driver in its slot; the window keeps it for as long as the service lives.
-    void AttachStore(StoreKind kind, std::unique_ptr<StoreDriver> driver);
+    // Puts a store driver in its slot (lane 0, or a lane of the rows in flight); the window
+    // keeps it for as long as the service lives.
+    void AttachStore(StoreKind kind, std::unique_ptr<StoreDriver> driver, int lane = 0);
     // After the exit wait: true when a worker was asked to stop and has not ended yet.
     bool WorkerStillEnding() const;
 
@@ -161,7 +162,7 @@ private:
     SystemClock clock_;
     GuiHandOver handOver_;
     // Declared before the service: the drivers outlive it.
-    std::array<std::unique_ptr<StoreDriver>, 3> drivers_;
+    std::vector<std::unique_ptr<StoreDriver>> drivers_;
     std::unique_ptr<TransferService> service_;
     std::unique_ptr<ServiceLink> link_;
     std::unique_ptr<TrayIcon> tray_;
