@@ -84,5 +84,8 @@ void InFlightPanel::ShowCaption() {
     QStringList parts;
     for (const auto& [lane, row] : lanes_)
         if (!row.caption.isEmpty()) parts.append(row.caption);
-    sink_.SetStoreCaption(parts.join(u' '));
+    const QString caption = parts.join(u' ');
+    if (shownCaption_ == caption) return;
+    shownCaption_ = caption;
+    sink_.SetStoreCaption(caption);
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "transfer/UiSink.h"
 
@@ -42,4 +43,5 @@ private:
     std::map<int, Lane> lanes_;
     std::map<int, std::unique_ptr<LaneSink>> sinks_;
     bool open_ = false;
+    std::optional<QString> shownCaption_;  // what the sink shows: a row's end and the panel's close say it once
 };

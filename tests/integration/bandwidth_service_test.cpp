@@ -81,6 +81,9 @@ TEST_F(BandwidthServiceTest, APauseHoldsARunningUploadUncountedAndItGoesOnAfter)
     BakFile(QStringLiteral("a.jpg"), bytes);
     ASSERT_TRUE(QDir(server_.Root()).mkpath(kFolder));
     SetWallTime(QTime(9, 59, 40));
+    // The clock moves only with the upload's own waits: a worker passing beside rows in flight
+    // would move it on while the row runs.
+    setup_.parallelRows = 1;
     BudgetLedger ledger(budget_);
     std::mutex seenMutex;
     QString statusInPause;

@@ -182,7 +182,8 @@ TEST_F(FaultFtpTest, RefusalAfterTheDataIsCountedUntilTheRowIsExhaustedAndLaterR
     peer.RefuseAfterData(QStringLiteral("APPE"), QStringLiteral("550 Virus found."), QStringLiteral("a.jpg"));
 
     StartService(Settings(peer));
-    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 2).snd_state == 1; }, 60000))
+    // With rows in flight at once the later row may be done before the refused one is exhausted.
+    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 2).snd_state == 1 && ReadPicRow(db, 1).snd_times == 4; }, 60000))
         << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 
@@ -209,6 +210,7 @@ TEST_F(FaultFtpTest, RowsShareOneLoginAndALineLostBetweenThemLogsInAgainUncounte
     }
     const QString db = AddAccountSet(3, QStringLiteral("A"), rows);
     FaultFtpPeer peer;
+    setup_.parallelRows = 1;  // the line is lost between two rows, one after the other
     gate_.HoldWhen([this] { return sink_.EntriesOfKind(EntryKind::Success).size() == 2; });
 
     StartService(Settings(peer));

@@ -58,7 +58,7 @@ TEST_F(RowDispatcherTest, SuccessOnEveryStoreNamesTheirElapsedTimesAndStoresTheR
     // Both stores at once: the caption names both, then the one still at work, then none.
     const QStringList captions = sink_.StoreCaptions();
     EXPECT_EQ(captions.mid(0, 2), (QStringList{QString(), QStringLiteral("[百度网盘备份中...] [ftp服务器备份中...]")}));
-    EXPECT_EQ(captions.size(), 4);
+    EXPECT_EQ(captions.size(), 4) << captions.join(u'|').toStdString();
     EXPECT_TRUE(captions.at(2) == QStringLiteral("[百度网盘备份中...]") ||
                 captions.at(2) == QStringLiteral("[ftp服务器备份中...]"))
         << captions.at(2).toStdString();
