@@ -169,6 +169,14 @@ void TransferWorker::PauseBeforePick() {
         flights_->WaitForDone(kPauseMs);
         return;
     }
+    // Rows in flight and the last whole cycle found none to add: the rest waits for one of them
+    // to be done rather than on the clock. In real time that is the same rest; on a clock that
+    // moves only with the sleeps on it, the worker's passes no longer run it ahead of the rows'
+    // own work.
+    if (idleCycle_ && flights_ && !flights_->Empty()) {
+        flights_->WaitForDone(kPauseMs);
+        return;
+    }
     const qint64 leftMs = NextPickMs() - context_.clock.MonotonicMs();
     if (leftMs > 0) context_.clock.SleepMs(int(qMin<qint64>(leftMs, kPauseMs)));
 }
@@ -192,6 +200,8 @@ void TransferWorker::Launch() {
     // A stop that came after the pick leaves the row as it is.
     if (!context_.state.Move(WorkerState::Ready)) return;
     flights_->Launch(std::move(flight));
+    launchedInCycle_ = true;
+    idleCycle_ = false;
 }
 
 void TransferWorker::ConcludeDoneRows() {

@@ -83,6 +83,8 @@ private:
     // Only while rows may be in flight at once: null otherwise. The flights use the panel.
     std::unique_ptr<InFlightPanel> panel_;
     std::unique_ptr<RowsInFlight> flights_;
+    bool launchedInCycle_ = false;  // a row was sent off since the cycle over the account sets began
+    bool idleCycle_ = false;        // the last whole cycle sent none off
 
     // Timing in monotonic seconds (the picks in milliseconds, as their interval is an
     // installation setting), and the activity marks of the status bar.

@@ -40,6 +40,8 @@ void TransferWorker::Pick() {
     }
     const int cursor = queue.Cursor();
     if (cursor >= sets.size() || cursor < 0) {
+        idleCycle_ = !launchedInCycle_;
+        launchedInCycle_ = false;
         queue.SetCursor(0);
         return;
     }

@@ -153,6 +153,9 @@ TEST_F(BackupRestoreE2eTest, ServerLostDuringARowIsRetriedAtTheNextTick) {
     BakFile(QStringLiteral("a.jpg"), bytes);
     auto failing = std::make_unique<FtpServerFixture>(FtpServerOptions().DropAppeAfter(200'000));
     const QString networkFailure = QStringLiteral("网络异常(60秒后自动重试)[ftp服务器]");
+    // The retry's time is read on the test's clock, which a worker passing beside a row in
+    // flight would move on before the row's thread begins.
+    setup_.parallelRows = 1;
 
     // Once the failure is listed, the worker waits in its next pause until the server is back.
     std::mutex mutex;

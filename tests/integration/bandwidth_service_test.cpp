@@ -136,6 +136,9 @@ TEST_F(BandwidthServiceTest, NoRowStartsWhilePausedAndAChangedSettingIsTakenAtTh
     BakFile(QStringLiteral("a.jpg"), PatternBytes(200'000));
     ASSERT_TRUE(QDir(server_.Root()).mkpath(kFolder));
     SetWallTime(QTime(9, 0));
+    // The row's start is timed to the tick on the test's clock, which a worker passing beside a
+    // row in flight would move on before the row's thread begins.
+    setup_.parallelRows = 1;
     std::atomic<int> step{0};
     QString statusWhilePaused;
     clock_.SetSleepHook([&](qint64 now) {

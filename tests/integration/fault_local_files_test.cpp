@@ -156,7 +156,13 @@ TEST_F(FaultLocalFilesTest, BackupFolderAwayGivesNoRowUpAndTheRowsGoOnOnceItIsBa
     }
 
     ASSERT_TRUE(QDir(ProgramFolder()).rename(QStringLiteral("bak-away"), QStringLiteral("bak")));
-    ASSERT_TRUE(WaitUntil([&] { return ReadPicRow(db, 3).snd_state == 1; }, 60'000))
+    // Every row, as rows in flight at once may end in any order.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return ReadPicRow(db, 1).snd_state == 1 && ReadPicRow(db, 2).snd_state == 1 &&
+                   ReadPicRow(db, 3).snd_state == 1;
+        },
+        60'000))
         << TextsOfKind(EntryKind::Failure).join(u'\n').toStdString();
     SwitchOff();
 

@@ -134,12 +134,12 @@ TEST_F(FtpLanesTest, AServerTurningConnectionsAwayGetsFewerAndTheRowCountsNoAtte
     EXPECT_EQ(TextsOfKind(EntryKind::Failure), QStringList());
     for (int id = 1; id <= 3; ++id) EXPECT_EQ(ReadPicRow(db, id).snd_times, 1) << id;
     EXPECT_EQ(server.MostSessionsAtOnce(), 2);
-    // Two lanes turned away with the first row; a later row may meet the server still
+    // Two lanes turned away with the first row; each later row may meet the server still
     // counting a connection the store has just let go and fall back to one lane; asking for
     // four again would be two more 421 with every row.
     const int turnedAway = int(server.Log().count(QStringLiteral("421 Too many connections")));
     EXPECT_GE(turnedAway, 2);
-    EXPECT_LE(turnedAway, 3) << server.Log().toStdString();
+    EXPECT_LE(turnedAway, 2 + 2) << server.Log().toStdString();
     ExpectEveryFileWhole(server, 3);
 }
 

@@ -568,8 +568,9 @@ TEST_F(ParallelRowsTest, ARowSharingAFileWithARowInFlightWaitsForIt) {
     traffic_.Hold({1, 4});
     StartWorker([&] { return AllDone(all); });
     ASSERT_TRUE(WaitFor([&] { return traffic_.InFlight().size() == 2; }));
-    // A lane is free and many picks come meanwhile, on the fake clock.
-    ASSERT_TRUE(PassesGoBy(200));
+    // A lane is free and passes go by meanwhile (resting on the rows in flight once a cycle
+    // over the account sets found nothing to add).
+    ASSERT_TRUE(PassesGoBy(20));
     EXPECT_EQ(traffic_.InFlight(), (QList<qint32>{1, 4}));
     traffic_.Open();
     ASSERT_TRUE(WorkerEnds());
