@@ -1,7 +1,8 @@
 // A backlog drained to Baidu Netdisk and to the DingTalk drive through the real worker
-// (PostgreSQL, two account sets, the real stores) against the HTTPS fake, beside a bash loop
-// of curl sending the same requests: the routes, query fields, headers and bodies the fake
-// logged of the program's run, each file under a name of its own, with the answers a request
+// (PostgreSQL, two account sets, the real stores with a row's files on their parallel
+// connections) against the HTTPS fake, beside a bash loop of curl sending the same requests
+// one file after the other: the routes, query fields, headers and bodies the fake logged of
+// the program's run, each file under a name of its own, with the answers a request
 // needs from the one before it (Baidu's uploadid, DingTalk's uploadKey and signed part
 // address) taken from curl's own answers. Each curl is one connection; requests that need
 // nothing from the answer before them go on it one after the other (--next). Seconds, files
@@ -13,12 +14,14 @@
 //   picture and its three variants.
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QUrlQuery>
 #include <cstdio>
+#include <functional>
 
 #include "config/SettingsFile.h"
 #include "stores/baidu/BaiduLanes.h"
@@ -81,6 +84,50 @@ QStringList FormArguments(const QJsonObject& request, const QString& changedName
         arguments << QStringLiteral("--form-string") << name + u'=' + value;
     }
     return arguments;
+}
+
+// The requests of each file together, files in the order they began, each file's in the
+// order they came: the program sends several files at once, the curl loop one after the other.
+QJsonArray GroupedByFile(const QJsonArray& requests, const std::function<QString(const QJsonObject&)>& fileOf) {
+    QStringList order;
+    QHash<QString, QJsonArray> byFile;
+    for (const QJsonValue& value : requests) {
+        const QString file = fileOf(value.toObject());
+        if (!byFile.contains(file)) order << file;
+        byFile[file].append(value);
+    }
+    QJsonArray grouped;
+    for (const QString& file : order)
+        for (const QJsonValue& value : byFile.value(file)) grouped.append(value);
+    return grouped;
+}
+
+// The netdisk's file of a request: the path of its form (precreate, create) or its address.
+QString BaiduFileOf(const QJsonObject& request) {
+    if (request.value(u"route").toString() != u"superfile2") return Field(request, "path");
+    const QString target = request.value(u"target").toString();
+    return QUrlQuery(QUrl(target).query()).queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
+}
+
+// The drive's file of a request: init names it, the others carry the upload's key, which the
+// commit names the file of.
+std::function<QString(const QJsonObject&)> DingtalkFileOf(const QJsonArray& requests) {
+    QHash<QString, QString> nameOfKey;
+    for (const QJsonValue& value : requests)
+        if (value[u"route"].toString() == u"dingtalk_commit")
+            nameOfKey.insert(Body(value.toObject()).value(u"uploadKey").toString(),
+                             Body(value.toObject()).value(u"name").toString());
+    return [nameOfKey](const QJsonObject& request) {
+        const QString route = request.value(u"route").toString();
+        const QJsonObject body = Body(request);
+        if (route == u"dingtalk_init")
+            return body.value(u"option").toObject().value(u"preCheckParam").toObject().value(u"name").toString();
+        if (route == u"oss_part") {
+            const QString path = QUrl(request.value(u"target").toString()).path();
+            return nameOfKey.value(path.section(u'/', -1));
+        }
+        return nameOfKey.value(body.value(u"uploadKey").toString());
+    };
 }
 
 class FarLinkHttpsBench : public ServiceTest {
@@ -291,7 +338,7 @@ TEST_F(FarLinkHttpsBench, BacklogToTheNetdisk) {
     const double program = Drain(s, true);
     const QJsonArray uploads =
         Uploads({QStringLiteral("precreate"), QStringLiteral("superfile2"), QStringLiteral("create")});
-    PrintBoth("the netdisk", program, uploads, BaiduScript(uploads));
+    PrintBoth("the netdisk", program, uploads, BaiduScript(GroupedByFile(uploads, BaiduFileOf)));
     EXPECT_EQ(fake_.BaiduFiles().size(), 2 * 4 * rows_);
 }
 
@@ -306,7 +353,7 @@ TEST_F(FarLinkHttpsBench, BacklogToTheDrive) {
     const double program = Drain(s, false);
     const QJsonArray uploads = Uploads({QStringLiteral("dingtalk_init"), QStringLiteral("dingtalk_query"),
                                         QStringLiteral("oss_part"), QStringLiteral("dingtalk_commit")});
-    PrintBoth("the drive", program, uploads, DingtalkScript(uploads));
+    PrintBoth("the drive", program, uploads, DingtalkScript(GroupedByFile(uploads, DingtalkFileOf(uploads))));
     for (int id = 1; id <= rows_; ++id)
         for (const QString& file : Files(QStringLiteral("p%1.jpg").arg(id)))
             EXPECT_TRUE(ding_.FileIn(folderId_, QStringLiteral("curl-") + file).has_value()) << file.toStdString();
