@@ -357,7 +357,8 @@ public:
     }
     QList<qint32> Started() const {
         std::lock_guard lock(mutex_);
-        return started_;
+        // A copy of its own: one sharing the list's data would be dropped outside the lock.
+        return QList<qint32>(started_.begin(), started_.end());
     }
     int Most() const {
         std::lock_guard lock(mutex_);
