@@ -2,30 +2,16 @@
 
 #include <QStringList>
 
-class InFlightPanel::LaneSink final : public UiSink {
-public:
-    LaneSink(InFlightPanel& panel, int lane) : panel_(panel), lane_(lane) {}
+#include "transfer/ForwardingSink.h"
 
-    void AddListEntry(const ListEntry& entry) override { Sink().AddListEntry(entry); }
+class InFlightPanel::LaneSink final : public ForwardingSink {
+public:
+    LaneSink(InFlightPanel& panel, int lane) : ForwardingSink(panel.sink_), panel_(panel), lane_(lane) {}
+
     void SetStoreCaption(const QString& caption) override { panel_.Caption(lane_, caption); }
     void ProgressPanel(ProgressOp operation, int fileCount) override { panel_.Panel(lane_, operation, fileCount); }
-    void ShowPartProgress(const PartProgressView& view) override { Sink().ShowPartProgress(view); }
-    void SetStatusPanels(const QString& accountPanel, const QString& statusPanel) override {
-        Sink().SetStatusPanels(accountPanel, statusPanel);
-    }
-    void SetStatusPanel(const QString& statusPanel) override { Sink().SetStatusPanel(statusPanel); }
-    void SetServiceSwitch(const QString& caption, int imageIndex) override {
-        Sink().SetServiceSwitch(caption, imageIndex);
-    }
-    void ShowWait(const QString& text) override { Sink().ShowWait(text); }
-    void HideWait() override { Sink().HideWait(); }
-    void ShowInfo(const QString& text) override { Sink().ShowInfo(text); }
-    void ShowTrayNotice(const QString& title, const QString& text) override { Sink().ShowTrayNotice(title, text); }
-    void SetGivenUpPanel(const QString& text, const QString& hint) override { Sink().SetGivenUpPanel(text, hint); }
 
 private:
-    UiSink& Sink() { return panel_.sink_; }
-
     InFlightPanel& panel_;
     int lane_;
 };

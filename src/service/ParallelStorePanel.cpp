@@ -1,36 +1,21 @@
 #include "service/ParallelStorePanel.h"
 
 #include "service/StoreConfig.h"
+#include "transfer/ForwardingSink.h"
 
 // What one store says to the window: its own begin, end and caption are the shared panel's.
-class ParallelStorePanel::StoreSink final : public UiSink {
+class ParallelStorePanel::StoreSink final : public ForwardingSink {
 public:
-    StoreSink(ParallelStorePanel& panel, StoreKind kind) : panel_(panel), kind_(kind) {}
+    StoreSink(ParallelStorePanel& panel, StoreKind kind) : ForwardingSink(panel.sink_), panel_(panel), kind_(kind) {}
 
-    void AddListEntry(const ListEntry& entry) override { Sink().AddListEntry(entry); }
     void SetStoreCaption(const QString&) override {}
     void ProgressPanel(ProgressOp operation, int fileCount) override {
         if (operation == ProgressOp::Begin || operation == ProgressOp::End) return;
         if (operation == ProgressOp::Step) panel_.Step(kind_);
-        Sink().ProgressPanel(operation, fileCount);
+        Target().ProgressPanel(operation, fileCount);
     }
-    void ShowPartProgress(const PartProgressView& view) override { Sink().ShowPartProgress(view); }
-    void SetStatusPanels(const QString& accountPanel, const QString& statusPanel) override {
-        Sink().SetStatusPanels(accountPanel, statusPanel);
-    }
-    void SetStatusPanel(const QString& statusPanel) override { Sink().SetStatusPanel(statusPanel); }
-    void SetServiceSwitch(const QString& caption, int imageIndex) override {
-        Sink().SetServiceSwitch(caption, imageIndex);
-    }
-    void ShowWait(const QString& text) override { Sink().ShowWait(text); }
-    void HideWait() override { Sink().HideWait(); }
-    void ShowInfo(const QString& text) override { Sink().ShowInfo(text); }
-    void ShowTrayNotice(const QString& title, const QString& text) override { Sink().ShowTrayNotice(title, text); }
-    void SetGivenUpPanel(const QString& text, const QString& hint) override { Sink().SetGivenUpPanel(text, hint); }
 
 private:
-    UiSink& Sink() { return panel_.sink_; }
-
     ParallelStorePanel& panel_;
     StoreKind kind_;
 };
