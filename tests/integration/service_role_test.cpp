@@ -361,19 +361,21 @@ TEST_F(ServiceRoleTest, RetriesTheSavedLoginEverySixtySecondsOfTheClock) {
 
 }  // namespace
 
-// A login saved from an attached window is logged in with at once: after the request each
-// thread may sleep only a few more steps of the clock (seconds, not the 60 s to the next
-// retry), so a service that waited for its next attempt would never log in.
+// A login saved from an attached window is logged in with at once: once the request is sent
+// the clock stops 55 s after the service's first attempt (short of the 60 s to its next
+// retry), so a service that waited for its next attempt would never log in. Every sleep on
+// the clock also takes 10 ms of real time, so that those seconds of the clock give a loaded
+// machine real time for the login itself.
 TEST_F(ServiceRoleTest, ALoginSavedFromAWindowIsLoggedInWithAtOnce) {
     SaveTransfersOn(Data(), false);
     SaveLogin(QStringLiteral("wrong-password"));
     FakeClock clock;
+    const qint64 firstAttemptMs = clock.MonotonicMs();
     std::atomic<bool> frozen{false};
     std::atomic<bool> released{false};
-    clock.SetSleepHook([&](qint64) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        thread_local int stepsSinceFrozen = 0;
-        if (!frozen.load() || ++stepsSinceFrozen <= 25) return;
+    clock.SetSleepHook([&](qint64 now) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!frozen.load() || now <= firstAttemptMs + 55'000) return;
         while (!released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     ServiceRole role({Data(), Path(QStringLiteral("etc")), Runtime()}, clock);
@@ -386,6 +388,8 @@ TEST_F(ServiceRoleTest, ALoginSavedFromAWindowIsLoggedInWithAtOnce) {
     ChannelClient client({platform::ChannelAddress(Runtime().toStdString()), {}, 50}, window, states.Listener());
     client.Start();
     ASSERT_TRUE(states.WaitForCount(ChannelState::Attached, 1));
+    ASSERT_LT(clock.MonotonicMs(), firstAttemptMs + 30'000)
+        << "attached too late to tell a login at once from the retry";
     frozen = true;
     const ChannelAnswer answer = client.Request(QStringLiteral("dbConnect"),
                                                 {{QStringLiteral("server"), Pg().Server()},
