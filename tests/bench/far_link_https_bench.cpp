@@ -344,12 +344,7 @@ TEST_F(FarLinkHttpsBench, BacklogToTheNetdisk) {
 
 TEST_F(FarLinkHttpsBench, BacklogToTheDrive) {
     ServiceSettings s = Backup();
-    s.dingtalk.D_flag = 1;
-    s.dingtalk.D_clientid = DingtalkFake::AppKey();
-    s.dingtalk.D_clientsecret = DingtalkFake::AppSecret();
-    s.dingtalk.D_userid = DingtalkFake::UserId();
-    s.dingtalk.D_spacename = QStringLiteral("图文备份");
-    s.dingtalk.D_folder = QStringLiteral("far");
+    ApplyDingtalkLogin(s.dingtalk, QStringLiteral("far"));
     const double program = Drain(s, false);
     const QJsonArray uploads = Uploads({QStringLiteral("dingtalk_init"), QStringLiteral("dingtalk_query"),
                                         QStringLiteral("oss_part"), QStringLiteral("dingtalk_commit")});

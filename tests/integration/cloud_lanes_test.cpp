@@ -78,15 +78,8 @@ protected:
             ApplyBaiduLogin(s, fake_, QStringLiteral("code-lanes"));
             s.baidu.B_N_folder = QStringLiteral("图文");
         } else {
-            s.dingtalk.D_flag = 1;
-            s.dingtalk.D_clientid = DingtalkFake::AppKey();
-            s.dingtalk.D_clientsecret = DingtalkFake::AppSecret();
-            s.dingtalk.D_userid = DingtalkFake::UserId();
-            s.dingtalk.D_spacename = QStringLiteral("图文备份");
-            s.dingtalk.D_folder = QStringLiteral("pictures");
-            s.dingtalk.D_access_token = ding_.IssueToken();
-            s.dingtalk.D_expires_in = 7200;
-            s.dingtalk.D_date_token = DateText::Now();
+            ApplyDingtalkLogin(s.dingtalk, QStringLiteral("pictures"));
+            ApplyDingtalkToken(s.dingtalk, ding_);
         }
         return s;
     }

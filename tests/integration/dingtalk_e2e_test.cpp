@@ -54,12 +54,7 @@ protected:
         s.M_flag1 = backup ? 0 : 1;
         s.Bak_path = BakFolder();
         s.Restore_path = RestoreFolder();
-        s.dingtalk.D_flag = 1;
-        s.dingtalk.D_clientid = DingtalkFake::AppKey();
-        s.dingtalk.D_clientsecret = DingtalkFake::AppSecret();
-        s.dingtalk.D_userid = DingtalkFake::UserId();
-        s.dingtalk.D_spacename = QStringLiteral("图文备份");
-        s.dingtalk.D_folder = QStringLiteral("pictures");
+        ApplyDingtalkLogin(s.dingtalk, QStringLiteral("pictures"));
         if (server) ApplyFtpLogin(s, *server, QStringLiteral("图文备份"));
         return s;
     }

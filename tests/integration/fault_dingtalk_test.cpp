@@ -14,6 +14,7 @@
 #include "support/HttpsFakeFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceFixture.h"
+#include "support/StoreLogins.h"
 #include "transfer/StatusTexts.h"
 
 namespace {
@@ -41,12 +42,7 @@ protected:
         s.M_flag1 = backup ? 0 : 1;
         s.Bak_path = BakFolder();
         s.Restore_path = RestoreFolder();
-        s.dingtalk.D_flag = 1;
-        s.dingtalk.D_clientid = DingtalkFake::AppKey();
-        s.dingtalk.D_clientsecret = DingtalkFake::AppSecret();
-        s.dingtalk.D_userid = DingtalkFake::UserId();
-        s.dingtalk.D_spacename = QStringLiteral("图文备份");
-        s.dingtalk.D_folder = QStringLiteral("pictures");
+        ApplyDingtalkLogin(s.dingtalk, QStringLiteral("pictures"));
         WriteSettings(s);
         CreateService({false, false, false});
         dingtalk_ = MakeDingtalkLanes(setup_);

@@ -60,12 +60,7 @@ protected:
         ApplyFtpLogin(s, server_, kFtpFolder);
         ApplyBaiduLogin(s, fake_, QStringLiteral("code-names"));
         s.baidu.B_N_folder = QStringLiteral("图文");
-        s.dingtalk.D_flag = 1;
-        s.dingtalk.D_clientid = DingtalkFake::AppKey();
-        s.dingtalk.D_clientsecret = DingtalkFake::AppSecret();
-        s.dingtalk.D_userid = DingtalkFake::UserId();
-        s.dingtalk.D_spacename = QStringLiteral("图文备份");
-        s.dingtalk.D_folder = QStringLiteral("pictures");
+        ApplyDingtalkLogin(s.dingtalk, QStringLiteral("pictures"));
         return s;
     }
 

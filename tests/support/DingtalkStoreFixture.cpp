@@ -1,5 +1,7 @@
 #include "support/DingtalkStoreFixture.h"
 
+#include "support/StoreLogins.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -39,14 +41,7 @@ void DingtalkStoreTest::TearDown() {
     if (fake_) fake_->Stop();
 }
 
-void DingtalkStoreTest::UseUserSettings() {
-    settings_.dingtalk.D_flag = 1;
-    settings_.dingtalk.D_clientid = DingtalkFake::AppKey();
-    settings_.dingtalk.D_clientsecret = DingtalkFake::AppSecret();
-    settings_.dingtalk.D_userid = DingtalkFake::UserId();
-    settings_.dingtalk.D_spacename = QStringLiteral("图文备份");
-    settings_.dingtalk.D_folder = QStringLiteral("pictures");
-}
+void DingtalkStoreTest::UseUserSettings() { ApplyDingtalkLogin(settings_.dingtalk, QStringLiteral("pictures")); }
 
 void DingtalkStoreTest::UsePrepared() {
     UseUserSettings();

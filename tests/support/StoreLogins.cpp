@@ -1,5 +1,7 @@
 #include "support/StoreLogins.h"
 
+#include "support/DingtalkFake.h"
+
 #include <QJsonObject>
 
 #include "base/DateText.h"
@@ -24,4 +26,19 @@ void ApplyBaiduLogin(ServiceSettings& s, const HttpsFakeFixture& fake, const QSt
     s.baidu.B_N_refresh_token = token.value(u"refresh_token").toString();
     s.baidu.B_N_expires_in = token.value(u"expires_in").toInt();
     s.baidu.B_N_date_token = DateText::Now();
+}
+
+void ApplyDingtalkLogin(DingtalkSettings& d, const QString& folder) {
+    d.D_flag = 1;
+    d.D_clientid = DingtalkFake::AppKey();
+    d.D_clientsecret = DingtalkFake::AppSecret();
+    d.D_userid = DingtalkFake::UserId();
+    d.D_spacename = QStringLiteral("图文备份");
+    d.D_folder = folder;
+}
+
+void ApplyDingtalkToken(DingtalkSettings& d, const DingtalkFake& fake) {
+    d.D_access_token = fake.IssueToken();
+    d.D_expires_in = 7200;
+    d.D_date_token = DateText::Now();
 }
